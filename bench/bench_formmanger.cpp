@@ -4,7 +4,7 @@
 #include "FixtureDatabase.h"
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
-#include "accounts/FormManger.h"
+#include "accounts/ui/FormManger.h"
 #include "app/AppDir.h"
 #include "data/AppConfig.h"
 #include "data/DataModule.h"
