@@ -7,10 +7,10 @@ namespace {
 class LogPromptHandler final : public PromptHandler
 {
 public:
-    int show(const QString& text, const QString& caption, int flags) override
+    MsgResult show(const PromptMessage& message) override
     {
-        qWarning().noquote() << "[message]" << caption << ":" << text;
-        return DefaultButton(flags);
+        qWarning().noquote() << "[message]" << message.caption << ":" << message.text << message.detail;
+        return DefaultButton(message.flags);
     }
 };
 
@@ -31,22 +31,30 @@ PromptHandler* CurrentPromptHandler()
     return g_handler ? g_handler : &g_fallback;
 }
 
-int DefaultButton(int flags)
+MsgResult DefaultButton(MsgFlags flags)
 {
-    switch (flags & MsgFlags::ButtonMask) {
-    case MsgFlags::YesNo:
-        return IdYes;
-    default:
-        return IdOk;
+    return flags.buttons() == MsgButtons::YesNo ? IdYes : IdOk;
+}
+
+MsgResult DismissButton(MsgFlags flags)
+{
+    switch (flags.buttons()) {
+    case MsgButtons::YesNo:
+        return IdNo;
+    case MsgButtons::OkCancel:
+        return IdCancel;
+    case MsgButtons::Ok:
+        break;
     }
+    return IdOk;
 }
 
-int ShowPrompt(const QString& text, const QString& caption, int flags)
+MsgResult ShowPrompt(const QString& text, const QString& caption, MsgFlags flags, const QString& detail)
 {
-    return CurrentPromptHandler()->show(text, caption, flags);
+    return CurrentPromptHandler()->show({text, caption, flags, detail});
 }
 
-void ShowNotice(const QString& text, int flags, const QString& caption)
+void ShowNotice(const QString& text, MsgFlags flags, const QString& caption, const QString& detail)
 {
-    CurrentPromptHandler()->show(text, caption, flags);
+    CurrentPromptHandler()->show({text, caption, flags, detail});
 }

@@ -178,7 +178,7 @@ ValidationResult ValidateSettings(const TIndicatorSettings& s, bool requireOutpu
 
     if (requireOutputFormat && !s.OutputPdf && !s.OutputCsv) {
         ShowPrompt(QStringLiteral("Please choose at least one output format!"), QStringLiteral("Prompt"),
-                   MsgFlags::Ok | MsgFlags::IconInformation);
+                   MsgInformation);
         return Fault(Field(SettingsField::None));
     }
 

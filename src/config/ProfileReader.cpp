@@ -609,6 +609,6 @@ ProfileReadResult ReadProfileAndReport(const QString& path, ProfileTarget& targe
 {
     const ProfileReadResult result = ReadProfile(path, target);
     ShowPrompt(result.ok ? QStringLiteral("Profile load successed!") : QStringLiteral("Profile load failed!"),
-               QStringLiteral("Prompt"), MsgFlags::Ok | MsgFlags::IconInformation);
+               QStringLiteral("Prompt"), MsgInformation);
     return result;
 }

@@ -366,7 +366,7 @@ bool WriteSettingsText(const TIndicatorSettings& settings, const QString& path, 
         qWarning("Writing the settings text %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
 
     const QString caption = QStringLiteral("Prompt");
-    const int flags = MsgFlags::Ok | MsgFlags::IconInformation;
+    const MsgFlags flags = MsgInformation;
     if (variant == SettingsTextVariant::Upload)
         ShowPrompt(ok ? QStringLiteral("Upload successed!") : QStringLiteral("Upload failed!"), caption,
                    flags);

@@ -119,7 +119,7 @@ const QString kCaption = QStringLiteral("Prompt");
 WorkbookResult SaveFailed(const QString& reason)
 {
     qWarning().noquote() << "Workbook not saved:" << reason;
-    ShowPrompt(QStringLiteral("Save failed!"), kCaption, MsgFlags::IconInformation);
+    ShowPrompt(QStringLiteral("Save failed!"), kCaption, MsgInformation);
     return WorkbookResult::Failed;
 }
 
@@ -132,7 +132,7 @@ WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const Q
     if (!book.loadFile(AppFilePath(QString::fromLatin1(kWorkbookTemplateName)))) {
         qWarning().noquote() << "Workbook template not usable:" << book.errorString();
         ShowPrompt(QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed."),
-                   kCaption, MsgFlags::IconError);
+                   kCaption, MsgError);
         return WorkbookResult::Failed;
     }
 
@@ -146,7 +146,7 @@ WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const Q
         const int answer =
             ShowPrompt(QStringLiteral("A file named '") + path +
                            QStringLiteral("'already exists in this location. Do you want to replace it?"),
-                       kCaption, MsgFlags::YesNo | MsgFlags::IconQuestion);
+                       kCaption, MsgYesNoQuestion);
         if (answer != IdYes)
             return WorkbookResult::Declined;
     }

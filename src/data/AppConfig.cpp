@@ -81,7 +81,7 @@ void LoadAppConfig()
     if (!ini.loaded())
         ShowNotice(
             QStringLiteral("The configuration file does not exist. Please contact your system administrator"),
-            MsgFlags::Ok | MsgFlags::IconWarning, QStringLiteral("系统提示"));
+            MsgWarning, QStringLiteral("系统提示"));
 
     const auto read = [&ini](const char* section, const char* key, const QString& fallback, int kept) {
         return ini.readString(QLatin1String(section), QLatin1String(key), fallback).left(kept);

@@ -58,7 +58,7 @@ void WriteOperationLog(const QString& operTitle, const QString& operType, const 
     }
     if (!ok)
         ShowPrompt(QStringLiteral("插入日志时失败!") + query.lastError().text(), QStringLiteral("提示"),
-                   MsgFlags::Ok | MsgFlags::IconError);
+                   MsgError);
 }
 
 QString NextOperatorId(QString* error)

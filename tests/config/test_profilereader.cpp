@@ -705,7 +705,7 @@ void TestProfileReader::missingFileFailsWithOneMessage()
         QVERIFY(!result.ok);
         QCOMPARE(prompts.take(),
                  QList<ScriptedPrompts::Message>({{QStringLiteral("Profile load failed!"),
-                                                   QStringLiteral("Prompt"), MsgFlags::IconInformation}}));
+                                                   QStringLiteral("Prompt"), MsgInformation.value()}}));
     }
     // The alarm part is reset before the file is opened.
     QCOMPARE(target.calls.first(), QStringLiteral("resetAlarmPart"));
@@ -727,7 +727,7 @@ void TestProfileReader::successShowsOneMessage()
     QVERIFY(ReadProfileAndReport(path, target).ok);
     QCOMPARE(prompts.take(),
              QList<ScriptedPrompts::Message>({{QStringLiteral("Profile load successed!"),
-                                               QStringLiteral("Prompt"), MsgFlags::IconInformation}}));
+                                               QStringLiteral("Prompt"), MsgInformation.value()}}));
 }
 
 QTEST_GUILESS_MAIN(TestProfileReader)

@@ -724,7 +724,7 @@ private slots:
         const QString target = app.filePath(QStringLiteral("out.xlsx"));
         QVERIFY(app.writeFile(QStringLiteral("out.xlsx"), "an earlier file"));
         ScriptedPrompts prompts;
-        prompts.answer(answer);
+        prompts.answer(MsgResult(answer));
 
         QCOMPARE(WriteSettingsWorkbook(TIndicatorSettings(), target, WorkbookVariant::Full),
                  answer == IdYes ? WorkbookResult::Saved : WorkbookResult::Declined);

@@ -35,26 +35,28 @@ QString ScriptedPrompts::problems() const
     return all.join(QLatin1String("; "));
 }
 
-int ScriptedPrompts::show(const QString& text, const QString& caption, int flags)
+MsgResult ScriptedPrompts::show(const PromptMessage& message)
 {
-    m_messages.append({text, caption, flags});
+    m_messages.append({message.text, message.caption, message.flags.value(), message.detail});
     if (m_hook) {
         auto hook = std::move(m_hook);
         m_hook = nullptr;
         hook();
     }
-    const int buttons = flags & MsgFlags::ButtonMask;
-    if (buttons == MsgFlags::Ok)
+    if (message.flags.buttons() == MsgButtons::Ok)
         return IdOk;
     if (m_answers.isEmpty()) {
-        m_problems << QStringLiteral("unanswered question: %1").arg(text);
-        return buttons == MsgFlags::YesNo ? IdNo : IdCancel;
+        m_problems << QStringLiteral("unanswered question: %1").arg(message.text);
+        return DismissButton(message.flags);
     }
     return m_answers.dequeue();
 }
 
 char* toString(const ScriptedPrompts::Message& message)
 {
-    const QString s = QStringLiteral("{\"%1\", \"%2\", %3}").arg(message.text, message.caption).arg(message.flags);
+    QString s = QStringLiteral("{\"%1\", \"%2\", %3").arg(message.text, message.caption).arg(message.flags);
+    if (!message.detail.isEmpty())
+        s += QStringLiteral(", \"%1\"").arg(message.detail);
+    s += QLatin1Char('}');
     return QTest::toString(s);
 }

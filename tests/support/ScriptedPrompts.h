@@ -8,7 +8,8 @@
 
 #include <functional>
 
-// Records every message box (text, caption, flags) and answers from a queue.
+// Records every message box (text, caption, flags as the Windows number,
+// detail) and answers from a queue.
 // Boxes with a single OK button need no queued answer; a question (OK/Cancel,
 // Yes/No) without one is recorded as a problem and answered Cancel/No.
 // Installs itself on construction and restores the previous handler on
@@ -18,9 +19,15 @@ class ScriptedPrompts final : public PromptHandler
 public:
     struct Message
     {
+        Message(QString text, QString caption, int flags, QString detail = QString())
+            : text(std::move(text)), caption(std::move(caption)), flags(flags), detail(std::move(detail))
+        {
+        }
+
         QString text;
         QString caption;
         int flags = 0;
+        QString detail;
         bool operator==(const Message&) const = default;
     };
 
@@ -29,7 +36,7 @@ public:
     Q_DISABLE_COPY_MOVE(ScriptedPrompts)
 
     // Queue the answer for the next question box (IdOk, IdCancel, IdYes, IdNo).
-    void answer(int result) { m_answers.enqueue(result); }
+    void answer(MsgResult result) { m_answers.enqueue(result); }
     // Run code while the next box is open (e.g. to check the window's state);
     // it runs for the next box only.
     void onNextBox(std::function<void()> fn) { m_hook = std::move(fn); }
@@ -43,11 +50,11 @@ public:
     // Empty when every queued answer was used and no question went unanswered.
     QString problems() const;
 
-    int show(const QString& text, const QString& caption, int flags) override;
+    MsgResult show(const PromptMessage& message) override;
 
 private:
     QList<Message> m_messages;
-    QQueue<int> m_answers;
+    QQueue<MsgResult> m_answers;
     QStringList m_problems;
     std::function<void()> m_hook;
     PromptHandler* m_previous = nullptr;

@@ -86,7 +86,7 @@ void TFormCheckRight::btn_OKClick()
 {
     const QString password = TrimText(edt_PSW->text());
     if (password.isEmpty()) {
-        ShowNotice(QStringLiteral("请输入密码！"), MsgFlags::Ok | MsgFlags::IconWarning, kCaption);
+        ShowNotice(QStringLiteral("请输入密码！"), MsgWarning, kCaption);
         return;
     }
     int& result = CheckRightResult();
@@ -102,7 +102,7 @@ void TFormCheckRight::btn_OKClick()
     } else if (password == CurrentOperator().PassWord) {
         result = 3;
     } else {
-        ShowNotice(QStringLiteral("请输入正确的密码！"), MsgFlags::Ok | MsgFlags::IconWarning, kCaption);
+        ShowNotice(QStringLiteral("请输入正确的密码！"), MsgWarning, kCaption);
         return;
     }
     accept();

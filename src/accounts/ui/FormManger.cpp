@@ -36,13 +36,13 @@ constexpr int kMobileLength = 13;
 
 void Warn(const QString& text)
 {
-    ShowPrompt(text, kPrompt, MsgFlags::Ok | MsgFlags::IconWarning);
+    ShowPrompt(text, kPrompt, MsgWarning);
 }
 
 // A database failure: our lead-in, then the database's own message.
 void ShowDatabaseError(const QString& leadIn, const QSqlError& error)
 {
-    ShowPrompt(leadIn + error.text(), kPrompt, MsgFlags::Ok | MsgFlags::IconError);
+    ShowPrompt(leadIn + error.text(), kPrompt, MsgError);
 }
 
 // The length of a name as the operators know it: in the Chinese code page a
@@ -416,7 +416,7 @@ void TFormManger::btn_saveClick()
         adding
             ? QStringLiteral("Are you sure you want to add operator information to the name ") + name + u'?'
             : QStringLiteral("Are you sure you want to modify operator information with ID ") + id + u'?';
-    if (ShowPrompt(question, kPrompt, MsgFlags::OkCancel | MsgFlags::IconQuestion) != IdOk) {
+    if (ShowPrompt(question, kPrompt, MsgOkCancelQuestion) != IdOk) {
         setEditing(false);
         return;
     }
@@ -472,7 +472,7 @@ void TFormManger::btn_deleteClick()
     }
     if (ShowPrompt(QStringLiteral("Are you sure you want to delete the operator whose name is ") +
                        TrimText(edt_UserName->text()) + u'?',
-                   kPrompt, MsgFlags::OkCancel | MsgFlags::IconQuestion) != IdOk)
+                   kPrompt, MsgOkCancelQuestion) != IdOk)
         return;
     // The row the fields show, which is the grid's current row.
     QSqlQuery query(ZConnection());

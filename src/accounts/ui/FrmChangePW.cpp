@@ -125,28 +125,28 @@ TFrmChangePW::~TFrmChangePW() = default;
 
 void TFrmChangePW::BitBtn1Click()
 {
-    const auto tell = [](const QString& text, int icon) { ShowPrompt(text, kPrompt, MsgFlags::Ok | icon); };
+    const auto tell = [](const QString& text, MsgFlags flags) { ShowPrompt(text, kPrompt, flags); };
     TCurrentOperator& op = CurrentOperator();
     if (TrimText(edt_OldPW->text()) != TrimText(op.PassWord)) {
-        tell(QStringLiteral("Old password incorrect!"), MsgFlags::IconError);
+        tell(QStringLiteral("Old password incorrect!"), MsgError);
         edt_OldPW->setFocus();
         return;
     }
     const QString newPassword = TrimText(edt_NewPW->text());
     const QString confirmation = TrimText(edt_ConfirmPW->text());
     if (newPassword.isEmpty()) {
-        tell(QStringLiteral("Please enter the new password!"), MsgFlags::IconInformation);
+        tell(QStringLiteral("Please enter the new password!"), MsgInformation);
         edt_NewPW->setFocus();
         return;
     }
     if (confirmation.isEmpty()) {
-        tell(QStringLiteral("Please enter the new password again!"), MsgFlags::IconInformation);
+        tell(QStringLiteral("Please enter the new password again!"), MsgInformation);
         edt_ConfirmPW->setFocus();
         return;
     }
     if (newPassword != confirmation) {
         tell(QStringLiteral("The new password entered for the two time is inconsistent. Please re-enter it!"),
-             MsgFlags::IconInformation);
+             MsgInformation);
         edt_NewPW->setFocus();
         return;
     }
@@ -156,15 +156,15 @@ void TFrmChangePW::BitBtn1Click()
     query.addBindValue(newPassword);
     query.addBindValue(op.UserId);
     if (!query.exec()) {
-        tell(QStringLiteral("Password modification failed!") + query.lastError().text(), MsgFlags::IconError);
+        tell(QStringLiteral("Password modification failed!") + query.lastError().text(), MsgError);
     } else if (query.numRowsAffected() == 0) {
         // Nothing was changed: the account is gone, and the old password stays in force.
         tell(QStringLiteral("Password modification failed!") + QStringLiteral("Operator ID ") + op.UserId +
                  QStringLiteral(" does not exist."),
-             MsgFlags::IconError);
+             MsgError);
     } else {
         op.PassWord = newPassword.left(OperatorLimits::PassWord);
-        tell(QStringLiteral("Password modification succeeded!"), MsgFlags::IconInformation);
+        tell(QStringLiteral("Password modification succeeded!"), MsgInformation);
     }
     WriteOperationLog(QStringLiteral("修改密码"), QStringLiteral("修改密码"), QString());
 }

@@ -118,7 +118,7 @@ QPixmap Symbol(bool login)
 // A window-owned error: the fixed text immediately followed by the database's message.
 void ShowError(const QString& text, const QSqlQuery& query)
 {
-    ShowPrompt(text + query.lastError().text(), kPrompt, MsgFlags::Ok | MsgFlags::IconError);
+    ShowPrompt(text + query.lastError().text(), kPrompt, MsgError);
 }
 
 } // namespace
@@ -236,7 +236,7 @@ std::optional<QSqlRecord> TLoginForm::LookUpOperator(const QString& id)
         return std::nullopt;
     }
     if (!query.next()) {
-        ShowPrompt(kNoSuchId, kPrompt, MsgFlags::Ok | MsgFlags::IconInformation);
+        ShowPrompt(kNoSuchId, kPrompt, MsgInformation);
         edt_UserId->setFocus();
         return std::nullopt;
     }
@@ -280,7 +280,7 @@ void TLoginForm::sbLoginClick()
     // Exact and case-sensitive; the stored password is not trimmed.
     if (typed != row.value(row.indexOf(QStringLiteral("PassWord"))).toString()) {
         ShowPrompt(QStringLiteral("Password error, please re-enter!"), kPrompt,
-                   MsgFlags::Ok | MsgFlags::IconInformation);
+                   MsgInformation);
         edt_PassWord->setFocus();
         return;
     }

@@ -168,7 +168,7 @@ bool TFrmMain::FormCreate()
     if (!connected) {
         ShowPrompt(
             QStringLiteral("The connection server failed. Please reset or contact the system administrator!"),
-            QStringLiteral("Prompt"), MsgFlags::Ok | MsgFlags::IconError);
+            QStringLiteral("Prompt"), MsgError);
         TDbSetForm settings;
         runModal(settings);
         // Without a working connection there is nothing to log in to.
@@ -236,7 +236,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     if (ShowPrompt(QStringLiteral("Are you sure you want to quit the system?"), QStringLiteral("Prompt"),
-                   MsgFlags::OkCancel | MsgFlags::IconQuestion) != IdOk)
+                   MsgOkCancelQuestion) != IdOk)
         return;
     QThread::msleep(100);
     event->accept();

@@ -4,40 +4,44 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-int QtPromptHandler::show(const QString& text, const QString& caption, int flags)
+MsgResult QtPromptHandler::show(const PromptMessage& message)
 {
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(caption);
-    box.setText(text);
-    switch (flags & MsgFlags::IconMask) {
-    case MsgFlags::IconError:
+    box.setWindowTitle(message.caption);
+    box.setText(message.text);
+    if (!message.detail.isEmpty())
+        box.setInformativeText(message.detail);
+    switch (message.flags.icon()) {
+    case MsgIcon::Error:
         box.setIcon(QMessageBox::Critical);
         break;
-    case MsgFlags::IconQuestion:
+    case MsgIcon::Question:
         box.setIcon(QMessageBox::Question);
         break;
-    case MsgFlags::IconWarning:
+    case MsgIcon::Warning:
         box.setIcon(QMessageBox::Warning);
         break;
-    case MsgFlags::IconInformation:
+    case MsgIcon::Information:
         box.setIcon(QMessageBox::Information);
         break;
-    default:
+    case MsgIcon::None:
         box.setIcon(QMessageBox::NoIcon);
+        break;
     }
-    switch (flags & MsgFlags::ButtonMask) {
-    case MsgFlags::OkCancel:
+    switch (message.flags.buttons()) {
+    case MsgButtons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
-    case MsgFlags::YesNo:
+    case MsgButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         break;
-    default:
+    case MsgButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Ok:
@@ -50,9 +54,7 @@ int QtPromptHandler::show(const QString& text, const QString& caption, int flags
         return IdCancel;
     default:
         // Closed by the title bar or Esc.
-        return (flags & MsgFlags::ButtonMask) == MsgFlags::YesNo ? IdNo
-               : (flags & MsgFlags::ButtonMask) == MsgFlags::Ok  ? IdOk
-                                                                  : IdCancel;
+        return DismissButton(message.flags);
     }
 }
 

@@ -7,7 +7,7 @@
 class QtPromptHandler final : public PromptHandler
 {
 public:
-    int show(const QString& text, const QString& caption, int flags) override;
+    MsgResult show(const PromptMessage& message) override;
 };
 
 // File and folder dialogs on QFileDialog. Overwriting is never confirmed by

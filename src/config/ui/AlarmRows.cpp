@@ -229,7 +229,7 @@ void TAlarmRowSet::RefreshAlarmTimeCaption(int n)
     const int condition = r.cbbAlarmCondition->currentIndex() == 1 ? 1 : 0;
     const std::optional<QString> caption = AlarmTimeCaption(time, condition);
     if (!caption) {
-        ShowPrompt(NotAWholeNumberMessage(time), QStringLiteral("Prompt"), MsgFlags::IconError);
+        ShowPrompt(NotAWholeNumberMessage(time), QStringLiteral("Prompt"), MsgError);
         return;
     }
     r.udAlarmTime->setIncrement(condition == 1 ? 1 : 10);
@@ -277,7 +277,7 @@ void TAlarmRowSet::convertThresholds(double (*convert)(double))
         const std::optional<double> value = ReadFixedNumber(text);
         if (!value) {
             // Going on keeps every readable threshold in the unit now shown.
-            ShowPrompt(NotANumberMessage(text), QStringLiteral("Prompt"), MsgFlags::IconError);
+            ShowPrompt(NotANumberMessage(text), QStringLiteral("Prompt"), MsgError);
             continue;
         }
         row->edtAlarmTemperature->setText(FormatAlarmThreshold(convert(*value)));

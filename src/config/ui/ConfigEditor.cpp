@@ -534,7 +534,7 @@ std::optional<TIndicatorSettings> TConfigEditor::checkedSettings(const QString& 
         return current;
     focusField(check.field);
     ShowPrompt(check.message.isEmpty() ? incompleteMessage : check.message, QStringLiteral("Prompt"),
-               MsgFlags::Ok | MsgFlags::IconInformation);
+               MsgInformation);
     return std::nullopt;
 }
 

@@ -116,5 +116,5 @@ void TParamConfigFrm::SaveAsProfile()
     if (WriteSettingsWorkbook(settings, bookPath, WorkbookVariant::Full) != WorkbookResult::Saved)
         return;
 
-    ShowPrompt(QStringLiteral("Save successed!"), kPrompt, MsgFlags::IconInformation);
+    ShowPrompt(QStringLiteral("Save successed!"), kPrompt, MsgInformation);
 }

@@ -147,7 +147,7 @@ void TDbSetForm::btn_okClick()
     if (!ConnectDatabase(TrimText(edt_PassWord->text()), TrimText(edt_UserName->text()),
                          TrimText(edt_MTIPORT->text()), TrimText(edt_MTIIP->text()), &error)) {
         qWarning().noquote() << "database connection failed:" << error;
-        ShowNotice(QStringLiteral("数据库连接失败，请重新设置参数！"), MsgFlags::Ok | MsgFlags::IconWarning,
+        ShowNotice(QStringLiteral("数据库连接失败，请重新设置参数！"), MsgWarning,
                    QStringLiteral("系统提示"));
         edt_MTIIP->setFocus();
         return;
@@ -170,11 +170,11 @@ void TDbSetForm::btn_okClick()
     for (const auto& write : writes) {
         if (!ini.writeString(write.section, QLatin1String(write.key), write.value, &error)) {
             // Not saved: the dialog stays open and the caller learns nothing was stored.
-            ShowPrompt(error, QApplication::applicationName(), MsgFlags::Ok | MsgFlags::IconError);
+            ShowPrompt(error, QApplication::applicationName(), MsgError);
             return;
         }
     }
-    ShowPrompt(QStringLiteral("设置成功!"), QStringLiteral("提示"), MsgFlags::Ok | MsgFlags::IconInformation);
+    ShowPrompt(QStringLiteral("设置成功!"), QStringLiteral("提示"), MsgInformation);
     SettingsSaved = true;
     accept();
 }

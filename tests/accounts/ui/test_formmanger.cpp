@@ -382,7 +382,7 @@ private slots:
         QTest::keyClick(grid(), Qt::Key_Down);
         QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("002"));
         QCOMPARE(edit("edt_UserName")->text(), QStringLiteral("Operator 002"));
-        m_prompts->answer(answer);
+        m_prompts->answer(MsgResult(answer));
         click("btn_delete");
         QCOMPARE(m_prompts->take(),
                  QList{Question(QStringLiteral(

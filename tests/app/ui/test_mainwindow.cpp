@@ -103,7 +103,7 @@ private slots:
         QFETCH(bool, closes);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_prompts->answer(answer);
+        m_prompts->answer(MsgResult(answer));
         Control<QAction>(m_window, "N9")->trigger();
         QCOMPARE(m_prompts->messages().size(), 1);
         QCOMPARE(m_prompts->messages().first(),
