@@ -69,7 +69,8 @@ class TRadioGroup final : public QGroupBox
     Q_DISABLE_COPY_MOVE(TRadioGroup)
 
 public:
-    TRadioGroup(const QString& name, const QStringList& items, int columns, QWidget* parent = nullptr);
+    explicit TRadioGroup(const QString& name = QString(), const QStringList& items = {}, int columns = 1,
+                         QWidget* parent = nullptr);
 
     int itemIndex() const;
     void setItemIndex(int index);
