@@ -67,8 +67,10 @@ inline constexpr const char* kPlaceholderUrl = "www.example.com";
 // The rules of a set's alarm chain: the unbroken run of enabled rules from rule 1.
 QList<TAlarmRule> EffectiveAlarms(const TAlarmSet& set);
 
-// Blanks are spaces and control characters; a blank text is empty after
-// removing them from both ends. Both the check and the writer trim this way.
+// What a blank is in a settings text: any white space (the no-break space
+// included) and any control character. A blank text is empty after removing
+// them from both ends. The check, the writer and the profile reader all trim
+// this way, so a value reads back as it would be written.
 QString TrimBlanks(const QString& text);
 bool IsBlank(const QString& text);
 

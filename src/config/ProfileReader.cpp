@@ -2,7 +2,6 @@
 
 #include "app/Prompt.h"
 #include "config/SettingsText.h"
-#include "data/Shared.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -192,14 +191,14 @@ QStringView charsAt(const QString& line, qsizetype from, qsizetype to)
 // The rest after position k: from k + 1 to the end, trimmed.
 QString restAfter(const QString& line, qsizetype k)
 {
-    return TrimText(charsAt(line, k + 1, line.size()).toString());
+    return TrimBlanks(charsAt(line, k + 1, line.size()).toString());
 }
 
 // Characters from position `from` to the last but one, trimmed: the value of
 // a PDF customisation line without its closing full stop.
 QString valueBeforeLast(const QString& line, qsizetype from)
 {
-    return TrimText(charsAt(line, from, line.size() - 1).toString());
+    return TrimBlanks(charsAt(line, from, line.size() - 1).toString());
 }
 
 // A whole number of plain digits within the 32-bit range.
@@ -456,9 +455,9 @@ private:
             return readLine();
         }
         m_target.setOutputPdf(true);
-        if (TrimText(charsAt(line(), 15, 26).toString()) == QLatin1StringView("PDF and CSV."))
+        if (TrimBlanks(charsAt(line(), 15, 26).toString()) == QLatin1StringView("PDF and CSV."))
             m_target.setOutputCsv(true);
-        else if (TrimText(charsAt(line(), 15, 18).toString()) == QLatin1StringView("PDF."))
+        else if (TrimBlanks(charsAt(line(), 15, 18).toString()) == QLatin1StringView("PDF."))
             m_target.setOutputCsv(false);
         m_target.resetPdfShowFlags();
         if (!readLine())

@@ -17,7 +17,7 @@ QString Field(const QSqlRecord& row, const char* name, int capacity)
     const int index = row.indexOf(QLatin1String(name));
     if (index < 0)
         return QStringLiteral("");
-    return TrimText(row.value(index).toString()).left(capacity);
+    return TrimAsciiBlanks(row.value(index).toString()).left(capacity);
 }
 
 } // namespace
@@ -37,7 +37,7 @@ TCurrentOperator OperatorFromRecord(const QSqlRecord& row, const QString& typedP
     op.DepName = Field(row, "DepName", OperatorLimits::DepName);
     const int role = row.indexOf(QLatin1String("RoleType"));
     op.RoleType = role < 0 ? 0 : row.value(role).toInt();
-    op.PassWord = TrimText(typedPassword).left(OperatorLimits::PassWord);
+    op.PassWord = TrimAsciiBlanks(typedPassword).left(OperatorLimits::PassWord);
     return op;
 }
 
@@ -48,11 +48,11 @@ void WriteOperationLog(const QString& operTitle, const QString& operType, const 
     bool ok = query.prepare(QStringLiteral(
         "Insert Into LogOper(UserId,UserName,OperTitle,OperType,OperMem,OperTime) values(?,?,?,?,?,?)"));
     if (ok) {
-        query.addBindValue(TrimText(op.UserId));
-        query.addBindValue(TrimText(op.UserName));
-        query.addBindValue(TrimText(operTitle));
-        query.addBindValue(TrimText(operType));
-        query.addBindValue(TrimText(operMem));
+        query.addBindValue(TrimAsciiBlanks(op.UserId));
+        query.addBindValue(TrimAsciiBlanks(op.UserName));
+        query.addBindValue(TrimAsciiBlanks(operTitle));
+        query.addBindValue(TrimAsciiBlanks(operType));
+        query.addBindValue(TrimAsciiBlanks(operMem));
         query.addBindValue(NowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         ok = query.exec();
     }

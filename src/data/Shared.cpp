@@ -3,7 +3,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
-QString TrimText(const QString& value)
+QString TrimAsciiBlanks(const QString& value)
 {
     qsizetype begin = 0;
     qsizetype end = value.size();
@@ -19,7 +19,7 @@ QString TrimText(const QString& value)
 
 QString QuoteSqlText(const QString& value)
 {
-    return QLatin1Char('\'') + TrimText(value) + QLatin1Char('\'');
+    return QLatin1Char('\'') + TrimAsciiBlanks(value) + QLatin1Char('\'');
 }
 
 QChar FilterQuoteKey(QChar key)

@@ -3,9 +3,11 @@
 #include <QChar>
 #include <QString>
 
-// Removes leading and trailing blanks and control characters (codes up to 32),
-// the trimming every typed value gets before it is compared or stored.
-QString TrimText(const QString& value);
+// Removes leading and trailing ASCII blanks: the space and the control
+// characters (codes up to 32). The trimming every typed account or connection
+// value gets before it is compared or stored. (Settings texts have their own,
+// wider rule: TrimBlanks in config/IndicatorSettings.h.)
+QString TrimAsciiBlanks(const QString& value);
 
 // The trimmed value between apostrophes, for showing a value as SQL text.
 // Statements never use it: they bind their values.

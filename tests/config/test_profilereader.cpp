@@ -652,6 +652,14 @@ void TestProfileReader::windows1252Texts()
     RecordingProfileTarget target;
     QVERIFY(ReadBytes(bytes, target).ok);
     QCOMPARE(target.settings.PdfLogo, QString::fromUtf16(u"\u20AC \u0178\u00E9\u0081\u00FF\u0160"));
+
+    // A hand-edited text with no-break spaces (0xA0) at its edges reads as the
+    // writer would write it, so loading and saving again changes nothing.
+    bytes = ReplaceLine(WorkedExampleBytes(), "\t\t>>logo:Please write your Logo.", "\t\t>>logo:\xa0" "ACME\xa0 .");
+    RecordingProfileTarget edited;
+    QVERIFY(ReadBytes(bytes, edited).ok);
+    QCOMPARE(edited.settings.PdfLogo, QStringLiteral("ACME"));
+    QVERIFY(BuildSettingsText(edited.settings, NowUtc()).contains("\t\t>>logo:ACME.\r\r\n"));
 }
 
 void TestProfileReader::megabyteLine()

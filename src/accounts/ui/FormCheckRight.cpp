@@ -84,7 +84,7 @@ void TFormCheckRight::showEvent(QShowEvent* event)
 
 void TFormCheckRight::btn_OKClick()
 {
-    const QString password = TrimText(edt_PSW->text());
+    const QString password = TrimAsciiBlanks(edt_PSW->text());
     if (password.isEmpty()) {
         ShowNotice(QStringLiteral("请输入密码！"), MsgWarning, kCaption);
         return;

@@ -294,7 +294,7 @@ void TFormManger::selectOperator(const QString& userId)
     while (grid->rowCount() <= row && grid->canFetchMore({}))
         grid->fetchMore({});
     const QModelIndex index = grid->index(row, 0);
-    if (!index.isValid() || TrimText(Column(zqryUser->record(row), "UserId")) != userId)
+    if (!index.isValid() || TrimAsciiBlanks(Column(zqryUser->record(row), "UserId")) != userId)
         return;
     Edb_UserM->setCurrentIndex(index);
     Edb_UserM->scrollTo(index);
@@ -361,7 +361,7 @@ void TFormManger::btn_cancelClick()
 
 void TFormManger::cbbRoleTypeChange()
 {
-    if (TrimText(edt_UserId->text()) != kAdministratorId)
+    if (TrimAsciiBlanks(edt_UserId->text()) != kAdministratorId)
         return;
     Warn(QStringLiteral("The Administrator authority cannot be modified!"));
     cbbRoleType->setCurrentIndex(kAdministrators);
@@ -389,8 +389,8 @@ bool TFormManger::nameTaken(const QString& name, const QString& exceptUserId, bo
 
 void TFormManger::btn_saveClick()
 {
-    const QString id = TrimText(edt_UserId->text());
-    const QString name = TrimText(edt_UserName->text());
+    const QString id = TrimAsciiBlanks(edt_UserId->text());
+    const QString name = TrimAsciiBlanks(edt_UserName->text());
     if (id.size() < 2) {
         Warn(QStringLiteral("Please enter the correct operator ID!"));
         edt_UserId->setFocus();
@@ -429,7 +429,7 @@ void TFormManger::btn_saveClick()
 
 bool TFormManger::writeOperator(bool adding)
 {
-    const QString id = TrimText(edt_UserId->text());
+    const QString id = TrimAsciiBlanks(edt_UserId->text());
     QSqlQuery query(ZConnection());
     if (adding)
         query.prepare(QStringLiteral("insert into Operators(UserName, DepName, DepId, PassWord, Mobile, "
@@ -438,11 +438,11 @@ bool TFormManger::writeOperator(bool adding)
         query.prepare(
             QStringLiteral("update Operators set UserName = ?, DepName = ?, DepId = ?, PassWord = ?, "
                            "Mobile = ?, RoleType = ? where UserId = ?"));
-    query.addBindValue(TrimText(edt_UserName->text()));
-    query.addBindValue(TrimText(edt_DepName->text()));
-    query.addBindValue(TrimText(edt_DepId->text()));
-    query.addBindValue(TrimText(edt_PassWord->text()));
-    query.addBindValue(TrimText(edt_Mobile->text()));
+    query.addBindValue(TrimAsciiBlanks(edt_UserName->text()));
+    query.addBindValue(TrimAsciiBlanks(edt_DepName->text()));
+    query.addBindValue(TrimAsciiBlanks(edt_DepId->text()));
+    query.addBindValue(TrimAsciiBlanks(edt_PassWord->text()));
+    query.addBindValue(TrimAsciiBlanks(edt_Mobile->text()));
     query.addBindValue(cbbRoleType->currentIndex() + 1); // 0 when no role is chosen
     query.addBindValue(id);
     if (!query.exec()) {
@@ -461,7 +461,7 @@ void TFormManger::btn_deleteClick()
 {
     if (zqryUser->rowCount() == 0)
         return;
-    const QString id = TrimText(edt_UserId->text());
+    const QString id = TrimAsciiBlanks(edt_UserId->text());
     if (id.isEmpty()) {
         Warn(QStringLiteral("Please select the operator to delete!"));
         return;
@@ -471,7 +471,7 @@ void TFormManger::btn_deleteClick()
         return;
     }
     if (ShowPrompt(QStringLiteral("Are you sure you want to delete the operator whose name is ") +
-                       TrimText(edt_UserName->text()) + u'?',
+                       TrimAsciiBlanks(edt_UserName->text()) + u'?',
                    kPrompt, MsgOkCancelQuestion) != IdOk)
         return;
     // The row the fields show, which is the grid's current row.

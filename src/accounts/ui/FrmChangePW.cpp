@@ -127,13 +127,13 @@ void TFrmChangePW::BitBtn1Click()
 {
     const auto tell = [](const QString& text, MsgFlags flags) { ShowPrompt(text, kPrompt, flags); };
     TCurrentOperator& op = CurrentOperator();
-    if (TrimText(edt_OldPW->text()) != TrimText(op.PassWord)) {
+    if (TrimAsciiBlanks(edt_OldPW->text()) != TrimAsciiBlanks(op.PassWord)) {
         tell(QStringLiteral("Old password incorrect!"), MsgError);
         edt_OldPW->setFocus();
         return;
     }
-    const QString newPassword = TrimText(edt_NewPW->text());
-    const QString confirmation = TrimText(edt_ConfirmPW->text());
+    const QString newPassword = TrimAsciiBlanks(edt_NewPW->text());
+    const QString confirmation = TrimAsciiBlanks(edt_ConfirmPW->text());
     if (newPassword.isEmpty()) {
         tell(QStringLiteral("Please enter the new password!"), MsgInformation);
         edt_NewPW->setFocus();

@@ -216,7 +216,7 @@ void TLoginForm::FormShow()
     }
     const int nameColumn = query.record().indexOf(QStringLiteral("UserName"));
     while (query.next())
-        edt_UserName->addItem(TrimText(query.value(nameColumn).toString()));
+        edt_UserName->addItem(TrimAsciiBlanks(query.value(nameColumn).toString()));
     edt_UserName->setCurrentIndex(-1);
 
     if (AppConfig().SPWS == QLatin1String("1")) {
@@ -246,13 +246,13 @@ std::optional<QSqlRecord> TLoginForm::LookUpOperator(const QString& id)
 
 void TLoginForm::edt_UserIdExit()
 {
-    const QString id = TrimText(edt_UserId->text());
+    const QString id = TrimAsciiBlanks(edt_UserId->text());
     if (id.isEmpty())
         return;
     const std::optional<QSqlRecord> row = LookUpOperator(id);
     if (!row)
         return;
-    const QString name = TrimText(row->value(row->indexOf(QStringLiteral("UserName"))).toString());
+    const QString name = TrimAsciiBlanks(row->value(row->indexOf(QStringLiteral("UserName"))).toString());
     edt_UserName->setCurrentIndex(edt_UserName->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
@@ -260,23 +260,23 @@ void TLoginForm::edt_UserNameChange()
 {
     QSqlQuery query(ZConnection());
     query.prepare(QStringLiteral("Select * from Operators where UserName=?"));
-    query.addBindValue(TrimText(edt_UserName->currentText()));
+    query.addBindValue(TrimAsciiBlanks(edt_UserName->currentText()));
     if (!query.exec()) {
         ShowError(QStringLiteral("Error getting user list!"), query);
         return;
     }
     if (query.next())
         edt_UserId->setText(
-            TrimText(query.value(query.record().indexOf(QStringLiteral("UserId"))).toString()));
+            TrimAsciiBlanks(query.value(query.record().indexOf(QStringLiteral("UserId"))).toString()));
 }
 
 void TLoginForm::sbLoginClick()
 {
-    const std::optional<QSqlRecord> found = LookUpOperator(TrimText(edt_UserId->text()));
+    const std::optional<QSqlRecord> found = LookUpOperator(TrimAsciiBlanks(edt_UserId->text()));
     if (!found)
         return;
     const QSqlRecord& row = *found;
-    const QString typed = TrimText(edt_PassWord->text());
+    const QString typed = TrimAsciiBlanks(edt_PassWord->text());
     // Exact and case-sensitive; the stored password is not trimmed.
     if (typed != row.value(row.indexOf(QStringLiteral("PassWord"))).toString()) {
         ShowPrompt(QStringLiteral("Password error, please re-enter!"), kPrompt,

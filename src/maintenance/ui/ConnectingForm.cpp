@@ -89,8 +89,8 @@ void TConnectingForm::Timer1Timer()
     m_timer->stop();
     const TAppConfig& config = AppConfig();
     QString error;
-    ConnectOk = ConnectDatabase(TrimText(config.SQLPassWord), TrimText(config.SQLUser),
-                                TrimText(config.DBName), TrimText(config.DBSource), &error);
+    ConnectOk = ConnectDatabase(TrimAsciiBlanks(config.SQLPassWord), TrimAsciiBlanks(config.SQLUser),
+                                TrimAsciiBlanks(config.DBName), TrimAsciiBlanks(config.DBSource), &error);
     if (!ConnectOk)
         qWarning().noquote() << "database connection failed:" << error;
     m_animation->stop();

@@ -133,10 +133,10 @@ void TDbSetForm::FormShow()
     };
     for (const auto& field : fields) {
         const QString stored = ini.readString(kServer, QLatin1String(field.key), QString());
-        if (!TrimText(stored).isEmpty())
-            ShowStored(field.edit, TrimText(DecodeConfigField(stored)));
+        if (!TrimAsciiBlanks(stored).isEmpty())
+            ShowStored(field.edit, TrimAsciiBlanks(DecodeConfigField(stored)));
     }
-    chk_Auto->setChecked(TrimText(ini.readString(kStation, QStringLiteral("AutoS"), QStringLiteral("0"))) ==
+    chk_Auto->setChecked(TrimAsciiBlanks(ini.readString(kStation, QStringLiteral("AutoS"), QStringLiteral("0"))) ==
                          QLatin1String("1"));
     edt_MTIIP->setFocus();
 }
@@ -144,8 +144,8 @@ void TDbSetForm::FormShow()
 void TDbSetForm::btn_okClick()
 {
     QString error;
-    if (!ConnectDatabase(TrimText(edt_PassWord->text()), TrimText(edt_UserName->text()),
-                         TrimText(edt_MTIPORT->text()), TrimText(edt_MTIIP->text()), &error)) {
+    if (!ConnectDatabase(TrimAsciiBlanks(edt_PassWord->text()), TrimAsciiBlanks(edt_UserName->text()),
+                         TrimAsciiBlanks(edt_MTIPORT->text()), TrimAsciiBlanks(edt_MTIIP->text()), &error)) {
         qWarning().noquote() << "database connection failed:" << error;
         ShowNotice(QStringLiteral("数据库连接失败，请重新设置参数！"), MsgWarning,
                    QStringLiteral("系统提示"));
@@ -160,11 +160,11 @@ void TDbSetForm::btn_okClick()
         const char* key;
         QString value;
     } writes[] = {
-        {kServer, "DBSource", EncodeConfigField(TrimText(edt_MTIIP->text()))},
-        {kServer, "DBName", EncodeConfigField(TrimText(edt_MTIPORT->text()))},
-        {kServer, "SQLUser", EncodeConfigField(TrimText(edt_UserName->text()))},
-        {kServer, "PassWord", EncodeConfigField(TrimText(edt_PassWord->text()))},
-        {kStation, "CId", TrimText(edt_CId->text())},
+        {kServer, "DBSource", EncodeConfigField(TrimAsciiBlanks(edt_MTIIP->text()))},
+        {kServer, "DBName", EncodeConfigField(TrimAsciiBlanks(edt_MTIPORT->text()))},
+        {kServer, "SQLUser", EncodeConfigField(TrimAsciiBlanks(edt_UserName->text()))},
+        {kServer, "PassWord", EncodeConfigField(TrimAsciiBlanks(edt_PassWord->text()))},
+        {kStation, "CId", TrimAsciiBlanks(edt_CId->text())},
         {kStation, "AutoS", chk_Auto->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
     };
     for (const auto& write : writes) {
