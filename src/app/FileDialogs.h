@@ -23,7 +23,8 @@ public:
     virtual ~FileDialogs() = default;
     virtual QString ask(QWidget* parent, const Request& request) = 0;
 
-    QString openFile(QWidget* parent, const QString& title, const QString& filter, const QString& defaultSuffix);
+    QString openFile(QWidget* parent, const QString& title, const QString& filter,
+                     const QString& defaultSuffix);
     QString saveFile(QWidget* parent, const QString& title, const QString& proposedPath,
                      const QString& filter, const QString& defaultSuffix);
     QString chooseFolder(QWidget* parent, const QString& title, const QString& startFolder = QString());

@@ -70,7 +70,8 @@ PromptHandler* CurrentPromptHandler();
 MsgResult ShowPrompt(const QString& text, const QString& caption, MsgFlags flags,
                      const QString& detail = QString());
 // Same box, no result. Note the argument order: text, flags, caption.
-void ShowNotice(const QString& text, MsgFlags flags, const QString& caption, const QString& detail = QString());
+void ShowNotice(const QString& text, MsgFlags flags, const QString& caption,
+                const QString& detail = QString());
 
 // The first button of a box with these flags (what Enter would press).
 MsgResult DefaultButton(MsgFlags flags);

@@ -655,7 +655,9 @@ void TestProfileReader::windows1252Texts()
 
     // A hand-edited text with no-break spaces (0xA0) at its edges reads as the
     // writer would write it, so loading and saving again changes nothing.
-    bytes = ReplaceLine(WorkedExampleBytes(), "\t\t>>logo:Please write your Logo.", "\t\t>>logo:\xa0" "ACME\xa0 .");
+    bytes = ReplaceLine(WorkedExampleBytes(), "\t\t>>logo:Please write your Logo.",
+                        "\t\t>>logo:\xa0"
+                        "ACME\xa0 .");
     RecordingProfileTarget edited;
     QVERIFY(ReadBytes(bytes, edited).ok);
     QCOMPARE(edited.settings.PdfLogo, QStringLiteral("ACME"));

@@ -19,13 +19,13 @@ using PlaceholderOf = std::conditional_t<std::is_same_v<T, QAbstractButton>, QPu
 // placeholder, so the test goes on to its end without crashing and the other
 // tests still run. The placeholder is never freed: it only exists in a
 // failing test.
-template <typename T>
-T* Control(QObject* root, const char* name)
+template <typename T> T* Control(QObject* root, const char* name)
 {
     if (T* found = root->findChild<T*>(QLatin1String(name)))
         return found;
-    QTest::qFail(qPrintable(QStringLiteral("control %1 not found (or not of the expected type)")
-                                .arg(QLatin1String(name))),
-                 __FILE__, __LINE__);
+    QTest::qFail(
+        qPrintable(
+            QStringLiteral("control %1 not found (or not of the expected type)").arg(QLatin1String(name))),
+        __FILE__, __LINE__);
     return new detail::PlaceholderOf<T>();
 }

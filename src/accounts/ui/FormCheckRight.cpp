@@ -3,8 +3,8 @@
 #include "accounts/AdminCode.h"
 #include "app/Prompt.h"
 #include "data/Operator.h"
-#include "data/ui/QuoteKeyFilter.h"
 #include "data/Shared.h"
+#include "data/ui/QuoteKeyFilter.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -2,9 +2,9 @@
 
 #include "app/Prompt.h"
 #include "data/DataModule.h"
-#include "data/ui/GridColumns.h"
 #include "data/Operator.h"
 #include "data/Shared.h"
+#include "data/ui/GridColumns.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -3,8 +3,8 @@
 #include "app/Prompt.h"
 #include "data/DataModule.h"
 #include "data/Operator.h"
-#include "data/ui/QuoteKeyFilter.h"
 #include "data/Shared.h"
+#include "data/ui/QuoteKeyFilter.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "data/AppConfig.h"
 #include "data/DataModule.h"
 #include "data/Operator.h"
-#include "data/ui/QuoteKeyFilter.h"
 #include "data/Shared.h"
+#include "data/ui/QuoteKeyFilter.h"
 #include "maintenance/ui/DbSetForm.h"
 
 #include <QAbstractButton>
@@ -279,8 +279,7 @@ void TLoginForm::sbLoginClick()
     const QString typed = TrimAsciiBlanks(edt_PassWord->text());
     // Exact and case-sensitive; the stored password is not trimmed.
     if (typed != row.value(row.indexOf(QStringLiteral("PassWord"))).toString()) {
-        ShowPrompt(QStringLiteral("Password error, please re-enter!"), kPrompt,
-                   MsgInformation);
+        ShowPrompt(QStringLiteral("Password error, please re-enter!"), kPrompt, MsgInformation);
         edt_PassWord->setFocus();
         return;
     }

@@ -1,8 +1,8 @@
 #include "AlarmRows.h"
 
 #include "app/Prompt.h"
-#include "config/ui/EditorControls.h"
 #include "config/FieldFormats.h"
+#include "config/ui/EditorControls.h"
 #include "config/ui/KeyFilters.h"
 
 #include <QCheckBox>

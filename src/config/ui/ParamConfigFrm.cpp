@@ -4,9 +4,9 @@
 #include "app/Clock.h"
 #include "app/FileDialogs.h"
 #include "app/Prompt.h"
-#include "config/ui/ConfigEditor.h"
 #include "config/SettingsText.h"
 #include "config/Workbook.h"
+#include "config/ui/ConfigEditor.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

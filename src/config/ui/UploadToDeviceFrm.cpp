@@ -3,10 +3,10 @@
 #include "app/AppDir.h"
 #include "app/FileDialogs.h"
 #include "app/Prompt.h"
-#include "config/ui/ConfigEditor.h"
-#include "config/ui/EditorProfileTarget.h"
 #include "config/ProfileReader.h"
 #include "config/SettingsText.h"
+#include "config/ui/ConfigEditor.h"
+#include "config/ui/EditorProfileTarget.h"
 #include "data/IniFile.h"
 
 #include <QDir>

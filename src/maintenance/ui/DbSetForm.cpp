@@ -4,8 +4,8 @@
 #include "data/AppConfig.h"
 #include "data/DataModule.h"
 #include "data/IniFile.h"
-#include "data/ui/QuoteKeyFilter.h"
 #include "data/Shared.h"
+#include "data/ui/QuoteKeyFilter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,8 +136,8 @@ void TDbSetForm::FormShow()
         if (!TrimAsciiBlanks(stored).isEmpty())
             ShowStored(field.edit, TrimAsciiBlanks(DecodeConfigField(stored)));
     }
-    chk_Auto->setChecked(TrimAsciiBlanks(ini.readString(kStation, QStringLiteral("AutoS"), QStringLiteral("0"))) ==
-                         QLatin1String("1"));
+    chk_Auto->setChecked(TrimAsciiBlanks(ini.readString(kStation, QStringLiteral("AutoS"),
+                                                        QStringLiteral("0"))) == QLatin1String("1"));
     edt_MTIIP->setFocus();
 }
 

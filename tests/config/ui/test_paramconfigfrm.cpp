@@ -7,12 +7,12 @@
 #include "app/AppDir.h"
 #include "app/Clock.h"
 #include "app/ui/MainWindow.h"
+#include "config/SettingsText.h"
+#include "config/Workbook.h"
 #include "config/ui/AlarmRows.h"
 #include "config/ui/ConfigEditor.h"
 #include "config/ui/EditorControls.h"
 #include "config/ui/ParamConfigFrm.h"
-#include "config/SettingsText.h"
-#include "config/Workbook.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,11 +9,11 @@
 #include "app/AppDir.h"
 #include "app/Clock.h"
 #include "app/ui/MainWindow.h"
+#include "config/FieldFormats.h"
+#include "config/SettingsText.h"
 #include "config/ui/AlarmRows.h"
 #include "config/ui/ConfigEditor.h"
 #include "config/ui/EditorControls.h"
-#include "config/FieldFormats.h"
-#include "config/SettingsText.h"
 #include "config/ui/UploadToDeviceFrm.h"
 #include "data/IniFile.h"
 
