@@ -79,39 +79,57 @@ void SettingsProfileTarget::resetPdfShowFlags()
     m_settings.PdfShowTripDescription = false;
 }
 
-void SettingsProfileTarget::showPdfText(PdfText item, const QString& value)
+namespace {
+
+// The text and the show flag of a PDF header item in the record.
+std::pair<QString*, bool*> PdfField(TIndicatorSettings& s, ProfileTarget::PdfText item)
 {
+    using PdfText = ProfileTarget::PdfText;
     switch (item) {
     case PdfText::Logo:
-        m_settings.PdfShowLogo = true;
-        m_settings.PdfLogo = value;
-        break;
+        return {&s.PdfLogo, &s.PdfShowLogo};
     case PdfText::Device:
-        m_settings.PdfShowDevice = true;
-        m_settings.PdfDevice = value;
-        break;
+        return {&s.PdfDevice, &s.PdfShowDevice};
     case PdfText::Url:
-        m_settings.PdfShowUrl = true;
-        m_settings.PdfUrl = value;
-        break;
+        return {&s.PdfUrl, &s.PdfShowUrl};
     case PdfText::UsbName:
-        m_settings.PdfShowUsbName = true;
-        m_settings.PdfUsbName = value;
-        break;
+        return {&s.PdfUsbName, &s.PdfShowUsbName};
     case PdfText::DeviceId:
-        m_settings.PdfShowDeviceId = true;
-        m_settings.PdfDeviceId = value;
-        break;
+        return {&s.PdfDeviceId, &s.PdfShowDeviceId};
     case PdfText::TripDescription:
-        m_settings.PdfShowTripDescription = true;
-        m_settings.PdfTripDescription = value;
         break;
     }
+    return {&s.PdfTripDescription, &s.PdfShowTripDescription};
+}
+
+constexpr ProfileTarget::PdfText kPdfTexts[] = {
+    ProfileTarget::PdfText::Logo,     ProfileTarget::PdfText::Device,
+    ProfileTarget::PdfText::Url,      ProfileTarget::PdfText::UsbName,
+    ProfileTarget::PdfText::DeviceId, ProfileTarget::PdfText::TripDescription,
+};
+
+} // namespace
+
+void SettingsProfileTarget::showPdfText(PdfText item, const QString& value)
+{
+    const auto [text, shown] = PdfField(m_settings, item);
+    *text = value;
+    *shown = true;
+}
+
+void SettingsProfileTarget::setPdfText(PdfText item, const QString& value)
+{
+    *PdfField(m_settings, item).first = value;
 }
 
 void SettingsProfileTarget::showPdfTimeFormat(int format)
 {
     m_settings.PdfShowTimeFormat = true;
+    m_settings.PdfTimeFormat = format;
+}
+
+void SettingsProfileTarget::setPdfTimeFormat(int format)
+{
     m_settings.PdfTimeFormat = format;
 }
 
@@ -165,6 +183,58 @@ void SettingsProfileTarget::setAlarmCondition(AlarmSet set, int n, int condition
 void SettingsProfileTarget::setAlarmTime(AlarmSet set, int n, const QString& time)
 {
     rule(set, n).AlarmTime = time;
+}
+
+void LoadSettings(const TIndicatorSettings& s, ProfileTarget& target)
+{
+    target.resetAlarmPart();
+    target.setStopMode(s.StopMode);
+    target.setLanguage(s.Language);
+    // The reset hid the alarm tabs; showing the temperature tab also ticks its box.
+    if (s.CollectTemperature)
+        target.showTemperatureTab();
+    else
+        target.setCollectTemperature(false);
+    // The unit before the thresholds: its change converts the thresholds
+    // shown, which the rules below then overwrite.
+    target.setTemperatureUnit(s.TemperatureUnit);
+    target.applyTemperatureUnit();
+    target.setProbeType(s.ProbeType);
+    target.setTimesOfUse(s.TimesOfUse);
+    target.setOutputPdf(s.OutputPdf);
+    target.setOutputCsv(s.OutputCsv);
+    target.resetPdfShowFlags();
+    TIndicatorSettings record = s;
+    for (const ProfileTarget::PdfText item : kPdfTexts) {
+        const auto [text, shown] = PdfField(record, item);
+        if (*shown)
+            target.showPdfText(item, *text);
+        else
+            target.setPdfText(item, *text);
+    }
+    if (s.PdfShowTimeFormat)
+        target.showPdfTimeFormat(s.PdfTimeFormat);
+    else
+        target.setPdfTimeFormat(s.PdfTimeFormat);
+    target.setTimeZoneIndex(s.TimeZoneIndex);
+    target.setRecordingDays(s.RecordingDays);
+    target.setRecordingInterval(s.RecordingInterval);
+    target.setDelayedStart(s.DelayedStart, s.DelayEnabled);
+    if (s.CollectHumidity)
+        target.showHumidityTab();
+
+    for (const auto& [set, rules] : {std::pair{ProfileTarget::AlarmSet::Temperature, &s.TemperatureAlarms},
+                                     std::pair{ProfileTarget::AlarmSet::Humidity, &s.HumidityAlarms}}) {
+        for (int n = 1; n <= int(rules->size()); ++n) {
+            const TAlarmRule& rule = (*rules)[size_t(n - 1)];
+            target.setAlarmDirection(set, n, rule.Direction);
+            target.setAlarmThreshold(set, n, rule.Threshold);
+            target.setAlarmCondition(set, n, rule.Condition);
+            target.setAlarmTime(set, n, rule.AlarmTime);
+        }
+        for (int n = 1; n <= int(rules->size()) && (*rules)[size_t(n - 1)].Enabled; ++n)
+            target.enableAlarmRule(set, n);
+    }
 }
 
 namespace {

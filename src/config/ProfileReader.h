@@ -8,10 +8,11 @@
 
 class QIODevice;
 
-// What loading a profile does to an editor window, one operation per effect.
-// The reader drives this interface line by line; the upload window implements
-// it on its controls (running the same handlers a user's click would), and
-// SettingsProfileTarget implements it on a plain TIndicatorSettings.
+// What loading a configuration does to an editor window, one operation per
+// effect. It is the one way into an editor: the profile reader drives it line
+// by line, and LoadSettings drives it from a whole record. The editor
+// implements it on its controls (running the same handlers a user's click
+// would), and SettingsProfileTarget implements it on a plain TIndicatorSettings.
 //
 // Alarm rows are numbered 1 to 8. Enumerations are the item indexes of
 // TIndicatorSettings.
@@ -49,8 +50,12 @@ public:
     virtual void resetPdfShowFlags() = 0;
     // The item's show flag on and its text set.
     virtual void showPdfText(PdfText item, const QString& value) = 0;
+    // The item's text set, its show flag untouched.
+    virtual void setPdfText(PdfText item, const QString& value) = 0;
     // PdfShowTimeFormat on, the time-format choice enabled, PdfTimeFormat set.
     virtual void showPdfTimeFormat(int format) = 0;
+    // PdfTimeFormat set, the show flag untouched.
+    virtual void setPdfTimeFormat(int format) = 0;
 
     virtual void setTimeZoneIndex(int index) = 0;
     virtual void setRecordingDays(const QString& days) = 0;
@@ -100,7 +105,9 @@ public:
     void setOutputCsv(bool on) override;
     void resetPdfShowFlags() override;
     void showPdfText(PdfText item, const QString& value) override;
+    void setPdfText(PdfText item, const QString& value) override;
     void showPdfTimeFormat(int format) override;
+    void setPdfTimeFormat(int format) override;
     void setTimeZoneIndex(int index) override;
     void setRecordingDays(const QString& days) override;
     void setRecordingInterval(const QString& minutes) override;
@@ -119,6 +126,13 @@ private:
 
     TIndicatorSettings& m_settings;
 };
+
+// Puts a whole record into a target through the same operations a profile
+// uses: the alarm part reset, every field set, then each set's alarm chain
+// (rules 1 to n, all on) switched on. Rules after a switched-off rule keep
+// their values with their rows off, as the windows hold them. The windows
+// offer only the probe "In".
+void LoadSettings(const TIndicatorSettings& settings, ProfileTarget& target);
 
 struct ProfileReadResult
 {

@@ -83,6 +83,16 @@ public:
         record(QStringLiteral("showPdfText %1 %2").arg(int(item)).arg(value));
         m_plain.showPdfText(item, value);
     }
+    void setPdfText(PdfText item, const QString& value) override
+    {
+        record(QStringLiteral("setPdfText %1 %2").arg(int(item)).arg(value));
+        m_plain.setPdfText(item, value);
+    }
+    void setPdfTimeFormat(int v) override
+    {
+        record(QStringLiteral("setPdfTimeFormat %1").arg(v));
+        m_plain.setPdfTimeFormat(v);
+    }
     void showPdfTimeFormat(int v) override
     {
         record(QStringLiteral("showPdfTimeFormat %1").arg(v));

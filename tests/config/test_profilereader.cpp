@@ -158,6 +158,7 @@ private slots:
     void megabyteLine();
     void overlongLineFails();
     void readErrorFails();
+    void loadSettingsPutsTheWholeRecord();
     void missingFileFailsWithOneMessage();
     void successShowsOneMessage();
 };
@@ -703,6 +704,46 @@ void TestProfileReader::readErrorFails()
     QVERIFY2(result.error.contains(QStringLiteral("device removed")), qPrintable(result.error));
     QCOMPARE(target.settings.TimeZoneIndex, 40);
     QCOMPARE(target.settings.RecordingDays, UsedWindow().RecordingDays);
+}
+
+void TestProfileReader::loadSettingsPutsTheWholeRecord()
+{
+    // Every field away from its default, texts that are not shown, and
+    // rules after a gap in the chain.
+    TIndicatorSettings s;
+    s.RecordingDays = QStringLiteral("90");
+    s.RecordingInterval = QStringLiteral("15");
+    s.DelayEnabled = false;
+    s.DelayedStart = QStringLiteral("30");
+    s.StopMode = 0;
+    s.Language = 0;
+    s.TemperatureUnit = 1;
+    s.TimesOfUse = 0;
+    s.OutputCsv = true;
+    s.PdfLogo = QStringLiteral("not shown");
+    s.PdfShowDevice = true;
+    s.PdfDevice = QStringLiteral("Reefer 12");
+    s.PdfTimeFormat = 1;
+    s.PdfShowTripDescription = true;
+    s.PdfTripDescription = QStringLiteral("Lyon");
+    s.TimeZoneIndex = 3;
+    s.CollectTemperature = false;
+    s.CollectHumidity = true;
+    s.TemperatureAlarms[0] = Rule(1, QStringLiteral("-4.5"), 1, QStringLiteral("3"));
+    s.TemperatureAlarms[2] = Rule(0, QStringLiteral("40"), 0, QStringLiteral("60")); // after a gap
+    s.HumidityAlarms[0] = Rule(0, QStringLiteral("80"), 0, QStringLiteral("120"));
+
+    // Into a record that already holds something else everywhere.
+    TIndicatorSettings other;
+    other.PdfShowLogo = other.PdfShowTimeFormat = true;
+    other.TemperatureAlarms[1] = Rule(0, QStringLiteral("7"), 0, QStringLiteral("7"));
+    RecordingProfileTarget target(other);
+    LoadSettings(s, target);
+
+    TIndicatorSettings expected = s;
+    expected.TemperatureAlarms[1] = TAlarmRule();  // values put, switch off
+    expected.TemperatureAlarms[2].Enabled = false; // outside the chain
+    QCOMPARE(target.settings, expected);
 }
 
 void TestProfileReader::missingFileFailsWithOneMessage()

@@ -229,13 +229,13 @@ QGroupBox* TFormManger::buildDetails()
         label->setBuddy(row.field);
         grid->addWidget(label, line, 0, Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(row.field, line, 1);
+        // The department fields are kept with the row but not shown.
+        if (row.field == edt_DepId || row.field == edt_DepName) {
+            label->hide();
+            row.field->hide();
+        }
         ++line;
     }
-    // The department fields are kept with the row but not shown.
-    for (QWidget* hidden : {static_cast<QWidget*>(edt_DepId), static_cast<QWidget*>(edt_DepName),
-                            static_cast<QWidget*>(grp_Top->findChild<QLabel*>(QStringLiteral("Label3"))),
-                            static_cast<QWidget*>(grp_Top->findChild<QLabel*>(QStringLiteral("Label4")))})
-        hidden->hide();
 
     lblRemark = new QLabel(QStringLiteral("Hint: the default password is ") + DefaultPassword, grp_Top);
     lblRemark->setObjectName(QStringLiteral("lblRemark"));

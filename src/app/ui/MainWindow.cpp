@@ -128,6 +128,8 @@ void TFrmMain::buildMenu()
         action->setObjectName(QLatin1String(e.name));
         if (e.handler)
             connect(action, &QAction::triggered, this, e.handler);
+        if (e.handler == &TFrmMain::OperatorsManagement1Click)
+            OperatorsManagement1 = action; // shown to administrators only, decided after the login
     }
 }
 
@@ -196,7 +198,7 @@ bool TFrmMain::FormCreate()
     m_started = true;
     Timer1Timer();
     if (CurrentOperator().RoleType != 1)
-        findChild<QAction*>(QStringLiteral("OperatorsManagement1"))->setVisible(false);
+        OperatorsManagement1->setVisible(false);
     return true;
 }
 

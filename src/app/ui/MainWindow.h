@@ -6,6 +6,7 @@
 #include <memory>
 
 class QDialog;
+class QAction;
 class QLabel;
 class QTimer;
 class TFDM;
@@ -52,6 +53,7 @@ private:
 
     int runModal(QDialog& window);
 
+    QAction* OperatorsManagement1 = nullptr;
     QTimer* m_timer = nullptr;
     QLabel* m_panels[2] = {nullptr, nullptr};
     std::unique_ptr<TFDM> m_fdm;

@@ -4,6 +4,7 @@
 
 #include "config/ui/AlarmRows.h"
 #include "config/ui/EditorControls.h"
+#include "config/ui/EditorProfileTarget.h"
 #include "config/ui/KeyFilters.h"
 
 #include <QCheckBox>
@@ -224,8 +225,10 @@ QGroupBox* TConfigEditor::buildPdfFormat()
     grid->setColumnMinimumWidth(0, 150);
 
     int line = 0;
-    const auto addText = [&](QCheckBox*& check, const char* checkName, const QString& caption,
-                             QLineEdit*& edit, const char* editName, const QString& designed, int limit) {
+    size_t texts = 0;
+    const auto addText = [&](ProfileTarget::PdfText item, QCheckBox*& check, const char* checkName,
+                             const QString& caption, QLineEdit*& edit, const char* editName,
+                             const QString& designed, int limit) {
         check = MakeCheck(grbPDFFormat, checkName, caption, false);
         edit = Make<QLineEdit>(grbPDFFormat, editName);
         edit->setText(designed);
@@ -235,10 +238,12 @@ QGroupBox* TConfigEditor::buildPdfFormat()
         grid->addWidget(check, line, 0);
         grid->addWidget(edit, line, 1);
         ++line;
+        m_pdfTexts.at(texts++) = {item, check, edit};
     };
-    addText(chkLogo, "chkLogo", QStringLiteral("Logo"), edtLogo, "edtLogo", QStringLiteral("Brindlecote"),
-            30);
-    addText(chkDevice, "chkDevice", QStringLiteral("Device"), edtDevice, "edtDevice",
+    using PdfText = ProfileTarget::PdfText;
+    addText(PdfText::Logo, chkLogo, "chkLogo", QStringLiteral("Logo"), edtLogo, "edtLogo",
+            QStringLiteral("Brindlecote"), 30);
+    addText(PdfText::Device, chkDevice, "chkDevice", QStringLiteral("Device"), edtDevice, "edtDevice",
             QStringLiteral("Nimbo Log1"), 30);
 
     chkTimeFormat = MakeCheck(grbPDFFormat, "chkTimeFormat", QStringLiteral("Time Format"), false);
@@ -252,14 +257,15 @@ QGroupBox* TConfigEditor::buildPdfFormat()
     ++line;
     connect(chkTimeFormat, &QCheckBox::toggled, this, &TConfigEditor::chkTimeFormatClick);
 
-    addText(chkUrl, "chkUrl", QStringLiteral("Url"), edtUrl, "edtUrl",
+    addText(PdfText::Url, chkUrl, "chkUrl", QStringLiteral("Url"), edtUrl, "edtUrl",
             QStringLiteral("www.brindlecote.example"), 30);
-    addText(chkUsbName, "chkUsbName", QStringLiteral("USB Name"), edtUsbName, "edtUsbName",
+    addText(PdfText::UsbName, chkUsbName, "chkUsbName", QStringLiteral("USB Name"), edtUsbName, "edtUsbName",
             QStringLiteral("brindlecote"), 12);
-    addText(chkDeviceID, "chkDeviceID", QStringLiteral("Device ID"), edtDeviceID, "edtDeviceID",
-            QStringLiteral("180500004A"), 10);
-    addText(chkTripDescription, "chkTripDescription", QStringLiteral("Trip description"), edtTripDescription,
-            "edtTripDescription", QStringLiteral("New York to Canada"), 100);
+    addText(PdfText::DeviceId, chkDeviceID, "chkDeviceID", QStringLiteral("Device ID"), edtDeviceID,
+            "edtDeviceID", QStringLiteral("180500004A"), 10);
+    addText(PdfText::TripDescription, chkTripDescription, "chkTripDescription",
+            QStringLiteral("Trip description"), edtTripDescription, "edtTripDescription",
+            QStringLiteral("New York to Canada"), 100);
     return grbPDFFormat;
 }
 
@@ -301,7 +307,8 @@ TAlarmRowSet& TConfigEditor::alarms(SettingsField::Set set) const
 
 void TConfigEditor::FormShow()
 {
-    FillAlarmConditions();
+    m_temperature->FillAlarmConditions();
+    m_humidity->FillAlarmConditions();
     // Captions follow the times from the start, so "(0 Hours)".
     for (TAlarmRowSet* set : {m_temperature, m_humidity}) {
         for (int n = 1; n <= TAlarmRowSet::kRowCount; ++n)
@@ -335,27 +342,6 @@ bool TConfigEditor::eventFilter(QObject* watched, QEvent* event)
         (watched == m_temperature->scrollArea() || watched == m_humidity->scrollArea()))
         FormResize();
     return QWidget::eventFilter(watched, event);
-}
-
-void TConfigEditor::FillAlarmConditions()
-{
-    m_temperature->FillAlarmConditions();
-    m_humidity->FillAlarmConditions();
-}
-
-void TConfigEditor::CascadeAlarmRows(SettingsField::Set set, int number, bool on)
-{
-    alarms(set).CascadeAlarmRows(number, on);
-}
-
-void TConfigEditor::RefreshAlarmTimeCaption(SettingsField::Set set, int number)
-{
-    alarms(set).RefreshAlarmTimeCaption(number);
-}
-
-void TConfigEditor::StepAlarmThreshold(SettingsField::Set set, int number, bool up)
-{
-    alarms(set).StepAlarmThreshold(number, up);
 }
 
 void TConfigEditor::ApplyTemperatureUnit(int unit)
@@ -441,55 +427,17 @@ TIndicatorSettings TConfigEditor::settings() const
 
 void TConfigEditor::load(const TIndicatorSettings& s)
 {
-    edtRecordingDays->setText(s.RecordingDays);
-    edtRecordingInterval->setText(s.RecordingInterval);
-    chkDelay->setChecked(s.DelayEnabled);
-    edtDelayedStart->setText(s.DelayedStart);
-    rgStopMode->setItemIndex(s.StopMode);
-    rgLanguage->setItemIndex(s.Language);
-    // The unit first: its change converts the thresholds shown, which the
-    // rows below then overwrite.
-    rgUnit->setItemIndex(s.TemperatureUnit);
-    rgProbeType->setItemIndex(s.ProbeType);
-    rgTimesOfUse->setItemIndex(s.TimesOfUse);
-    chkPDF->setChecked(s.OutputPdf);
-    chkCSV->setChecked(s.OutputCsv);
-    chkLogo->setChecked(s.PdfShowLogo);
-    edtLogo->setText(s.PdfLogo);
-    chkDevice->setChecked(s.PdfShowDevice);
-    edtDevice->setText(s.PdfDevice);
-    chkTimeFormat->setChecked(s.PdfShowTimeFormat);
-    rgTimeFormat->setItemIndex(s.PdfTimeFormat);
-    chkUrl->setChecked(s.PdfShowUrl);
-    edtUrl->setText(s.PdfUrl);
-    chkUsbName->setChecked(s.PdfShowUsbName);
-    edtUsbName->setText(s.PdfUsbName);
-    chkDeviceID->setChecked(s.PdfShowDeviceId);
-    edtDeviceID->setText(s.PdfDeviceId);
-    chkTripDescription->setChecked(s.PdfShowTripDescription);
-    edtTripDescription->setText(s.PdfTripDescription);
-    cbbTimeZone->setCurrentIndex(s.TimeZoneIndex);
-    chkTemperature->setChecked(s.CollectTemperature);
-    chkHumidity->setChecked(s.CollectHumidity);
+    EditorProfileTarget target(*this);
+    LoadSettings(s, target);
+}
 
-    for (auto [set, rules] :
-         {std::pair{m_temperature, &s.TemperatureAlarms}, std::pair{m_humidity, &s.HumidityAlarms}}) {
-        set->row(1).chkAlarm->setChecked(false);
-        set->CascadeAlarmRows(1, false);
-        for (int n = 1; n <= TAlarmRowSet::kRowCount; ++n) {
-            const TAlarmRow& row = set->row(n);
-            const TAlarmRule& rule = (*rules)[n - 1];
-            row.rgAlarm->setItemIndex(rule.Direction);
-            row.edtAlarmTemperature->setText(rule.Threshold);
-            row.cbbAlarmCondition->setCurrentIndex(rule.Condition);
-            if (row.edtAlarmTime->text() == rule.AlarmTime)
-                set->RefreshAlarmTimeCaption(n); // the condition may have changed
-            else
-                row.edtAlarmTime->setText(rule.AlarmTime);
-        }
-        for (int n = 1; n <= TAlarmRowSet::kRowCount && (*rules)[n - 1].Enabled; ++n)
-            set->row(n).chkAlarm->setChecked(true);
+const TConfigEditor::PdfTextControls& TConfigEditor::pdfText(ProfileTarget::PdfText item) const
+{
+    for (const PdfTextControls& pdf : m_pdfTexts) {
+        if (pdf.item == item)
+            return pdf;
     }
+    Q_UNREACHABLE();
 }
 
 QWidget* TConfigEditor::fieldControl(const SettingsField& field) const

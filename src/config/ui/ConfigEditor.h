@@ -1,9 +1,11 @@
 #pragma once
 
 #include "config/IndicatorSettings.h"
+#include "config/ProfileReader.h"
 
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class QCheckBox;
@@ -19,10 +21,11 @@ class TUpDown;
 
 // The editing part shared by the configuration windows: the general settings
 // and the PDF header texts on the left, the two alarm tabs on the right. All
-// behaviour runs from the controls' own signals, so a window (or the profile
-// reader) that ticks, selects or types through the controls by objectName
-// gets exactly what an operator gets. The window around it adds its own
-// buttons and calls FormShow when it is first shown.
+// behaviour runs from the controls' own signals, so whatever ticks, selects or
+// types through the controls gets exactly what an operator gets. A
+// configuration comes in one way, through EditorProfileTarget (a profile, or a
+// record through load). The window around it adds its own buttons and calls
+// FormShow when it is first shown.
 class TConfigEditor final : public QWidget
 {
     Q_OBJECT
@@ -47,9 +50,9 @@ public:
 
     // The configuration held by the controls.
     TIndicatorSettings settings() const;
-    // Puts a configuration into the controls through their own handlers.
-    // Only the alarm chain (rules 1 to n, all on) is switched on; later rules
-    // keep their values with their rows off.
+    // Puts a record into the controls through EditorProfileTarget, as
+    // LoadSettings describes: only the alarm chain (rules 1 to n, all on) is
+    // switched on; later rules keep their values with their rows off.
     void load(const TIndicatorSettings& settings);
 
     // The control that edits a field (nullptr for None).
@@ -67,11 +70,6 @@ public:
     // Places a panel under the alarm tabs (the upload window's bottom panel).
     void addBelowTabs(QWidget* panel);
 
-    // The operations of the alarm rows, for callers that drive the sets.
-    void FillAlarmConditions();
-    void CascadeAlarmRows(SettingsField::Set set, int number, bool on);
-    void RefreshAlarmTimeCaption(SettingsField::Set set, int number);
-    void StepAlarmThreshold(SettingsField::Set set, int number, bool up);
     // Unit labels and threshold limits of the temperature rows (0 C, 1 F).
     void ApplyTemperatureUnit(int unit);
     // Every temperature threshold rewritten in the newly selected unit.
@@ -81,6 +79,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class EditorProfileTarget;
+
+    struct PdfTextControls
+    {
+        ProfileTarget::PdfText item;
+        QCheckBox* check = nullptr;
+        QLineEdit* edit = nullptr;
+    };
+    const PdfTextControls& pdfText(ProfileTarget::PdfText item) const;
+
     QWidget* buildGeneralSettings();
     QGroupBox* buildPdfFormat();
     QWidget* buildAlarmTabs(int alarmAreaHeight);
@@ -125,6 +133,8 @@ private:
     QLineEdit* edtDeviceID = nullptr;
     QCheckBox* chkTripDescription = nullptr;
     QLineEdit* edtTripDescription = nullptr;
+    // The six text items, in the order of the group box.
+    std::array<PdfTextControls, 6> m_pdfTexts{};
 
     QTabWidget* m_pages = nullptr;
     QWidget* ts1 = nullptr;

@@ -9,194 +9,158 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
-namespace {
-
-struct PdfControls
-{
-    ProfileTarget::PdfText item;
-    const char* check;
-    const char* edit;
-};
-
-constexpr PdfControls kPdfControls[] = {
-    {ProfileTarget::PdfText::Logo, "chkLogo", "edtLogo"},
-    {ProfileTarget::PdfText::Device, "chkDevice", "edtDevice"},
-    {ProfileTarget::PdfText::Url, "chkUrl", "edtUrl"},
-    {ProfileTarget::PdfText::UsbName, "chkUsbName", "edtUsbName"},
-    {ProfileTarget::PdfText::DeviceId, "chkDeviceID", "edtDeviceID"},
-    {ProfileTarget::PdfText::TripDescription, "chkTripDescription", "edtTripDescription"},
-};
-
-} // namespace
-
-template <typename T> T* EditorProfileTarget::control(const char* name) const
-{
-    T* found = m_editor.findChild<T*>(QLatin1String(name));
-    // The editor builds every one of these; a miss is a renamed control.
-    if (!found)
-        qFatal("The configuration editor has no control %s", name);
-    return found;
-}
-
-EditorProfileTarget::EditorProfileTarget(TConfigEditor& editor)
-    : m_editor(editor), rgStopMode(control<TRadioGroup>("rgStopMode")),
-      rgLanguage(control<TRadioGroup>("rgLanguage")), chkTemperature(control<QCheckBox>("chkTemperature")),
-      rgUnit(control<TRadioGroup>("rgUnit")), chkHumidity(control<QCheckBox>("chkHumidity")),
-      rgProbeType(control<TRadioGroup>("rgProbeType")), rgTimesOfUse(control<TRadioGroup>("rgTimesOfUse")),
-      chkPDF(control<QCheckBox>("chkPDF")), chkCSV(control<QCheckBox>("chkCSV")),
-      chkTimeFormat(control<QCheckBox>("chkTimeFormat")), rgTimeFormat(control<TRadioGroup>("rgTimeFormat")),
-      cbbTimeZone(control<QComboBox>("cbbTimeZone")),
-      edtRecordingDays(control<QLineEdit>("edtRecordingDays")),
-      edtRecordingInterval(control<QLineEdit>("edtRecordingInterval")),
-      chkDelay(control<QCheckBox>("chkDelay")), edtDelayedStart(control<QLineEdit>("edtDelayedStart")),
-      pgc1(editor.pages()), ts1(control<QWidget>("ts1")), ts2(control<QWidget>("ts2"))
-{
-}
-
 void EditorProfileTarget::setTabShown(QWidget* page, bool shown)
 {
-    pgc1->setTabVisible(pgc1->indexOf(page), shown);
+    m_editor.m_pages->setTabVisible(m_editor.m_pages->indexOf(page), shown);
 }
 
 void EditorProfileTarget::resetAlarmPart()
 {
     for (const auto set : {AlarmSet::Temperature, AlarmSet::Humidity}) {
-        QCheckBox* first = m_editor.alarms(set).row(1).chkAlarm;
+        TAlarmRowSet& rows = m_editor.alarms(set);
+        QCheckBox* first = rows.row(1).chkAlarm;
         // Unticking runs the cascade itself; an unticked row 1 still collapses
         // whatever is shown below it.
         if (first->isChecked())
             first->setChecked(false);
         else
-            m_editor.CascadeAlarmRows(set, 1, false);
+            rows.CascadeAlarmRows(1, false);
     }
-    pgc1->setCurrentWidget(ts1);
-    setTabShown(ts1, false);
-    setTabShown(ts2, false);
-    chkHumidity->setChecked(false);
+    m_editor.m_pages->setCurrentWidget(m_editor.ts1);
+    setTabShown(m_editor.ts1, false);
+    setTabShown(m_editor.ts2, false);
+    m_editor.chkHumidity->setChecked(false);
 }
 
 void EditorProfileTarget::setStopMode(int mode)
 {
-    rgStopMode->setItemIndex(mode);
+    m_editor.rgStopMode->setItemIndex(mode);
 }
 
 void EditorProfileTarget::setLanguage(int language)
 {
-    rgLanguage->setItemIndex(language);
+    m_editor.rgLanguage->setItemIndex(language);
 }
 
 void EditorProfileTarget::setCollectTemperature(bool on)
 {
-    chkTemperature->setChecked(on);
+    m_editor.chkTemperature->setChecked(on);
 }
 
 void EditorProfileTarget::setTemperatureUnit(int unit)
 {
     // A different item runs the unit's click handler: labels, limits and the
     // conversion of every threshold shown, before the file's alarms arrive.
-    rgUnit->setItemIndex(unit);
+    m_editor.rgUnit->setItemIndex(unit);
 }
 
 void EditorProfileTarget::applyTemperatureUnit()
 {
-    m_editor.ApplyTemperatureUnit(rgUnit->itemIndex());
+    m_editor.ApplyTemperatureUnit(m_editor.rgUnit->itemIndex());
 }
 
 void EditorProfileTarget::setProbeType(int)
 {
     // "In" is the only probe the windows offer.
-    rgProbeType->setItemIndex(0);
+    m_editor.rgProbeType->setItemIndex(0);
 }
 
 void EditorProfileTarget::setTimesOfUse(int times)
 {
-    rgTimesOfUse->setItemIndex(times);
+    m_editor.rgTimesOfUse->setItemIndex(times);
 }
 
 void EditorProfileTarget::setOutputPdf(bool on)
 {
-    chkPDF->setChecked(on);
+    m_editor.chkPDF->setChecked(on);
 }
 
 void EditorProfileTarget::setOutputCsv(bool on)
 {
-    chkCSV->setChecked(on);
+    m_editor.chkCSV->setChecked(on);
 }
 
 void EditorProfileTarget::resetPdfShowFlags()
 {
-    for (const PdfControls& pdf : kPdfControls)
-        control<QCheckBox>(pdf.check)->setChecked(false);
-    chkTimeFormat->setChecked(false);
-    rgTimeFormat->setEnabled(false);
+    for (const TConfigEditor::PdfTextControls& pdf : m_editor.m_pdfTexts)
+        pdf.check->setChecked(false);
+    m_editor.chkTimeFormat->setChecked(false);
+    m_editor.rgTimeFormat->setEnabled(false);
 }
 
 void EditorProfileTarget::showPdfText(PdfText item, const QString& value)
 {
-    for (const PdfControls& pdf : kPdfControls) {
-        if (pdf.item == item) {
-            control<QCheckBox>(pdf.check)->setChecked(true);
-            control<QLineEdit>(pdf.edit)->setText(value);
-            return;
-        }
-    }
+    const TConfigEditor::PdfTextControls& pdf = m_editor.pdfText(item);
+    pdf.check->setChecked(true);
+    pdf.edit->setText(value);
+}
+
+void EditorProfileTarget::setPdfText(PdfText item, const QString& value)
+{
+    m_editor.pdfText(item).edit->setText(value);
 }
 
 void EditorProfileTarget::showPdfTimeFormat(int format)
 {
-    chkTimeFormat->setChecked(true);
-    rgTimeFormat->setEnabled(true);
-    rgTimeFormat->setItemIndex(format);
+    m_editor.chkTimeFormat->setChecked(true);
+    m_editor.rgTimeFormat->setEnabled(true);
+    m_editor.rgTimeFormat->setItemIndex(format);
+}
+
+void EditorProfileTarget::setPdfTimeFormat(int format)
+{
+    m_editor.rgTimeFormat->setItemIndex(format);
 }
 
 void EditorProfileTarget::setTimeZoneIndex(int index)
 {
-    cbbTimeZone->setCurrentIndex(index);
+    m_editor.cbbTimeZone->setCurrentIndex(index);
 }
 
 void EditorProfileTarget::setRecordingDays(const QString& days)
 {
-    edtRecordingDays->setText(days);
+    m_editor.edtRecordingDays->setText(days);
 }
 
 void EditorProfileTarget::setRecordingInterval(const QString& minutes)
 {
-    edtRecordingInterval->setText(minutes);
+    m_editor.edtRecordingInterval->setText(minutes);
 }
 
 void EditorProfileTarget::setDelayedStart(const QString& minutes, bool delayEnabled)
 {
-    edtDelayedStart->setText(minutes);
+    m_editor.edtDelayedStart->setText(minutes);
     // The switch's handler enables or disables the field and its spinner.
-    chkDelay->setChecked(delayEnabled);
+    m_editor.chkDelay->setChecked(delayEnabled);
 }
 
 void EditorProfileTarget::hideAlarmTabs()
 {
-    setTabShown(ts1, false);
-    setTabShown(ts2, false);
+    setTabShown(m_editor.ts1, false);
+    setTabShown(m_editor.ts2, false);
 }
 
 void EditorProfileTarget::showTemperatureTab()
 {
     // When the box is already ticked its handler does not run again, and the
     // tab was hidden by the load; so show both here as well.
-    chkTemperature->setChecked(true);
-    rgUnit->setEnabled(true);
-    setTabShown(ts1, true);
+    m_editor.chkTemperature->setChecked(true);
+    m_editor.rgUnit->setEnabled(true);
+    setTabShown(m_editor.ts1, true);
 }
 
 void EditorProfileTarget::showHumidityTab()
 {
-    chkHumidity->setChecked(true);
-    setTabShown(ts2, true);
+    m_editor.chkHumidity->setChecked(true);
+    setTabShown(m_editor.ts2, true);
 }
 
 void EditorProfileTarget::enableAlarmRule(AlarmSet set, int n)
 {
-    QCheckBox* check = m_editor.alarms(set).row(n).chkAlarm;
+    TAlarmRowSet& rows = m_editor.alarms(set);
+    QCheckBox* check = rows.row(n).chkAlarm;
     if (check->isChecked())
-        m_editor.CascadeAlarmRows(set, n, true);
+        rows.CascadeAlarmRows(n, true);
     else
         check->setChecked(true);
 }
@@ -220,9 +184,10 @@ void EditorProfileTarget::setAlarmCondition(AlarmSet set, int n, int condition)
 
 void EditorProfileTarget::setAlarmTime(AlarmSet set, int n, const QString& time)
 {
-    QLineEdit* edit = m_editor.alarms(set).row(n).edtAlarmTime;
+    TAlarmRowSet& rows = m_editor.alarms(set);
+    QLineEdit* edit = rows.row(n).edtAlarmTime;
     if (edit->text() == time)
-        m_editor.RefreshAlarmTimeCaption(set, n); // unchanged text: the condition may still be new
+        rows.RefreshAlarmTimeCaption(n); // unchanged text: the condition may still be new
     else
         edit->setText(time);
 }

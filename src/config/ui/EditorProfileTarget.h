@@ -2,16 +2,11 @@
 
 #include "config/ProfileReader.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-class QTabWidget;
 class QWidget;
 class TConfigEditor;
-class TRadioGroup;
 
-// Loads a profile into an editor's controls. Every effect goes through the
+// Loads a configuration (a profile line by line, or a whole record through
+// LoadSettings) into an editor's controls. Every effect goes through the
 // control an operator would use, so the editor's own handlers run: ticking an
 // alarm switch runs the cascade, selecting another unit converts the
 // thresholds shown, a new time text refreshes its caption. The editor is not
@@ -19,7 +14,7 @@ class TRadioGroup;
 class EditorProfileTarget final : public ProfileTarget
 {
 public:
-    explicit EditorProfileTarget(TConfigEditor& editor);
+    explicit EditorProfileTarget(TConfigEditor& editor) : m_editor(editor) {}
     Q_DISABLE_COPY_MOVE(EditorProfileTarget)
 
     void resetAlarmPart() override;
@@ -34,7 +29,9 @@ public:
     void setOutputCsv(bool on) override;
     void resetPdfShowFlags() override;
     void showPdfText(PdfText item, const QString& value) override;
+    void setPdfText(PdfText item, const QString& value) override;
     void showPdfTimeFormat(int format) override;
+    void setPdfTimeFormat(int format) override;
     void setTimeZoneIndex(int index) override;
     void setRecordingDays(const QString& days) override;
     void setRecordingInterval(const QString& minutes) override;
@@ -49,27 +46,7 @@ public:
     void setAlarmTime(AlarmSet set, int n, const QString& time) override;
 
 private:
-    template <typename T> T* control(const char* name) const;
     void setTabShown(QWidget* page, bool shown);
 
     TConfigEditor& m_editor;
-    TRadioGroup* rgStopMode;
-    TRadioGroup* rgLanguage;
-    QCheckBox* chkTemperature;
-    TRadioGroup* rgUnit;
-    QCheckBox* chkHumidity;
-    TRadioGroup* rgProbeType;
-    TRadioGroup* rgTimesOfUse;
-    QCheckBox* chkPDF;
-    QCheckBox* chkCSV;
-    QCheckBox* chkTimeFormat;
-    TRadioGroup* rgTimeFormat;
-    QComboBox* cbbTimeZone;
-    QLineEdit* edtRecordingDays;
-    QLineEdit* edtRecordingInterval;
-    QCheckBox* chkDelay;
-    QLineEdit* edtDelayedStart;
-    QTabWidget* pgc1;
-    QWidget* ts1;
-    QWidget* ts2;
 };

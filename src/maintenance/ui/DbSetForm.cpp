@@ -54,7 +54,7 @@ TDbSetForm::TDbSetForm(QWidget* parent) : QDialog(parent)
     edt_CId = addField(grid, "Label1", QStringLiteral("计算机编号"), "edt_CId", 10);
     edt_CId->setText(QStringLiteral("01"));
     edt_CId->hide();
-    findChild<QLabel*>(QStringLiteral("Label1"))->hide();
+    grid->itemAtPosition(grid->rowCount() - 1, 0)->widget()->hide(); // its label
     InstallQuoteKeyFilter(edt_MTIIP);
 
     chk_Auto = new QCheckBox(QStringLiteral("自动加载设备"), this);
