@@ -198,76 +198,100 @@ QString LoggerTimeText(const QDateTime& utcNow, int timeZoneIndex)
         .arg(h.second(), 2, 10, zero);
 }
 
+namespace {
+
+void AddLine(QList<SettingsLine>& lines, SettingsLine::Kind kind, const QString& text)
+{
+    lines.append(MakeLine(kind, text));
+}
+
+// The output format line and, with PDF, the header customisation lines.
+void AddOutputFormat(QList<SettingsLine>& lines, const TIndicatorSettings& s)
+{
+    if (!s.OutputPdf) {
+        if (s.OutputCsv) {
+            SettingsLine format = MakeLine(SettingsLine::OutputFormat, QStringLiteral("output format:CSV."));
+            format.formatPart = format.text;
+            lines.append(format);
+        }
+        return;
+    }
+    const bool custom = s.PdfShowLogo || s.PdfShowDevice || s.PdfShowTimeFormat || s.PdfShowUrl ||
+                        s.PdfShowUsbName || s.PdfShowDeviceId || s.PdfShowTripDescription;
+    SettingsLine format = MakeLine(SettingsLine::OutputFormat, QString());
+    format.formatPart =
+        s.OutputCsv ? QStringLiteral("output format:PDF and CSV.") : QStringLiteral("output format:PDF.");
+    format.customMark = custom ? QStringLiteral(">>PDF custom:yes.") : QStringLiteral(">>PDF custom:no.");
+    format.text = format.formatPart + format.customMark;
+    lines.append(format);
+
+    const auto pdf = [&lines](bool show, const char* label, const QString& text) {
+        if (show)
+            AddLine(lines, SettingsLine::PdfCustom,
+                    QLatin1String(label) + TrimBlanks(text) + QLatin1Char('.'));
+    };
+    pdf(s.PdfShowLogo, ">>logo:", s.PdfLogo);
+    pdf(s.PdfShowDevice, ">>Device:", s.PdfDevice);
+    if (s.PdfShowTimeFormat)
+        AddLine(lines, SettingsLine::PdfCustom,
+                QStringLiteral(">>Time format:") + OnOff(s.PdfTimeFormat, "DD/MM/YY.", "MM/DD/YY."));
+    pdf(s.PdfShowUrl, ">>url:", s.PdfUrl);
+    pdf(s.PdfShowUsbName, ">>usb name:", s.PdfUsbName);
+    pdf(s.PdfShowDeviceId, ">>Device ID:", s.PdfDeviceId);
+    pdf(s.PdfShowTripDescription, ">>Trip description:", s.PdfTripDescription);
+}
+
+// Zone, logger time, recording period, interval and delay.
+void AddRecording(QList<SettingsLine>& lines, const TIndicatorSettings& s, const QDateTime& utcNow)
+{
+    AddLine(lines, SettingsLine::TimeZone,
+            QStringLiteral("time zone:") + TimeZoneText(s.TimeZoneIndex).trimmed());
+    AddLine(lines, SettingsLine::Time, QStringLiteral("time:") + LoggerTimeText(utcNow, s.TimeZoneIndex));
+    AddLine(lines, SettingsLine::RecordingDays,
+            QStringLiteral("Recording days:") + FormatWholeField(s.RecordingDays, 3) +
+                QStringLiteral("days"));
+    AddLine(lines, SettingsLine::RecordingInterval,
+            QStringLiteral("Recording interval:") + FormatWholeField(s.RecordingInterval, 2) +
+                QStringLiteral("min"));
+    AddLine(lines, SettingsLine::DelayedStart,
+            s.DelayEnabled ? QStringLiteral("Delayed start:") + FormatWholeField(s.DelayedStart, 3) +
+                                 QStringLiteral("min")
+                           : QStringLiteral("Delayed start:000min"));
+}
+
+// A "collect:" line and the lines of the set's alarm chain.
+void AddCollected(QList<SettingsLine>& lines, SettingsLine::Kind collectKind, const QString& collect,
+                  const TAlarmSet& set, SettingsLine::Kind alarmKind, const QString& mark)
+{
+    AddLine(lines, collectKind, collect);
+    const QList<TAlarmRule> chain = EffectiveAlarms(set);
+    for (qsizetype i = 0; i < chain.size(); ++i)
+        lines.append(MakeLine(alarmKind, AlarmLine(int(i) + 1, chain[i], mark), false));
+}
+
+} // namespace
+
 QList<SettingsLine> BuildSettingsLines(const TIndicatorSettings& s, const QDateTime& utcNow)
 {
     QList<SettingsLine> lines;
-    const auto add = [&lines](SettingsLine::Kind kind, const QString& text) {
-        lines.append(MakeLine(kind, text));
-    };
-
-    add(SettingsLine::StopMode, QStringLiteral("Stop mode:") + OnOff(s.StopMode, "manual", "automatic"));
-    add(SettingsLine::Language, QStringLiteral("language:") + OnOff(s.Language, "Russian", "English"));
+    AddLine(lines, SettingsLine::StopMode,
+            QStringLiteral("Stop mode:") + OnOff(s.StopMode, "manual", "automatic"));
+    AddLine(lines, SettingsLine::Language,
+            QStringLiteral("language:") + OnOff(s.Language, "Russian", "English"));
     if (s.CollectTemperature)
-        add(SettingsLine::Unit, QStringLiteral("unit:") + OnOff(s.TemperatureUnit, "C", "F"));
-    add(SettingsLine::Probe, QStringLiteral("probe type:") + OnOff(s.ProbeType, "in", "out"));
-    add(SettingsLine::TimesOfUse, QStringLiteral("Times of use:") + OnOff(s.TimesOfUse, "single", "many"));
-
-    if (s.OutputPdf) {
-        const bool custom = s.PdfShowLogo || s.PdfShowDevice || s.PdfShowTimeFormat || s.PdfShowUrl ||
-                            s.PdfShowUsbName || s.PdfShowDeviceId || s.PdfShowTripDescription;
-        SettingsLine format = MakeLine(SettingsLine::OutputFormat, QString());
-        format.formatPart =
-            s.OutputCsv ? QStringLiteral("output format:PDF and CSV.") : QStringLiteral("output format:PDF.");
-        format.customMark = custom ? QStringLiteral(">>PDF custom:yes.") : QStringLiteral(">>PDF custom:no.");
-        format.text = format.formatPart + format.customMark;
-        lines.append(format);
-
-        const auto pdf = [&add](bool show, const char* label, const QString& text) {
-            if (show)
-                add(SettingsLine::PdfCustom, QLatin1String(label) + TrimBlanks(text) + QLatin1Char('.'));
-        };
-        pdf(s.PdfShowLogo, ">>logo:", s.PdfLogo);
-        pdf(s.PdfShowDevice, ">>Device:", s.PdfDevice);
-        if (s.PdfShowTimeFormat)
-            add(SettingsLine::PdfCustom,
-                QStringLiteral(">>Time format:") + OnOff(s.PdfTimeFormat, "DD/MM/YY.", "MM/DD/YY."));
-        pdf(s.PdfShowUrl, ">>url:", s.PdfUrl);
-        pdf(s.PdfShowUsbName, ">>usb name:", s.PdfUsbName);
-        pdf(s.PdfShowDeviceId, ">>Device ID:", s.PdfDeviceId);
-        pdf(s.PdfShowTripDescription, ">>Trip description:", s.PdfTripDescription);
-    } else if (s.OutputCsv) {
-        SettingsLine format = MakeLine(SettingsLine::OutputFormat, QStringLiteral("output format:CSV."));
-        format.formatPart = format.text;
-        lines.append(format);
-    }
-
-    add(SettingsLine::TimeZone, QStringLiteral("time zone:") + TimeZoneText(s.TimeZoneIndex).trimmed());
-    add(SettingsLine::Time, QStringLiteral("time:") + LoggerTimeText(utcNow, s.TimeZoneIndex));
-    add(SettingsLine::RecordingDays,
-        QStringLiteral("Recording days:") + FormatWholeField(s.RecordingDays, 3) + QStringLiteral("days"));
-    add(SettingsLine::RecordingInterval, QStringLiteral("Recording interval:") +
-                                             FormatWholeField(s.RecordingInterval, 2) +
-                                             QStringLiteral("min"));
-    add(SettingsLine::DelayedStart,
-        s.DelayEnabled
-            ? QStringLiteral("Delayed start:") + FormatWholeField(s.DelayedStart, 3) + QStringLiteral("min")
-            : QStringLiteral("Delayed start:000min"));
-
-    const auto alarms = [&lines](const TAlarmSet& set, SettingsLine::Kind kind, const QString& mark) {
-        const QList<TAlarmRule> chain = EffectiveAlarms(set);
-        for (qsizetype i = 0; i < chain.size(); ++i) {
-            lines.append(MakeLine(kind, AlarmLine(int(i) + 1, chain[i], mark), false));
-        }
-    };
-    if (s.CollectTemperature) {
-        add(SettingsLine::CollectTemperature, QStringLiteral("collect:temperature"));
-        alarms(s.TemperatureAlarms, SettingsLine::TemperatureAlarm,
-               s.TemperatureUnit == 0 ? QStringLiteral("(C),") : QStringLiteral("(F),"));
-    }
-    if (s.CollectHumidity) {
-        add(SettingsLine::CollectHumidity, QStringLiteral("collect:humidity"));
-        alarms(s.HumidityAlarms, SettingsLine::HumidityAlarm, QStringLiteral("(H),"));
-    }
+        AddLine(lines, SettingsLine::Unit, QStringLiteral("unit:") + OnOff(s.TemperatureUnit, "C", "F"));
+    AddLine(lines, SettingsLine::Probe, QStringLiteral("probe type:") + OnOff(s.ProbeType, "in", "out"));
+    AddLine(lines, SettingsLine::TimesOfUse,
+            QStringLiteral("Times of use:") + OnOff(s.TimesOfUse, "single", "many"));
+    AddOutputFormat(lines, s);
+    AddRecording(lines, s, utcNow);
+    if (s.CollectTemperature)
+        AddCollected(lines, SettingsLine::CollectTemperature, QStringLiteral("collect:temperature"),
+                     s.TemperatureAlarms, SettingsLine::TemperatureAlarm,
+                     s.TemperatureUnit == 0 ? QStringLiteral("(C),") : QStringLiteral("(F),"));
+    if (s.CollectHumidity)
+        AddCollected(lines, SettingsLine::CollectHumidity, QStringLiteral("collect:humidity"),
+                     s.HumidityAlarms, SettingsLine::HumidityAlarm, QStringLiteral("(H),"));
     return lines;
 }
 

@@ -54,10 +54,12 @@ bool RunSqlScript(QSqlDatabase& db, const QString& script, QString* error)
     for (const QString& statement : SplitSqlScript(script)) {
         QSqlQuery query(db);
         if (!query.exec(statement)) {
-            if (error)
-                *error = QStringLiteral("%1: %2").arg(statement, query.lastError().text());
+            QString reason = QStringLiteral("%1: %2").arg(statement, query.lastError().text());
             query.finish();
-            db.rollback();
+            if (!db.rollback())
+                reason += QStringLiteral(" (and the rollback failed: %1)").arg(db.lastError().text());
+            if (error)
+                *error = reason;
             return false;
         }
     }
