@@ -434,6 +434,13 @@ private:
 
     bool walk()
     {
+        return readGeneral() && readLine() && readOutputFormat() && readTimeZone() && readRecording() &&
+               readAlarms();
+    }
+
+    // Stop mode, language, unit, probe and times of use.
+    bool readGeneral()
+    {
         if (!readLine())
             return false;
         if (has(QLatin1StringView("Stop mode:")))
@@ -444,20 +451,8 @@ private:
         if (has(QLatin1StringView("language:")))
             m_target.setLanguage(restAfter(line(), 9) == QLatin1StringView("Russian") ? 0 : 1);
 
-        if (!readLine())
+        if (!readLine() || !readUnit())
             return false;
-        if (!has(QLatin1StringView("unit:"))) {
-            m_target.setCollectTemperature(false);
-        } else {
-            m_target.setCollectTemperature(true);
-            const int unit = restAfter(line(), 5) == QLatin1StringView("C") ? 0 : 1;
-            m_temperatureMark = unit == 0 ? QStringLiteral("(C)") : QStringLiteral("(F)");
-            m_target.setTemperatureUnit(unit);
-            m_target.applyTemperatureUnit();
-            if (!readLine())
-                return false;
-        }
-
         if (has(QLatin1StringView("probe type:")))
             m_target.setProbeType(restAfter(line(), 11) == QLatin1StringView("in") ? 0 : 1);
 
@@ -465,10 +460,27 @@ private:
             return false;
         if (has(QLatin1StringView("Times of use:")))
             m_target.setTimesOfUse(restAfter(line(), 13) == QLatin1StringView("many") ? 1 : 0);
+        return true;
+    }
 
-        if (!readLine() || !readOutputFormat())
-            return false;
+    // No unit line means temperature is not recorded, and the line is left
+    // for the probe.
+    bool readUnit()
+    {
+        if (!has(QLatin1StringView("unit:"))) {
+            m_target.setCollectTemperature(false);
+            return true;
+        }
+        m_target.setCollectTemperature(true);
+        const int unit = restAfter(line(), 5) == QLatin1StringView("C") ? 0 : 1;
+        m_temperatureMark = unit == 0 ? QStringLiteral("(C)") : QStringLiteral("(F)");
+        m_target.setTemperatureUnit(unit);
+        m_target.applyTemperatureUnit();
+        return readLine();
+    }
 
+    bool readTimeZone()
+    {
         if (has(QLatin1StringView("time zone:"))) {
             const QString zone = restAfter(line(), 10);
             for (int i = 0; i < kTimeZoneCount; ++i) {
@@ -478,41 +490,53 @@ private:
                 }
             }
         }
+        return true;
+    }
 
-        // The "time:" line is written anew at every upload.
-        if (!readLine() || !readLine())
-            return false;
-        if (has(QLatin1StringView("Recording days:"))) {
-            const auto days = readWholeNumber(charsAt(line(), 16, 18));
-            if (!days)
-                return fail(QStringLiteral("recording days are not a whole number"));
-            m_target.setRecordingDays(QString::number(*days));
-        }
+    void applyDays(int days) { m_target.setRecordingDays(QString::number(days)); }
+    void applyInterval(int minutes) { m_target.setRecordingInterval(QString::number(minutes)); }
+    void applyDelay(int minutes) { m_target.setDelayedStart(QString::number(minutes), minutes != 0); }
 
+    struct NumberLine
+    {
+        QLatin1StringView key;
+        qsizetype from; // positions of the number in the writer's line
+        qsizetype to;
+        const char* what;
+        void (ProfileWalk::*apply)(int);
+    };
+
+    // The "time:" line (not read: it is written anew at every upload), then
+    // the three number lines.
+    bool readRecording()
+    {
+        static constexpr NumberLine kNumberLines[] = {
+            {QLatin1StringView("Recording days:"), 16, 18, "recording days", &ProfileWalk::applyDays},
+            {QLatin1StringView("Recording interval:"), 20, 21, "recording interval",
+             &ProfileWalk::applyInterval},
+            {QLatin1StringView("Delayed start:"), 15, 17, "delayed start", &ProfileWalk::applyDelay},
+        };
         if (!readLine())
             return false;
-        if (has(QLatin1StringView("Recording interval:"))) {
-            const auto minutes = readWholeNumber(charsAt(line(), 20, 21));
-            if (!minutes)
-                return fail(QStringLiteral("recording interval is not a whole number"));
-            m_target.setRecordingInterval(QString::number(*minutes));
+        for (const NumberLine& number : kNumberLines) {
+            if (!readLine())
+                return false;
+            if (!has(number.key))
+                continue;
+            const auto value = readWholeNumber(charsAt(line(), number.from, number.to));
+            if (!value)
+                return fail(QStringLiteral("the %1 is not a whole number").arg(QLatin1String(number.what)));
+            (this->*number.apply)(*value);
         }
+        return true;
+    }
 
-        if (!readLine())
-            return false;
-        if (has(QLatin1StringView("Delayed start:"))) {
-            const auto minutes = readWholeNumber(charsAt(line(), 15, 17));
-            if (!minutes)
-                return fail(QStringLiteral("delayed start is not a whole number"));
-            m_target.setDelayedStart(QString::number(*minutes), *minutes != 0);
-        }
-
+    bool readAlarms()
+    {
         m_target.hideAlarmTabs();
         if (!readLine())
             return false;
-        if (has(QLatin1StringView("collect:")))
-            return readAlarmSections();
-        return true;
+        return has(QLatin1StringView("collect:")) ? readAlarmSections() : true;
     }
 
     bool readOutputFormat()
