@@ -124,26 +124,7 @@ QWidget* TConfigEditor::buildGeneralSettings()
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(4);
     grid->setColumnMinimumWidth(0, 160);
-
-    edtRecordingDays = MakeNumber(box, "edtRecordingDays", KeyRule::RecordingDays, 3);
-    udRecordingDays = MakeSpinner(box, "udRecordingDays", edtRecordingDays, 1, 400);
-    grid->addWidget(MakeLabel(box, QStringLiteral("Monitor a maximum of")), 0, 0);
-    grid->addWidget(NumberWithSpinner(box, edtRecordingDays, udRecordingDays), 0, 1);
-    grid->addWidget(MakeLabel(box, QStringLiteral("days (1-400 day)")), 0, 2);
-
-    edtRecordingInterval = MakeNumber(box, "edtRecordingInterval", KeyRule::RecordingInterval, 2);
-    udRecordingInterval = MakeSpinner(box, "udRecordingInterval", edtRecordingInterval, 1, 99);
-    grid->addWidget(MakeLabel(box, QStringLiteral("Take a reading every")), 1, 0);
-    grid->addWidget(NumberWithSpinner(box, edtRecordingInterval, udRecordingInterval), 1, 1);
-    grid->addWidget(MakeLabel(box, QStringLiteral("minutes (1-99 min)")), 1, 2);
-
-    chkDelay = MakeCheck(box, "chkDelay", QStringLiteral("Begin after a delay of"), true);
-    edtDelayedStart = MakeNumber(box, "edtDelayedStart", KeyRule::Digits, 3);
-    udDelayedStart = MakeSpinner(box, "udDelayedStart", edtDelayedStart, 0, 999);
-    grid->addWidget(chkDelay, 2, 0);
-    grid->addWidget(NumberWithSpinner(box, edtDelayedStart, udDelayedStart), 2, 1);
-    grid->addWidget(MakeLabel(box, QStringLiteral("minutes (0-999 min)")), 2, 2);
-    connect(chkDelay, &QCheckBox::toggled, this, &TConfigEditor::chkDelayClick);
+    addRecordingRows(box, grid);
 
     cbbTimeZone = Make<QComboBox>(box, "cbbTimeZone");
     for (int i = 0; i < kTimeZoneCount; ++i)
@@ -154,21 +135,73 @@ QWidget* TConfigEditor::buildGeneralSettings()
     grid->addWidget(MakeLabel(box, QStringLiteral("Time zone")), 3, 0);
     grid->addWidget(cbbTimeZone, 3, 1, 1, 2);
 
-    const auto addChoice = [&](int line, const QString& label, TRadioGroup* group) {
+    const auto addChoice = [&](int line, const QString& label, TRadioGroup*& group, const char* name,
+                               const QStringList& items, int columns, int initial) {
+        group = new TRadioGroup(QLatin1String(name), items, columns, box);
+        group->setItemIndex(initial);
         group->setFixedWidth(kChoiceWidth);
         grid->addWidget(MakeLabel(box, label), line, 0);
         grid->addWidget(group, line, 1, 1, 2);
     };
-    rgStopMode = new TRadioGroup(QStringLiteral("rgStopMode"),
-                                 {QStringLiteral("Manual"), QStringLiteral("Automatic")}, 2, box);
-    rgStopMode->setItemIndex(1);
-    addChoice(4, QStringLiteral("Stop mode"), rgStopMode);
-    rgLanguage = new TRadioGroup(QStringLiteral("rgLanguage"),
-                                 {QStringLiteral("Russian"), QStringLiteral("English")}, 2, box);
-    rgLanguage->setItemIndex(1);
-    addChoice(5, QStringLiteral("Language"), rgLanguage);
+    addChoice(4, QStringLiteral("Stop mode"), rgStopMode, "rgStopMode",
+              {QStringLiteral("Manual"), QStringLiteral("Automatic")}, 2, 1);
+    addChoice(5, QStringLiteral("Language"), rgLanguage, "rgLanguage",
+              {QStringLiteral("Russian"), QStringLiteral("English")}, 2, 1);
+    grid->addWidget(MakeLabel(box, QStringLiteral("Record Type")), 6, 0);
+    grid->addWidget(buildRecordType(box), 6, 1, 1, 2);
+    addChoice(7, QStringLiteral("Probe type"), rgProbeType, "rgProbeType", {QStringLiteral("In")}, 1, 0);
+    addChoice(8, QStringLiteral("Times of use"), rgTimesOfUse, "rgTimesOfUse",
+              {QStringLiteral("Single"), QStringLiteral("Many")}, 2, 1);
+    grid->addWidget(MakeLabel(box, QStringLiteral("Output format")), 9, 0);
+    grid->addWidget(buildOutputFormat(box), 9, 1, 1, 2);
 
-    auto* recordType = new QWidget(box);
+    grid->setColumnStretch(2, 1);
+    return box;
+}
+
+void TConfigEditor::addRecordingRows(QWidget* box, QGridLayout* grid)
+{
+    struct NumberRow
+    {
+        QLineEdit* TConfigEditor::*edit;
+        const char* editName;
+        TUpDown* TConfigEditor::*spinner;
+        const char* spinnerName;
+        KeyRule rule;
+        int maxLength;
+        int minimum;
+        int maximum;
+        const char* after;
+    };
+    static constexpr NumberRow kRows[] = {
+        {&TConfigEditor::edtRecordingDays, "edtRecordingDays", &TConfigEditor::udRecordingDays,
+         "udRecordingDays", KeyRule::RecordingDays, 3, 1, 400, "days (1-400 day)"},
+        {&TConfigEditor::edtRecordingInterval, "edtRecordingInterval", &TConfigEditor::udRecordingInterval,
+         "udRecordingInterval", KeyRule::RecordingInterval, 2, 1, 99, "minutes (1-99 min)"},
+        {&TConfigEditor::edtDelayedStart, "edtDelayedStart", &TConfigEditor::udDelayedStart, "udDelayedStart",
+         KeyRule::Digits, 3, 0, 999, "minutes (0-999 min)"},
+    };
+    grid->addWidget(MakeLabel(box, QStringLiteral("Monitor a maximum of")), 0, 0);
+    grid->addWidget(MakeLabel(box, QStringLiteral("Take a reading every")), 1, 0);
+    for (int line = 0; line < 3; ++line) {
+        const NumberRow& row = kRows[line];
+        if (line == 2) { // the delay's switch comes before its field, also for Tab
+            chkDelay = MakeCheck(box, "chkDelay", QStringLiteral("Begin after a delay of"), true);
+            grid->addWidget(chkDelay, 2, 0);
+        }
+        QLineEdit* edit = MakeNumber(box, row.editName, row.rule, row.maxLength);
+        this->*row.edit = edit;
+        this->*row.spinner = MakeSpinner(box, row.spinnerName, edit, row.minimum, row.maximum);
+        grid->addWidget(NumberWithSpinner(box, edit, this->*row.spinner), line, 1);
+        grid->addWidget(MakeLabel(box, QLatin1String(row.after)), line, 2);
+    }
+    connect(chkDelay, &QCheckBox::toggled, this, &TConfigEditor::chkDelayClick);
+}
+
+// "Record Type": temperature with its unit, and humidity.
+QWidget* TConfigEditor::buildRecordType(QWidget* parent)
+{
+    auto* recordType = new QWidget(parent);
     auto* recordLine = new QHBoxLayout(recordType);
     recordLine->setContentsMargins(0, 0, 0, 0);
     recordLine->setSpacing(10);
@@ -183,21 +216,16 @@ QWidget* TConfigEditor::buildGeneralSettings()
     recordLine->addSpacing(14);
     recordLine->addWidget(chkHumidity);
     recordLine->addStretch();
-    grid->addWidget(MakeLabel(box, QStringLiteral("Record Type")), 6, 0);
-    grid->addWidget(recordType, 6, 1, 1, 2);
     connect(chkTemperature, &QCheckBox::toggled, this, &TConfigEditor::chkTemperatureClick);
     connect(chkHumidity, &QCheckBox::toggled, this, &TConfigEditor::chkHumidityClick);
     connect(rgUnit, &TRadioGroup::itemChanged, this, &TConfigEditor::rgUnitClick);
+    return recordType;
+}
 
-    rgProbeType = new TRadioGroup(QStringLiteral("rgProbeType"), {QStringLiteral("In")}, 1, box);
-    rgProbeType->setItemIndex(0);
-    addChoice(7, QStringLiteral("Probe type"), rgProbeType);
-    rgTimesOfUse = new TRadioGroup(QStringLiteral("rgTimesOfUse"),
-                                   {QStringLiteral("Single"), QStringLiteral("Many")}, 2, box);
-    rgTimesOfUse->setItemIndex(1);
-    addChoice(8, QStringLiteral("Times of use"), rgTimesOfUse);
-
-    auto* formats = new QWidget(box);
+// "Output format": PDF and CSV.
+QWidget* TConfigEditor::buildOutputFormat(QWidget* parent)
+{
+    auto* formats = new QWidget(parent);
     auto* formatLine = new QHBoxLayout(formats);
     formatLine->setContentsMargins(0, 0, 0, 0);
     formatLine->setSpacing(24);
@@ -206,12 +234,8 @@ QWidget* TConfigEditor::buildGeneralSettings()
     formatLine->addWidget(chkPDF);
     formatLine->addWidget(chkCSV);
     formatLine->addStretch();
-    grid->addWidget(MakeLabel(box, QStringLiteral("Output format")), 9, 0);
-    grid->addWidget(formats, 9, 1, 1, 2);
     connect(chkPDF, &QCheckBox::toggled, this, &TConfigEditor::chkPDFClick);
-
-    grid->setColumnStretch(2, 1);
-    return box;
+    return formats;
 }
 
 QGroupBox* TConfigEditor::buildPdfFormat()

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QScrollArea;
@@ -90,6 +91,9 @@ private:
     const PdfTextControls& pdfText(ProfileTarget::PdfText item) const;
 
     QWidget* buildGeneralSettings();
+    void addRecordingRows(QWidget* box, QGridLayout* grid);
+    QWidget* buildRecordType(QWidget* parent);
+    QWidget* buildOutputFormat(QWidget* parent);
     QGroupBox* buildPdfFormat();
     QWidget* buildAlarmTabs(int alarmAreaHeight);
 
