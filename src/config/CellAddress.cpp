@@ -131,105 +131,142 @@ QString RowText(const RefPart& p)
 
 const QString kRefError = QStringLiteral("#REF!");
 
+// Walks a formula once from the left, copying texts, quoted sheet names,
+// bracketed parts, numbers, functions and sheet names as they are and moving
+// every relative reference.
+class FormulaShifter
+{
+public:
+    FormulaShifter(const QString& formula, int rows, int columns)
+        : m_formula(formula), m_rows(rows), m_columns(columns)
+    {
+    }
+
+    QString run()
+    {
+        while (m_at < size())
+            step();
+        return m_out;
+    }
+
+private:
+    qsizetype size() const { return m_formula.size(); }
+    QChar at(qsizetype i) const { return i < size() ? m_formula[i] : QChar(); }
+
+    qsizetype tokenEnd(qsizetype from) const
+    {
+        while (from < size() && IsNameChar(m_formula[from]))
+            ++from;
+        return from;
+    }
+
+    // After the closing quote; a doubled quote stands for itself.
+    qsizetype quotedEnd(qsizetype from) const
+    {
+        const QChar quote = m_formula[from];
+        qsizetype j = from + 1;
+        while (j < size()) {
+            if (m_formula[j] != quote) {
+                ++j;
+            } else if (at(j + 1) == quote) {
+                j += 2;
+            } else {
+                return j + 1;
+            }
+        }
+        return j;
+    }
+
+    // After the bracket that closes the one at `from`.
+    qsizetype bracketEnd(qsizetype from) const
+    {
+        qsizetype j = from;
+        int depth = 0;
+        do {
+            if (m_formula[j] == u'[')
+                ++depth;
+            else if (m_formula[j] == u']')
+                --depth;
+            ++j;
+        } while (j < size() && depth > 0);
+        return j;
+    }
+
+    void copyTo(qsizetype end)
+    {
+        m_out += QStringView(m_formula).mid(m_at, end - m_at);
+        m_at = end;
+    }
+
+    void step()
+    {
+        const QChar c = m_formula[m_at];
+        if (c == u'"' || c == u'\'') // a text or a quoted sheet name
+            return copyTo(quotedEnd(m_at));
+        if (c == u'[') // structured references and external workbook numbers
+            return copyTo(bracketEnd(m_at));
+        if (!IsNameChar(c))
+            return copyTo(m_at + 1);
+
+        const qsizetype end = tokenEnd(m_at);
+        const QStringView token = QStringView(m_formula).mid(m_at, end - m_at);
+        const QChar next = at(end);
+        // A number with an exponent: 1.5E+3.
+        if (token[0].isDigit() && (token.endsWith(u'E') || token.endsWith(u'e')) &&
+            (next == u'+' || next == u'-'))
+            return copyTo(tokenEnd(end + 1));
+        if (next == u'(' || next == u'!') // a function or a sheet name
+            return copyTo(end);
+        if (next == u':' && shiftWholeRange(token, end))
+            return;
+        shiftCell(token);
+        m_at = end;
+    }
+
+    // Whole columns (A:C) and whole rows (1:3); false when the token starts
+    // no such range.
+    bool shiftWholeRange(QStringView token, qsizetype colon)
+    {
+        const qsizetype end = tokenEnd(colon + 1);
+        const QStringView other = QStringView(m_formula).mid(colon + 1, end - colon - 1);
+        RefPart first, second;
+        const bool columnsRange = ParseColumnPart(token, &first) && ParseColumnPart(other, &second);
+        const bool rowsRange = !columnsRange && ParseRowPart(token, &first) && ParseRowPart(other, &second);
+        if (!columnsRange && !rowsRange)
+            return false;
+        const int by = columnsRange ? m_columns : m_rows;
+        const int limit = columnsRange ? kSheetMaxColumns : kSheetMaxRows;
+        if (!Move(&first, by, limit) || !Move(&second, by, limit))
+            m_out += kRefError;
+        else if (columnsRange)
+            m_out += ColumnText(first) + u':' + ColumnText(second);
+        else
+            m_out += RowText(first) + u':' + RowText(second);
+        m_at = end;
+        return true;
+    }
+
+    void shiftCell(QStringView token)
+    {
+        RefPart column, row;
+        if (!ParseCellPart(token, &column, &row))
+            m_out += token;
+        else if (Move(&column, m_columns, kSheetMaxColumns) && Move(&row, m_rows, kSheetMaxRows))
+            m_out += ColumnText(column) + RowText(row);
+        else
+            m_out += kRefError;
+    }
+
+    const QString& m_formula;
+    const int m_rows;
+    const int m_columns;
+    qsizetype m_at = 0;
+    QString m_out;
+};
+
 } // namespace
 
 QString ShiftFormulaReferences(const QString& formula, int rows, int columns)
 {
-    QString out;
-    const qsizetype n = formula.size();
-    qsizetype i = 0;
-    auto tokenEnd = [&](qsizetype from) {
-        while (from < n && IsNameChar(formula[from]))
-            ++from;
-        return from;
-    };
-    while (i < n) {
-        const QChar c = formula[i];
-        if (c == u'"' || c == u'\'') {
-            // A text or a quoted sheet name; the quote is doubled inside.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (formula[j] == c) {
-                    if (j + 1 < n && formula[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            out += formula.mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (c == u'[') {
-            // Structured references and external workbook numbers.
-            qsizetype j = i;
-            int depth = 0;
-            do {
-                if (formula[j] == u'[')
-                    ++depth;
-                else if (formula[j] == u']')
-                    --depth;
-                ++j;
-            } while (j < n && depth > 0);
-            out += formula.mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (!IsNameChar(c)) {
-            out += c;
-            ++i;
-            continue;
-        }
-
-        qsizetype j = tokenEnd(i);
-        const QStringView token = QStringView(formula).mid(i, j - i);
-        // A number with an exponent: 1.5E+3.
-        if (token[0].isDigit() && (token.endsWith(u'E') || token.endsWith(u'e')) && j < n &&
-            (formula[j] == u'+' || formula[j] == u'-')) {
-            j = tokenEnd(j + 1);
-            out += formula.mid(i, j - i);
-            i = j;
-            continue;
-        }
-        const QChar next = j < n ? formula[j] : QChar();
-        if (next == u'(' || next == u'!') { // a function or a sheet name
-            out += token;
-            i = j;
-            continue;
-        }
-        RefPart first, second;
-        // Whole columns (A:C) and whole rows (1:3).
-        if (next == u':') {
-            const qsizetype k = tokenEnd(j + 1);
-            const QStringView other = QStringView(formula).mid(j + 1, k - j - 1);
-            const bool columnsRange = ParseColumnPart(token, &first) && ParseColumnPart(other, &second);
-            const bool rowsRange =
-                !columnsRange && ParseRowPart(token, &first) && ParseRowPart(other, &second);
-            if (columnsRange || rowsRange) {
-                const int by = columnsRange ? columns : rows;
-                const int limit = columnsRange ? kSheetMaxColumns : kSheetMaxRows;
-                if (!Move(&first, by, limit) || !Move(&second, by, limit))
-                    out += kRefError;
-                else if (columnsRange)
-                    out += ColumnText(first) + u':' + ColumnText(second);
-                else
-                    out += RowText(first) + u':' + RowText(second);
-                i = k;
-                continue;
-            }
-        }
-        if (ParseCellPart(token, &first, &second)) {
-            if (Move(&first, columns, kSheetMaxColumns) && Move(&second, rows, kSheetMaxRows))
-                out += ColumnText(first) + RowText(second);
-            else
-                out += kRefError;
-        } else {
-            out += token;
-        }
-        i = j;
-    }
-    return out;
+    return FormulaShifter(formula, rows, columns).run();
 }
