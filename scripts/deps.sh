@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
+    # ODBC drivers: SQL Server, Data.mdb, and SQLite (the tests' stand-in for SQL Server)
+    unixodbc tdsodbc odbc-mdbtools libsqliteodbc
     libzip-dev libpugixml-dev libsimpleini-dev
     xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )

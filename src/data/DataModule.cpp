@@ -10,8 +10,10 @@
 namespace {
 
 const QString kSqliteName = QStringLiteral("ZConnection");
-const QString kOdbcName = QStringLiteral("ADOConnect");
-constexpr int kLoginTimeoutSeconds = 8;
+
+#ifndef PARAM_ODBC_DRIVER_DIR
+#define PARAM_ODBC_DRIVER_DIR "/usr/lib/odbc"
+#endif
 
 void Fail(QString* error, const QString& text)
 {
@@ -28,13 +30,20 @@ QString OdbcValue(const QString& value)
     return QLatin1Char('{') + braced + QLatin1Char('}');
 }
 
-// Reuses the named connection (closing it) or adds it.
+// Reuses the named connection (closing it) or adds it; one of another driver
+// is replaced.
 QSqlDatabase Prepare(const QString& driver, const QString& name)
 {
     if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-        return db;
+        bool sameDriver = false;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+            sameDriver = db.driverName() == driver;
+        }
+        if (sameDriver)
+            return QSqlDatabase::database(name, false);
+        QSqlDatabase::removeDatabase(name);
     }
     return QSqlDatabase::addDatabase(driver, name);
 }
@@ -70,23 +79,6 @@ bool ConnectSqlite(QString* error)
     return true;
 }
 
-bool ConnectOdbc(const QString& connectionString, QString* error)
-{
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
-        Fail(error, QStringLiteral("No ODBC driver is installed."));
-        return false;
-    }
-    QSqlDatabase db = Prepare(QStringLiteral("QODBC"), kOdbcName);
-    db.setDatabaseName(connectionString);
-    db.setConnectOptions(
-        QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(kLoginTimeoutSeconds));
-    if (!db.open()) {
-        Fail(error, db.lastError().text());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 TFDM::TFDM()
@@ -106,10 +98,15 @@ bool ConnectDatabase(const QString& password, const QString& user, const QString
     if (mode == QLatin1String("2"))
         return ConnectSqlite(error);
     if (mode == QLatin1String("0")) {
+        // The protocol version is fixed: left to "auto", FreeTDS follows a
+        // login that timed out with one in the Sybase dialect, which a silent
+        // server leaves waiting for ever. 7.4 is what current SQL Servers
+        // speak; older ones answer with their own version.
         const QString connection =
-            QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;UID=%3;PWD=%4")
-                .arg(OdbcValue(server), OdbcValue(database), OdbcValue(user), OdbcValue(password));
-        return ConnectOdbc(connection, error);
+            QStringLiteral("DRIVER=%1;SERVER=%2;DATABASE=%3;UID=%4;PWD=%5;TDS_Version=7.4")
+                .arg(OdbcDriver(QStringLiteral("libtdsodbc.so"), QStringLiteral("FreeTDS")),
+                     OdbcValue(server), OdbcValue(database), OdbcValue(user), OdbcValue(password));
+        return ConnectAdo(connection, error);
     }
     if (mode == QLatin1String("1")) {
         const QString path = AppFilePath(QStringLiteral("Data.mdb"));
@@ -117,8 +114,18 @@ bool ConnectDatabase(const QString& password, const QString& user, const QString
             Fail(error, QStringLiteral("The database file %1 does not exist.").arg(path));
             return false;
         }
-        return ConnectOdbc(QStringLiteral("DRIVER={MDBTools};DBQ=%1;PWD={350746}").arg(OdbcValue(path)),
-                           error);
+        // The MDB tools driver takes the path up to the next ';' and no braces.
+        if (path.contains(QLatin1Char(';'))) {
+            Fail(error, QStringLiteral("The path %1 contains a semicolon, which the ODBC driver cannot take.")
+                            .arg(path));
+            return false;
+        }
+        // The driver reads the file whatever its password; the password is
+        // passed for a driver that checks it.
+        return ConnectAdo(
+            QStringLiteral("DRIVER=%1;DBQ=%2;PWD=350746")
+                .arg(OdbcDriver(QStringLiteral("libmdbodbc.so"), QStringLiteral("MDBTools")), path),
+            error);
     }
     Fail(error, QStringLiteral("Unknown database mode \"%1\".").arg(mode));
     return false;
@@ -131,12 +138,38 @@ QSqlDatabase ZConnection()
 
 QSqlDatabase ADOConnect()
 {
-    return QSqlDatabase::database(kOdbcName, false);
+    return QSqlDatabase::database(kAdoConnectName, false);
+}
+
+bool ConnectAdo(const QString& connectionString, QString* error)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
+        Fail(error, QStringLiteral("No ODBC driver is installed."));
+        return false;
+    }
+    QSqlDatabase db = Prepare(QStringLiteral("QODBC"), kAdoConnectName);
+    db.setDatabaseName(connectionString);
+    // Only the login is limited: a maintenance statement on a large table may
+    // rightly take longer than any fixed time.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kLoginTimeoutSeconds));
+    if (!db.open()) {
+        Fail(error, db.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+QString OdbcDriver(const QString& library, const QString& registeredName)
+{
+    const QString path = QStringLiteral(PARAM_ODBC_DRIVER_DIR "/") + library;
+    if (QFileInfo(path).isFile())
+        return path;
+    return QLatin1Char('{') + registeredName + QLatin1Char('}');
 }
 
 void CloseDatabase()
 {
-    for (const QString& name : {kSqliteName, kOdbcName}) {
+    for (const QString& name : {kSqliteName, kAdoConnectName}) {
         if (!QSqlDatabase::contains(name))
             continue;
         QSqlDatabase::database(name, false).close();

@@ -19,8 +19,8 @@ public:
 //   "2": SQLite, the existing ParamConfig.db beside the program (never created);
 //        a corrupt file, a non-database or a locked database fails here.
 //   "0": SQL Server through ODBC (FreeTDS); "1": Data.mdb through ODBC (MDB
-//        tools). Both fail cleanly, within a few seconds, where no driver or
-//        server is there.
+//        tools). Both fail cleanly, within kLoginTimeoutSeconds at most, where
+//        no driver or server is there or the server does not answer.
 //   anything else: false.
 // A previous connection of the same kind is closed first.
 bool ConnectDatabase(const QString& password, const QString& user, const QString& database,
@@ -30,8 +30,24 @@ bool ConnectDatabase(const QString& password, const QString& user, const QString
 // (open only after a successful ConnectDatabase in mode "2"). Queries:
 //   QSqlQuery query(ZConnection());
 QSqlDatabase ZConnection();
-// The ODBC connection of modes "0" and "1".
+// The ODBC connection of modes "0" and "1", on which the maintenance
+// statements run (open only after a successful ConnectDatabase in those modes).
 QSqlDatabase ADOConnect();
+inline const QString kAdoConnectName = QStringLiteral("ADOConnect");
+
+// Opens ADOConnect with an ODBC connection string (what modes "0" and "1" do
+// with theirs), closing it first if it is open. Fails, with the driver's
+// message, within kLoginTimeoutSeconds when the server does not answer.
+bool ConnectAdo(const QString& connectionString, QString* error = nullptr);
+
+// The DRIVER value for an ODBC connection string: the driver's library in the
+// system's ODBC driver folder when it is there, so that no registration in
+// odbcinst.ini is needed; otherwise the name under which the driver may be
+// registered, braced.
+QString OdbcDriver(const QString& library, const QString& registeredName);
+
+// How long an ODBC connection waits for the server to log it in.
+constexpr int kLoginTimeoutSeconds = 8;
 
 // Closes and removes both connections (the data module's destructor; tests).
 void CloseDatabase();

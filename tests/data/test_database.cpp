@@ -7,6 +7,7 @@
 #include "data/Operator.h"
 #include "data/Shared.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -14,11 +15,24 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
 
 #include <unistd.h>
+
+namespace {
+
+// A port on this machine where nothing listens.
+quint16 ClosedLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort(); // free again once probe is gone
+}
+
+} // namespace
 
 class TestDatabase : public QObject
 {
@@ -88,9 +102,10 @@ private slots:
         AppConfig().DBMod = mode;
 
         QString error;
-        // Server values that would matter in mode "0" only.
+        // Server values that matter in mode "0" only: a port on this machine
+        // where nothing listens.
         QCOMPARE(ConnectDatabase(QStringLiteral("pw"), QStringLiteral("user"), QStringLiteral("db"),
-                                 QStringLiteral("192.0.2.1"), &error),
+                                 QStringLiteral("127.0.0.1,%1").arg(ClosedLoopbackPort()), &error),
                  connects);
         QCOMPARE(error.isEmpty(), connects);
         if (mode == QLatin1String("2"))
@@ -119,6 +134,50 @@ private slots:
         QVERIFY(ConnectDatabase(QString(), QString(), QString(), QString()));
         QSqlQuery query(ZConnection());
         QVERIFY(query.exec(QStringLiteral("select count(*) from Operators")));
+    }
+
+    // Modes "0" and "1" reach the real ODBC drivers (FreeTDS, MDB tools). A
+    // connection that cannot be made fails with the driver's message by the
+    // login time-out at the latest, also when the server takes the
+    // connection and never answers.
+    void odbcConnectionFailsInsteadOfWaiting_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("server"); // "refusing", "silent"
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("0, nothing listening") << "0"
+                                              << "refusing"
+                                              << "[FreeTDS]";
+        QTest::newRow("0, server never answers") << "0"
+                                                 << "silent"
+                                                 << "Timeout expired";
+        QTest::newRow("1, Data.mdb not a database") << "1" << QString() << "Unable to connect";
+    }
+    void odbcConnectionFailsInsteadOfWaiting()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, server);
+        QFETCH(QString, errorPart);
+        AppConfig().DBMod = mode;
+        QVERIFY(m_dir->writeFile(QStringLiteral("Data.mdb"), QByteArray(8192, '\x5a')));
+        // Takes connections without a word, as a hung server does.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const int port = server == QLatin1String("silent") ? silent.serverPort() : ClosedLoopbackPort();
+
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        QVERIFY(!ConnectDatabase(QStringLiteral("pw"), QStringLiteral("sa"), QStringLiteral("QCont"),
+                                 QStringLiteral("127.0.0.1,%1").arg(port), &error));
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(error.contains(errorPart), qPrintable(error));
+        // The driver was found and loaded (no complaint of the driver manager).
+        QVERIFY2(!error.contains(QLatin1String("Driver Manager")), qPrintable(error));
+        QVERIFY(!ADOConnect().isOpen());
+        // A hang guard, not a speed target: far below the driver's own waits.
+        QVERIFY2(elapsed < 3 * kLoginTimeoutSeconds * 1000, qPrintable(QString::number(elapsed)));
+        qInfo("failed after %lld ms: %s", qint64(elapsed), qPrintable(error));
     }
 
     // --- WriteOperationLog
