@@ -25,8 +25,10 @@ public:
         // typing.
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             return false;
+        // Keys whose text is a control character are editing keys, not
+        // typing (under X11 Delete and Escape carry one): they pass.
         const QString typed = key->text();
-        if (typed.size() != 1)
+        if (typed.size() != 1 || !typed.front().isPrint())
             return false;
         const bool wholeSelected = m_edit->hasSelectedText() && m_edit->selectedText() == m_edit->text();
         return !KeyPasses(m_rule, typed.front(), m_edit->text(), wholeSelected);
@@ -47,9 +49,12 @@ public:
     TypingLimit(QLineEdit* edit, int limit)
         : QObject(edit), m_edit(edit), m_limit(limit), m_current(edit->text())
     {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // The box's own text, not the signal's: an edit taken back in
+        // edited() still reports its refused text through textChanged
+        // afterwards, and keeping that would let the next key past the limit.
+        connect(edit, &QLineEdit::textChanged, this, [this] {
             m_previous = m_current;
-            m_current = text;
+            m_current = m_edit->text();
         });
         connect(edit, &QLineEdit::textEdited, this, &TypingLimit::edited);
     }
@@ -85,6 +90,8 @@ bool KeyPasses(KeyRule rule, QChar key, const QString& text, bool wholeTextSelec
     switch (rule) {
     case KeyRule::Digits:
         return IsDigit(key);
+    case KeyRule::DigitsAndPoints:
+        return IsDigit(key) || key == point;
     case KeyRule::RecordingInterval:
     case KeyRule::RecordingDays: {
         if (!IsDigit(key))

@@ -9,6 +9,7 @@ class QLineEdit;
 // silently; pasted text does not pass through them.
 enum class KeyRule {
     Digits,               // delayed start and the alarm times
+    DigitsAndPoints,      // digits and full stops, any number of each (label height)
     RecordingInterval,    // digits, no leading zero
     RecordingDays,        // digits, no leading zero, nothing beyond 400
     TemperatureThreshold, // digits, minus signs, one decimal point
