@@ -6,6 +6,7 @@
 #include "data/IniFile.h"
 #include "data/Shared.h"
 #include "data/ui/QuoteKeyFilter.h"
+#include "maintenance/MaintenanceStatements.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,6 +61,13 @@ TDbSetForm::TDbSetForm(QWidget* parent) : QDialog(parent)
     chk_Auto = new QCheckBox(QStringLiteral("自动加载设备"), this);
     chk_Auto->setObjectName(QStringLiteral("chk_Auto"));
     chk_Auto->hide();
+
+    // Nothing shows it; its handler stays reachable.
+    btn_DelData = new QPushButton(QStringLiteral("清除数据"), this);
+    btn_DelData->setObjectName(QStringLiteral("btn_DelData"));
+    btn_DelData->setAutoDefault(false);
+    btn_DelData->hide();
+    connect(btn_DelData, &QPushButton::clicked, this, &TDbSetForm::btn_DelDataClick);
 
     btn_ok = new QPushButton(QStringLiteral("确认"), this);
     btn_ok->setObjectName(QStringLiteral("btn_ok"));
@@ -177,6 +185,18 @@ void TDbSetForm::btn_okClick()
     ShowPrompt(QStringLiteral("设置成功!"), QStringLiteral("提示"), MsgInformation);
     SettingsSaved = true;
     accept();
+}
+
+void TDbSetForm::btn_DelDataClick()
+{
+    if (ShowPrompt(QStringLiteral("删除数据后需要重新搜索探头，你确认要删除么？"),
+                   QStringLiteral("删除探头数据？"), MsgYesNoQuestion) != IdYes)
+        return;
+    const MaintenanceResult result = DeleteMeasurementData(ADOConnect());
+    if (result.ok)
+        ShowNotice(QStringLiteral("删除成功！"), MsgWarning, QStringLiteral("系统提示"));
+    else
+        ShowNotice(QStringLiteral("删除失败！"), MsgWarning, QStringLiteral("系统提示"), result.error);
 }
 
 void TDbSetForm::btnCancelClick()

@@ -25,6 +25,9 @@ public:
     void FormShow();
     void btn_okClick();
     void btnCancelClick();
+    // The hidden "清除数据": empties the measurement tables of the SQL Server
+    // database after a question.
+    void btn_DelDataClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,6 +43,7 @@ private:
     QLineEdit* edt_PassWord = nullptr;
     QLineEdit* edt_CId = nullptr;
     QCheckBox* chk_Auto = nullptr;
+    QPushButton* btn_DelData = nullptr;
     QPushButton* btn_ok = nullptr;
     QPushButton* btnCancel = nullptr;
 };

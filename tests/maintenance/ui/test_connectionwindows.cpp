@@ -1,5 +1,6 @@
 #include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
+#include "MaintenanceDatabase.h"
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "TestFiles.h"
@@ -225,6 +226,63 @@ private slots:
         dialog.show();
         QTest::keyClicks(edit(dialog, "edt_MTIIP"), QStringLiteral("a'b"));
         QCOMPARE(edit(dialog, "edt_MTIIP")->text(), QStringLiteral("ab"));
+    }
+
+    // --- the hidden "清除数据"
+
+    void deleteButtonIsHidden()
+    {
+        TDbSetForm dialog;
+        dialog.show();
+        QPushButton* button = Control<QPushButton>(&dialog, "btn_DelData");
+        QCOMPARE(button->text(), QStringLiteral("清除数据"));
+        QVERIFY(!button->isVisible());
+    }
+
+    // On a real ODBC driver (the SQLite one standing in for SQL Server).
+    void deleteMeasurementData_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("arrange");   // "no connection": mode "2", no ODBC connection
+        QTest::addColumn<QString>("outcome");   // empty: no message after the question
+        QTest::addColumn<QList<int>>("counts"); // DetBatch, DetRes, DetRec, DetWrite, ParaSets, LogOper
+        QTest::newRow("No") << int(IdNo) << QString() << QString() << QList<int>{2, 2, 2, 2, 2, 2};
+        QTest::newRow("Yes") << int(IdYes) << QString() << QStringLiteral("删除成功！")
+                             << QList<int>{0, 0, 0, 2, 2, 0};
+        QTest::newRow("third table missing") << int(IdYes) << "drop table DetRec"
+                                             << QStringLiteral("删除失败！") << QList<int>{0, 0, -1, 2, 2, 2};
+        QTest::newRow("no ODBC connection")
+            << int(IdYes) << "no connection" << QStringLiteral("删除失败！") << QList<int>{2, 2, 2, 2, 2, 2};
+    }
+    void deleteMeasurementData()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, arrange);
+        QFETCH(QString, outcome);
+        QFETCH(QList<int>, counts);
+        MaintenanceDatabase tables(m_dir->path());
+        QVERIFY2(tables.ok(), qPrintable(tables.error()));
+        if (arrange == QLatin1String("no connection"))
+            CloseDatabase();
+        else if (!arrange.isEmpty())
+            QVERIFY2(tables.exec(arrange), qPrintable(tables.error()));
+        TDbSetForm dialog;
+        dialog.show();
+        m_prompts->answer(MsgResult(answer));
+        Control<QPushButton>(&dialog, "btn_DelData")->click();
+
+        QList<Message> expected{{QStringLiteral("删除数据后需要重新搜索探头，你确认要删除么？"),
+                                 QStringLiteral("删除探头数据？"), 36}};
+        if (!outcome.isEmpty())
+            expected.append({outcome, QStringLiteral("系统提示"), 48});
+        QList<Message> shown = m_prompts->messages();
+        if (outcome == QStringLiteral("删除失败！")) {
+            QVERIFY(!shown.last().detail.isEmpty());
+            shown.last().detail.clear();
+        }
+        QCOMPARE(shown, expected);
+        QCOMPARE(RowCounts(tables), counts);
+        QVERIFY(dialog.isVisible());
     }
 
 private:

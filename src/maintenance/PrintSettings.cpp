@@ -1,0 +1,59 @@
+#include "PrintSettings.h"
+
+#include "app/AppDir.h"
+#include "data/IniFile.h"
+#include "data/Shared.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kSection = QStringLiteral("style");
+const QString kHeight = QStringLiteral("height");
+const QString kXPoint = QStringLiteral("XPoint");
+const QString kYPoint = QStringLiteral("YPoint");
+
+} // namespace
+
+QString BarcodeIniPath()
+{
+    return AppFilePath(QStringLiteral("barcode.ini"));
+}
+
+TPrintSettings ReadPrintSettings()
+{
+    const TIniFile ini(BarcodeIniPath());
+    TPrintSettings settings;
+    settings.height = ini.readString(kSection, kHeight, settings.height);
+    settings.xPoint = ini.readString(kSection, kXPoint, settings.xPoint);
+    settings.yPoint = ini.readString(kSection, kYPoint, settings.yPoint);
+    return settings;
+}
+
+bool WritePrintSettings(const TPrintSettings& settings, QString* error)
+{
+    TIniFile ini(BarcodeIniPath());
+    return ini.writeString(kSection, kHeight, settings.height, error) &&
+           ini.writeString(kSection, kXPoint, settings.xPoint, error) &&
+           ini.writeString(kSection, kYPoint, settings.yPoint, error);
+}
+
+bool IsDecimalNumber(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+PrintSettingsProblem CheckPrintSettings(const TPrintSettings& settings)
+{
+    if (TrimAsciiBlanks(settings.height).isEmpty())
+        return PrintSettingsProblem::HeightEmpty;
+    if (!IsDecimalNumber(settings.height))
+        return PrintSettingsProblem::HeightInvalid;
+    if (TrimAsciiBlanks(settings.xPoint).isEmpty())
+        return PrintSettingsProblem::XPointEmpty;
+    if (TrimAsciiBlanks(settings.yPoint).isEmpty())
+        return PrintSettingsProblem::YPointEmpty;
+    return PrintSettingsProblem::None;
+}

@@ -1,0 +1,81 @@
+#include "FrmDataInit.h"
+
+#include "app/Prompt.h"
+#include "data/DataModule.h"
+#include "maintenance/MaintenanceStatements.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("提示");
+
+bool Confirmed(const QString& question)
+{
+    return ShowPrompt(question, kCaption, MsgYesNoQuestion) == IdYes;
+}
+
+} // namespace
+
+TFrmDataInit::TFrmDataInit(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmDataInit"));
+    setWindowTitle(QStringLiteral("数据初始化"));
+    setModal(true);
+
+    lbl1 = new QLabel(QStringLiteral("初始化进度"), this);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
+    pb1 = new QProgressBar(this);
+    pb1->setObjectName(QStringLiteral("pb1"));
+    pb1->setRange(0, kDataInitProgressMaximum);
+    pb1->setValue(0);
+    pb1->setTextVisible(false);
+    pb1->setMinimumWidth(320);
+    lbl1->setBuddy(pb1);
+
+    BtnClear = new QPushButton(QStringLiteral("初始化(&C)"), this);
+    BtnClear->setObjectName(QStringLiteral("BtnClear"));
+    btn1 = new QPushButton(QStringLiteral("关闭(&E)"), this);
+    btn1->setObjectName(QStringLiteral("btn1"));
+    connect(BtnClear, &QPushButton::clicked, this, &TFrmDataInit::BtnClearClick);
+    connect(btn1, &QPushButton::clicked, this, &QDialog::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtnClear);
+    buttons->addWidget(btn1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->addWidget(lbl1);
+    layout->addWidget(pb1);
+    layout->addStretch();
+    layout->addLayout(buttons);
+}
+
+TFrmDataInit::~TFrmDataInit() = default;
+
+void TFrmDataInit::BtnClearClick()
+{
+    pb1->setRange(0, kDataInitProgressMaximum);
+    pb1->setValue(0);
+    if (!Confirmed(QStringLiteral("此操作将清空所有数据表的数据，是否继续？")))
+        return;
+    if (!Confirmed(QStringLiteral("所清空的数据将无法恢复，建议先进行数据库备份,是否继续初始化操作？")))
+        return;
+
+    // The statements block the window while they run; each position is
+    // painted as it is reached.
+    const MaintenanceResult result = InitialiseData(ADOConnect(), [this](int position) {
+        pb1->setValue(position);
+        pb1->repaint();
+    });
+    if (result.ok)
+        ShowNotice(QStringLiteral("数据初始化完成"), MsgInformation, kCaption);
+    else
+        ShowNotice(QStringLiteral("数据初始化失败"), MsgInformation, kCaption, result.error);
+}
