@@ -11,12 +11,15 @@
 #include "data/Operator.h"
 #include "maintenance/ui/ConnectingForm.h"
 #include "maintenance/ui/DbSetForm.h"
+#include "maintenance/ui/FrmDataInit.h"
+#include "maintenance/ui/FrmPrintSet.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
@@ -108,6 +111,7 @@ void TFrmMain::buildMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("mm_Main"));
+    buildHiddenMenus();
 
     struct Entry
     {
@@ -130,6 +134,61 @@ void TFrmMain::buildMenu()
             connect(action, &QAction::triggered, this, e.handler);
         if (e.handler == &TFrmMain::OperatorsManagement1Click)
             OperatorsManagement1 = action; // shown to administrators only, decided after the login
+    }
+}
+
+// Three menus kept hidden, with the entries that open the older windows.
+void TFrmMain::buildHiddenMenus()
+{
+    struct Entry
+    {
+        const char* name;
+        const char* caption;
+        void (TFrmMain::*handler)();
+        bool shown; // within its hidden menu
+    };
+    struct Holder
+    {
+        const char* name;
+        const char* caption;
+        QList<Entry> entries;
+    };
+    const Holder holders[] = {
+        {"N1",
+         "系统设置",
+         {
+             {"N16", "串口设置", &TFrmMain::N16Click, true},
+             {"N17", "静态参数设置", nullptr, true},
+             {"N5", "动态参数设置", nullptr, true},
+             {"N2", "用户管理", &TFrmMain::N2Click, true},
+             {"N3", "修改密码", &TFrmMain::N3Click, true},
+         }},
+        {"N7",
+         "检测检验",
+         {
+             {"N8", "静态检测", nullptr, true},
+             {"N14", "动态检验", nullptr, true},
+             {"N4", "动态检验——内测", nullptr, false},
+         }},
+        {"N11",
+         "数据查询",
+         {
+             {"N12", "静态检测报表查询", nullptr, true},
+             {"N18", "动态测试报表查询", nullptr, true},
+         }},
+    };
+    for (const Holder& holder : holders) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(holder.caption));
+        menu->setObjectName(QLatin1String(holder.name));
+        menu->menuAction()->setObjectName(QLatin1String(holder.name));
+        menu->menuAction()->setVisible(false);
+        for (const Entry& e : holder.entries) {
+            QAction* action = menu->addAction(QString::fromUtf8(e.caption));
+            action->setObjectName(QLatin1String(e.name));
+            action->setVisible(e.shown);
+            if (e.handler)
+                connect(action, &QAction::triggered, this, e.handler);
+        }
     }
 }
 
@@ -268,4 +327,30 @@ void TFrmMain::OperatorsManagement1Click()
 void TFrmMain::Modifypassword1Click()
 {
     ShowModalAndFree(new TFrmChangePW);
+}
+
+void TFrmMain::N16Click()
+{
+    // Opens the older configuration window; it is wired here when that
+    // window arrives. Until then the entry does nothing.
+}
+
+void TFrmMain::N2Click()
+{
+    ShowModalAndFree(new TFormManger);
+}
+
+void TFrmMain::N3Click()
+{
+    ShowModalAndFree(new TFrmChangePW);
+}
+
+void TFrmMain::N6Click()
+{
+    ShowModalAndFree(new TFrmDataInit(this));
+}
+
+void TFrmMain::N15Click()
+{
+    ShowModalAndFree(new TFrmPrintSet(this));
 }

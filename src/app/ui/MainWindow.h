@@ -36,6 +36,11 @@ public:
 
     QLabel* statusPanel(int index) const;
 
+    // Handlers no menu entry is bound to: the data initialisation and the
+    // label print settings.
+    void N6Click();
+    void N15Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -48,7 +53,11 @@ private:
     void UploadToDevice1Click();
     void OperatorsManagement1Click();
     void Modifypassword1Click();
+    void N16Click();
+    void N2Click();
+    void N3Click();
     void buildMenu();
+    void buildHiddenMenus();
     void buildStatusBar();
 
     int runModal(QDialog& window);

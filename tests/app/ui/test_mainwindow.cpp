@@ -1,14 +1,23 @@
+#include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
 #include "ScriptedPrompts.h"
+#include "TestAppDir.h"
 #include "app/Clock.h"
 #include "app/ui/MainWindow.h"
+#include "data/AppConfig.h"
+#include "data/DataModule.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
 
 class TestMainWindow : public QObject
 {
@@ -37,12 +46,117 @@ private slots:
             {"Modifypassword1", QStringLiteral("Modify password    ")},
             {"N9", QStringLiteral("Exit system     ")},
         };
-        const QList<QAction*> actions = m_window->menuBar()->actions();
+        QList<QAction*> actions = m_window->menuBar()->actions();
+        actions.removeIf([](QAction* action) { return !action->isVisible(); });
         QCOMPARE(actions.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
             QCOMPARE(actions[i]->objectName(), QLatin1String(expected[i].first));
             QCOMPARE(actions[i]->text(), expected[i].second);
         }
+    }
+
+    // Three hidden menus come first, each with its entries; inside them only
+    // N4 is hidden as well.
+    void hiddenMenusAsTheTableGivesThem()
+    {
+        struct Entry
+        {
+            const char* name;
+            QString caption;
+            bool shown;
+        };
+        const QList<QPair<Entry, QList<Entry>>> menus = {
+            {{"N1", QStringLiteral("系统设置"), false},
+             {{"N16", QStringLiteral("串口设置"), true},
+              {"N17", QStringLiteral("静态参数设置"), true},
+              {"N5", QStringLiteral("动态参数设置"), true},
+              {"N2", QStringLiteral("用户管理"), true},
+              {"N3", QStringLiteral("修改密码"), true}}},
+            {{"N7", QStringLiteral("检测检验"), false},
+             {{"N8", QStringLiteral("静态检测"), true},
+              {"N14", QStringLiteral("动态检验"), true},
+              {"N4", QStringLiteral("动态检验——内测"), false}}},
+            {{"N11", QStringLiteral("数据查询"), false},
+             {{"N12", QStringLiteral("静态检测报表查询"), true},
+              {"N18", QStringLiteral("动态测试报表查询"), true}}},
+        };
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        const QList<QAction*> top = m_window->menuBar()->actions();
+        QCOMPARE(top.size(), 8);
+        for (int i = 0; i < menus.size(); ++i) {
+            const Entry& holder = menus[i].first;
+            QCOMPARE(top[i]->objectName(), QLatin1String(holder.name));
+            QCOMPARE(top[i]->text(), holder.caption);
+            QVERIFY(!top[i]->isVisible());
+            QVERIFY(top[i]->menu());
+            const QList<QAction*> entries = top[i]->menu()->actions();
+            QCOMPARE(entries.size(), menus[i].second.size());
+            for (int j = 0; j < entries.size(); ++j) {
+                const Entry& entry = menus[i].second[j];
+                QCOMPARE(entries[j]->objectName(), QLatin1String(entry.name));
+                QCOMPARE(entries[j]->text(), entry.caption);
+                QCOMPARE(entries[j]->isVisible(), entry.shown);
+            }
+        }
+        // Nothing on screen leads to them.
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(m_window->menuBar()->actionGeometry(top[i]), QRect());
+    }
+
+    // Each handler shows a fresh window modally and destroys it when it
+    // closes; the entries without a handler open nothing.
+    void hiddenEntriesAndUnboundHandlers_data()
+    {
+        QTest::addColumn<QString>("entry"); // an action's name, or a handler
+        QTest::addColumn<QString>("opens"); // class of the modal window, empty: none
+        QTest::newRow("N2") << "N2"
+                            << "TFormManger";
+        QTest::newRow("N3") << "N3"
+                            << "TFrmChangePW";
+        QTest::newRow("N6Click") << "N6Click"
+                                 << "TFrmDataInit";
+        QTest::newRow("N15Click") << "N15Click"
+                                  << "TFrmPrintSet";
+        for (const char* name : {"N16", "N17", "N5", "N8", "N14", "N4", "N12", "N18"})
+            QTest::newRow(name) << name << QString();
+    }
+    void hiddenEntriesAndUnboundHandlers()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, opens);
+        TestAppDir dir;
+        FixtureDatabase db(dir.filePath(QStringLiteral("ParamConfig.db")));
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        AppConfig().DBMod = QStringLiteral("2");
+        QVERIFY(ConnectDatabase(QString(), QString(), QString(), QString()));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+
+        std::function<void()> run;
+        if (entry == QLatin1String("N6Click"))
+            run = [this] { m_window->N6Click(); };
+        else if (entry == QLatin1String("N15Click"))
+            run = [this] { m_window->N15Click(); };
+        else
+            run = [this, entry] { Control<QAction>(m_window, qPrintable(entry))->trigger(); };
+
+        for (int opening = 0; opening < 2; ++opening) {
+            QString seen;
+            QPointer<QWidget> window;
+            QTimer::singleShot(0, this, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    seen = QLatin1String(modal->metaObject()->className());
+                    window = modal;
+                    modal->close();
+                }
+            });
+            run();
+            QTest::qWait(20);
+            QCOMPARE(seen, opens);
+            QVERIFY(window.isNull()); // destroyed once closed
+        }
+        CloseDatabase();
     }
 
     void clockShowsFixedTimeInStatusPanel()
