@@ -1,8 +1,11 @@
 // Makes the operator database that the build lays out beside the program:
 //   makedb <schema.sql> <ParamConfig.db>
-// The database is built under a temporary name and then moved into place, so
-// a failed run never leaves half a database behind.
+// The script makes the tables and the delivered accounts; their passwords are
+// then stored hashed, so no password can be read from the file. The database
+// is built under a temporary name, readable by its owner only, and then moved
+// into place, so a failed run never leaves half a database behind.
 
+#include "data/OperatorStore.h"
 #include "data/SqlScript.h"
 
 #include <QCoreApplication>
@@ -28,8 +31,23 @@ bool Build(const QString& script, const QString& path, QString* error)
         *error = db.lastError().text();
     else
         ok = RunSqlScript(db, script, error);
+    int hashed = 0;
+    if (ok)
+        ok = TOperatorStore(db).hashPlainPasswords(&hashed, error);
     db.close();
     return ok;
+}
+
+// An empty file, owner read and write only, that SQLite then fills.
+bool CreatePrivateFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *error = QStringLiteral("cannot create %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -50,7 +68,7 @@ int main(int argc, char* argv[])
     const QString temporary = target + QStringLiteral(".new");
     QFile::remove(temporary);
     QString error;
-    const bool built = Build(script, temporary, &error);
+    const bool built = CreatePrivateFile(temporary, &error) && Build(script, temporary, &error);
     QSqlDatabase::removeDatabase(QStringLiteral("makedb"));
     if (!built) {
         QFile::remove(temporary);

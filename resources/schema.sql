@@ -1,9 +1,14 @@
 -- The operator database ParamConfig.db that lies beside the program.
--- The program never creates tables: the build makes the database from this file.
+-- The build makes the database from this file (tools makedb), then stores
+-- every password named here hashed. The program creates no tables but the
+-- two of the sign-in guard, which it adds to a database made before they were.
 
 -- One row per operator account. UserId is the zero-padded operator ID
 -- ("001" is the protected administrator); RoleType 1 = administrator,
--- 2 = operator; PassWord is at most 8 characters.
+-- 2 = operator. PassWord holds a salted hash of the password, about 90
+-- characters ("pbkdf2-sha256$<iterations>$<salt>$<hash>"); a row written by an
+-- earlier version may still hold the password itself (at most 8 characters)
+-- until its operator next signs in.
 CREATE TABLE Operators (
     UserId   TEXT NOT NULL PRIMARY KEY,
     UserName TEXT NOT NULL,
@@ -24,6 +29,18 @@ CREATE TABLE LogOper (
     OperTime  TEXT
 );
 
--- The administrator every delivered database holds.
+-- Wrong passwords given at sign-in (UTC seconds since 1970), counted to limit
+-- guessing, and the IDs locked after too many of them.
+CREATE TABLE LoginFailures (
+    UserId   TEXT NOT NULL,
+    FailedAt INTEGER NOT NULL
+);
+CREATE TABLE LoginLocks (
+    UserId      TEXT NOT NULL PRIMARY KEY,
+    LockedUntil INTEGER NOT NULL
+);
+
+-- The administrator every delivered database holds, with the initial password
+-- "472" that must be changed at the first sign-in (stored hashed by the build).
 INSERT INTO Operators (UserId, UserName, DepId, DepName, Mobile, RoleType, PassWord)
 VALUES ('001', 'Administrator', '', '', '', 1, '472');

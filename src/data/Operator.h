@@ -2,16 +2,17 @@
 
 #include <QString>
 
-class QSqlRecord;
+struct TOperatorRecord;
 
 // The operator logged in for this run; empty until a login succeeds and never
 // cleared afterwards. Texts are trimmed and cut to the capacity noted.
+// The password is not kept: whatever needs it is checked against the stored
+// hash (TOperatorStore::verifyPassword).
 struct TCurrentOperator
 {
     int RoleType = 0; // 1 = administrator, 2 = operator
     QString UserId;   // 8
     QString UserName; // 20
-    QString PassWord; // 8: as typed at login (or changed since)
     QString DepId;    // 8
     QString DepName;  // 8
     QString LocalIP;  // 16
@@ -20,7 +21,7 @@ struct TCurrentOperator
 namespace OperatorLimits {
 constexpr int UserId = 8;
 constexpr int UserName = 20;
-constexpr int PassWord = 8;
+constexpr int PassWord = 8; // the typing limit of every password field
 constexpr int DepId = 8;
 constexpr int DepName = 8;
 constexpr int LocalIP = 16;
@@ -29,9 +30,8 @@ constexpr int LocalIP = 16;
 // The process-wide record.
 TCurrentOperator& CurrentOperator();
 
-// The record for an Operators row (columns found by name) and the password
-// the operator typed; LocalIP is left empty.
-TCurrentOperator OperatorFromRecord(const QSqlRecord& row, const QString& typedPassword);
+// The record for a signed-in account; LocalIP is left empty.
+TCurrentOperator OperatorFromRecord(const TOperatorRecord& account);
 
 // Appends a LogOper row for CurrentOperator with the local time, every value
 // trimmed and bound (an empty remark is stored as empty text, not NULL).

@@ -5,6 +5,7 @@
 #include "data/AppConfig.h"
 #include "data/DataModule.h"
 #include "data/Operator.h"
+#include "data/OperatorStore.h"
 #include "data/Shared.h"
 
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
@@ -294,27 +294,17 @@ private slots:
 
     void operatorFieldsTrimmedAndCut()
     {
-        QSqlRecord row;
-        const QList<QPair<QString, QVariant>> values = {
-            {QStringLiteral("UserId"), QStringLiteral(" 123456789 ")},
-            {QStringLiteral("UserName"), QStringLiteral("  A name of twenty-five ch  ")},
-            {QStringLiteral("DepId"), QStringLiteral("department")},
-            {QStringLiteral("DepName"), QString()},
-            {QStringLiteral("RoleType"), 1},
-            {QStringLiteral("PassWord"), QStringLiteral("stored")},
-        };
-        for (const auto& [name, value] : values) {
-            QSqlField field(name, value.metaType());
-            field.setValue(value);
-            row.append(field);
-        }
-        const TCurrentOperator op = OperatorFromRecord(row, QStringLiteral(" typed "));
+        TOperatorRecord account;
+        account.UserId = QStringLiteral(" 123456789 ");
+        account.UserName = QStringLiteral("  A name of twenty-five ch  ");
+        account.DepId = QStringLiteral("department");
+        account.RoleType = 1;
+        const TCurrentOperator op = OperatorFromRecord(account);
         QCOMPARE(op.UserId, QStringLiteral("12345678"));
         QCOMPARE(op.UserName, QStringLiteral("A name of twenty-fiv"));
         QCOMPARE(op.DepId, QStringLiteral("departme"));
         QCOMPARE(op.DepName, QString());
         QCOMPARE(op.RoleType, 1);
-        QCOMPARE(op.PassWord, QStringLiteral("typed"));
     }
 
     void quoteSqlText_data()

@@ -1,5 +1,7 @@
 #include "FixtureDatabase.h"
 
+#include "data/OperatorStore.h"
+#include "data/PasswordHash.h"
 #include "data/SqlScript.h"
 
 #include <QAtomicInt>
@@ -10,7 +12,10 @@
 
 namespace {
 QAtomicInt g_counter;
-}
+// Fixtures alive now, and the iterations in force before the first of them.
+int g_alive = 0;
+int g_productionIterations = 0;
+} // namespace
 
 QString SchemaSql()
 {
@@ -23,6 +28,9 @@ QString SchemaSql()
 FixtureDatabase::FixtureDatabase(const QString& path)
     : m_name(QStringLiteral("fixture%1").arg(g_counter.fetchAndAddRelaxed(1)))
 {
+    if (g_alive++ == 0)
+        g_productionIterations = PasswordHash::Iterations();
+    PasswordHash::SetIterations(FixtureHashIterations);
     QFile::remove(path);
     const QString schema = SchemaSql();
     if (schema.isEmpty()) {
@@ -36,13 +44,17 @@ FixtureDatabase::FixtureDatabase(const QString& path)
         m_error = db.lastError().text();
         return;
     }
-    RunSqlScript(db, schema, &m_error);
+    int hashed = 0;
+    if (RunSqlScript(db, schema, &m_error))
+        TOperatorStore(db).hashPlainPasswords(&hashed, &m_error);
 }
 
 FixtureDatabase::~FixtureDatabase()
 {
     QSqlDatabase::database(m_name, false).close();
     QSqlDatabase::removeDatabase(m_name);
+    if (--g_alive == 0)
+        PasswordHash::SetIterations(g_productionIterations);
 }
 
 QSqlDatabase FixtureDatabase::connection() const
@@ -64,6 +76,18 @@ bool FixtureDatabase::exec(const QString& sql, const QVariantList& values)
 
 bool FixtureDatabase::addOperator(const QString& id, const QString& name, const QString& password, int role)
 {
+    return addPlainOperator(id, name, PasswordHash::Hash(password), role);
+}
+
+QString FixtureDatabase::storedPassword(const QString& id)
+{
+    const auto found = rows(QStringLiteral("select PassWord from Operators where UserId = ?"), {id});
+    return found.isEmpty() ? QString() : found.first().first().toString();
+}
+
+bool FixtureDatabase::addPlainOperator(const QString& id, const QString& name, const QString& password,
+                                       int role)
+{
     return exec(
         QStringLiteral("insert into Operators(UserId, UserName, DepId, DepName, Mobile, RoleType, PassWord) "
                        "values(?, ?, '', '', '', ?, ?)"),
@@ -74,10 +98,10 @@ QList<QVariantList> FixtureDatabase::rows(const QString& sql, const QVariantList
 {
     QList<QVariantList> result;
     QSqlQuery query(connection());
-    query.prepare(sql);
+    const bool prepared = query.prepare(sql);
     for (const QVariant& value : values)
         query.addBindValue(value);
-    if (!query.exec()) {
+    if (!prepared || !query.exec()) {
         m_error = query.lastError().text();
         return result;
     }

@@ -5,11 +5,18 @@
 #include <QVariantList>
 
 // A ParamConfig.db for one test, made from resources/schema.sql like the
-// delivered one (the administrator "001" with password "472" included), and a
-// side connection of its own to arrange and inspect rows.
+// delivered one (the administrator "001" with password "472", stored hashed),
+// and a side connection of its own to arrange and inspect rows.
+//
+// While a fixture lives, new password hashes (the fixture's and the
+// program's) take FixtureHashIterations iterations instead of the program's
+// slow production count, so that the tests stay quick; hashes already stored
+// keep their own count.
 class FixtureDatabase
 {
 public:
+    static constexpr int FixtureHashIterations = 16;
+
     // Creates the database file at path (replacing one that is there).
     explicit FixtureDatabase(const QString& path);
     ~FixtureDatabase();
@@ -20,8 +27,12 @@ public:
 
     // Runs one statement with bound values; false (and error()) on failure.
     bool exec(const QString& sql, const QVariantList& values = {});
-    // Adds an operator account.
+    // Adds an operator account, its password hashed as the program stores it.
     bool addOperator(const QString& id, const QString& name, const QString& password, int role);
+    // Adds an account as an earlier version wrote it: the password itself.
+    bool addPlainOperator(const QString& id, const QString& name, const QString& password, int role);
+    // The stored PassWord value of an account (empty when there is none).
+    QString storedPassword(const QString& id);
     // Every row of a query, each as its list of values.
     QList<QVariantList> rows(const QString& sql, const QVariantList& values = {});
 

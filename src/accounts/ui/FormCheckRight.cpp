@@ -3,6 +3,7 @@
 #include "accounts/AdminCode.h"
 #include "app/Prompt.h"
 #include "data/Operator.h"
+#include "data/OperatorStore.h"
 #include "data/Shared.h"
 #include "data/ui/QuoteKeyFilter.h"
 
@@ -20,6 +21,18 @@ const QString AdministratorPassword = QStringLiteral("350746");
 namespace {
 
 const QString kCaption = QStringLiteral("系统提示");
+
+// Whether the password is the signed-in operator's own, checked against the
+// stored hash (the program keeps no password in memory). Nobody has signed in
+// before the login, so nothing matches then.
+bool IsOwnPassword(const QString& password, QString* reason)
+{
+    const QString id = CurrentOperator().UserId;
+    if (id.isEmpty())
+        return false;
+    bool matches = false;
+    return TOperatorStore().verifyPassword(id, password, &matches, reason) && matches;
+}
 
 } // namespace
 
@@ -91,6 +104,7 @@ void TFormCheckRight::btn_OKClick()
     }
     int& result = CheckRightResult();
     result = 0;
+    QString reason; // why the operator's own password could not be checked
     // The code is worked out at every check: a dialog left open past midnight
     // compares with the new day's code.
     if (password == DailyAdminCode()) {
@@ -99,10 +113,10 @@ void TFormCheckRight::btn_OKClick()
         result = 2;
         WriteOperationLog(QStringLiteral("校验权限"), QStringLiteral("校验权限"),
                           QStringLiteral("使用管理员密码,修改数据库信息"));
-    } else if (password == CurrentOperator().PassWord) {
+    } else if (IsOwnPassword(password, &reason)) {
         result = 3;
     } else {
-        ShowNotice(QStringLiteral("请输入正确的密码！"), MsgWarning, kCaption);
+        ShowNotice(QStringLiteral("请输入正确的密码！"), MsgWarning, kCaption, reason);
         return;
     }
     accept();

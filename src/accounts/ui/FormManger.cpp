@@ -1,10 +1,11 @@
 #include "FormManger.h"
 
 #include "app/Prompt.h"
-#include "data/DataModule.h"
 #include "data/Operator.h"
+#include "data/OperatorStore.h"
 #include "data/Shared.h"
 #include "data/ui/GridColumns.h"
+#include "data/ui/QuoteKeyFilter.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,10 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -27,11 +24,9 @@
 namespace {
 
 const QString kPrompt = QStringLiteral("Prompt");
-const QString kSelectOperators = QStringLiteral("select * from Operators order by UserId");
 const QString kAdministratorId = QStringLiteral("001");
 constexpr int kAdministrators = 0; // role list positions; the stored RoleType is position + 1
 constexpr int kOperators = 1;
-constexpr int kPassWordLength = 8;
 constexpr int kMobileLength = 13;
 
 void Warn(const QString& text)
@@ -40,9 +35,9 @@ void Warn(const QString& text)
 }
 
 // A database failure: our lead-in, then the database's own message.
-void ShowDatabaseError(const QString& leadIn, const QSqlError& error)
+void ShowDatabaseError(const QString& leadIn, const QString& reason)
 {
-    ShowPrompt(leadIn + error.text(), kPrompt, MsgError);
+    ShowPrompt(leadIn + reason, kPrompt, MsgError);
 }
 
 // The length of a name as the operators know it: in the Chinese code page a
@@ -63,12 +58,6 @@ void ShowStored(QLineEdit* edit, const QString& text, int limit)
     edit->setText(text);
 }
 
-QString Column(const QSqlRecord& row, const char* name)
-{
-    const int index = row.indexOf(QLatin1String(name));
-    return index < 0 ? QString() : row.value(index).toString();
-}
-
 QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap icon)
 {
     auto* button = new QToolButton(parent);
@@ -84,7 +73,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, 
 
 } // namespace
 
-const QString TFormManger::DefaultPassword = QStringLiteral("580264");
+const QString TFormManger::DefaultPassword = DefaultOperatorPassword;
 
 TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
 {
@@ -113,7 +102,7 @@ TFormManger::~TFormManger() = default;
 
 void TFormManger::buildGrid()
 {
-    zqryUser = new QSqlQueryModel(this);
+    zqryUser = TOperatorStore().createListModel(this);
     zqryUser->setObjectName(QStringLiteral("zqryUser"));
     Edb_UserM = new QTableView(this);
     Edb_UserM->setObjectName(QStringLiteral("Edb_UserM"));
@@ -134,12 +123,14 @@ void TFormManger::buildGrid()
     Edb_UserM->setModel(zqryUser);
     SetupGridColumns(Edb_UserM, {QStringLiteral("UserId"), QStringLiteral("UserName")},
                      {QStringLiteral("Operator ID"), QStringLiteral("Operator Name")}, {115, 200});
-    // Every change of the current row, by click or by keyboard, shows that row,
-    // so the fields always describe the row Delete would remove.
-    connect(Edb_UserM->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    loadRow(current.row());
+    // Every row the user selects, by click or by keyboard, is shown, so the
+    // fields always describe the row Delete would remove. Only a selection
+    // counts: the grid makes its first row current (unselected) when it gets
+    // the focus, and the window opens with no row loaded.
+    connect(Edb_UserM->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (!selected.isEmpty())
+                    loadRow(selected.indexes().first().row());
             });
     connect(Edb_UserM, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
@@ -201,7 +192,9 @@ QGroupBox* TFormManger::buildDetails()
     edt_Mobile->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edt_Mobile));
     edt_PassWord = edit("edt_PassWord");
-    edt_PassWord->setMaxLength(kPassWordLength);
+    edt_PassWord->setMaxLength(OperatorLimits::PassWord);
+    // Only what the login's password field lets through.
+    InstallQuoteKeyFilter(edt_PassWord);
     edt_PassWord->setEchoMode(QLineEdit::Password);
     edt_PassWord->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     edt_DepId = edit("edt_DepId");
@@ -255,9 +248,9 @@ QGroupBox* TFormManger::buildDetails()
 
 bool TFormManger::reloadOperators()
 {
-    zqryUser->setQuery(kSelectOperators, ZConnection());
-    if (zqryUser->lastError().isValid()) {
-        ShowDatabaseError(QStringLiteral("Error getting user list!"), zqryUser->lastError());
+    QString error;
+    if (!zqryUser->reload(&error)) {
+        ShowDatabaseError(QStringLiteral("Error getting user list!"), error);
         return false;
     }
     return true;
@@ -267,34 +260,30 @@ void TFormManger::loadRow(int row)
 {
     if (row < 0 || row >= zqryUser->rowCount())
         return;
-    const QSqlRecord record = zqryUser->record(row);
+    const TOperatorRecord account = zqryUser->operatorAt(row);
     // As stored, not trimmed.
-    edt_UserId->setText(Column(record, "UserId"));
-    edt_UserName->setText(Column(record, "UserName"));
-    edt_DepId->setText(Column(record, "DepId"));
-    edt_DepName->setText(Column(record, "DepName"));
-    ShowStored(edt_Mobile, Column(record, "Mobile"), kMobileLength);
-    const int roleColumn = record.indexOf(QStringLiteral("RoleType"));
-    const int role = roleColumn < 0 ? 0 : record.value(roleColumn).toInt();
+    edt_UserId->setText(account.UserId);
+    edt_UserName->setText(account.UserName);
+    edt_DepId->setText(account.DepId);
+    edt_DepName->setText(account.DepName);
+    ShowStored(edt_Mobile, account.Mobile, kMobileLength);
+    const int role = account.RoleType;
     cbbRoleType->setCurrentIndex(role == 1 || role == 2 ? role - 1 : -1);
-    ShowStored(edt_PassWord, Column(record, "PassWord"), kPassWordLength);
+    // Passwords are never shown.
+    edt_PassWord->clear();
     setEditing(false);
 }
 
 void TFormManger::selectOperator(const QString& userId)
 {
     // The row's place in the grid's order, so that only the rows before it are fetched.
-    QSqlQuery query(ZConnection());
-    query.prepare(QStringLiteral("select count(*) from Operators where UserId < ?"));
-    query.addBindValue(userId);
-    if (!query.exec() || !query.next())
+    int row = -1;
+    if (!TOperatorStore().rowOfOperator(userId, &row, nullptr) || row < 0)
         return;
-    const int row = query.value(0).toInt();
-    QAbstractItemModel* grid = Edb_UserM->model();
-    while (grid->rowCount() <= row && grid->canFetchMore({}))
-        grid->fetchMore({});
-    const QModelIndex index = grid->index(row, 0);
-    if (!index.isValid() || TrimAsciiBlanks(Column(zqryUser->record(row), "UserId")) != userId)
+    while (zqryUser->rowCount() <= row && zqryUser->canFetchMore())
+        zqryUser->fetchMore();
+    const QModelIndex index = zqryUser->index(row, 0);
+    if (!index.isValid() || TrimAsciiBlanks(zqryUser->operatorAt(row).UserId) != userId)
         return;
     Edb_UserM->setCurrentIndex(index);
     Edb_UserM->scrollTo(index);
@@ -305,7 +294,6 @@ void TFormManger::clearFields()
     for (QLineEdit* field : {edt_UserId, edt_UserName, edt_DepId, edt_DepName, edt_Mobile, edt_PassWord})
         field->clear();
     edt_Mobile->setMaxLength(kMobileLength);
-    edt_PassWord->setMaxLength(kPassWordLength);
     cbbRoleType->setCurrentIndex(-1);
 }
 
@@ -332,10 +320,10 @@ void TFormManger::btn_AddClick()
     clearFields();
     setEditing(true);
     EditMode = 1;
+    QString id;
     QString error;
-    const QString id = NextOperatorId(&error);
-    if (!error.isEmpty())
-        ShowDatabaseError(QStringLiteral("Error getting the next operator ID!"), QSqlError(error));
+    if (!TOperatorStore().nextOperatorId(&id, &error))
+        ShowDatabaseError(QStringLiteral("Error getting the next operator ID!"), error);
     edt_UserId->setText(id);
     // A new operator always gets an editable default password.
     edt_PassWord->setEnabled(true);
@@ -347,7 +335,8 @@ void TFormManger::btn_AddClick()
 void TFormManger::btn_modifyClick()
 {
     setEditing(true);
-    // Passwords are changed by their owners only.
+    // Passwords are changed by their owners only, and never shown.
+    edt_PassWord->clear();
     edt_PassWord->setEnabled(false);
     EditMode = 2;
     edt_UserName->setFocus();
@@ -369,22 +358,26 @@ void TFormManger::cbbRoleTypeChange()
 
 bool TFormManger::nameTaken(const QString& name, const QString& exceptUserId, bool* taken)
 {
-    // Exact and case-sensitive, on the whole stored value.
-    QSqlQuery query(ZConnection());
-    if (exceptUserId.isEmpty()) {
-        query.prepare(QStringLiteral("select count(*) from Operators where UserName = ?"));
-        query.addBindValue(name);
-    } else {
-        query.prepare(QStringLiteral("select count(*) from Operators where UserName = ? and UserId <> ?"));
-        query.addBindValue(name);
-        query.addBindValue(exceptUserId);
-    }
-    if (!query.exec() || !query.next()) {
-        ShowDatabaseError(QStringLiteral("Error getting user list!"), query.lastError());
+    QString error;
+    if (!TOperatorStore().nameTaken(name, exceptUserId, taken, &error)) {
+        ShowDatabaseError(QStringLiteral("Error getting user list!"), error);
         return false;
     }
-    *taken = query.value(0).toInt() > 0;
     return true;
+}
+
+bool TFormManger::passwordUsable()
+{
+    const QString password = TrimAsciiBlanks(edt_PassWord->text());
+    if (PasswordCanBeTyped(password))
+        return true;
+    // An account whose password the login cannot take could never sign in.
+    Warn(password.isEmpty()
+             ? QStringLiteral("Please enter the password!")
+             : QStringLiteral("The password contains characters that cannot be typed at login. "
+                              "Please enter another password!"));
+    edt_PassWord->setFocus();
+    return false;
 }
 
 void TFormManger::btn_saveClick()
@@ -412,6 +405,8 @@ void TFormManger::btn_saveClick()
         edt_UserName->setFocus();
         return;
     }
+    if (adding && !passwordUsable())
+        return;
     const QString question =
         adding
             ? QStringLiteral("Are you sure you want to add operator information to the name ") + name + u'?'
@@ -429,29 +424,25 @@ void TFormManger::btn_saveClick()
 
 bool TFormManger::writeOperator(bool adding)
 {
-    const QString id = TrimAsciiBlanks(edt_UserId->text());
-    QSqlQuery query(ZConnection());
-    if (adding)
-        query.prepare(QStringLiteral("insert into Operators(UserName, DepName, DepId, PassWord, Mobile, "
-                                     "RoleType, UserId) values(?, ?, ?, ?, ?, ?, ?)"));
-    else
-        query.prepare(
-            QStringLiteral("update Operators set UserName = ?, DepName = ?, DepId = ?, PassWord = ?, "
-                           "Mobile = ?, RoleType = ? where UserId = ?"));
-    query.addBindValue(TrimAsciiBlanks(edt_UserName->text()));
-    query.addBindValue(TrimAsciiBlanks(edt_DepName->text()));
-    query.addBindValue(TrimAsciiBlanks(edt_DepId->text()));
-    query.addBindValue(TrimAsciiBlanks(edt_PassWord->text()));
-    query.addBindValue(TrimAsciiBlanks(edt_Mobile->text()));
-    query.addBindValue(cbbRoleType->currentIndex() + 1); // 0 when no role is chosen
-    query.addBindValue(id);
-    if (!query.exec()) {
-        ShowDatabaseError(QStringLiteral("Failed to save the operator information!"), query.lastError());
+    TOperatorRecord account;
+    account.UserId = TrimAsciiBlanks(edt_UserId->text());
+    account.UserName = TrimAsciiBlanks(edt_UserName->text());
+    account.DepName = TrimAsciiBlanks(edt_DepName->text());
+    account.DepId = TrimAsciiBlanks(edt_DepId->text());
+    account.Mobile = TrimAsciiBlanks(edt_Mobile->text());
+    account.RoleType = cbbRoleType->currentIndex() + 1; // 0 when no role is chosen
+    TOperatorStore store;
+    QString error;
+    bool found = true;
+    const bool written = adding ? store.addOperator(account, TrimAsciiBlanks(edt_PassWord->text()), &error)
+                                : store.updateOperator(account, &found, &error);
+    if (!written) {
+        ShowDatabaseError(QStringLiteral("Failed to save the operator information!"), error);
         return false;
     }
-    if (!adding && query.numRowsAffected() == 0) {
+    if (!found) {
         // Deleted since it was loaded; stay editing so nothing typed is lost.
-        Warn(QStringLiteral("The operator with ID ") + id + QStringLiteral(" no longer exists!"));
+        Warn(QStringLiteral("The operator with ID ") + account.UserId + QStringLiteral(" no longer exists!"));
         return false;
     }
     return true;
@@ -474,12 +465,10 @@ void TFormManger::btn_deleteClick()
                        TrimAsciiBlanks(edt_UserName->text()) + u'?',
                    kPrompt, MsgOkCancelQuestion) != IdOk)
         return;
-    // The row the fields show, which is the grid's current row.
-    QSqlQuery query(ZConnection());
-    query.prepare(QStringLiteral("delete from Operators where UserId = ?"));
-    query.addBindValue(id);
-    if (!query.exec()) {
-        ShowDatabaseError(QStringLiteral("Failed to delete the operator!"), query.lastError());
+    // The row the fields show, which is the grid's selected row.
+    QString error;
+    if (!TOperatorStore().deleteOperator(id, &error)) {
+        ShowDatabaseError(QStringLiteral("Failed to delete the operator!"), error);
         return;
     }
     reloadOperators();
@@ -490,10 +479,15 @@ void TFormManger::btn_deleteClick()
 bool TFormManger::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edt_Mobile && event->type() == QEvent::KeyPress) {
-        // Digits and backspace only; keys that type nothing (arrows, Delete) are not typing.
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        for (QChar c : text) {
-            if (!(c >= u'0' && c <= u'9') && c != u'\b')
+        // Digits only among the characters typed. Keys that type no character
+        // of their own (Backspace, Delete, Tab, Enter, Escape, arrows) and
+        // shortcuts (select all, copy, paste, undo...) edit or move and pass
+        // untouched; the validator keeps pasted text to digits.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return QDialog::eventFilter(watched, event);
+        for (QChar c : key->text()) {
+            if (c.category() != QChar::Other_Control && !(c >= u'0' && c <= u'9'))
                 return true;
         }
     }

@@ -7,12 +7,14 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QSqlQueryModel;
 class QTableView;
+class TOperatorListModel;
 
 // Operators management: the grid of Operators and the detail fields with
 // which an administrator adds, modifies and deletes operator accounts. The
-// administrator "001" can be neither deleted nor given another role.
+// administrator "001" can be neither deleted nor given another role. No
+// password is ever shown: the password field offers the default password to a
+// new operator and is otherwise empty.
 class TFormManger : public QDialog
 {
     Q_OBJECT
@@ -50,9 +52,11 @@ private:
     void clearFields();
     void setEditing(bool editing);
     bool nameTaken(const QString& name, const QString& exceptUserId, bool* taken);
+    // Whether the password a new operator is given is one the login can take (else says why).
+    bool passwordUsable();
     bool writeOperator(bool adding);
 
-    QSqlQueryModel* zqryUser = nullptr;
+    TOperatorListModel* zqryUser = nullptr;
     QTableView* Edb_UserM = nullptr;
     QAbstractButton* btn_Add = nullptr;
     QAbstractButton* btn_modify = nullptr;

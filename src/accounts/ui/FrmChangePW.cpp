@@ -1,8 +1,8 @@
 #include "FrmChangePW.h"
 
 #include "app/Prompt.h"
-#include "data/DataModule.h"
 #include "data/Operator.h"
+#include "data/OperatorStore.h"
 #include "data/Shared.h"
 #include "data/ui/QuoteKeyFilter.h"
 
@@ -13,15 +13,18 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kPrompt = QStringLiteral("Prompt");
-constexpr int kPassWordLength = 8;
+const QString kFailed = QStringLiteral("Password modification failed!");
+
+void Tell(const QString& text, MsgFlags flags)
+{
+    ShowPrompt(text, kPrompt, flags);
+}
 
 // The small user picture at the top left.
 QPixmap UserPicture()
@@ -39,7 +42,7 @@ QPixmap UserPicture()
 
 } // namespace
 
-TFrmChangePW::TFrmChangePW(QWidget* parent) : QDialog(parent)
+TFrmChangePW::TFrmChangePW(QWidget* parent, Purpose purpose) : QDialog(parent), m_purpose(purpose)
 {
     setObjectName(QStringLiteral("FrmChangePW"));
     setWindowTitle(QStringLiteral("Modify Password"));
@@ -68,7 +71,7 @@ TFrmChangePW::TFrmChangePW(QWidget* parent) : QDialog(parent)
     for (int i = 0; i < 3; ++i) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(rows[i].edit));
-        edit->setMaxLength(kPassWordLength);
+        edit->setMaxLength(OperatorLimits::PassWord);
         edit->setEchoMode(QLineEdit::Password);
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
         InstallQuoteKeyFilter(edit);
@@ -110,6 +113,17 @@ TFrmChangePW::TFrmChangePW(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 14);
     layout->setSpacing(16);
+    if (purpose == Purpose::ReplaceDefault) {
+        auto* reason = new QLabel(QStringLiteral("You signed in with the initial password. Please choose "
+                                                 "a password of your own to continue."),
+                                  this);
+        reason->setObjectName(QStringLiteral("lblReason"));
+        reason->setWordWrap(true);
+        QFont bold = reason->font();
+        bold.setBold(true);
+        reason->setFont(bold);
+        layout->addWidget(reason);
+    }
     layout->addLayout(top);
     layout->addLayout(buttons);
 
@@ -123,50 +137,67 @@ TFrmChangePW::TFrmChangePW(QWidget* parent) : QDialog(parent)
 
 TFrmChangePW::~TFrmChangePW() = default;
 
+bool TFrmChangePW::checkOldPassword()
+{
+    bool matches = false;
+    QString error;
+    if (!TOperatorStore().verifyPassword(CurrentOperator().UserId, TrimAsciiBlanks(edt_OldPW->text()),
+                                         &matches, &error)) {
+        Tell(kFailed + error, MsgError);
+        return false;
+    }
+    if (!matches) {
+        Tell(QStringLiteral("Old password incorrect!"), MsgError);
+        edt_OldPW->setFocus();
+    }
+    return matches;
+}
+
+bool TFrmChangePW::checkNewPassword(const QString& newPassword, const QString& confirmation)
+{
+    const auto refuse = [](const QString& text, QLineEdit* field) {
+        Tell(text, MsgInformation);
+        field->setFocus();
+        return false;
+    };
+    if (newPassword.isEmpty())
+        return refuse(QStringLiteral("Please enter the new password!"), edt_NewPW);
+    if (confirmation.isEmpty())
+        return refuse(QStringLiteral("Please enter the new password again!"), edt_ConfirmPW);
+    if (newPassword != confirmation)
+        return refuse(
+            QStringLiteral("The new password entered for the two time is inconsistent. Please re-enter it!"),
+            edt_NewPW);
+    // A pasted text passes no key filter.
+    if (!PasswordCanBeTyped(newPassword))
+        return refuse(QStringLiteral("The new password contains characters that cannot be typed at login. "
+                                     "Please choose another one!"),
+                      edt_NewPW);
+    // Everyone knows the initial passwords.
+    if (IsDefaultPassword(newPassword))
+        return refuse(
+            QStringLiteral("The new password cannot be an initial password. Please choose another one!"),
+            edt_NewPW);
+    return true;
+}
+
 void TFrmChangePW::BitBtn1Click()
 {
-    const auto tell = [](const QString& text, MsgFlags flags) { ShowPrompt(text, kPrompt, flags); };
-    TCurrentOperator& op = CurrentOperator();
-    if (TrimAsciiBlanks(edt_OldPW->text()) != TrimAsciiBlanks(op.PassWord)) {
-        tell(QStringLiteral("Old password incorrect!"), MsgError);
-        edt_OldPW->setFocus();
+    if (!checkOldPassword())
         return;
-    }
     const QString newPassword = TrimAsciiBlanks(edt_NewPW->text());
-    const QString confirmation = TrimAsciiBlanks(edt_ConfirmPW->text());
-    if (newPassword.isEmpty()) {
-        tell(QStringLiteral("Please enter the new password!"), MsgInformation);
-        edt_NewPW->setFocus();
+    if (!checkNewPassword(newPassword, TrimAsciiBlanks(edt_ConfirmPW->text())))
         return;
-    }
-    if (confirmation.isEmpty()) {
-        tell(QStringLiteral("Please enter the new password again!"), MsgInformation);
-        edt_ConfirmPW->setFocus();
-        return;
-    }
-    if (newPassword != confirmation) {
-        tell(QStringLiteral("The new password entered for the two time is inconsistent. Please re-enter it!"),
-             MsgInformation);
-        edt_NewPW->setFocus();
-        return;
-    }
 
-    QSqlQuery query(ZConnection());
-    query.prepare(QStringLiteral("update Operators set PassWord = ? where UserId = ?"));
-    query.addBindValue(newPassword);
-    query.addBindValue(op.UserId);
-    if (!query.exec()) {
-        tell(QStringLiteral("Password modification failed!") + query.lastError().text(), MsgError);
-    } else if (query.numRowsAffected() == 0) {
-        // Nothing was changed: the account is gone, and the old password stays in force.
-        tell(QStringLiteral("Password modification failed!") + QStringLiteral("Operator ID ") + op.UserId +
-                 QStringLiteral(" does not exist."),
-             MsgError);
-    } else {
-        op.PassWord = newPassword.left(OperatorLimits::PassWord);
-        tell(QStringLiteral("Password modification succeeded!"), MsgInformation);
-    }
+    QString error;
+    const bool changed = TOperatorStore().setPassword(CurrentOperator().UserId, newPassword, &error);
+    if (changed)
+        Tell(QStringLiteral("Password modification succeeded!"), MsgInformation);
+    else
+        Tell(kFailed + error, MsgError);
     WriteOperationLog(QStringLiteral("修改密码"), QStringLiteral("修改密码"), QString());
+    if (changed && m_purpose == Purpose::ReplaceDefault)
+        accept();
 }
 
 bool TFrmChangePW::eventFilter(QObject* watched, QEvent* event)

@@ -1,10 +1,11 @@
 #include "LoginForm.h"
 
 #include "accounts/ui/FormCheckRight.h"
+#include "app/Clock.h"
 #include "app/Prompt.h"
 #include "data/AppConfig.h"
-#include "data/DataModule.h"
 #include "data/Operator.h"
+#include "data/OperatorStore.h"
 #include "data/Shared.h"
 #include "data/ui/QuoteKeyFilter.h"
 #include "maintenance/ui/DbSetForm.h"
@@ -19,9 +20,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStyle>
 #include <QToolButton>
 
@@ -63,6 +61,9 @@ namespace {
 
 const QString kPrompt = QStringLiteral("Prompt");
 const QString kNoSuchId = QStringLiteral("Operator ID does not exist. Please re-enter it!");
+// The trail of failed sign-ins, beside the "Login system" rows; the remark holds the ID typed.
+const QString kLoginFailed = QStringLiteral("Login failed");
+const QString kAccountLocked = QStringLiteral("Account locked");
 constexpr QSize kWindowSize(430, 300);
 
 QPixmap Background()
@@ -116,9 +117,9 @@ QPixmap Symbol(bool login)
 }
 
 // A window-owned error: the fixed text immediately followed by the database's message.
-void ShowError(const QString& text, const QSqlQuery& query)
+void ShowError(const QString& text, const QString& reason)
 {
-    ShowPrompt(text + query.lastError().text(), kPrompt, MsgError);
+    ShowPrompt(text + reason, kPrompt, MsgError);
 }
 
 } // namespace
@@ -209,39 +210,28 @@ void TLoginForm::FormShow()
     setWindowTitle(QString());
     edt_UserName->clear();
 
-    QSqlQuery query(ZConnection());
-    if (!query.exec(QStringLiteral("Select * from Operators order by UserID"))) {
-        ShowError(QStringLiteral("Error getting user list!"), query);
+    QStringList names;
+    QString error;
+    if (!TOperatorStore().operatorNames(&names, &error)) {
+        ShowError(QStringLiteral("Error getting user list!"), error);
         return;
     }
-    const int nameColumn = query.record().indexOf(QStringLiteral("UserName"));
-    while (query.next())
-        edt_UserName->addItem(TrimAsciiBlanks(query.value(nameColumn).toString()));
+    edt_UserName->addItems(names);
     edt_UserName->setCurrentIndex(-1);
 
     if (AppConfig().SPWS == QLatin1String("1")) {
         edt_UserId->setText(QStringLiteral("001"));
-        edt_PassWord->setText(QStringLiteral("472"));
+        edt_PassWord->setText(DeliveredAdministratorPassword);
     }
     edt_UserId->setFocus();
 }
 
-std::optional<QSqlRecord> TLoginForm::LookUpOperator(const QString& id)
+void TLoginForm::unknownId()
 {
-    QSqlQuery query(ZConnection());
-    query.prepare(QStringLiteral("select * from Operators  where userId=?"));
-    query.addBindValue(id);
-    if (!query.exec()) {
-        ShowError(QStringLiteral("Error in getting operator details!"), query);
-        return std::nullopt;
-    }
-    if (!query.next()) {
-        ShowPrompt(kNoSuchId, kPrompt, MsgInformation);
-        edt_UserId->setFocus();
-        return std::nullopt;
-    }
-    // The record carries its values; the query (and its read lock) ends here.
-    return query.record();
+    // No name beside an ID that belongs to nobody.
+    edt_UserName->setCurrentIndex(-1);
+    ShowPrompt(kNoSuchId, kPrompt, MsgInformation);
+    edt_UserId->setFocus();
 }
 
 void TLoginForm::edt_UserIdExit()
@@ -249,45 +239,85 @@ void TLoginForm::edt_UserIdExit()
     const QString id = TrimAsciiBlanks(edt_UserId->text());
     if (id.isEmpty())
         return;
-    const std::optional<QSqlRecord> row = LookUpOperator(id);
-    if (!row)
+    std::optional<TOperatorRecord> account;
+    QString error;
+    if (!TOperatorStore().findOperator(id, &account, &error)) {
+        ShowError(QStringLiteral("Error in getting operator details!"), error);
         return;
-    const QString name = TrimAsciiBlanks(row->value(row->indexOf(QStringLiteral("UserName"))).toString());
+    }
+    if (!account) {
+        unknownId();
+        return;
+    }
+    const QString name = TrimAsciiBlanks(account->UserName);
     edt_UserName->setCurrentIndex(edt_UserName->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void TLoginForm::edt_UserNameChange()
 {
-    QSqlQuery query(ZConnection());
-    query.prepare(QStringLiteral("Select * from Operators where UserName=?"));
-    query.addBindValue(TrimAsciiBlanks(edt_UserName->currentText()));
-    if (!query.exec()) {
-        ShowError(QStringLiteral("Error getting user list!"), query);
+    QString id;
+    QString error;
+    if (!TOperatorStore().findIdByName(TrimAsciiBlanks(edt_UserName->currentText()), &id, &error)) {
+        ShowError(QStringLiteral("Error getting user list!"), error);
         return;
     }
-    if (query.next())
-        edt_UserId->setText(
-            TrimAsciiBlanks(query.value(query.record().indexOf(QStringLiteral("UserId"))).toString()));
+    if (!id.isEmpty())
+        edt_UserId->setText(id);
 }
 
 void TLoginForm::sbLoginClick()
 {
-    const std::optional<QSqlRecord> found = LookUpOperator(TrimAsciiBlanks(edt_UserId->text()));
-    if (!found)
+    using Outcome = TSignInResult::Outcome;
+    const QString id = TrimAsciiBlanks(edt_UserId->text());
+    const TSignInResult attempt =
+        TOperatorStore().signIn(id, TrimAsciiBlanks(edt_PassWord->text()), ReadLoginPolicy(), NowUtc());
+    switch (attempt.outcome) {
+    case Outcome::Failed:
+        ShowError(QStringLiteral("Error in getting operator details!"), attempt.error);
         return;
-    const QSqlRecord& row = *found;
-    const QString typed = TrimAsciiBlanks(edt_PassWord->text());
-    // Exact and case-sensitive; the stored password is not trimmed.
-    if (typed != row.value(row.indexOf(QStringLiteral("PassWord"))).toString()) {
+    case Outcome::UnknownId:
+        WriteOperationLog(kLoginFailed, kLoginFailed, id);
+        unknownId();
+        return;
+    case Outcome::Locked:
+        WriteOperationLog(kLoginFailed, kLoginFailed, id);
+        refuseLocked(id, attempt.lockedUntil);
+        return;
+    case Outcome::WrongPassword:
+        WriteOperationLog(kLoginFailed, kLoginFailed, id);
+        if (attempt.lockedNow) {
+            WriteOperationLog(kAccountLocked, kAccountLocked, id);
+            refuseLocked(id, attempt.lockedUntil);
+            return;
+        }
         ShowPrompt(QStringLiteral("Password error, please re-enter!"), kPrompt, MsgInformation);
+        // Typing replaces the wrong password instead of adding to it.
         edt_PassWord->setFocus();
+        edt_PassWord->selectAll();
         return;
+    case Outcome::SignedIn:
+        break;
     }
-    CurrentOperator() = OperatorFromRecord(row, typed);
+    CurrentOperator() = OperatorFromRecord(attempt.record);
+    if (!attempt.error.isEmpty())
+        ShowPrompt(QStringLiteral("The account could not be updated at sign-in!"), kPrompt, MsgWarning,
+                   attempt.error);
+    m_mustChangePassword = attempt.mustChangePassword;
 
     WriteOperationLog(QStringLiteral("Login system"), QStringLiteral("Login system"), QString());
     CurrentOperator().LocalIP = GetLocalIpAddress(QString()).left(OperatorLimits::LocalIP);
     accept();
+}
+
+void TLoginForm::refuseLocked(const QString& id, const QDateTime& untilUtc)
+{
+    ShowPrompt(QStringLiteral("Operator ID %1 is locked after too many wrong passwords. Please try again "
+                              "after %2!")
+                   .arg(id, untilUtc.toLocalTime().toString(QStringLiteral("HH:mm"))),
+               kPrompt, MsgInformation);
+    edt_PassWord->clear();
+    edt_UserId->setFocus();
+    edt_UserId->selectAll();
 }
 
 void TLoginForm::sbCancelClick()

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QDialog>
-#include <QSqlRecord>
-
-#include <optional>
 
 class QComboBox;
+class QDateTime;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -13,6 +11,9 @@ class TPictureButton;
 
 // The login window of the start-up sequence. Ends with Accepted only after a
 // successful login, CurrentOperator filled and the "Login system" row logged.
+// Wrong passwords are counted: too many lock the ID for a while (Config.ini,
+// section Security). Every failed sign-in leaves a "Login failed" row, every
+// lock an "Account locked" row, with the ID typed as the remark.
 class TLoginForm : public QDialog
 {
     Q_OBJECT
@@ -29,6 +30,10 @@ public:
     void sbCancelClick();
     void btn_1Click();
 
+    // After Accepted: the operator signed in with a default password and must
+    // choose another before going on.
+    bool MustChangePassword() const { return m_mustChangePassword; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -36,9 +41,8 @@ protected:
 
 private:
     void focusNext(bool forward);
-    // The row of the operator with this ID; on a database error or an unknown
-    // ID the user has been told (and the focus is back in the ID field).
-    std::optional<QSqlRecord> LookUpOperator(const QString& id);
+    void unknownId();
+    void refuseLocked(const QString& id, const QDateTime& untilUtc);
 
     QLineEdit* edt_UserId = nullptr;
     QComboBox* edt_UserName = nullptr;
@@ -46,4 +50,5 @@ private:
     TPictureButton* sbLogin = nullptr;
     TPictureButton* sbCancel = nullptr;
     QToolButton* btn_1 = nullptr;
+    bool m_mustChangePassword = false;
 };

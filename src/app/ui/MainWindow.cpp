@@ -237,9 +237,18 @@ bool TFrmMain::FormCreate()
         if (!settings.SettingsSaved)
             return false;
     }
+    bool replaceDefaultPassword = false;
     {
         TLoginForm login;
         if (runModal(login) != QDialog::Accepted)
+            return false;
+        replaceDefaultPassword = login.MustChangePassword();
+    }
+    // A default password is known to everyone: its owner chooses another
+    // before the program can be used, or the program ends as at a cancelled login.
+    if (replaceDefaultPassword) {
+        TFrmChangePW change(nullptr, TFrmChangePW::Purpose::ReplaceDefault);
+        if (runModal(change) != QDialog::Accepted)
             return false;
     }
 

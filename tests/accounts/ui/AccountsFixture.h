@@ -10,6 +10,7 @@
 #include "data/AppConfig.h"
 #include "data/DataModule.h"
 #include "data/Operator.h"
+#include "data/PasswordHash.h"
 
 #include <QTest>
 
@@ -44,22 +45,29 @@ public:
     FixtureDatabase& db() { return *m_db; }
 
     // Logs the operator in as far as the rest of the program is concerned.
-    void signIn(const QString& id, const QString& name, const QString& password, int role)
+    void signIn(const QString& id, const QString& name, int role)
     {
         TCurrentOperator& op = CurrentOperator();
         op = TCurrentOperator{};
         op.UserId = id;
         op.UserName = name;
-        op.PassWord = password;
         op.RoleType = role;
     }
 
-    // Rows of Operators, each "UserId|UserName|Mobile|RoleType|PassWord", by ID.
+    // Whether the account's password is stored hashed and is this one.
+    bool passwordIs(const QString& id, const QString& password)
+    {
+        const QString stored = m_db->storedPassword(id);
+        return PasswordHash::KindOf(stored) == PasswordHash::Kind::Hashed &&
+               PasswordHash::Verify(password, stored);
+    }
+
+    // Rows of Operators, each "UserId|UserName|Mobile|RoleType", by ID.
     QStringList operators()
     {
         QStringList result;
-        const auto rows = m_db->rows(QStringLiteral(
-            "select UserId, UserName, Mobile, RoleType, PassWord from Operators order by UserId"));
+        const auto rows = m_db->rows(
+            QStringLiteral("select UserId, UserName, Mobile, RoleType from Operators order by UserId"));
         for (const QVariantList& row : rows) {
             QStringList values;
             for (const QVariant& value : row)

@@ -3,6 +3,7 @@
 #include "ScriptedPrompts.h"
 #include "accounts/ui/FrmChangePW.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -31,11 +32,28 @@ private:
         edit("edt_ConfirmPW")->setText(confirmation);
     }
     void save() { Control<QPushButton>(m_window, "BitBtn1")->click(); }
-    QString storedPassword()
+    bool passwordIs(const QString& password)
     {
-        const auto rows =
-            m_fixture->db().rows(QStringLiteral("select PassWord from Operators where UserId = '002'"));
-        return rows.isEmpty() ? QString() : rows.first().first().toString();
+        return m_fixture->passwordIs(QStringLiteral("002"), password);
+    }
+    void openWindow(TFrmChangePW::Purpose purpose)
+    {
+        delete m_window;
+        m_window = new TFrmChangePW(nullptr, purpose);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
+    // Types into a field as the operator does: focus, select what is there, type.
+    void type(const char* field, const QString& text)
+    {
+        QLineEdit* line = edit(field);
+        line->setFocus();
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(line, Qt::Key_Delete);
+        else
+            QTest::keyClicks(line, text);
     }
 
 private slots:
@@ -45,14 +63,14 @@ private slots:
         QVERIFY2(m_fixture->error().isEmpty(), qPrintable(m_fixture->error()));
         QVERIFY(m_fixture->db().addOperator(QStringLiteral("002"), QStringLiteral("Bob"),
                                             QStringLiteral("bob1"), 2));
-        m_fixture->signIn(QStringLiteral("002"), QStringLiteral("Bob"), QStringLiteral("bob1"), 2);
+        m_fixture->signIn(QStringLiteral("002"), QStringLiteral("Bob"), 2);
         m_prompts = new ScriptedPrompts;
-        m_window = new TFrmChangePW;
-        m_window->show();
+        openWindow(TFrmChangePW::Purpose::Voluntary);
     }
     void cleanup()
     {
         delete m_window;
+        m_window = nullptr;
         const QString problems = m_prompts->problems();
         delete m_prompts;
         delete m_fixture;
@@ -97,6 +115,23 @@ private slots:
         QTest::newRow("different case") << "bob1"
                                         << "abc"
                                         << "ABC" << differ << 64 << "edt_NewPW";
+        // Our own checks come after the others.
+        const QString initial =
+            QStringLiteral("The new password cannot be an initial password. Please choose another one!");
+        const QString untypable = QStringLiteral(
+            "The new password contains characters that cannot be typed at login. Please choose another one!");
+        QTest::newRow("the default password") << "bob1"
+                                              << "580264"
+                                              << "580264" << initial << 64 << "edt_NewPW";
+        QTest::newRow("the administrator's initial password") << "bob1"
+                                                              << " 472"
+                                                              << "472 " << initial << 64 << "edt_NewPW";
+        QTest::newRow("pasted apostrophe") << "bob1"
+                                           << "it's"
+                                           << "it's" << untypable << 64 << "edt_NewPW";
+        QTest::newRow("pasted full-width letter") << "bob1"
+                                                  << "\uFF41b"
+                                                  << "\uFF41b" << untypable << 64 << "edt_NewPW";
     }
     void checksInOrder()
     {
@@ -110,8 +145,7 @@ private slots:
         save();
         QCOMPARE(m_prompts->take(), (QList<ScriptedPrompts::Message>{{message, kPrompt, flags}}));
         QCOMPARE(m_window->focusWidget()->objectName(), focus);
-        QCOMPARE(storedPassword(), QStringLiteral("bob1"));
-        QCOMPARE(CurrentOperator().PassWord, QStringLiteral("bob1"));
+        QVERIFY(passwordIs(QStringLiteral("bob1")));
         QVERIFY(m_fixture->logRows().isEmpty());
     }
 
@@ -122,8 +156,7 @@ private slots:
         fill(QStringLiteral("bob1  "), QStringLiteral(" new1"), QStringLiteral("new1 "));
         save();
         QCOMPARE(m_prompts->take(), QList{done});
-        QCOMPARE(storedPassword(), QStringLiteral("new1"));
-        QCOMPARE(CurrentOperator().PassWord, QStringLiteral("new1"));
+        QVERIFY(passwordIs(QStringLiteral("new1")));
         QCOMPARE(m_fixture->logRows(), QStringList{kLogRow});
         QCOMPARE(edit("edt_NewPW")->text(), QStringLiteral(" new1")); // the fields are kept
 
@@ -135,7 +168,7 @@ private slots:
         fill(QStringLiteral("new1"), QStringLiteral("new2"), QStringLiteral("new2"));
         save();
         QCOMPARE(m_prompts->take(), QList{done});
-        QCOMPARE(storedPassword(), QStringLiteral("new2"));
+        QVERIFY(passwordIs(QStringLiteral("new2")));
         QCOMPARE(m_fixture->logRows(), (QStringList{kLogRow, kLogRow}));
     }
 
@@ -148,8 +181,11 @@ private slots:
         QTest::newRow("refused") << QStringLiteral("create trigger refuse before update on Operators begin "
                                                    "select raise(abort, 'the disk says no'); end")
                                  << QStringLiteral("the disk says no");
-        QTest::newRow("account gone") << QStringLiteral("delete from Operators where UserId = '002'")
-                                      << QStringLiteral("Operator ID 002 does not exist.");
+        // The row vanishes between the check of the old password and the update.
+        QTest::newRow("account gone")
+            << QStringLiteral("create trigger vanish before update on Operators begin "
+                              "select raise(ignore); end")
+            << QStringLiteral("Operator ID 002 does not exist.");
     }
     void failedUpdateIsReportedAndLogged()
     {
@@ -164,7 +200,7 @@ private slots:
                  qPrintable(messages.first().text));
         QVERIFY2(messages.first().text.contains(reason), qPrintable(messages.first().text));
         QCOMPARE(messages.first().flags, 16);
-        QCOMPARE(CurrentOperator().PassWord, QStringLiteral("bob1"));
+        QVERIFY(passwordIs(QStringLiteral("bob1")));
         QCOMPARE(m_fixture->logRows(), QStringList{kLogRow});
     }
 
@@ -183,7 +219,89 @@ private slots:
         QCOMPARE(m_window->focusWidget(), button);
         QTest::keyClick(button, Qt::Key_Return);
         QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Password modification succeeded!")});
-        QCOMPARE(storedPassword(), QStringLiteral("n1"));
+        QVERIFY(passwordIs(QStringLiteral("n1")));
+    }
+
+    // The old password is the stored one, wherever it was last changed; the
+    // window keeps none of its own.
+    void oldPasswordIsTheStoredOne()
+    {
+        QVERIFY(m_fixture->db().exec(QStringLiteral("update Operators set PassWord = ? where UserId = '002'"),
+                                     {PasswordHash::Hash(QStringLiteral("other1"))}));
+        type("edt_OldPW", QStringLiteral("bob1"));
+        type("edt_NewPW", QStringLiteral("new1"));
+        type("edt_ConfirmPW", QStringLiteral("new1"));
+        save();
+        QCOMPARE(m_prompts->take(),
+                 (QList<ScriptedPrompts::Message>{{QStringLiteral("Old password incorrect!"), kPrompt, 16}}));
+        type("edt_OldPW", QStringLiteral("other1"));
+        save();
+        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Password modification succeeded!")});
+        QVERIFY(passwordIs(QStringLiteral("new1")));
+        // Stored hashed: the new password cannot be read from the file.
+        QVERIFY(!m_fixture->db().storedPassword(QStringLiteral("002")).contains(QLatin1String("new1")));
+    }
+
+    // Right after signing in with a default password: the window says why,
+    // closes once a password of one's own is stored, and can be left only
+    // by giving up (which ends the program).
+    void replacingTheDefaultPassword()
+    {
+        QVERIFY(m_fixture->db().exec(QStringLiteral("update Operators set PassWord = ? where UserId = '002'"),
+                                     {PasswordHash::Hash(QStringLiteral("580264"))}));
+        openWindow(TFrmChangePW::Purpose::ReplaceDefault);
+        QVERIFY(Control<QLabel>(m_window, "lblReason")->isVisible());
+        type("edt_OldPW", QStringLiteral("580264"));
+        QTest::keyClick(edit("edt_OldPW"), Qt::Key_Return);
+        QTest::keyClicks(edit("edt_NewPW"), QStringLiteral("580264"));
+        type("edt_ConfirmPW", QStringLiteral("580264"));
+        QTest::keyClick(edit("edt_ConfirmPW"), Qt::Key_Return);
+        QTest::keyClick(Control<QPushButton>(m_window, "BitBtn1"), Qt::Key_Return);
+        QCOMPARE(m_prompts->texts(),
+                 QStringList{QStringLiteral(
+                     "The new password cannot be an initial password. Please choose another one!")});
+        m_prompts->clear();
+        QVERIFY(m_window->isVisible());
+        QVERIFY(passwordIs(QStringLiteral("580264")));
+
+        type("edt_NewPW", QStringLiteral("Mine42"));
+        type("edt_ConfirmPW", QStringLiteral("Mine42"));
+        QTest::keyClick(edit("edt_ConfirmPW"), Qt::Key_Return);
+        QTest::keyClick(Control<QPushButton>(m_window, "BitBtn1"), Qt::Key_Return);
+        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Password modification succeeded!")});
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(m_window->result(), int(QDialog::Accepted));
+        QVERIFY(passwordIs(QStringLiteral("Mine42")));
+        QCOMPARE(m_fixture->logRows(), QStringList{kLogRow});
+    }
+
+    void givingUpTheReplacement_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Exit") << QStringLiteral("exit");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+    }
+    void givingUpTheReplacement()
+    {
+        QFETCH(QString, how);
+        openWindow(TFrmChangePW::Purpose::ReplaceDefault);
+        if (how == QLatin1String("exit"))
+            Control<QPushButton>(m_window, "BitBtn2")->click();
+        else
+            QTest::keyClick(edit("edt_OldPW"), Qt::Key_Escape);
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(m_window->result(), int(QDialog::Rejected));
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    // The menu's window says nothing of initial passwords and stays open.
+    void voluntaryChangeStaysOpen()
+    {
+        QVERIFY(!m_window->findChild<QLabel*>(QStringLiteral("lblReason")));
+        fill(QStringLiteral("bob1"), QStringLiteral("new1"), QStringLiteral("new1"));
+        save();
+        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Password modification succeeded!")});
+        QVERIFY(m_window->isVisible());
     }
 };
 

@@ -72,7 +72,9 @@ private slots:
     {
         m_fixture = new AccountsFixture;
         QVERIFY2(m_fixture->error().isEmpty(), qPrintable(m_fixture->error()));
-        m_fixture->signIn(QStringLiteral("002"), QStringLiteral("Bob"), QStringLiteral("bob1"), 2);
+        QVERIFY(m_fixture->db().addOperator(QStringLiteral("002"), QStringLiteral("Bob"),
+                                            QStringLiteral("bob1"), 2));
+        m_fixture->signIn(QStringLiteral("002"), QStringLiteral("Bob"), 2);
         m_prompts = new ScriptedPrompts;
         SetLocalNoon(QDate(2025, 12, 9));
     }
@@ -188,6 +190,34 @@ private slots:
             QCOMPARE(check(2, &typed), true);
             QCOMPARE(m_fixture->logRows(), QStringList{kFixedLogRow});
         }
+    }
+
+    // The operator's own password is the stored one: the program keeps no
+    // copy, and before anyone has signed in nothing matches.
+    void ownPasswordIsCheckedAgainstTheStore_data()
+    {
+        QTest::addColumn<QString>("signedIn"); // the ID of CurrentOperator
+        QTest::addColumn<QString>("stored");   // 002's password in the database
+        QTest::addColumn<int>("result");
+        QTest::newRow("signed in") << "002"
+                                   << "bob1" << 3;
+        QTest::newRow("changed since") << "002"
+                                       << "other" << 0;
+        QTest::newRow("nobody signed in") << ""
+                                          << "bob1" << 0;
+    }
+    void ownPasswordIsCheckedAgainstTheStore()
+    {
+        QFETCH(QString, signedIn);
+        QFETCH(QString, stored);
+        QFETCH(int, result);
+        CurrentOperator().UserId = signedIn;
+        QVERIFY(m_fixture->db().exec(QStringLiteral("update Operators set PassWord = ? where UserId = '002'"),
+                                     {PasswordHash::Hash(stored)}));
+        const QString typed = QStringLiteral("bob1");
+        QCOMPARE(check(3, &typed), result == 3);
+        QCOMPARE(CheckRightResult(), result);
+        QCOMPARE(m_prompts->take().size(), result == 3 ? 0 : 1);
     }
 
     // The code is worked out at each check, not when the dialog opens.

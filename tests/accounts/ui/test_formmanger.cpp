@@ -3,6 +3,7 @@
 #include "ScriptedPrompts.h"
 #include "accounts/ui/FormManger.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -43,6 +44,21 @@ private:
         m_window = new TFormManger;
         m_window->show();
     }
+    // Opens it as the user sees it: shown, active, the grid with the focus.
+    void openActive()
+    {
+        open();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        grid()->setFocus();
+        QCOMPARE(m_window->focusWidget(), grid());
+    }
+    // The focus leaves the grid and comes back, as when a message box closes.
+    void refocusGrid()
+    {
+        Control<QToolButton>(m_window, "btn_Add")->setFocus();
+        grid()->setFocus();
+    }
     QLineEdit* edit(const char* name) { return Control<QLineEdit>(m_window, name); }
     QComboBox* role() { return Control<QComboBox>(m_window, "cbbRoleType"); }
     QTableView* grid() { return Control<QTableView>(m_window, "Edb_UserM"); }
@@ -65,7 +81,7 @@ private slots:
     {
         m_fixture = new AccountsFixture;
         QVERIFY2(m_fixture->error().isEmpty(), qPrintable(m_fixture->error()));
-        m_fixture->signIn(QStringLiteral("001"), QStringLiteral("Administrator"), QStringLiteral("472"), 1);
+        m_fixture->signIn(QStringLiteral("001"), QStringLiteral("Administrator"), 1);
         m_prompts = new ScriptedPrompts;
     }
     void cleanup()
@@ -185,14 +201,15 @@ private slots:
             m_prompts->take(),
             QList{Question(QStringLiteral("Are you sure you want to add operator information to the name ") +
                            stored + u'?')});
-        QCOMPARE(m_fixture->operators(),
-                 (QStringList{QStringLiteral("001|Administrator||1|472"),
-                              QStringLiteral("002|%1|13800138000|2|580264").arg(stored)}));
+        QCOMPARE(m_fixture->operators(), (QStringList{QStringLiteral("001|Administrator||1"),
+                                                      QStringLiteral("002|%1|13800138000|2").arg(stored)}));
+        QVERIFY(m_fixture->passwordIs(QStringLiteral("002"), QStringLiteral("580264")));
         QVERIFY(!editing());
         // The grid shows the new row as its current one, and the fields that row.
         QCOMPARE(grid()->currentIndex().row(), 1);
         QCOMPARE(gridText(1, 1), stored);
         QCOMPARE(edit("edt_UserName")->text(), stored);
+        QCOMPARE(edit("edt_PassWord")->text(), QString()); // never shown
         QCOMPARE(grid()->columnWidth(0), 115);
         // Adding writes no log row.
         QVERIFY(m_fixture->logRows().isEmpty());
@@ -263,21 +280,27 @@ private slots:
         QCOMPARE(edit("edt_UserName")->text(), QStringLiteral("Changed Name"));
     }
 
+    // Modify writes everything but the password, which it neither shows nor touches.
     void modifyKeepsTheStoredPassword_data()
     {
-        QTest::addColumn<QString>("password");
-        QTest::newRow("eight characters") << QStringLiteral("secret12");
-        QTest::newRow("longer than the field") << QStringLiteral("a-much-longer-one");
+        QTest::addColumn<bool>("hashed");
+        QTest::newRow("hashed") << true;
+        QTest::newRow("as an earlier version stored it") << false;
     }
     void modifyKeepsTheStoredPassword()
     {
-        QFETCH(QString, password);
-        QVERIFY(m_fixture->db().addOperator(QStringLiteral("002"), QStringLiteral("Bob"), password, 2));
+        QFETCH(bool, hashed);
+        const QString password = QStringLiteral("secret12");
+        FixtureDatabase& db = m_fixture->db();
+        QVERIFY(hashed ? db.addOperator(QStringLiteral("002"), QStringLiteral("Bob"), password, 2)
+                       : db.addPlainOperator(QStringLiteral("002"), QStringLiteral("Bob"), password, 2));
+        const QString stored = db.storedPassword(QStringLiteral("002"));
         open();
         selectRow(1);
+        QCOMPARE(edit("edt_PassWord")->text(), QString());
         click("btn_modify");
         QVERIFY(!edit("edt_PassWord")->isEnabled());
-        QCOMPARE(edit("edt_PassWord")->text(), password);
+        QCOMPARE(edit("edt_PassWord")->text(), QString());
         edit("edt_UserName")->setText(QStringLiteral("Robert"));
         QTest::keyClicks(edit("edt_Mobile"), QStringLiteral("555"));
         role()->setCurrentIndex(0);
@@ -286,7 +309,8 @@ private slots:
         QCOMPARE(m_prompts->take(),
                  QList{Question(
                      QStringLiteral("Are you sure you want to modify operator information with ID 002?"))});
-        QCOMPARE(m_fixture->operators().at(1), QStringLiteral("002|Robert|555|1|") + password);
+        QCOMPARE(m_fixture->operators().at(1), QStringLiteral("002|Robert|555|1"));
+        QCOMPARE(db.storedPassword(QStringLiteral("002")), stored);
         QVERIFY(!editing());
     }
 
@@ -311,7 +335,7 @@ private slots:
         m_prompts->answer(IdOk);
         click("btn_save");
         QCOMPARE(m_prompts->take().size(), 1);
-        QCOMPARE(m_fixture->operators().at(2), QStringLiteral("003|Carol|1|2|c"));
+        QCOMPARE(m_fixture->operators().at(2), QStringLiteral("003|Carol|1|2"));
     }
 
     void modifyOfAVanishedOperatorStaysEditing()
@@ -347,7 +371,7 @@ private slots:
         m_prompts->answer(IdOk);
         click("btn_save");
         QCOMPARE(m_prompts->take().size(), 1);
-        QCOMPARE(m_fixture->operators(), QStringList{QStringLiteral("001|Administrator||1|472")});
+        QCOMPARE(m_fixture->operators(), QStringList{QStringLiteral("001|Administrator||1")});
     }
 
     void otherOperatorsMayChangeRole()
@@ -395,13 +419,141 @@ private slots:
         QCOMPARE(edit("edt_UserId")->text().isEmpty(), answer == IdOk);
     }
 
+    // The window opens with no row loaded, although the grid, taking the
+    // focus, marks its first row as current.
     void deleteWithoutRowAsksForOne()
     {
         addOperators({QStringLiteral("002")});
-        open();
+        openActive();
+        for (const char* name : {"edt_UserId", "edt_UserName", "edt_Mobile", "edt_PassWord"})
+            QVERIFY2(edit(name)->text().isEmpty(), name);
+        QCOMPARE(role()->currentIndex(), -1);
         click("btn_delete");
         QCOMPARE(m_prompts->take(), QList{Warning(QStringLiteral("Please select the operator to delete!"))});
         QCOMPARE(m_fixture->operators().size(), 2);
+    }
+
+    // After a delete the fields stay empty, also once the focus returns to the grid.
+    void deleteLeavesTheFieldsEmpty()
+    {
+        addOperators({QStringLiteral("002"), QStringLiteral("003")});
+        openActive();
+        QTest::keyClick(grid(), Qt::Key_Down);
+        QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("002"));
+        m_prompts->answer(IdOk);
+        click("btn_delete");
+        QCOMPARE(m_prompts->take().size(), 1);
+        refocusGrid();
+        for (const char* name : {"edt_UserId", "edt_UserName", "edt_Mobile"})
+            QVERIFY2(edit(name)->text().isEmpty(), name);
+        click("btn_delete");
+        QCOMPARE(m_prompts->take(), QList{Warning(QStringLiteral("Please select the operator to delete!"))});
+        // Moving on with the keyboard loads rows again.
+        QTest::keyClick(grid(), Qt::Key_Down);
+        QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("003"));
+    }
+
+    // The telephone filter judges typed characters only: editing and moving
+    // keys do their usual work.
+    void telephoneEditingKeysPass_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // after typing 123 with the cursor at the end
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("focus"); // empty: the window has closed
+        QTest::newRow("Backspace") << QList<int>{Qt::Key_Backspace} << "12"
+                                   << "edt_Mobile";
+        QTest::newRow("Left, Delete") << QList<int>{Qt::Key_Left, Qt::Key_Delete} << "12"
+                                      << "edt_Mobile";
+        QTest::newRow("Home, digit") << QList<int>{Qt::Key_Home, Qt::Key_9} << "9123"
+                                     << "edt_Mobile";
+        QTest::newRow("Home, letter dropped") << QList<int>{Qt::Key_Home, Qt::Key_X} << "123"
+                                              << "edt_Mobile";
+        QTest::newRow("select all, digit")
+            << QList<int>{(Qt::ControlModifier | Qt::Key_A).toCombined(), Qt::Key_5} << "5"
+            << "edt_Mobile";
+        QTest::newRow("Tab leaves") << QList<int>{Qt::Key_Tab} << "123"
+                                    << "edt_PassWord";
+        QTest::newRow("Shift+Tab leaves")
+            << QList<int>{(Qt::ShiftModifier | Qt::Key_Backtab).toCombined()} << "123"
+            << "cbbRoleType";
+        QTest::newRow("Escape closes") << QList<int>{Qt::Key_Escape} << "123"
+                                       << "";
+    }
+    void telephoneEditingKeysPass()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, text);
+        QFETCH(QString, focus);
+        openActive();
+        click("btn_Add");
+        QLineEdit* mobile = edit("edt_Mobile");
+        mobile->setFocus();
+        QTest::keyClicks(mobile, QStringLiteral("123"));
+        for (int key : keys) {
+            const auto combination = QKeyCombination::fromCombined(key);
+            QTest::keyClick(QApplication::focusWidget(), combination.key(), combination.keyboardModifiers());
+        }
+        QCOMPARE(mobile->text(), text);
+        if (focus.isEmpty()) {
+            QVERIFY(!m_window->isVisible());
+            return;
+        }
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_window->focusWidget()->objectName(), focus);
+    }
+
+    // A new operator's password: typed as at the login (apostrophe and
+    // full-width forms dropped), and one the login could not take is refused.
+    void newPasswordIsOneTheLoginTakes_data()
+    {
+        QTest::addColumn<QString>("keys");    // typed over the offered default
+        QTest::addColumn<QString>("pasted");  // then pasted in place of it all, if any
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::addColumn<QString>("stored");
+        const QString untypable = QStringLiteral(
+            "The password contains characters that cannot be typed at login. Please enter another password!");
+        QTest::newRow("default kept") << QString() << QString() << QString() << "580264";
+        QTest::newRow("apostrophe key dropped") << "ab'c" << QString() << QString() << "abc";
+        QTest::newRow("full-width key dropped") << "x\uFF07y" << QString() << QString() << "xy";
+        QTest::newRow("pasted apostrophe") << QString() << "it's" << untypable << "";
+        QTest::newRow("pasted full-width letters") << QString() << "\uFF41\uFF42" << untypable << "";
+        QTest::newRow("emptied") << QString() << " "
+                                 << "Please enter the password!"
+                                 << "";
+    }
+    void newPasswordIsOneTheLoginTakes()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, pasted);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        openActive();
+        click("btn_Add");
+        QTest::keyClicks(edit("edt_UserName"), QStringLiteral("Carol"));
+        QLineEdit* password = edit("edt_PassWord");
+        password->setFocus();
+        if (!keys.isEmpty()) {
+            QTest::keyClick(password, Qt::Key_A, Qt::ControlModifier);
+            for (QChar c : keys) // one key per character, as an input method delivers them
+                QTest::sendKeyEvent(QTest::KeyAction::Click, password, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+        }
+        if (!pasted.isEmpty()) {
+            password->selectAll();
+            password->insert(pasted);
+        }
+        if (message.isEmpty())
+            m_prompts->answer(IdOk);
+        click("btn_save");
+        if (!message.isEmpty()) {
+            QCOMPARE(m_prompts->take(), QList{Warning(message)});
+            QVERIFY(editing());
+            QCOMPARE(m_window->focusWidget(), password);
+            QCOMPARE(m_fixture->operators().size(), 1);
+            return;
+        }
+        QCOMPARE(m_prompts->take().size(), 1);
+        QVERIFY(m_fixture->passwordIs(QStringLiteral("002"), stored));
     }
 
     void telephoneTakesDigitsOnly()

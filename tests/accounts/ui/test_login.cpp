@@ -3,9 +3,11 @@
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "accounts/ui/LoginForm.h"
+#include "app/Clock.h"
 #include "data/AppConfig.h"
 #include "data/DataModule.h"
 #include "data/Operator.h"
+#include "data/PasswordHash.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,8 +41,9 @@ private slots:
                                   QStringLiteral("Secret"), 2));
         QVERIFY(
             m_db->addOperator(QStringLiteral("003"), QStringLiteral("O'Brien"), QStringLiteral("obr"), 2));
-        QVERIFY(
-            m_db->addOperator(QStringLiteral("004"), QStringLiteral("Trailing"), QStringLiteral("abc "), 2));
+        // As an earlier version stored it: the password itself, with a blank.
+        QVERIFY(m_db->addPlainOperator(QStringLiteral("004"), QStringLiteral("Trailing"),
+                                       QStringLiteral("abc "), 2));
         AppConfig() = TAppConfig();
         AppConfig().DBMod = QStringLiteral("2");
         AppConfig().SPWS = QStringLiteral("0");
@@ -51,6 +54,7 @@ private slots:
     }
     void cleanup()
     {
+        SetFixedClock(QDateTime());
         delete m_form;
         CloseDatabase();
         m_db.reset();
@@ -146,7 +150,8 @@ private slots:
             QVERIFY(m_form->isVisible());
             QCOMPARE(m_form->focusWidget()->objectName(), focus);
             QCOMPARE(CurrentOperator().UserId, QString());
-            QVERIFY(m_db->rows(QStringLiteral("select * from LogOper")).isEmpty());
+            // The trail of the failed sign-in, with the ID as typed (trimmed).
+            QCOMPARE(logRows(), QStringList{QStringLiteral("||Login failed|Login failed|") + id.trimmed()});
             return;
         }
         QVERIFY(m_prompts->messages().isEmpty());
@@ -158,8 +163,8 @@ private slots:
         QCOMPARE(CurrentOperator().UserId, id.trimmed());
         QCOMPARE(CurrentOperator().UserName, expected[0][0].toString());
         QCOMPARE(CurrentOperator().RoleType, expected[0][1].toInt());
-        QCOMPARE(CurrentOperator().PassWord, password.trimmed());
         QVERIFY(!CurrentOperator().LocalIP.isEmpty());
+        QCOMPARE(m_form->MustChangePassword(), password.trimmed() == QLatin1String("472"));
 
         const auto log = m_db->rows(QStringLiteral(
             "select UserId, UserName, OperTitle, OperType, OperMem, OperMem is null from LogOper"));
@@ -311,23 +316,191 @@ private slots:
         AppConfig().SPWS = QStringLiteral("1");
         QVERIFY(m_db->exec(QStringLiteral("alter table Operators rename to Gone")));
         showForm();
-        QCOMPARE(m_prompts->messages().size(), 1);
-        Message message = m_prompts->take().first();
-        QVERIFY2(message.text.startsWith(QStringLiteral("Error getting user list!")),
-                 qPrintable(message.text));
-        QVERIFY(message.text.contains(QLatin1String("Operators")));
-        QCOMPARE(message.caption, QStringLiteral("Prompt"));
-        QCOMPARE(message.flags, 16);
+        const QString reason = QStringLiteral("the database has no table Operators");
+        QCOMPARE(m_prompts->take(), (QList<Message>{{QStringLiteral("Error getting user list!") + reason,
+                                                     QStringLiteral("Prompt"), 16}}));
         QCOMPARE(idEdit()->text(), QString());
 
-        // The same failure on login.
-        idEdit()->setText(QStringLiteral("001"));
+        // The same failure on leaving the ID field, and on login.
+        typeInto(idEdit(), QStringLiteral("001"));
+        QTest::keyClick(idEdit(), Qt::Key_Tab);
+        QTRY_COMPARE(m_prompts->messages().size(), 1);
+        QCOMPARE(m_prompts->take(),
+                 (QList<Message>{{QStringLiteral("Error in getting operator details!") + reason,
+                                  QStringLiteral("Prompt"), 16}}));
         Control<QAbstractButton>(m_form, "sbLogin")->click();
-        message = m_prompts->take().first();
-        QVERIFY2(message.text.startsWith(QStringLiteral("Error in getting operator details!")),
-                 qPrintable(message.text));
-        QCOMPARE(message.flags, 16);
+        QCOMPARE(m_prompts->take(),
+                 (QList<Message>{{QStringLiteral("Error in getting operator details!") + reason,
+                                  QStringLiteral("Prompt"), 16}}));
         QVERIFY(m_form->isVisible());
+    }
+
+    // An empty file opens as a database without tables; the login says so.
+    void emptyDatabaseFileSaysWhy()
+    {
+        delete m_form;
+        CloseDatabase();
+        m_db.reset();
+        QVERIFY(m_dir->writeFile(QStringLiteral("ParamConfig.db"), QByteArray()));
+        QString error;
+        QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
+        m_form = new TLoginForm;
+        showForm();
+        QCOMPARE(
+            m_prompts->take(),
+            (QList<Message>{{QStringLiteral("Error getting user list!the database has no table Operators"),
+                             QStringLiteral("Prompt"), 16}}));
+    }
+
+    // After an unknown ID no name is shown beside it.
+    void unknownIdClearsTheName()
+    {
+        showForm();
+        typeInto(idEdit(), QStringLiteral("002"));
+        QTest::keyClick(idEdit(), Qt::Key_Tab);
+        QTRY_COMPARE(nameBox()->currentText(), QStringLiteral("Operator Two"));
+        typeInto(idEdit(), QStringLiteral("999"));
+        QTest::keyClick(idEdit(), Qt::Key_Tab);
+        QTRY_COMPARE(m_prompts->messages().size(), 1);
+        QCOMPARE(nameBox()->currentIndex(), -1);
+        QCOMPARE(nameBox()->currentText(), QString());
+
+        // The same on login.
+        typeInto(idEdit(), QStringLiteral("002"));
+        QTest::keyClick(idEdit(), Qt::Key_Tab);
+        QTRY_COMPARE(nameBox()->currentText(), QStringLiteral("Operator Two"));
+        idEdit()->setFocus();
+        QTest::keyClick(idEdit(), Qt::Key_Backspace); // "00"
+        passwordEdit()->setFocus();
+        QTRY_COMPARE(m_prompts->messages().size(), 2);
+        m_prompts->clear();
+        Control<QAbstractButton>(m_form, "sbLogin")->click();
+        QCOMPARE(m_prompts->texts(), QStringList{kNoSuchId});
+        QCOMPARE(nameBox()->currentIndex(), -1);
+    }
+
+    // After a wrong password the text is selected: typing replaces it.
+    void wrongPasswordIsSelected()
+    {
+        showForm();
+        typeInto(idEdit(), QStringLiteral("002"));
+        typeInto(passwordEdit(), QStringLiteral("wrong"));
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QTRY_COMPARE(m_prompts->texts(), QStringList{kWrongPassword});
+        QCOMPARE(m_form->focusWidget(), passwordEdit());
+        QCOMPARE(passwordEdit()->selectedText(), QStringLiteral("wrong"));
+        QTest::keyClicks(passwordEdit(), QStringLiteral("Secret"));
+        QCOMPARE(passwordEdit()->text(), QStringLiteral("Secret"));
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+    }
+
+    // Five wrong passwords within 15 minutes lock the ID; while locked no
+    // password is tried, not even the right one. Each failure is on the trail.
+    void fifthWrongPasswordLocks()
+    {
+        SetFixedClock(QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::LocalTime));
+        showForm();
+        typeInto(idEdit(), QStringLiteral("002"));
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            typeInto(passwordEdit(), QStringLiteral("guess%1").arg(attempt));
+            QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        }
+        const Message wrong{kWrongPassword, QStringLiteral("Prompt"), 64};
+        const Message locked{
+            QStringLiteral(
+                "Operator ID 002 is locked after too many wrong passwords. Please try again after 09:15!"),
+            QStringLiteral("Prompt"), 64};
+        QCOMPARE(m_prompts->take(), (QList<Message>{wrong, wrong, wrong, wrong, locked}));
+        const QString failed = QStringLiteral("||Login failed|Login failed|002");
+        QCOMPARE(logRows(), (QStringList{failed, failed, failed, failed, failed,
+                                         QStringLiteral("||Account locked|Account locked|002")}));
+        QCOMPARE(m_form->focusWidget(), idEdit());
+        QCOMPARE(passwordEdit()->text(), QString());
+
+        // A restart does not help; the right password is not even tried.
+        delete m_form;
+        m_form = new TLoginForm;
+        showForm();
+        SetFixedClock(QDateTime(QDate(2025, 6, 2), QTime(9, 14), Qt::LocalTime));
+        typeInto(idEdit(), QStringLiteral("002"));
+        typeInto(passwordEdit(), QStringLiteral("Secret"));
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QCOMPARE(m_prompts->take(), QList<Message>{locked});
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(logRows().size(), 7);
+
+        // Another operator is not affected; after 15 minutes 002 may try again.
+        typeInto(idEdit(), QStringLiteral("003"));
+        typeInto(passwordEdit(), QStringLiteral("obr"));
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+        delete m_form;
+        m_form = new TLoginForm;
+        showForm();
+        SetFixedClock(QDateTime(QDate(2025, 6, 2), QTime(9, 15), Qt::LocalTime));
+        typeInto(idEdit(), QStringLiteral("002"));
+        typeInto(passwordEdit(), QStringLiteral("Secret"));
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    // The limits are read from Config.ini.
+    void lockLimitsComeFromConfig()
+    {
+        QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"),
+                                 "[Security]\r\nMaxFailedLogins=2\r\nLockMinutes=60\r\n"));
+        SetFixedClock(QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::LocalTime));
+        showForm();
+        typeInto(idEdit(), QStringLiteral("002"));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            typeInto(passwordEdit(), QStringLiteral("guess"));
+            QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        }
+        QCOMPARE(
+            m_prompts->texts().last(),
+            QStringLiteral(
+                "Operator ID 002 is locked after too many wrong passwords. Please try again after 10:00!"));
+    }
+
+    // A password kept as typed by an earlier version is stored hashed at the
+    // first sign-in.
+    void legacyPasswordIsHashedAtSignIn()
+    {
+        QVERIFY(m_db->addPlainOperator(QStringLiteral("005"), QStringLiteral("Old Timer"),
+                                       QStringLiteral("0ld!"), 2));
+        showForm();
+        typeInto(idEdit(), QStringLiteral("005"));
+        typeInto(passwordEdit(), QStringLiteral("0ld!"));
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+        const QString stored = m_db->storedPassword(QStringLiteral("005"));
+        QVERIFY2(stored.startsWith(QStringLiteral("pbkdf2-sha256$")), qPrintable(stored));
+        QVERIFY(PasswordHash::Verify(QStringLiteral("0ld!"), stored));
+        QVERIFY(!m_form->MustChangePassword());
+    }
+
+    // The hash cannot be written (a database that refuses updates): the
+    // operator still signs in and is told.
+    void upgradeThatCannotBeWrittenIsReported()
+    {
+        QVERIFY(m_db->exec(QStringLiteral("create trigger refuse before update on Operators begin "
+                                          "select raise(abort, 'read-only medium'); end")));
+        QVERIFY(
+            m_db->addPlainOperator(QStringLiteral("006"), QStringLiteral("Plain"), QStringLiteral("pl"), 2));
+        showForm();
+        typeInto(idEdit(), QStringLiteral("006"));
+        typeInto(passwordEdit(), QStringLiteral("pl"));
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+        const auto messages = m_prompts->take();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().text, QStringLiteral("The account could not be updated at sign-in!"));
+        QCOMPARE(messages.first().flags, 48);
+        QVERIFY2(messages.first().detail.contains(QLatin1String("read-only medium")),
+                 qPrintable(messages.first().detail));
+        QCOMPARE(CurrentOperator().UserId, QStringLiteral("006"));
     }
 
     void lockedDatabaseIsReportedNotWaitedFor()
@@ -362,6 +535,25 @@ private slots:
     }
 
 private:
+    // Gives the field the focus, selects what it holds and types the text.
+    void typeInto(QLineEdit* field, const QString& text)
+    {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+    }
+    QStringList logRows()
+    {
+        QStringList rows;
+        for (const QVariantList& row : m_db->rows(QStringLiteral(
+                 "select UserId, UserName, OperTitle, OperType, OperMem from LogOper order by rowid"))) {
+            QStringList values;
+            for (const QVariant& value : row)
+                values << value.toString();
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
     void showForm()
     {
         m_form->show();

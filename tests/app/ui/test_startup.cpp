@@ -2,12 +2,14 @@
 #include "GuiTestHelpers.h"
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
+#include "accounts/ui/FrmChangePW.h"
 #include "accounts/ui/LoginForm.h"
 #include "app/ui/MainWindow.h"
 #include "data/AppConfig.h"
 #include "data/DataModule.h"
 #include "data/IniFile.h"
 #include "data/Operator.h"
+#include "data/PasswordHash.h"
 #include "maintenance/ui/ConnectingForm.h"
 #include "maintenance/ui/DbSetForm.h"
 
@@ -33,6 +35,8 @@ namespace {
 const Message kConnectionFailed{
     QStringLiteral("The connection server failed. Please reset or contact the system administrator!"),
     QStringLiteral("Prompt"), 16};
+const Message kPasswordChanged{QStringLiteral("Password modification succeeded!"), QStringLiteral("Prompt"),
+                               64};
 
 // Rows of a query on a database file, through a connection of its own.
 QList<QVariantList> Rows(const QString& path, const QString& sql)
@@ -83,6 +87,7 @@ private slots:
         m_settingsAction = QStringLiteral("cancel");
         m_loginId = QStringLiteral("001");
         m_loginPassword = QStringLiteral("472");
+        m_newPassword = QStringLiteral("Mine42");
         m_window = std::make_unique<TFrmMain>();
         m_window->setModalRunner([this](QDialog& window) { return drive(window); });
     }
@@ -104,15 +109,22 @@ private slots:
 
         QVERIFY(m_window->FormCreate());
 
-        QVERIFY(m_prompts->messages().isEmpty());
-        QCOMPARE(m_seen, (QStringList{"TConnectingForm", "TLoginForm"}));
+        // The delivered password is known to all: it is replaced before the main window.
+        QCOMPARE(m_prompts->messages(), QList<Message>{kPasswordChanged});
+        QCOMPARE(m_seen, (QStringList{"TConnectingForm", "TLoginForm", "TFrmChangePW"}));
         QCOMPARE(CurrentOperator().UserId, QStringLiteral("001"));
         QCOMPARE(CurrentOperator().RoleType, 1);
         const auto log =
             Rows(db, QStringLiteral("select UserId, UserName, OperTitle, OperType, OperMem, OperMem is null "
                                     "from LogOper"));
-        QCOMPARE(log.size(), before + 1);
-        const QVariantList row = log.last();
+        QCOMPARE(log.size(), before + 2);
+        QCOMPARE(log.last()[2].toString(), QStringLiteral("修改密码"));
+        const QString stored = Rows(db, QStringLiteral("select PassWord from Operators where UserId = '001'"))
+                                   .value(0)
+                                   .value(0)
+                                   .toString();
+        QVERIFY(PasswordHash::Verify(QStringLiteral("Mine42"), stored));
+        const QVariantList row = log.at(log.size() - 2);
         QCOMPARE(row[0].toString(), QStringLiteral("001"));
         QCOMPARE(row[1].toString(), CurrentOperator().UserName);
         QCOMPARE(row[2].toString(), QStringLiteral("Login system"));
@@ -241,10 +253,11 @@ private slots:
 
         QVERIFY(m_window->FormCreate());
 
-        QCOMPARE(m_seen, (QStringList{"TConnectingForm", "TDbSetForm", "TLoginForm"}));
-        QCOMPARE(
-            m_prompts->messages(),
-            (QList<Message>{kConnectionFailed, {QStringLiteral("设置成功!"), QStringLiteral("提示"), 64}}));
+        QCOMPARE(m_seen, (QStringList{"TConnectingForm", "TDbSetForm", "TLoginForm", "TFrmChangePW"}));
+        QCOMPARE(m_prompts->messages(),
+                 (QList<Message>{kConnectionFailed,
+                                 {QStringLiteral("设置成功!"), QStringLiteral("提示"), 64},
+                                 kPasswordChanged}));
         QCOMPARE(CurrentOperator().UserId, QStringLiteral("001"));
     }
 
@@ -263,6 +276,41 @@ private slots:
                       QStringLiteral("系统提示"), 48},
                      kConnectionFailed}));
         QCOMPARE(AppConfig().DBMod, QStringLiteral("0"));
+    }
+
+    // Giving up the replacement of a default password ends the program as a
+    // cancelled login does; an operator with a password of their own is not asked.
+    void defaultPasswordMustBeReplaced_data()
+    {
+        QTest::addColumn<QString>("password"); // 005's password
+        QTest::addColumn<bool>("replace");     // false: the replacement is given up
+        QTest::addColumn<QStringList>("seen");
+        QTest::addColumn<bool>("started");
+        const QStringList withChange{"TConnectingForm", "TLoginForm", "TFrmChangePW"};
+        QTest::newRow("replaced") << "580264" << true << withChange << true;
+        QTest::newRow("given up") << "580264" << false << withChange << false;
+        QTest::newRow("own password")
+            << "pw" << false << QStringList{"TConnectingForm", "TLoginForm"} << true;
+    }
+    void defaultPasswordMustBeReplaced()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, replace);
+        QFETCH(QStringList, seen);
+        QFETCH(bool, started);
+        prepareDatabase();
+        QVERIFY(m_db->addOperator(QStringLiteral("005"), QStringLiteral("Newcomer"), password, 2));
+        m_loginId = QStringLiteral("005");
+        m_loginPassword = password;
+        if (!replace)
+            m_newPassword.clear();
+
+        QCOMPARE(m_window->FormCreate(), started);
+
+        QCOMPARE(m_seen, seen);
+        const QString stored = m_db->storedPassword(QStringLiteral("005"));
+        QVERIFY(PasswordHash::Verify(replace ? m_newPassword : password, stored));
+        QCOMPARE(m_prompts->messages().isEmpty(), !replace);
     }
 
     void cancelledLoginEndsTheProgram()
@@ -309,6 +357,15 @@ private:
                     Control<QPushButton>(settings, "btn_ok")->click();
                 Control<QPushButton>(settings, "btnCancel")->click();
             }
+        } else if (qobject_cast<TFrmChangePW*>(&window)) {
+            if (m_newPassword.isEmpty()) {
+                Control<QPushButton>(&window, "BitBtn2")->click();
+            } else {
+                Control<QLineEdit>(&window, "edt_OldPW")->setText(m_loginPassword);
+                Control<QLineEdit>(&window, "edt_NewPW")->setText(m_newPassword);
+                Control<QLineEdit>(&window, "edt_ConfirmPW")->setText(m_newPassword);
+                Control<QPushButton>(&window, "BitBtn1")->click();
+            }
         } else if (qobject_cast<TLoginForm*>(&window)) {
             if (m_loginId.isEmpty()) {
                 Control<QAbstractButton>(&window, "sbCancel")->click();
@@ -334,6 +391,7 @@ private:
     QString m_settingsAction;
     QString m_loginId;
     QString m_loginPassword;
+    QString m_newPassword; // empty: the replacement of a default password is given up
 };
 
 QTEST_MAIN(TestStartup)
