@@ -22,6 +22,7 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QToolButton>
+#include <QWindow>
 
 #include <memory>
 
@@ -65,6 +66,7 @@ const QString kNoSuchId = QStringLiteral("Operator ID does not exist. Please re-
 const QString kLoginFailed = QStringLiteral("Login failed");
 const QString kAccountLocked = QStringLiteral("Account locked");
 constexpr QSize kWindowSize(430, 300);
+const QString kBlankTitleBar = QStringLiteral(" ");
 
 QPixmap Background()
 {
@@ -208,6 +210,10 @@ void TLoginForm::showEvent(QShowEvent* event)
 void TLoginForm::FormShow()
 {
     setWindowTitle(QString());
+    // The platform puts the application's name into a title bar whose text is
+    // empty; a blank keeps it empty.
+    if (QWindow* window = windowHandle())
+        window->setTitle(kBlankTitleBar);
     edt_UserName->clear();
 
     QStringList names;

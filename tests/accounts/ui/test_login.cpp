@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -68,6 +69,10 @@ private slots:
         m_form->setWindowTitle(QStringLiteral("something"));
         showForm();
         QCOMPARE(m_form->windowTitle(), QString());
+        // What the title bar shows: blank, not the application's name, which
+        // the platform puts in place of an empty title.
+        QVERIFY(!m_form->windowHandle()->title().isEmpty());
+        QCOMPARE(m_form->windowHandle()->title().trimmed(), QString());
         QComboBox* names = nameBox();
         QStringList items;
         for (int i = 0; i < names->count(); ++i)
