@@ -53,6 +53,14 @@ class TestOperatorStore : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Before any fixture lowers it: the program hashes with the production count.
+        QCOMPARE(PasswordHash::Iterations(), PasswordHash::kIterations);
+        const QString stored = PasswordHash::Hash(QStringLiteral("472"));
+        QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHash::kIterations)));
+        QVERIFY(PasswordHash::Verify(QStringLiteral("472"), stored));
+    }
     void init()
     {
         m_dir = std::make_unique<TestAppDir>();
@@ -71,7 +79,6 @@ private slots:
     // The parameters the program hashes with, as a copied database shows them.
     void productionHashRoundTrips()
     {
-        QCOMPARE(PasswordHash::kIterations, 32000);
         const QString stored = PasswordHash::Hash(QStringLiteral("Secret1"), PasswordHash::kIterations);
         const QStringList parts = stored.split(QLatin1Char('$'));
         QCOMPARE(parts.size(), 4);
@@ -556,7 +563,7 @@ private slots:
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("delivered"));
         QCOMPARE(PasswordHash::KindOf(stored), PasswordHash::Kind::Hashed);
-        QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$32000$")));
+        QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHash::kIterations)));
         QVERIFY(PasswordHash::Verify(QStringLiteral("472"), stored));
     }
 

@@ -73,8 +73,6 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, 
 
 } // namespace
 
-const QString TFormManger::DefaultPassword = DefaultOperatorPassword;
-
 TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormManger"));
@@ -230,7 +228,8 @@ QGroupBox* TFormManger::buildDetails()
         ++line;
     }
 
-    lblRemark = new QLabel(QStringLiteral("Hint: the default password is ") + DefaultPassword, grp_Top);
+    lblRemark =
+        new QLabel(QStringLiteral("Hint: the default password is ") + DefaultOperatorPassword, grp_Top);
     lblRemark->setObjectName(QStringLiteral("lblRemark"));
     QPalette red = lblRemark->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -327,7 +326,7 @@ void TFormManger::btn_AddClick()
     edt_UserId->setText(id);
     // A new operator always gets an editable default password.
     edt_PassWord->setEnabled(true);
-    edt_PassWord->setText(DefaultPassword);
+    edt_PassWord->setText(DefaultOperatorPassword);
     cbbRoleType->setCurrentIndex(kOperators);
     edt_UserName->setFocus();
 }

@@ -24,9 +24,6 @@ public:
     explicit TFormManger(QWidget* parent = nullptr);
     ~TFormManger() override;
 
-    // The password every new operator starts with.
-    static const QString DefaultPassword;
-
     // 0 at creation, 1 = adding, 2 = modifying.
     int EditMode = 0;
 
