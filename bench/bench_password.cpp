@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 class BenchPassword : public QObject
@@ -27,18 +28,23 @@ private slots:
     }
 
     // On a machine shared with other work the average above grows with the
-    // load; the fastest of a series is what one check costs undisturbed.
-    void verifyFastestOfTwenty()
+    // load. The processor time a check takes, and the fastest of a series,
+    // say what one check costs undisturbed.
+    void verifyUndisturbed()
     {
         const QString stored = PasswordHash::Hash(QStringLiteral("Secret1"), PasswordHash::kIterations);
+        constexpr int kRuns = 20;
         qint64 fastest = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 20; ++run) {
+        const std::clock_t cpuStart = std::clock();
+        for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer timer;
             timer.start();
             QVERIFY(PasswordHash::Verify(QStringLiteral("Secret1"), stored));
             fastest = std::min(fastest, timer.nsecsElapsed());
         }
-        qInfo("fastest check: %.1f ms (%d iterations)", double(fastest) / 1e6, PasswordHash::kIterations);
+        const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC / kRuns;
+        qInfo("one check at %d iterations: %.1f ms of processor time, fastest %.1f ms on the clock",
+              PasswordHash::kIterations, cpuMs, double(fastest) / 1e6);
     }
 
     void hash()

@@ -14,10 +14,10 @@
 // verifies, by exact comparison, until the sign-in that rewrites it hashed.
 namespace PasswordHash {
 
-// The iterations of a new hash: one check costs about 75 ms on a current
-// desktop (see bench/bench_password.cpp), too slow to try many guesses a
-// second on a copied database, quick enough for a person signing in.
-inline constexpr int kIterations = 32000;
+// The iterations of a new hash: one check costs about 75 ms of processor time
+// on the development machine (bench/bench_password.cpp), too slow to try many
+// guesses a second on a copied database, quick enough for a person signing in.
+inline constexpr int kIterations = 45000;
 inline constexpr int kSaltBytes = 16;
 inline constexpr int kHashBytes = 32;
 

@@ -565,6 +565,11 @@ private slots:
         QCOMPARE(PasswordHash::KindOf(stored), PasswordHash::Kind::Hashed);
         QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHash::kIterations)));
         QVERIFY(PasswordHash::Verify(QStringLiteral("472"), stored));
+        // The row's bytes hold the hash right after the name; the password
+        // itself is nowhere, not even in the file's free space.
+        const QByteArray bytes = FileBytes(path);
+        QVERIFY(bytes.contains("Administratorpbkdf2-sha256$"));
+        QVERIFY(!bytes.contains("Administrator472"));
     }
 
 private:
