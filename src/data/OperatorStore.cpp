@@ -228,7 +228,8 @@ TSignInResult TOperatorStore::signIn(const QString& id, const QString& password,
 
     result.outcome = TSignInResult::Outcome::SignedIn;
     result.record = *account;
-    result.mustChangePassword = IsDefaultPassword(password);
+    // An account without a password (written so by an earlier version) is as open as one with a default.
+    result.mustChangePassword = IsDefaultPassword(password) || password.isEmpty();
     if (!clearGuard(id, &result.error))
         return result;
     if (PasswordHash::NeedsRehash(*stored) && EraseOverwritten(m_db, &result.error)) {

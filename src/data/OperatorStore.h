@@ -53,7 +53,7 @@ TLoginPolicy ReadLoginPolicy();
 struct TSignInResult
 {
     enum class Outcome {
-        SignedIn,      // record filled; mustChangePassword set for a default password
+        SignedIn,      // record filled; mustChangePassword set for a default or empty password
         UnknownId,     // no operator has this ID
         Locked,        // locked until lockedUntil; the password was not checked
         WrongPassword, // counted; lockedNow when this one locked the ID

@@ -335,6 +335,20 @@ private slots:
         QCOMPARE(m_db->rows(QStringLiteral("select * from LoginFailures")).size(), 0);
     }
 
+    // An account an earlier version left without a password still signs in
+    // with none, and must then choose one.
+    void emptyPasswordMustBeChanged()
+    {
+        QVERIFY(m_db->exec(QStringLiteral("insert into Operators (UserId, UserName, RoleType, PassWord) "
+                                          "values ('008', 'Nobody Set', 2, NULL)")));
+        TOperatorStore store(m_db->connection());
+        QCOMPARE(store.signIn(QStringLiteral("008"), QStringLiteral("x"), TLoginPolicy{}, kStart).outcome,
+                 Outcome::WrongPassword);
+        const TSignInResult result = store.signIn(QStringLiteral("008"), QString(), TLoginPolicy{}, kStart);
+        QCOMPARE(result.outcome, Outcome::SignedIn);
+        QVERIFY(result.mustChangePassword);
+    }
+
     void newOperatorWithTheDefaultMustChangeIt()
     {
         TOperatorStore store(m_db->connection());

@@ -114,8 +114,8 @@ TFrmChangePW::TFrmChangePW(QWidget* parent, Purpose purpose) : QDialog(parent), 
     layout->setContentsMargins(16, 16, 16, 14);
     layout->setSpacing(16);
     if (purpose == Purpose::ReplaceDefault) {
-        auto* reason = new QLabel(QStringLiteral("You signed in with the initial password. Please choose "
-                                                 "a password of your own to continue."),
+        auto* reason = new QLabel(QStringLiteral("You signed in with an initial or empty password. Please "
+                                                 "choose a password of your own to continue."),
                                   this);
         reason->setObjectName(QStringLiteral("lblReason"));
         reason->setWordWrap(true);

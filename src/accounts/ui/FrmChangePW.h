@@ -17,7 +17,7 @@ class TFrmChangePW : public QDialog
 public:
     enum class Purpose {
         Voluntary,     // from the menu; stays open after a change
-        ReplaceDefault // right after signing in with a default password; closes
+        ReplaceDefault // right after signing in with a default (or no) password; closes
                        // (Accepted) once the password has been changed
     };
 
