@@ -3,7 +3,9 @@
 #include "app/Prompt.h"
 #include "config/SettingsText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <array>
@@ -336,7 +338,7 @@ public:
             }
             m_pos += take + (lf ? 1 : 0);
             if (bytes.size() > kMaxLineBytes) {
-                m_error = QStringLiteral("line too long");
+                m_error = QStringLiteral("the line is too long for a profile");
                 return false;
             }
             if (lf)
@@ -366,7 +368,8 @@ private:
             m_buffer.clear();
             m_exhausted = true;
             if (got < 0)
-                m_error = QStringLiteral("cannot read: %1").arg(m_device.errorString());
+                m_error =
+                    QStringLiteral("the file could not be read any further (%1)").arg(m_device.errorString());
             return false;
         }
         m_buffer.resize(got);
@@ -403,6 +406,13 @@ constexpr std::array<PdfKey, 7> kPdfKeys = {{
 
 // Where the writer puts the key: after two tabs and ">>".
 constexpr qsizetype kPdfKeyPosition = 5;
+
+QString AlarmName(SettingsField::Set set, int n)
+{
+    return QStringLiteral("%1 alarm %2")
+        .arg(set == SettingsField::Humidity ? QStringLiteral("humidity") : QStringLiteral("temperature"))
+        .arg(n);
+}
 
 // One walk over the lines of a profile, from the stop mode to the last alarm.
 class ProfileWalk
@@ -511,7 +521,8 @@ private:
     bool readRecording()
     {
         static constexpr NumberLine kNumberLines[] = {
-            {QLatin1StringView("Recording days:"), 16, 18, "recording days", &ProfileWalk::applyDays},
+            {QLatin1StringView("Recording days:"), 16, 18, "number of recording days",
+             &ProfileWalk::applyDays},
             {QLatin1StringView("Recording interval:"), 20, 21, "recording interval",
              &ProfileWalk::applyInterval},
             {QLatin1StringView("Delayed start:"), 15, 17, "delayed start", &ProfileWalk::applyDelay},
@@ -645,10 +656,10 @@ private:
         // and then the threshold cannot be told from the rest of the line.
         const qsizetype markAt = mark.isEmpty() ? -1 : line().indexOf(mark);
         if (markAt < 0)
-            return fail(QStringLiteral("alarm %1 has no unit mark").arg(n));
+            return fail(QStringLiteral("the threshold of %1 has no unit mark").arg(AlarmName(set, n)));
         const auto threshold = readThreshold(charsAt(line(), 15, markAt));
         if (!threshold)
-            return fail(QStringLiteral("alarm %1 threshold is not a number").arg(n));
+            return fail(QStringLiteral("the threshold of %1 is not a number").arg(AlarmName(set, n)));
         m_target.setAlarmThreshold(set, n, *threshold);
 
         qsizetype timeAt = -1;
@@ -663,11 +674,11 @@ private:
             timeAt = accumulative + 19;
         }
         if (timeAt < 0)
-            return fail(QStringLiteral("alarm %1 has no time").arg(n));
+            return fail(QStringLiteral("%1 has no time").arg(AlarmName(set, n)));
         const auto time =
             readWholeNumber(FilterNumberChars(charsAt(line(), timeAt + 1, timeAt + 5).toString()));
         if (!time)
-            return fail(QStringLiteral("alarm %1 time is not a whole number").arg(n));
+            return fail(QStringLiteral("the time of %1 is not a whole number").arg(AlarmName(set, n)));
         m_target.setAlarmTime(set, n, QString::number(*time));
         return true;
     }
@@ -692,7 +703,14 @@ ProfileReadResult ReadProfile(const QString& path, ProfileTarget& target)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ProfileReadResult result;
-        result.error = file.errorString();
+        const QString shown = QDir::toNativeSeparators(path);
+        if (!QFileInfo::exists(path))
+            result.error = QStringLiteral("The file \"%1\" does not exist.").arg(shown);
+        else if (QFileInfo(path).isDir())
+            result.error = QStringLiteral("\"%1\" is a folder, not a profile.").arg(shown);
+        else
+            result.error =
+                QStringLiteral("The file \"%1\" cannot be opened: %2").arg(shown, file.errorString());
         return result;
     }
     return ProfileWalk(file, target).run();
@@ -702,6 +720,16 @@ ProfileReadResult ReadProfileAndReport(const QString& path, ProfileTarget& targe
 {
     const ProfileReadResult result = ReadProfile(path, target);
     ShowPrompt(result.ok ? QStringLiteral("Profile load successed!") : QStringLiteral("Profile load failed!"),
-               QStringLiteral("Prompt"), MsgInformation);
+               QStringLiteral("Prompt"), MsgInformation,
+               result.ok ? QString() : DescribeProfileFailure(result));
     return result;
+}
+
+QString DescribeProfileFailure(const ProfileReadResult& result)
+{
+    if (result.ok)
+        return {};
+    if (result.line == 0)
+        return result.error;
+    return QStringLiteral("Line %1 of the profile cannot be read: %2.").arg(result.line).arg(result.error);
 }

@@ -137,8 +137,9 @@ void LoadSettings(const TIndicatorSettings& settings, ProfileTarget& target);
 struct ProfileReadResult
 {
     bool ok = false;
-    // Why the load failed, for the log and for tests; the user is shown only
-    // "Profile load failed!".
+    // Why the load failed, in plain words: for a file that cannot be opened a
+    // whole sentence, otherwise what is wrong with the line (see
+    // DescribeProfileFailure).
     QString error;
     // The line (counted from 1) the reader was on when it failed; 0 when the
     // file could not be opened.
@@ -158,6 +159,11 @@ ProfileReadResult ReadProfile(const QString& path, ProfileTarget& target);
 // Same, from an open device positioned at the start of the profile.
 ProfileReadResult ReadProfile(QIODevice& device, ProfileTarget& target);
 
+// What the operator is told about a failed load, as the message's detail:
+// which line could not be read and why, or why the file could not be opened.
+QString DescribeProfileFailure(const ProfileReadResult& result);
+
 // ReadProfile followed by its one message through ShowPrompt, caption "Prompt",
-// information icon: "Profile load successed!" or "Profile load failed!".
+// information icon: "Profile load successed!" or "Profile load failed!", the
+// latter with DescribeProfileFailure as its detail.
 ProfileReadResult ReadProfileAndReport(const QString& path, ProfileTarget& target);

@@ -3,10 +3,12 @@
 #include "app/Clock.h"
 #include "app/Prompt.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <charconv>
@@ -128,6 +130,14 @@ SettingsLine MakeLine(SettingsLine::Kind kind, const QString& text, bool ownCr =
     line.text = text;
     line.ownCr = ownCr;
     return line;
+}
+
+// A system message ready to end a sentence of ours.
+QString WithoutFullStop(QString text)
+{
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 bool Fail(QString* errorString, const QString& reason)
@@ -353,8 +363,12 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 bool VerifyFileContents(const QString& path, const QByteArray& expected, QString* errorString)
 {
     QFile file(path);
+    const auto cannotRead = [&file, errorString] {
+        return Fail(errorString, QStringLiteral("The file could not be read back to check it: %1.")
+                                     .arg(WithoutFullStop(file.errorString())));
+    };
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Fail(errorString, file.errorString());
+        return cannotRead();
     // The pages were synced when the file was written, so they are clean and
     // can be dropped; the read below then has to fetch them from the device.
     ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED);
@@ -368,24 +382,57 @@ bool VerifyFileContents(const QString& path, const QByteArray& expected, QString
         actual += chunk;
     }
     if (file.error() != QFileDevice::NoError)
-        return Fail(errorString, file.errorString());
+        return cannotRead();
     if (actual != expected)
-        return Fail(errorString,
-                    QStringLiteral("The file does not hold what was written (%1 bytes read, %2 written).")
-                        .arg(actual.size())
-                        .arg(expected.size()));
+        return Fail(errorString, QStringLiteral("Reading the file back gave other bytes than were written "
+                                                "(%1 bytes read, %2 written): the drive did not keep them.")
+                                     .arg(actual.size())
+                                     .arg(expected.size()));
     return true;
+}
+
+QString ExplainWriteFailure(const QString& path, qint64 bytes, const QString& systemReason)
+{
+    const QFileInfo target(path);
+    const QFileInfo folder(target.absolutePath());
+    const QString folderName = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.exists())
+        return QStringLiteral("The folder \"%1\" does not exist or cannot be reached. If it is on a "
+                              "removable drive, check that the drive is still connected.")
+            .arg(folderName);
+    if (!folder.isDir())
+        return QStringLiteral("\"%1\" is a file, not a folder.").arg(folderName);
+    if (target.isDir())
+        return QStringLiteral("\"%1\" is a folder; a file cannot be written in its place.")
+            .arg(QDir::toNativeSeparators(target.absoluteFilePath()));
+    if (!folder.isWritable())
+        return QStringLiteral("The folder \"%1\" cannot be written to: it is read-only, or you have no "
+                              "permission to write there.")
+            .arg(folderName);
+    const QStorageInfo drive(folder.absoluteFilePath());
+    if (drive.isValid() && drive.isReadOnly())
+        return QStringLiteral("The drive of \"%1\" is write-protected.").arg(folderName);
+    if (drive.isValid() && drive.bytesAvailable() < bytes)
+        return QStringLiteral("The drive of \"%1\" is full.").arg(folderName);
+    return QStringLiteral("The file \"%1\" could not be written: %2.")
+        .arg(QDir::toNativeSeparators(target.absoluteFilePath()), WithoutFullStop(systemReason));
 }
 
 bool WriteSettingsText(const TIndicatorSettings& settings, const QString& path, SettingsTextVariant variant)
 {
     const QByteArray bytes = BuildSettingsText(settings, NowUtc());
     QString error;
+    QString why;
     bool ok = WriteFileAtomically(path, bytes, &error);
+    if (!ok)
+        why = ExplainWriteFailure(path, bytes.size(), error);
     // A logger's drive can lose a write without telling; only a read-back
     // proves the upload.
-    if (ok && variant == SettingsTextVariant::Upload)
+    if (ok && variant == SettingsTextVariant::Upload) {
         ok = VerifyFileContents(path, bytes, &error);
+        if (!ok)
+            why = error;
+    }
     if (!ok)
         qWarning("Writing the settings text %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
 
@@ -393,8 +440,8 @@ bool WriteSettingsText(const TIndicatorSettings& settings, const QString& path, 
     const MsgFlags flags = MsgInformation;
     if (variant == SettingsTextVariant::Upload)
         ShowPrompt(ok ? QStringLiteral("Upload successed!") : QStringLiteral("Upload failed!"), caption,
-                   flags);
+                   flags, why);
     else if (!ok)
-        ShowPrompt(QStringLiteral("Save failed!"), caption, flags);
+        ShowPrompt(QStringLiteral("Save failed!"), caption, flags, why);
     return ok;
 }

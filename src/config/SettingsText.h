@@ -63,6 +63,11 @@ bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorStr
 // file is untouched, the temporary file is gone and errorString says why.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorString = nullptr);
 
+// Why writing `bytes` bytes to path failed, in plain words for the operator:
+// a missing or unreachable folder, a folder that cannot be written to, a full
+// drive, or else the system's own reason.
+QString ExplainWriteFailure(const QString& path, qint64 bytes, const QString& systemReason);
+
 // Reads the file back and compares it byte for byte with what was meant to
 // be written; false with the reason when it cannot be read or differs. The
 // cached pages are dropped first where the system allows, so that the bytes
@@ -74,5 +79,6 @@ enum class SettingsTextVariant { Upload, Profile };
 // Writes the settings text for the current clock and shows the variant's
 // messages: Upload reads the file back and shows "Upload successed!" only when
 // it holds what was written, otherwise "Upload failed!"; Profile shows
-// "Save failed!" on failure and nothing on success. Returns success.
+// "Save failed!" on failure and nothing on success. A failure message says
+// why in its detail. Returns success.
 bool WriteSettingsText(const TIndicatorSettings& settings, const QString& path, SettingsTextVariant variant);

@@ -6,6 +6,7 @@
 #include "app/Clock.h"
 #include "app/Prompt.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QtDebug>
@@ -55,13 +56,24 @@ bool AlarmTimeText(const TAlarmRule& rule, bool filterDigits, QString* out)
     return true;
 }
 
-bool AppendAlarmTable(QList<CellText>& cells, const TAlarmSet& set, int firstRow, bool filterDigits)
+// Fills the table of one set; false, with the reason, when a time cannot be shown.
+bool AppendAlarmTable(QList<CellText>& cells, const TAlarmSet& set, const QString& setName, int firstRow,
+                      bool filterDigits, QString* why)
 {
     int row = firstRow;
+    int number = 0;
     for (const TAlarmRule& rule : EffectiveAlarms(set)) {
+        ++number;
         QString time;
-        if (!AlarmTimeText(rule, filterDigits, &time))
+        if (!AlarmTimeText(rule, filterDigits, &time)) {
+            if (TrimBlanks(rule.AlarmTime).isEmpty())
+                *why = QStringLiteral("%1 alarm %2 has no time.").arg(setName).arg(number);
+            else
+                *why = QStringLiteral("The time \"%1\" of %2 alarm %3 is not a whole number.")
+                           .arg(rule.AlarmTime, setName.toLower())
+                           .arg(number);
             return false;
+        }
         cells.append({row, kColumnC, rule.Threshold});
         cells.append(
             {row, kColumnD,
@@ -97,18 +109,21 @@ void AppendSettingsBlock(QList<CellText>& cells, const TIndicatorSettings& setti
 }
 
 bool BuildCells(const TIndicatorSettings& settings, WorkbookVariant variant, const QDateTime& utcNow,
-                QList<CellText>* cells)
+                QList<CellText>* cells, QString* why)
 {
+    const QString temperature = QStringLiteral("Temperature");
     cells->append({kIntervalRow, kColumnC, settings.RecordingInterval});
     cells->append({kDelayRow, kColumnC, settings.DelayedStart});
     if (variant == WorkbookVariant::TemperatureOnly)
-        return AppendAlarmTable(*cells, settings.TemperatureAlarms, kTemperatureTableRow, false);
+        return AppendAlarmTable(*cells, settings.TemperatureAlarms, temperature, kTemperatureTableRow, false,
+                                why);
 
     if (settings.CollectTemperature &&
-        !AppendAlarmTable(*cells, settings.TemperatureAlarms, kTemperatureTableRow, true))
+        !AppendAlarmTable(*cells, settings.TemperatureAlarms, temperature, kTemperatureTableRow, true, why))
         return false;
     if (settings.CollectHumidity &&
-        !AppendAlarmTable(*cells, settings.HumidityAlarms, kHumidityTableRow, true))
+        !AppendAlarmTable(*cells, settings.HumidityAlarms, QStringLiteral("Humidity"), kHumidityTableRow,
+                          true, why))
         return false;
     AppendSettingsBlock(*cells, settings, utcNow);
     return true;
@@ -116,10 +131,11 @@ bool BuildCells(const TIndicatorSettings& settings, WorkbookVariant variant, con
 
 const QString kCaption = QStringLiteral("Prompt");
 
+// The failure message, with the reason in plain words as its detail.
 WorkbookResult SaveFailed(const QString& reason)
 {
     qWarning().noquote() << "Workbook not saved:" << reason;
-    ShowPrompt(QStringLiteral("Save failed!"), kCaption, MsgInformation);
+    ShowPrompt(QStringLiteral("Save failed!"), kCaption, MsgInformation, reason);
     return WorkbookResult::Failed;
 }
 
@@ -129,16 +145,20 @@ WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const Q
                                      WorkbookVariant variant)
 {
     OoxmlWorkbook book;
-    if (!book.loadFile(AppFilePath(QString::fromLatin1(kWorkbookTemplateName)))) {
+    const QString templatePath = AppFilePath(QString::fromLatin1(kWorkbookTemplateName));
+    if (!book.loadFile(templatePath)) {
         qWarning().noquote() << "Workbook template not usable:" << book.errorString();
         ShowPrompt(QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed."),
-                   kCaption, MsgError);
+                   kCaption, MsgError,
+                   QStringLiteral("The workbook template \"%1\" beside the program cannot be used: %2")
+                       .arg(QDir::toNativeSeparators(templatePath), book.errorString()));
         return WorkbookResult::Failed;
     }
 
     QList<CellText> cells;
-    if (!BuildCells(settings, variant, NowUtc(), &cells))
-        return SaveFailed(QStringLiteral("an alarm time is not a whole number"));
+    QString why;
+    if (!BuildCells(settings, variant, NowUtc(), &cells, &why))
+        return SaveFailed(why);
     for (const CellText& cell : cells)
         book.setCellText(cell.row, cell.column, cell.text);
 
@@ -153,9 +173,10 @@ WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const Q
 
     const QByteArray bytes = book.save();
     if (bytes.isEmpty())
-        return SaveFailed(book.errorString());
+        return SaveFailed(
+            QStringLiteral("The workbook could not be put together: %1").arg(book.errorString()));
     QString error;
     if (!WriteFileAtomically(path, bytes, &error))
-        return SaveFailed(error);
+        return SaveFailed(ExplainWriteFailure(path, bytes.size(), error));
     return WorkbookResult::Saved;
 }

@@ -751,12 +751,17 @@ void TestProfileReader::missingFileFailsWithOneMessage()
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     RecordingProfileTarget target(UsedWindow());
-    for (const QString& path : {dir.filePath(QStringLiteral("missing.txt")), dir.path()}) {
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    const QList<QPair<QString, QString>> cases = {
+        {missing, QStringLiteral("The file \"%1\" does not exist.").arg(missing)},
+        {dir.path(), QStringLiteral("\"%1\" is a folder, not a profile.").arg(dir.path())},
+    };
+    for (const auto& [path, why] : cases) {
         const ProfileReadResult result = ReadProfileAndReport(path, target);
         QVERIFY(!result.ok);
         QCOMPARE(prompts.take(),
                  QList<ScriptedPrompts::Message>({{QStringLiteral("Profile load failed!"),
-                                                   QStringLiteral("Prompt"), MsgInformation.value()}}));
+                                                   QStringLiteral("Prompt"), MsgInformation.value(), why}}));
     }
     // The alarm part is reset before the file is opened.
     QCOMPARE(target.calls.first(), QStringLiteral("resetAlarmPart"));

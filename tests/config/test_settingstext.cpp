@@ -443,22 +443,34 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<SettingsTextVariant>("variant");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("why"); // the detail, %1 the temporary directory
         const QString upload = QStringLiteral("Upload failed!");
         const QString save = QStringLiteral("Save failed!");
         const QString missing = QStringLiteral("missing/SETTING.txt");
         const QString underFile = QStringLiteral("plain.txt/SETTING.txt");
         const QString isDir = QStringLiteral("folder");
-        QTest::newRow("missing directory, upload") << missing << SettingsTextVariant::Upload << upload;
-        QTest::newRow("missing directory, profile") << missing << SettingsTextVariant::Profile << save;
-        QTest::newRow("parent is a file, upload") << underFile << SettingsTextVariant::Upload << upload;
-        QTest::newRow("parent is a file, profile") << underFile << SettingsTextVariant::Profile << save;
-        QTest::newRow("target is a directory, upload") << isDir << SettingsTextVariant::Upload << upload;
+        const QString noFolder =
+            QStringLiteral("The folder \"%1/missing\" does not exist or cannot be reached. If "
+                           "it is on a removable drive, check that the drive is still connected.");
+        const QString aFile = QStringLiteral("\"%1/plain.txt\" is a file, not a folder.");
+        QTest::newRow("missing directory, upload")
+            << missing << SettingsTextVariant::Upload << upload << noFolder;
+        QTest::newRow("missing directory, profile")
+            << missing << SettingsTextVariant::Profile << save << noFolder;
+        QTest::newRow("parent is a file, upload")
+            << underFile << SettingsTextVariant::Upload << upload << aFile;
+        QTest::newRow("parent is a file, profile")
+            << underFile << SettingsTextVariant::Profile << save << aFile;
+        QTest::newRow("target is a directory, upload")
+            << isDir << SettingsTextVariant::Upload << upload
+            << QStringLiteral("\"%1/folder\" is a folder; a file cannot be written in its place.");
     }
     void writeFailures()
     {
         QFETCH(QString, target);
         QFETCH(SettingsTextVariant, variant);
         QFETCH(QString, message);
+        QFETCH(QString, why);
 
         QTemporaryDir dir;
         QFile plain(dir.filePath(QStringLiteral("plain.txt")));
@@ -468,8 +480,9 @@ private slots:
         const QStringList before = DirEntries(dir.path());
 
         QVERIFY(!WriteSettingsText(TIndicatorSettings(), dir.filePath(target), variant));
-        QCOMPARE(m_prompts->take(),
-                 (QList<ScriptedPrompts::Message>{{message, QStringLiteral("Prompt"), 64}}));
+        // The program's own message; why, in the detail.
+        QCOMPARE(m_prompts->take(), (QList<ScriptedPrompts::Message>{
+                                        {message, QStringLiteral("Prompt"), 64, why.arg(dir.path())}}));
         QCOMPARE(DirEntries(dir.path()), before);
         QVERIFY(DirEntries(dir.filePath(QStringLiteral("folder"))).isEmpty());
         QVERIFY(plain.open(QIODevice::ReadOnly));

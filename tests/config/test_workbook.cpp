@@ -674,19 +674,22 @@ private slots:
     {
         QTest::addColumn<WorkbookVariant>("variant");
         QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("why"); // the failure's detail
 
         QTest::newRow("temperature only, grouped 1,000")
             << WorkbookVariant::TemperatureOnly << Edit([](TIndicatorSettings& s) {
                    s.TemperatureAlarms[0] = Rule(TAlarmRule::Above, "8", TAlarmRule::Accumulative, "1,000");
-               });
+               })
+            << QStringLiteral("The time \"1,000\" of temperature alarm 1 is not a whole number.");
         QTest::newRow("full, empty humidity time")
             << WorkbookVariant::Full << Edit([](TIndicatorSettings& s) {
                    s.CollectHumidity = true;
                    s.HumidityAlarms[0] = Rule(TAlarmRule::Above, "80", TAlarmRule::Accumulative, "");
-               });
+               })
+            << QStringLiteral("Humidity alarm 1 has no time.");
         QTest::newRow("full, a fraction") << WorkbookVariant::Full << Edit([](TIndicatorSettings& s) {
             s.TemperatureAlarms[0] = Rule(TAlarmRule::Above, "8", TAlarmRule::Instantly, "1.5");
-        });
+        }) << QStringLiteral("The time \"1.5\" of temperature alarm 1 is not a whole number.");
     }
 
     // No file is written and an earlier one stays as it was.
@@ -694,6 +697,7 @@ private slots:
     {
         QFETCH(WorkbookVariant, variant);
         QFETCH(Edit, edit);
+        QFETCH(QString, why);
         TestAppDir app;
         QVERIFY(app.copyFromBuild(kTemplate));
         QVERIFY(app.writeFile(QStringLiteral("out.xlsx"), "an earlier file"));
@@ -703,7 +707,9 @@ private slots:
 
         QCOMPARE(WriteSettingsWorkbook(settings, app.filePath(QStringLiteral("out.xlsx")), variant),
                  WorkbookResult::Failed);
-        QCOMPARE(prompts.messages(), QList<ScriptedPrompts::Message>{kSaveFailed});
+        ScriptedPrompts::Message failed = kSaveFailed;
+        failed.detail = why;
+        QCOMPARE(prompts.messages(), QList<ScriptedPrompts::Message>{failed});
         QCOMPARE(ReadAll(app.filePath(QStringLiteral("out.xlsx"))), QByteArray("an earlier file"));
         QCOMPARE(DirEntries(app.path()).size(), 2);
         QCOMPARE(prompts.problems(), QString());
@@ -765,8 +771,16 @@ private slots:
         QCOMPARE(WriteSettingsWorkbook(WorkedExampleSettings(), app.filePath(QStringLiteral("out.xlsx")),
                                        WorkbookVariant::Full),
                  WorkbookResult::Failed);
-        const ScriptedPrompts::Message noExcel{kNoExcel, QStringLiteral("Prompt"), 16};
-        QCOMPARE(prompts.messages(), QList<ScriptedPrompts::Message>{noExcel});
+        QCOMPARE(prompts.messages().size(), 1);
+        const ScriptedPrompts::Message shown = prompts.messages().first();
+        QCOMPARE(shown.text, kNoExcel);
+        QCOMPARE(shown.caption, QStringLiteral("Prompt"));
+        QCOMPARE(shown.flags, 16);
+        // The detail names the template and why it cannot be used.
+        QVERIFY2(shown.detail.startsWith(
+                     QStringLiteral("The workbook template \"%1\" beside the program cannot be used: ")
+                         .arg(app.filePath(kTemplate))),
+                 qPrintable(shown.detail));
         QVERIFY(!QFile::exists(app.filePath(QStringLiteral("out.xlsx"))));
         QCOMPARE(prompts.problems(), QString());
     }
@@ -775,8 +789,15 @@ private slots:
     {
         QTest::addColumn<QString>("target"); // relative to the application directory
         QTest::addColumn<bool>("exists");
-        QTest::newRow("missing directory") << QStringLiteral("gone/out.xlsx") << false;
-        QTest::newRow("a directory in the way") << QStringLiteral("out.xlsx") << true;
+        QTest::addColumn<QString>("why"); // the detail, %1 the application directory
+        QTest::newRow("missing directory")
+            << QStringLiteral("gone/out.xlsx") << false
+            << QStringLiteral(
+                   "The folder \"%1/gone\" does not exist or cannot be reached. If it is on a removable "
+                   "drive, check that the drive is still connected.");
+        QTest::newRow("a directory in the way")
+            << QStringLiteral("out.xlsx") << true
+            << QStringLiteral("\"%1/out.xlsx\" is a folder; a file cannot be written in its place.");
     }
 
     // "Save failed!", whatever was there stays, and no temporary file is left.
@@ -784,6 +805,7 @@ private slots:
     {
         QFETCH(QString, target);
         QFETCH(bool, exists);
+        QFETCH(QString, why);
         TestAppDir app;
         QVERIFY(app.copyFromBuild(kTemplate));
         if (exists)
@@ -795,7 +817,9 @@ private slots:
 
         QCOMPARE(WriteSettingsWorkbook(TIndicatorSettings(), app.filePath(target), WorkbookVariant::Full),
                  WorkbookResult::Failed);
-        QCOMPARE(prompts.messages().last(), kSaveFailed);
+        ScriptedPrompts::Message failed = kSaveFailed;
+        failed.detail = why.arg(app.path());
+        QCOMPARE(prompts.messages().last(), failed);
         QCOMPARE(DirEntries(app.path()), filesBefore);
         QCOMPARE(QFileInfo(app.filePath(target)).isDir(), exists);
         QCOMPARE(prompts.problems(), QString());

@@ -488,7 +488,18 @@ private slots:
             QCOMPARE(m.caption, QStringLiteral("Prompt"));
             if (m.text == QLatin1String("Save successed!"))
                 QCOMPARE(m.flags, 64);
+            // A failure keeps the program's text and says why in its detail.
+            const bool failure =
+                m.text == QLatin1String("Save failed!") || m.text.startsWith(QLatin1String("Unable"));
+            QCOMPARE(m.detail.isEmpty(), !failure);
         }
+        if (saveCase == UnwritableText)
+            QVERIFY2(m_prompts->messages().last().detail.contains(
+                         QLatin1String("no such folder\" does not exist")),
+                     qPrintable(m_prompts->messages().last().detail));
+        if (saveCase == MissingTemplate)
+            QVERIFY2(m_prompts->messages().last().detail.contains(QLatin1String("workbook template")),
+                     qPrintable(m_prompts->messages().last().detail));
         QCOMPARE(m_dialogs->requests().size(), dialogs);
         const FileDialogs::Request& first = m_dialogs->requests().first();
         QCOMPARE(first.kind, FileDialogs::Request::SaveFile);

@@ -420,15 +420,22 @@ private slots:
     {
         QTest::addColumn<LoadCase>("loadCase");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("empty file") << EmptyFile << QStringList{kLoaded};
-        QTest::newRow("missing file") << MissingFile << QStringList{kLoadFailed};
-        QTest::newRow("alarm line cut short") << BrokenAlarm << QStringList{kLoadFailed};
-        QTest::newRow("dialog cancelled") << Cancelled << QStringList();
+        QTest::addColumn<QString>("why"); // the failure's detail
+        QTest::newRow("empty file") << EmptyFile << QStringList{kLoaded} << QString();
+        QTest::newRow("missing file")
+            << MissingFile << QStringList{kLoadFailed} << QStringLiteral("typed name.txt\" does not exist.");
+        QTest::newRow("alarm line cut short")
+            << BrokenAlarm << QStringList{kLoadFailed}
+            << QStringLiteral(
+                   "Line 18 of the profile cannot be read: the threshold of temperature alarm 2 has no "
+                   "unit mark.");
+        QTest::newRow("dialog cancelled") << Cancelled << QStringList() << QString();
     }
     void loadOutcomes()
     {
         QFETCH(LoadCase, loadCase);
         QFETCH(QStringList, messages);
+        QFETCH(QString, why);
         const QString earlier = QStringLiteral("/earlier/profile.txt");
         QVERIFY(Remember(ConfigKeys::LastProfilePath, earlier));
         reopen();
@@ -461,8 +468,10 @@ private slots:
         QTest::mouseClick(control<QPushButton>("btnSelect"), Qt::LeftButton);
 
         QCOMPARE(m_prompts->texts(), messages);
-        for (const ScriptedPrompts::Message& m : m_prompts->messages())
+        for (const ScriptedPrompts::Message& m : m_prompts->messages()) {
             QCOMPARE(m.flags, 64);
+            QVERIFY2(why.isEmpty() ? m.detail.isEmpty() : m.detail.endsWith(why), qPrintable(m.detail));
+        }
         const QString shown = loadCase == Cancelled ? earlier : profile;
         QCOMPARE(control<QLineEdit>("edtLoadPath")->text(), shown);
         QCOMPARE(Remembered(ConfigKeys::LastProfilePath), shown);
@@ -637,14 +646,18 @@ private slots:
     void writeFaults_data()
     {
         QTest::addColumn<Fault>("fault");
-        QTest::newRow("directory removed") << DirectoryRemoved;
-        QTest::newRow("directory replaced by a file") << DirectoryReplacedByFile;
-        QTest::newRow("read-only directory") << ReadOnly;
-        QTest::newRow("drive full") << DriveFull;
+        QTest::addColumn<QString>("why"); // what the message's detail says
+        QTest::newRow("directory removed")
+            << DirectoryRemoved << QStringLiteral("check that the drive is still connected");
+        QTest::newRow("directory replaced by a file")
+            << DirectoryReplacedByFile << QStringLiteral("is a file, not a folder");
+        QTest::newRow("read-only directory") << ReadOnly << QStringLiteral("cannot be written to");
+        QTest::newRow("drive full") << DriveFull << QStringLiteral("could not be written: File too large");
     }
     void writeFaults()
     {
         QFETCH(Fault, fault);
+        QFETCH(QString, why);
         if (fault == ReadOnly && ::geteuid() == 0)
             QSKIP("root writes into read-only directories");
         const QString device = m_files->filePath(QStringLiteral("logger"));
@@ -680,8 +693,13 @@ private slots:
         if (limit)
             limit->lift();
         QFile::setPermissions(device, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(m_prompts->take(),
-                 (QList<ScriptedPrompts::Message>{{kUploadFailed, QStringLiteral("Prompt"), 64}}));
+        const QList<ScriptedPrompts::Message> shown = m_prompts->take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, kUploadFailed);
+        QCOMPARE(shown.first().caption, QStringLiteral("Prompt"));
+        QCOMPARE(shown.first().flags, 64);
+        // The message stays the program's own; the detail says why.
+        QVERIFY2(shown.first().detail.contains(why), qPrintable(shown.first().detail));
         if (fault == ReadOnly || fault == DriveFull) {
             QCOMPARE(ReadAll(target), old);
             QCOMPARE(Entries(device), QStringList{QStringLiteral("SETTING.txt")});
