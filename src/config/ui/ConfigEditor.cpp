@@ -6,6 +6,7 @@
 #include "config/ui/EditorControls.h"
 #include "config/ui/EditorProfileTarget.h"
 #include "config/ui/KeyFilters.h"
+#include "data/ui/TypingFilters.h"
 
 #include <QCheckBox>
 #include <QComboBox>

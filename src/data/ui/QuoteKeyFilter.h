@@ -2,6 +2,7 @@
 
 class QWidget;
 
-// Drops the keys refused by FilterQuoteKey (data/Shared.h) before they reach
-// the edit box; every other key passes unchanged.
+// Drops the typed characters refused by FilterQuoteKey (data/Shared.h) before
+// they reach the edit box, from the keyboard or an input method; editing and
+// navigation keys and shortcuts pass unchanged (see InstallCharacterFilter).
 void InstallQuoteKeyFilter(QWidget* edit);
