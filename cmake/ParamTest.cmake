@@ -1,3 +1,14 @@
+# Window tests run on an offscreen screen of a known size: a large one by
+# default; add_param_screen_runs adds runs on other screens and scale factors.
+set(PARAM_SCREENS_DIR ${PROJECT_SOURCE_DIR}/tests/support/screens)
+
+function(param_test_environment out screen scale)
+    set(env "LANG=C.UTF-8;PARAM_SOURCE_DIR=${PROJECT_SOURCE_DIR};PARAM_APP_DIR=${PARAM_APP_DIR}")
+    set(env "${env};QT_QPA_PLATFORM=offscreen:configfile=${PARAM_SCREENS_DIR}/${screen}.json")
+    set(env "${env};QT_SCALE_FACTOR=${scale}")
+    set(${out} "${env}" PARENT_SCOPE)
+endfunction()
+
 # add_param_test(<name> SOURCES <files...>)
 # One Qt Test executable per module or window, run headless under CTest. As in
 # src/, the folder decides the layer: a test whose sources lie in ui/ drives
@@ -14,7 +25,22 @@ function(add_param_test name)
         target_link_libraries(${name} PRIVATE paramcore paramtestsupport Qt6::Test)
     endif()
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;PARAM_SOURCE_DIR=${PROJECT_SOURCE_DIR};PARAM_APP_DIR=${PARAM_APP_DIR}"
-        TIMEOUT 300)
+    param_test_environment(env 1920x1080 1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# add_param_screen_runs(<name> <screen>@<scale>...)
+# Runs a window test again on other screens: <screen> names a file in
+# tests/support/screens (1366x768, 1920x1080), <scale> is the scale factor the
+# desktop applies (1.25 for 125 %). Each run is a test named
+# <name>@<screen>@<scale>.
+function(add_param_screen_runs name)
+    foreach(run ${ARGN})
+        string(REPLACE "@" ";" parts ${run})
+        list(GET parts 0 screen)
+        list(GET parts 1 scale)
+        add_test(NAME ${name}@${screen}@${scale} COMMAND ${name})
+        param_test_environment(env ${screen} ${scale})
+        set_tests_properties(${name}@${screen}@${scale} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    endforeach()
 endfunction()

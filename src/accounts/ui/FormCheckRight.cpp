@@ -2,6 +2,7 @@
 
 #include "accounts/AdminCode.h"
 #include "app/Prompt.h"
+#include "app/ui/ScreenFit.h"
 #include "data/Operator.h"
 #include "data/OperatorStore.h"
 #include "data/Shared.h"
@@ -74,14 +75,14 @@ TFormCheckRight::TFormCheckRight(QWidget* parent) : QDialog(parent)
     buttons->addStretch();
     buttons->addWidget(btn_OK);
     buttons->addWidget(btn_Exit);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(ScrollingContent(this));
     layout->setContentsMargins(18, 18, 18, 14);
     layout->setSpacing(16);
     layout->addLayout(field);
     layout->addLayout(buttons);
     setTabOrder(edt_PSW, btn_OK);
     setTabOrder(btn_OK, btn_Exit);
-    setFixedSize(sizeHint());
+    FitToScreen(this, layout->sizeHint());
 }
 
 TFormCheckRight::~TFormCheckRight() = default;

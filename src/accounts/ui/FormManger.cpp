@@ -1,6 +1,7 @@
 #include "FormManger.h"
 
 #include "app/Prompt.h"
+#include "app/ui/ScreenFit.h"
 #include "data/Operator.h"
 #include "data/OperatorStore.h"
 #include "data/Shared.h"
@@ -86,14 +87,14 @@ TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
     right->addWidget(buildDetails());
     right->addStretch();
 
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(ScrollingContent(this));
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(12);
     layout->addWidget(Edb_UserM);
     layout->addLayout(right, 1);
 
     setEditing(false);
-    setFixedSize(760, 420);
+    FitToScreen(this, QSize(760, 420));
 }
 
 TFormManger::~TFormManger() = default;

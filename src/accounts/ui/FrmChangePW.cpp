@@ -1,6 +1,7 @@
 #include "FrmChangePW.h"
 
 #include "app/Prompt.h"
+#include "app/ui/ScreenFit.h"
 #include "data/Operator.h"
 #include "data/OperatorStore.h"
 #include "data/Shared.h"
@@ -110,7 +111,7 @@ TFrmChangePW::TFrmChangePW(QWidget* parent, Purpose purpose) : QDialog(parent), 
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(ScrollingContent(this));
     layout->setContentsMargins(16, 16, 16, 14);
     layout->setSpacing(16);
     if (purpose == Purpose::ReplaceDefault) {
@@ -132,7 +133,7 @@ TFrmChangePW::TFrmChangePW(QWidget* parent, Purpose purpose) : QDialog(parent), 
     setTabOrder(edt_ConfirmPW, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     edt_OldPW->setFocus();
-    setFixedSize(sizeHint());
+    FitToScreen(this, layout->sizeHint());
 }
 
 TFrmChangePW::~TFrmChangePW() = default;

@@ -3,6 +3,7 @@
 #include "accounts/ui/FormCheckRight.h"
 #include "app/Clock.h"
 #include "app/Prompt.h"
+#include "app/ui/ScreenFit.h"
 #include "data/AppConfig.h"
 #include "data/Operator.h"
 #include "data/OperatorStore.h"
@@ -131,7 +132,7 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("LoginForm"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    setFixedSize(kWindowSize);
+    FitToScreen(this, kWindowSize);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setBrush(QPalette::Window, QBrush(Background()));

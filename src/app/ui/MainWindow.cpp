@@ -5,6 +5,7 @@
 #include "accounts/ui/LoginForm.h"
 #include "app/Clock.h"
 #include "app/Prompt.h"
+#include "app/ui/ScreenFit.h"
 #include "config/ui/ParamConfigFrm.h"
 #include "config/ui/UploadToDeviceFrm.h"
 #include "data/DataModule.h"
@@ -102,7 +103,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
     m_timer->start();
-    resize(1024, 700);
+    FitToScreen(this, QSize(1024, 700), WindowFrame::Resizable);
 }
 
 TFrmMain::~TFrmMain() = default;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStyle>
 
 namespace {
 
@@ -66,6 +67,9 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n) : number(n)
 
     udAlarmTemperature = Make<TUpDown>(panel, Named("udAlarmTemperature", n, set));
     udAlarmTemperature->setRange(humidity ? 0 : -100, 100);
+    // Not bound (its clicks step the threshold by tenths), but the arrow keys
+    // in the threshold step it all the same.
+    udAlarmTemperature->setKeyBox(edtAlarmTemperature);
     udAlarmTemperature->setGeometry(502, top + kLine1, 16, kLineHeight);
 
     lblAlarm = Make<QLabel>(panel, Named("lblAlarm", n, set));
@@ -90,6 +94,8 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n) : number(n)
 
     cbbAlarmCondition = Make<QComboBox>(panel, Named("cbbAlarmCondition", n, set));
     cbbAlarmCondition->setGeometry(170, top + kLine2, 226, kLineHeight);
+    // Scrolling the alarm list must not choose "Instantly" on the way.
+    ChangeOnlyWhenFocused(cbbAlarmCondition);
 
     lblAlarmTime = Make<QLabel>(panel, Named("lblAlarmTime", n, set));
     lblAlarmTime->setText(QStringLiteral("(0 Minutes)"));
@@ -147,11 +153,15 @@ TAlarmRowSet::TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* 
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setWidgetResizable(false);
     m_scrollArea->setFixedHeight(areaHeight);
+    // The rows have fixed places; the area never gets narrower than they
+    // need beside its scroll bar (it has no horizontal one).
+    m_scrollArea->setMinimumWidth(kPanelWidth +
+                                  m_scrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     m_heightReference = heightReference ? heightReference : m_scrollArea;
 
     m_panel = new QWidget;
     m_panel->setObjectName(humidity ? QStringLiteral("pnlAlarm_HU") : QStringLiteral("pnlAlarm"));
-    m_panel->resize(620, areaHeight);
+    m_panel->resize(kPanelWidth, areaHeight);
     for (int n = 1; n <= kRowCount; ++n)
         m_rows[n - 1] = std::make_unique<TAlarmRow>(m_panel, set, n);
     m_scrollArea->setWidget(m_panel);

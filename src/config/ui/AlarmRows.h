@@ -58,6 +58,8 @@ public:
     static constexpr int kRowCount = 8;
     static constexpr int kRowHeight = 96;
     static constexpr int kFirstRowHeight = 100;
+    // The width the rows need on the panel.
+    static constexpr int kPanelWidth = 620;
 
     // Builds the scroll area (named scrlbxAlarm or scrlbxAlarm_HU) with its
     // panel and rows. The panels of both sets are sized against the height of

@@ -133,6 +133,7 @@ QWidget* TConfigEditor::buildGeneralSettings()
     cbbTimeZone->setCurrentIndex(24);
     cbbTimeZone->setFixedWidth(kChoiceWidth);
     cbbTimeZone->setMaxVisibleItems(16);
+    ChangeOnlyWhenFocused(cbbTimeZone);
     grid->addWidget(MakeLabel(box, QStringLiteral("Time zone")), 3, 0);
     grid->addWidget(cbbTimeZone, 3, 1, 1, 2);
 
@@ -299,7 +300,7 @@ QWidget* TConfigEditor::buildAlarmTabs(int alarmAreaHeight)
     auto* pnl3 = Make<QWidget>(this, "pnl3");
     m_rightColumn = new QVBoxLayout(pnl3);
     m_rightColumn->setContentsMargins(0, 0, 0, 0);
-    m_rightColumn->setSpacing(6);
+    m_rightColumn->setSpacing(4);
 
     m_pages = Make<QTabWidget>(pnl3, "pgc1");
     ts1 = Make<QWidget>(nullptr, "ts1");

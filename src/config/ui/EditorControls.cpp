@@ -3,7 +3,9 @@
 #include "config/FieldFormats.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -43,6 +45,55 @@ void TUpDown::setRange(int minimum, int maximum)
 void TUpDown::setPosition(int position)
 {
     m_position = qBound(m_minimum, position, m_maximum);
+}
+
+void TUpDown::setAssociate(QLineEdit* edit)
+{
+    m_associate = edit;
+    setKeyBox(edit);
+}
+
+void TUpDown::setKeyBox(QLineEdit* edit)
+{
+    if (m_keyBox)
+        m_keyBox->removeEventFilter(this);
+    m_keyBox = edit;
+    if (m_keyBox)
+        m_keyBox->installEventFilter(this);
+}
+
+bool TUpDown::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_keyBox || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    int clicks = 0;
+    bool up = true;
+    switch (key->key()) {
+    case Qt::Key_Up:
+        clicks = 1;
+        break;
+    case Qt::Key_Down:
+        clicks = 1;
+        up = false;
+        break;
+    case Qt::Key_PageUp:
+        clicks = 10;
+        break;
+    case Qt::Key_PageDown:
+        clicks = 10;
+        up = false;
+        break;
+    default:
+        return false;
+    }
+    if (isEnabled()) {
+        for (int i = 0; i < clicks; ++i)
+            step(up);
+    }
+    return true;
 }
 
 void TUpDown::step(bool up)
@@ -105,4 +156,33 @@ QString TRadioGroup::itemText(int index) const
 int TRadioGroup::count() const
 {
     return int(m_buttons->buttons().size());
+}
+
+namespace {
+
+class WheelOnlyWhenFocused final : public QObject
+{
+public:
+    explicit WheelOnlyWhenFocused(QWidget* control) : QObject(control), m_control(control) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_control || event->type() != QEvent::Wheel || m_control->hasFocus())
+            return false;
+        // Refused here, the wheel goes on to the parents: the page scrolls.
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget* m_control;
+};
+
+} // namespace
+
+void ChangeOnlyWhenFocused(QWidget* control)
+{
+    if ((control->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+        control->setFocusPolicy(Qt::StrongFocus);
+    control->installEventFilter(new WheelOnlyWhenFocused(control));
 }

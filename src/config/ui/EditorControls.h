@@ -11,7 +11,10 @@ class QToolButton;
 // A small up-down control: two arrow buttons. Free, it only reports clicks;
 // bound to an edit box, a click also writes the box's number plus or minus
 // the step, kept within the limits. The edit box keeps whatever is typed into
-// it; the control reads the box's text anew at every click.
+// it; the control reads the box's text anew at every click. In the box the
+// control serves (its bound box, or the one given to setKeyBox), Up and Down
+// do exactly what a click on the arrows does, and Page Up and Page Down what
+// ten clicks do.
 class TUpDown final : public QWidget
 {
     Q_OBJECT
@@ -28,8 +31,9 @@ public:
     // Written numbers from 1000 on carry a grouping comma (on by default).
     void setThousands(bool on) { m_thousands = on; }
 
-    // Binds the control to an edit box; nullptr makes it free again.
-    void setAssociate(QLineEdit* edit) { m_associate = edit; }
+    // Binds the control to an edit box; nullptr makes it free again. The
+    // box's arrow keys then step the control.
+    void setAssociate(QLineEdit* edit);
     QLineEdit* associate() const { return m_associate; }
 
     // The last number read or written; used when the box's text is no number.
@@ -38,6 +42,10 @@ public:
 
     // What a click on an arrow does.
     void step(bool up);
+
+    // The edit box whose arrow and Page keys step the control (for a free
+    // control beside a box; a bound control uses its bound box).
+    void setKeyBox(QLineEdit* edit);
 
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
@@ -48,10 +56,14 @@ signals:
     // Every click, before a bound box is written.
     void clicked(bool up);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
     QLineEdit* m_associate = nullptr;
+    QLineEdit* m_keyBox = nullptr;
     int m_minimum = 0;
     int m_maximum = 100;
     int m_increment = 1;
@@ -85,3 +97,9 @@ signals:
 private:
     QButtonGroup* m_buttons = nullptr;
 };
+
+// Makes a control that the mouse wheel would change (a drop-down list) change
+// only by deliberate input: the wheel over it while it does not have the
+// focus scrolls the page around it instead, and the wheel no longer gives it
+// the focus. Clicks and keys work as before.
+void ChangeOnlyWhenFocused(QWidget* control);

@@ -4,13 +4,16 @@
 #include "app/Clock.h"
 #include "app/FileDialogs.h"
 #include "app/Prompt.h"
+#include "app/ui/ScreenFit.h"
 #include "config/SettingsText.h"
 #include "config/Workbook.h"
 #include "config/ui/ConfigEditor.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,22 +33,28 @@ TParamConfigFrm::TParamConfigFrm(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Parameter configuration"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 2, 6, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* grp1 = new QGroupBox(QStringLiteral("Parameter configuration"), this);
+    // The editor scrolls where the screen is too small for it; the buttons
+    // below it stay in view.
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(6, 2, 6, 0);
+    auto* grp1 = new QGroupBox(QStringLiteral("Parameter configuration"), content);
     grp1->setObjectName(QStringLiteral("grp1"));
     auto* inside = new QVBoxLayout(grp1);
     inside->setContentsMargins(6, 0, 6, 2);
     m_editor = new TConfigEditor(kAlarmAreaHeight, grp1);
     inside->addWidget(m_editor);
-    layout->addWidget(grp1, 1);
+    contentLayout->addWidget(grp1, 1);
+    layout->addWidget(ScrollingArea(content), 1);
 
     auto* pnl2 = new QWidget(this);
     pnl2->setObjectName(QStringLiteral("pnl2"));
     pnl2->setFixedHeight(48);
     auto* bar = new QHBoxLayout(pnl2);
-    bar->setContentsMargins(8, 8, 8, 8);
+    bar->setContentsMargins(14, 8, 14, 8);
     bar->addStretch();
     auto* btnSave = new QPushButton(QStringLiteral("Save As Profile"), pnl2);
     btnSave->setObjectName(QStringLiteral("btnSave"));
@@ -62,11 +71,20 @@ TParamConfigFrm::TParamConfigFrm(QWidget* parent) : QDialog(parent)
     connect(btnSave, &QPushButton::clicked, this, &TParamConfigFrm::btnSaveClick);
     connect(btn1, &QPushButton::clicked, this, &TParamConfigFrm::btn1Click);
 
-    // Fixed frame: the designed size, not resizable by dragging.
-    setFixedSize(kClientWidth, kClientHeight);
+    // The designed size where the screen allows; maximise and restore change it.
+    FitToScreen(this, QSize(kClientWidth, kClientHeight), WindowFrame::Resizable);
 }
 
 TParamConfigFrm::~TParamConfigFrm() = default;
+
+void TParamConfigFrm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void TParamConfigFrm::showEvent(QShowEvent* event)
 {

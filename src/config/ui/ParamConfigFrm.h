@@ -27,6 +27,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape does not close the window: typed work is never lost to one key.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void btnSaveClick();

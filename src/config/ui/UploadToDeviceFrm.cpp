@@ -3,6 +3,7 @@
 #include "app/AppDir.h"
 #include "app/FileDialogs.h"
 #include "app/Prompt.h"
+#include "app/ui/ScreenFit.h"
 #include "config/ProfileReader.h"
 #include "config/SettingsText.h"
 #include "config/ui/ConfigEditor.h"
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,17 +61,18 @@ TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("UploadToDeviceFrm"));
     setWindowTitle(QStringLiteral("Upload To Device"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 2, 6, 6);
+    // Everything scrolls where the screen is too small for the window.
+    auto* layout = new QVBoxLayout(ScrollingContent(this));
+    layout->setContentsMargins(6, 0, 6, 2);
     layout->setSpacing(0);
 
-    auto* grbgrp1 = new QGroupBox(QStringLiteral("Parameter configuration"), this);
+    auto* grbgrp1 = new QGroupBox(QStringLiteral("Parameter configuration"));
     grbgrp1->setObjectName(QStringLiteral("grbgrp1"));
     auto* inside = new QVBoxLayout(grbgrp1);
-    inside->setContentsMargins(6, 0, 6, 4);
+    inside->setContentsMargins(6, 0, 6, 0);
     m_editor = new TConfigEditor(kAlarmAreaHeight, grbgrp1);
     inside->addWidget(m_editor);
-    layout->addWidget(grbgrp1);
+    layout->addWidget(grbgrp1, 1);
 
     // The bottom panel sits under the alarm tabs on the right-hand side.
     auto* pnl2 = new QWidget;
@@ -113,11 +116,20 @@ TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent) : QDialog(parent)
     connect(btnUpload, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnUploadClick);
     connect(btn1, &QPushButton::clicked, this, &TUploadToDeviceFrm::btn1Click);
 
-    // Fixed frame: the designed size, not resizable by dragging.
-    setFixedSize(kClientWidth, kClientHeight);
+    // The designed size where the screen allows; maximise and restore change it.
+    FitToScreen(this, QSize(kClientWidth, kClientHeight), WindowFrame::Resizable);
 }
 
 TUploadToDeviceFrm::~TUploadToDeviceFrm() = default;
+
+void TUploadToDeviceFrm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void TUploadToDeviceFrm::showEvent(QShowEvent* event)
 {

@@ -1,11 +1,13 @@
 #include "ConnectingForm.h"
 
+#include "app/ui/ScreenFit.h"
 #include "data/AppConfig.h"
 #include "data/DataModule.h"
 #include "data/Shared.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -73,6 +75,7 @@ TConnectingForm::TConnectingForm(QWidget* parent) : QDialog(parent, Qt::Dialog |
     m_timer->setInterval(1000);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &TConnectingForm::Timer1Timer);
+    FitToScreen(this, sizeHint());
 }
 
 TConnectingForm::~TConnectingForm() = default;
@@ -82,6 +85,11 @@ void TConnectingForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     m_animation->start();
     m_timer->start();
+}
+
+void TConnectingForm::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
 }
 
 void TConnectingForm::Timer1Timer()

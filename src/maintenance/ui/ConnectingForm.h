@@ -25,6 +25,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The splash has no keys: Escape must not close it before the
+    // connection has been tried.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLabel* m_label = nullptr;

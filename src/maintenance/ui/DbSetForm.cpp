@@ -1,6 +1,7 @@
 #include "DbSetForm.h"
 
 #include "app/Prompt.h"
+#include "app/ui/ScreenFit.h"
 #include "data/AppConfig.h"
 #include "data/DataModule.h"
 #include "data/IniFile.h"
@@ -87,7 +88,7 @@ TDbSetForm::TDbSetForm(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btn_ok);
     buttons->addWidget(btnCancel);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(ScrollingContent(this));
     layout->setContentsMargins(24, 20, 24, 16);
     layout->addLayout(grid);
     layout->addSpacing(8);
@@ -97,7 +98,7 @@ TDbSetForm::TDbSetForm(QWidget* parent) : QDialog(parent)
     setTabOrder(edt_UserName, edt_PassWord);
     setTabOrder(edt_PassWord, btn_ok);
     setTabOrder(btn_ok, btnCancel);
-    setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
+    FitToScreen(this, layout->sizeHint().expandedTo(QSize(340, 0)));
 }
 
 TDbSetForm::~TDbSetForm() = default;

@@ -22,11 +22,14 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -60,6 +63,12 @@ public:
 private:
     template <typename T> T* control(const char* name) { return Control<T>(m_window, name); }
     QTabWidget* pages() { return control<QTabWidget>("pgc1"); }
+    // The operator clicks into the control: it gets the window's focus.
+    void giveFocus(QWidget* widget)
+    {
+        widget->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(m_window->focusWidget(), widget);
+    }
     int tabOf(const char* page) { return pages()->indexOf(control<QWidget>(page)); }
 
     ScriptedPrompts* m_prompts = nullptr;
@@ -77,6 +86,8 @@ private slots:
         m_window = new TParamConfigFrm;
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
     }
     void cleanup()
     {
@@ -132,77 +143,114 @@ private slots:
         QVERIFY(m_prompts->messages().isEmpty());
     }
 
+    // Every rule with the keys a person uses: typed characters are judged,
+    // editing and navigation keys and shortcuts always reach the field, and
+    // Escape never closes the window.
     void keyFilters_data()
     {
         QTest::addColumn<QByteArray>("field");
         QTest::addColumn<QString>("before");
-        QTest::addColumn<bool>("selectAll");
-        QTest::addColumn<QString>("typed"); // "\b" is backspace
+        QTest::addColumn<QString>("keys"); // see TypeKeys
         QTest::addColumn<QString>("after");
         const QString none;
-        const auto row = [](const char* name, const char* field, const QString& before, bool selectAll,
-                            const QString& typed, const QString& after) {
-            QTest::newRow(name) << QByteArray(field) << before << selectAll << typed << after;
+        const auto row = [](const char* name, const char* field, const QString& before, const QString& keys,
+                            const QString& after) {
+            QTest::newRow(name) << QByteArray(field) << before << keys << after;
         };
         const char* days = "edtRecordingDays";
-        row("days: no leading zero", days, none, false, "0", none);
-        row("days: first digit", days, none, false, "4", "4");
-        row("days: 40 takes 0", days, "40", false, "0", "400");
-        row("days: 40 refuses 1", days, "40", false, "1", "40");
-        row("days: nothing after 41", days, "41", false, "0", "41");
-        row("days: 4 takes 1", days, "4", false, "1", "41");
-        row("days: 400 selected refuses 5", days, "400", true, "5", "400");
-        row("days: 400 selected, backspace", days, "400", true, "\b", none);
-        row("days: zero over whole selection", days, "12", true, "0", "12");
-        row("days: letter", days, "1", false, "a", "1");
+        row("days: no leading zero", days, none, "0", none);
+        row("days: first digit", days, none, "4", "4");
+        row("days: 40 takes 0", days, "40", "0", "400");
+        row("days: 40 refuses 1", days, "40", "1", "40");
+        row("days: nothing after 41", days, "41", "0", "41");
+        row("days: 4 takes 1", days, "4", "1", "41");
+        row("days: 400 selected refuses 5", days, "400", "<Ctrl+A>5", "400");
+        row("days: 400 selected, backspace", days, "400", "<Ctrl+A><BS>", none);
+        row("days: zero over whole selection", days, "12", "<Ctrl+A>0", "12");
+        row("days: letter", days, "1", "a", "1");
+        row("days: the caret is not looked at", days, "10", "<Home>9", "910");
+        row("days: delete", days, "12", "<Home><Del>", "2");
+        row("days: delete the selection", days, "400", "<Ctrl+A><Del>", none);
+        row("days: arrows", days, "12", "<Left><Left><Right><Del>5", "15");
+        row("days: cut", days, "123", "<Ctrl+A><Ctrl+X>7", "7");
+        row("days: undo", days, "1", "5<Ctrl+Z>", "1");
         const char* interval = "edtRecordingInterval";
-        row("interval: no leading zero", interval, none, false, "0", none);
-        row("interval: zero after blanks", interval, " ", false, "0", " ");
-        row("interval: zero over whole selection", interval, "5", true, "0", "5");
-        row("interval: 10", interval, none, false, "10", "10");
-        row("interval: two characters", interval, "10", false, "5", "10");
-        row("interval: letter", interval, "1", false, "x", "1");
+        row("interval: no leading zero", interval, none, "0", none);
+        row("interval: zero after blanks", interval, " ", "0", " ");
+        row("interval: zero over whole selection", interval, "5", "<Ctrl+A>0", "5");
+        row("interval: a digit over whole selection", interval, "5", "<Ctrl+A>7", "7");
+        row("interval: 10", interval, none, "10", "10");
+        row("interval: two characters", interval, "10", "5", "10");
+        row("interval: letter", interval, "1", "x", "1");
+        row("interval: delete before the caret", interval, "15", "<End><Left><Del>", "1");
         const char* delay = "edtDelayedStart";
-        row("delay: zero first", delay, none, false, "0", "0");
-        row("delay: letter", delay, none, false, "x", none);
-        row("delay: three characters", delay, "999", false, "9", "999");
+        row("delay: zero first", delay, none, "0", "0");
+        row("delay: letter", delay, none, "x", none);
+        row("delay: three characters", delay, "999", "9", "999");
+        row("delay: home, delete, end, digit", delay, "123", "<Home><Del><End>4", "234");
+        row("delay: escape", delay, "12", "<Esc>3", "123");
         const char* time = "edtAlarmTime1";
-        row("time: digits of any length", time, "100000", false, "1", "1000001");
-        row("time: minus", time, "5", false, "-", "5");
-        row("time: point", time, "5", false, ".", "5");
-        row("humidity time: letter", "edtAlarmTime1_HU", "5", false, "k", "5");
+        row("time: digits of any length", time, "100000", "1", "1000001");
+        row("time: minus", time, "5", "-", "5");
+        row("time: point", time, "5", ".", "5");
+        row("time: delete", time, "120", "<Home><Del>", "20");
+        row("time: copy and paste", time, "12", "<Ctrl+A><Ctrl+C><End><Ctrl+V>", "1212");
+        row("humidity time: letter", "edtAlarmTime1_HU", "5", "k", "5");
+        row("humidity time: delete", "edtAlarmTime1_HU", "50", "<Home><Del>", "0");
         const char* threshold = "edtAlarmTemperature1";
-        row("threshold: -12.5", threshold, none, false, "-12.5", "-12.5");
-        row("threshold: second point", threshold, "-12.5", false, ".", "-12.5");
-        row("threshold: minus anywhere", threshold, "5", false, "-", "5-");
-        row("threshold: letter", threshold, "1", false, "e", "1");
+        row("threshold: -12.5", threshold, none, "-12.5", "-12.5");
+        row("threshold: second point", threshold, "-12.5", ".", "-12.5");
+        row("threshold: minus anywhere", threshold, "5", "-", "5-");
+        row("threshold: letter", threshold, "1", "e", "1");
+        row("threshold: over the whole text", threshold, "-12.5", "<Ctrl+A>3.5", "3.5");
+        row("threshold: delete", threshold, "-12.5", "<Home><Del>", "12.5");
         const char* humidity = "edtAlarmTemperature1_HU";
-        row("humidity: no minus", humidity, none, false, "-", none);
-        row("humidity: 99.95", humidity, none, false, "99.95", "99.95");
-        row("humidity: no third digit", humidity, "99", false, "9", "99");
-        row("humidity: 100 cannot be typed", humidity, "10", false, "0", "10");
-        row("humidity: point after two digits", humidity, "10", false, ".5", "10.5");
-        row("humidity: second point", humidity, "9.5", false, ".", "9.5");
+        row("humidity: no minus", humidity, none, "-", none);
+        row("humidity: 99.95", humidity, none, "99.95", "99.95");
+        row("humidity: no third digit", humidity, "99", "9", "99");
+        row("humidity: 100 cannot be typed", humidity, "10", "0", "10");
+        row("humidity: point after two digits", humidity, "10", ".5", "10.5");
+        row("humidity: second point", humidity, "9.5", ".", "9.5");
+        row("humidity: 99.95 over the whole 10", humidity, "10", "<Ctrl+A>99.95", "99.95");
+        row("humidity: the last digit replaced", humidity, "15", "<End><BS>7", "17");
+        row("humidity: delete", humidity, "85", "<Home><Del>", "5");
     }
     void keyFilters()
     {
         QFETCH(QByteArray, field);
         QFETCH(QString, before);
-        QFETCH(bool, selectAll);
-        QFETCH(QString, typed);
+        QFETCH(QString, keys);
         QFETCH(QString, after);
         control<QCheckBox>("chkHumidity")->setChecked(true);
         control<QCheckBox>("chkAlarm1")->setChecked(true);
         control<QCheckBox>("chkAlarm1_HU")->setChecked(true);
         auto* edit = control<QLineEdit>(field.constData());
         edit->setText(before);
-        if (selectAll)
-            edit->selectAll();
-        if (typed == QLatin1String("\b"))
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, typed);
+        giveFocus(edit);
+        TypeKeys(m_window, keys);
         QCOMPARE(edit->text(), after);
+        QVERIFY(m_window->isVisible());
+    }
+
+    // Escape is the one key that would lose typed work; wherever the focus
+    // is, the window stays open.
+    void escapeNeverClosesTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("focused");
+        for (const char* name : {"edtRecordingDays", "edtDelayedStart", "edtLogo", "chkPDF", "cbbTimeZone",
+                                 "btnSave", "edtAlarmTime1"})
+            QTest::newRow(name) << QByteArray(name);
+    }
+    void escapeNeverClosesTheWindow()
+    {
+        QFETCH(QByteArray, focused);
+        control<QCheckBox>("chkAlarm1")->setChecked(true);
+        control<QLineEdit>("edtTripDescription")->setText(QStringLiteral("Typed work"));
+        giveFocus(control<QWidget>(focused.constData()));
+        TypeKeys(m_window, QStringLiteral("<Esc>"));
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_window->result(), 0);
+        QCOMPARE(control<QLineEdit>("edtTripDescription")->text(), QStringLiteral("Typed work"));
     }
 
     void pastedTextIsNotFiltered()
@@ -216,36 +264,175 @@ private slots:
         QCOMPARE(control<QLabel>("lblAlarmTime1")->text(), QStringLiteral("(-7 Minutes)"));
     }
 
+    // The limit holds for every key, whatever the order, however fast they
+    // come; texts the window puts in stay whole and can still be shortened.
     void textLimitsBindOnlyWhatIsTyped_data()
     {
         QTest::addColumn<QByteArray>("field");
-        QTest::addColumn<int>("limit");
-        QTest::newRow("logo") << QByteArray("edtLogo") << 30;
-        QTest::newRow("device") << QByteArray("edtDevice") << 30;
-        QTest::newRow("url") << QByteArray("edtUrl") << 30;
-        QTest::newRow("usb name") << QByteArray("edtUsbName") << 12;
-        QTest::newRow("device id") << QByteArray("edtDeviceID") << 10;
-        QTest::newRow("trip description") << QByteArray("edtTripDescription") << 100;
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("after");
+        const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
+        QString hundredSeven;
+        for (int i = 0; i < 107; ++i)
+            hundredSeven += QChar(u'a' + i % 26);
+        const QString placeholder = QStringLiteral("Please write your USB Name");
+        const auto row = [](const char* name, const char* field, const QString& keys, const QString& after) {
+            QTest::newRow(name) << QByteArray(field) << keys << after;
+        };
+        row("logo", "edtLogo", "<Ctrl+A>" + QString(35, u'x'), QString(30, u'x'));
+        row("device", "edtDevice", "<Ctrl+A>" + letters + letters, letters + letters.left(10));
+        row("url", "edtUrl", "<Ctrl+A>" + letters + letters, letters + letters.left(10));
+        row("usb name", "edtUsbName", "<Ctrl+A>" + letters, letters.left(12));
+        row("device id, twenty letters", "edtDeviceID", "<Ctrl+A>" + letters, letters.left(10));
+        row("device id, more at the front", "edtDeviceID", "<Ctrl+A>" + letters.left(10) + "<Home>XY",
+            letters.left(10));
+        row("device id, in the middle", "edtDeviceID", "<Ctrl+A>" + letters.left(10) + "<Left><Left>XY",
+            letters.left(10));
+        row("device id, one deleted and two typed", "edtDeviceID", "<Ctrl+A>" + letters.left(10) + "<BS>XY",
+            letters.left(9) + u'X');
+        row("device id, one replaced", "edtDeviceID", "<Ctrl+A>" + letters.left(10) + "<Home><Del>Z",
+            u'Z' + letters.mid(1, 9));
+        row("trip description", "edtTripDescription", "<Ctrl+A>" + hundredSeven, hundredSeven.left(100));
+        row("usb name placeholder refuses more", "edtUsbName", "<End>x", placeholder);
+        row("usb name placeholder shortened", "edtUsbName", "<End><BS>", placeholder.chopped(1));
+        row("usb name placeholder, a letter replaced", "edtUsbName", "<End><BS>x", placeholder.chopped(1));
     }
     void textLimitsBindOnlyWhatIsTyped()
     {
         QFETCH(QByteArray, field);
-        QFETCH(int, limit);
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
         auto* edit = control<QLineEdit>(field.constData());
-        edit->selectAll();
-        QTest::keyClicks(edit, QString(limit + 5, QLatin1Char('x')));
-        QCOMPARE(edit->text(), QString(limit, QLatin1Char('x')));
+        giveFocus(edit);
+        TypeKeys(m_window, keys);
+        QCOMPARE(edit->text(), after);
     }
 
-    void usbNamePlaceholderStaysWhole()
+    // An input method commits whole words; a paste brings a whole text. Both
+    // are cut to the room the limit leaves.
+    void textLimitsHoldForCommitsAndPastes()
     {
-        auto* edit = control<QLineEdit>("edtUsbName");
-        QCOMPARE(edit->text(), QStringLiteral("Please write your USB Name"));
-        edit->end(false);
-        QTest::keyClick(edit, 'x');
-        QCOMPARE(edit->text(), QStringLiteral("Please write your USB Name"));
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QCOMPARE(edit->text(), QStringLiteral("Please write your USB Nam"));
+        auto* id = control<QLineEdit>("edtDeviceID");
+        giveFocus(id);
+        TypeKeys(m_window, QStringLiteral("<Ctrl+A>"));
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("ABCDEFGHIJKLMNO"));
+        QApplication::sendEvent(id, &commit);
+        QCOMPARE(id->text(), QStringLiteral("ABCDEFGHIJ"));
+        QInputMethodEvent more;
+        more.setCommitString(QStringLiteral("KL"));
+        QApplication::sendEvent(id, &more);
+        QCOMPARE(id->text(), QStringLiteral("ABCDEFGHIJ"));
+
+        auto* url = control<QLineEdit>("edtUrl");
+        QGuiApplication::clipboard()->setText(QString(40, u'w'));
+        giveFocus(url);
+        TypeKeys(m_window, QStringLiteral("<Ctrl+A><Ctrl+V>"));
+        QCOMPARE(url->text(), QString(30, u'w'));
+        TypeKeys(m_window, QStringLiteral("<Home><Ctrl+V>"));
+        QCOMPARE(url->text(), QString(30, u'w'));
+    }
+
+    // Up and Down (ten steps for the Page keys) do what a click on the
+    // field's spinner does, through the same limits and steps.
+    void arrowKeysStepLikeTheSpinner_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("after");
+        const auto row = [](const char* name, const char* field, const QString& start, const QString& keys,
+                            const QString& after) {
+            QTest::newRow(name) << QByteArray(field) << start << keys << after;
+        };
+        row("days up", "edtRecordingDays", "1", "<Up>", "2");
+        row("days page up", "edtRecordingDays", "1", "<PgUp>", "11");
+        row("days at 400", "edtRecordingDays", "400", "<Up>", "400");
+        row("days at 1", "edtRecordingDays", "1", "<Down>", "1");
+        row("days page down near 1", "edtRecordingDays", "5", "<PgDn>", "1");
+        row("interval at 99", "edtRecordingInterval", "99", "<Up>", "99");
+        row("interval down", "edtRecordingInterval", "10", "<Down><Down>", "8");
+        row("delay to 0", "edtDelayedStart", "1", "<Down>", "0");
+        row("delay at 999", "edtDelayedStart", "998", "<Up><Up>", "999");
+        row("alarm time by tens", "edtAlarmTime1", "0", "<Up><Up>", "20");
+        row("alarm time grouped", "edtAlarmTime1", "990", "<Up>", "1,000");
+        row("alarm time at 0", "edtAlarmTime1", "0", "<Down>", "0");
+        row("humidity alarm time", "edtAlarmTime1_HU", "100", "<PgDn>", "0");
+        row("threshold up", "edtAlarmTemperature1", "0", "<Up>", "0.1");
+        row("threshold down", "edtAlarmTemperature1", "0", "<Down>", "-0.1");
+        row("threshold page up", "edtAlarmTemperature1", "0", "<PgUp>", "1.0");
+        row("threshold at 100", "edtAlarmTemperature1", "100", "<Up>", "100");
+        row("threshold typed beyond", "edtAlarmTemperature1", "150", "<Down>", "150");
+        row("threshold not a number", "edtAlarmTemperature1", "-", "<Up>", "-");
+        row("humidity threshold at 0", "edtAlarmTemperature1_HU", "0", "<Down>", "0");
+        row("humidity threshold near 100", "edtAlarmTemperature1_HU", "99.5", "<PgUp>", "100.0");
+    }
+    void arrowKeysStepLikeTheSpinner()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, start);
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
+        control<QCheckBox>("chkHumidity")->setChecked(true);
+        control<QCheckBox>("chkAlarm1")->setChecked(true);
+        control<QCheckBox>("chkAlarm1_HU")->setChecked(true);
+        auto* edit = control<QLineEdit>(field.constData());
+        edit->setText(start);
+        giveFocus(edit);
+        TypeKeys(m_window, keys);
+        QCOMPARE(edit->text(), after);
+    }
+
+    void arrowKeysFollowTheAlarmCondition()
+    {
+        control<QCheckBox>("chkAlarm1")->setChecked(true);
+        auto* condition = control<QComboBox>("cbbAlarmCondition1");
+        giveFocus(condition);
+        TypeKeys(m_window, QStringLiteral("<Down>")); // the operator chooses "Instantly"
+        QCOMPARE(condition->currentIndex(), 1);
+        auto* time = control<QLineEdit>("edtAlarmTime1");
+        QCOMPARE(time->text(), QStringLiteral("1"));
+        giveFocus(time);
+        TypeKeys(m_window, QStringLiteral("<Up><Up>"));
+        QCOMPARE(time->text(), QStringLiteral("3"));
+        QCOMPARE(control<QLabel>("lblAlarmTime1")->text(), QStringLiteral("(3 Times)"));
+        // The click on the arrow gives the same.
+        QTest::mouseClick(control<TUpDown>("udAlarmTime1")->upButton(), Qt::LeftButton);
+        QCOMPARE(time->text(), QStringLiteral("4"));
+    }
+
+    // Pointing at a value and turning the wheel scrolls the page; only a
+    // control that has the focus takes the wheel.
+    void wheelScrollsThePageInsteadOfChangingValues()
+    {
+        for (int n = 1; n <= 8; ++n)
+            control<QCheckBox>(QByteArray("chkAlarm" + QByteArray::number(n)).constData())->setChecked(true);
+        control<QLineEdit>("edtAlarmTime3")->setText(QStringLiteral("90"));
+        giveFocus(control<QLineEdit>("edtRecordingDays"));
+        const TIndicatorSettings before = m_window->editor()->settings();
+        auto* scroll = control<QScrollArea>("scrlbxAlarm")->verticalScrollBar();
+        QCOMPARE(scroll->value(), 0);
+
+        WheelOver(control<QComboBox>("cbbAlarmCondition3"), -3);
+        QVERIFY(scroll->value() > 0);
+        const int scrolled = scroll->value();
+        WheelOver(control<QWidget>("rgAlarm4"), -3);
+        WheelOver(control<QWidget>("udAlarmTime4"), -3);
+        WheelOver(control<QWidget>("udAlarmTemperature4"), -3);
+        QVERIFY(scroll->value() > scrolled);
+        WheelOver(control<QComboBox>("cbbTimeZone"), 2);
+        WheelOver(control<QWidget>("rgStopMode"), 2);
+        WheelOver(control<QWidget>("rgUnit"), -2);
+
+        QCOMPARE(m_window->editor()->settings(), before);
+        QCOMPARE(control<QLabel>("lblAlarmTime3")->text(), QStringLiteral("(90 Minutes)"));
+        QCOMPARE(m_window->focusWidget(), control<QWidget>("edtRecordingDays"));
+
+        // A list with the focus is the operator's deliberate choice.
+        auto* zone = control<QComboBox>("cbbTimeZone");
+        giveFocus(zone);
+        WheelOver(zone, -1);
+        QCOMPARE(zone->currentIndex(), 25);
     }
 
     void boundSpinners_data()
@@ -548,6 +735,31 @@ private slots:
         Control<QAction>(&main, "Parameterconfiguration1")->trigger();
         QCOMPARE(opened, QStringLiteral("Parameter configuration"));
         QVERIFY(main.findChildren<TParamConfigFrm*>().isEmpty()); // freed after closing
+    }
+
+    // Maximising widens the temperature alarm panel to its scroll area;
+    // restoring brings the designed size back.
+    void maximiseAndRestore()
+    {
+        auto* area = control<QScrollArea>("scrlbxAlarm");
+        auto* panel = control<QWidget>("pnlAlarm");
+        const QSize designed = m_window->size();
+        const int narrow = panel->width();
+        // What the window manager is told: a maximise button, and room to grow.
+        QVERIFY(m_window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(m_window->maximumWidth() > designed.width());
+        QVERIFY(m_window->maximumHeight() > designed.height());
+        QCOMPARE(narrow, area->width());
+        m_window->showMaximized();
+        QTRY_VERIFY(m_window->isMaximized());
+        QTRY_VERIFY(m_window->width() > designed.width());
+        QVERIFY(m_window->screen()->availableGeometry().contains(m_window->frameGeometry()));
+        QVERIFY(area->width() > narrow);
+        QCOMPARE(panel->width(), area->width());
+        m_window->showNormal();
+        QTRY_COMPARE(m_window->size(), designed);
+        QCOMPARE(panel->width(), area->width());
+        QCOMPARE(panel->width(), narrow);
     }
 
     void closeButtonClosesTheWindow()

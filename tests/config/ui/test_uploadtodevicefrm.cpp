@@ -742,6 +742,41 @@ private slots:
         QVERIFY(main.findChildren<TUploadToDeviceFrm*>().isEmpty()); // freed after closing
     }
 
+    void escapeDoesNotCloseTheWindow()
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        for (const char* name : {"edtRecordingDays", "chkPDF", "btnUpload"}) {
+            control<QWidget>(name)->setFocus(Qt::MouseFocusReason);
+            QCOMPARE(m_window->focusWidget(), control<QWidget>(name));
+            TypeKeys(m_window, QStringLiteral("<Esc>"));
+            QVERIFY2(m_window->isVisible(), name);
+        }
+    }
+
+    // Maximising widens the temperature alarm panel to its scroll area;
+    // restoring brings the designed size back.
+    void maximiseAndRestore()
+    {
+        auto* area = control<QScrollArea>("scrlbxAlarm");
+        auto* panel = control<QWidget>("pnlAlarm");
+        const QSize designed = m_window->size();
+        const int narrow = panel->width();
+        // What the window manager is told: a maximise button, and room to grow.
+        QVERIFY(m_window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(m_window->maximumWidth() > designed.width());
+        QVERIFY(m_window->maximumHeight() > designed.height());
+        m_window->showMaximized();
+        QTRY_VERIFY(m_window->width() > designed.width());
+        QVERIFY(area->width() > narrow);
+        QCOMPARE(panel->width(), area->width());
+        // The bottom panel stays under the tabs.
+        QVERIFY(control<QWidget>("pnl2")->width() > 300);
+        m_window->showNormal();
+        QTRY_COMPARE(m_window->size(), designed);
+        QCOMPARE(panel->width(), narrow);
+    }
+
     void closeButtonClosesTheWindow()
     {
         QTest::mouseClick(control<QPushButton>("btn1"), Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,6 +77,21 @@ private slots:
         QCOMPARE(splash.ConnectOk, database);
         QCOMPARE(ZConnection().isOpen(), database);
         QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    // The splash takes no keys: Escape leaves it to finish its connection.
+    void splashIgnoresEscape()
+    {
+        createDatabase();
+        TConnectingForm splash;
+        splash.open();
+        splash.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&splash));
+        TypeKeys(&splash, QStringLiteral("<Esc><Enter>"));
+        QVERIFY(splash.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 5000);
+        QVERIFY(splash.ConnectOk);
+        QCOMPARE(splash.result(), int(QDialog::Accepted));
     }
 
     // --- the settings dialog
@@ -220,12 +236,44 @@ private slots:
         QVERIFY(!dialog.SettingsSaved);
     }
 
+    // The server field drops the apostrophe and the full-width forms,
+    // typed or committed by an input method; every editing key works.
+    void apostropheNeverReachesTheServerField_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("apostrophe") << QStringLiteral("a'b") << QStringLiteral("ab");
+        QTest::newRow("delete") << QStringLiteral("abc<Home><Del>") << QStringLiteral("bc");
+        QTest::newRow("backspace in the middle") << QStringLiteral("abc<Left><BS>") << QStringLiteral("ac");
+        QTest::newRow("select all and type") << QStringLiteral("abc<Ctrl+A>x") << QStringLiteral("x");
+        QTest::newRow("end after home") << QStringLiteral("ab<Home><End>c") << QStringLiteral("abc");
+    }
     void apostropheNeverReachesTheServerField()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
+        TDbSetForm dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        edit(dialog, "edt_MTIIP")->setFocus();
+        TypeKeys(&dialog, keys);
+        QCOMPARE(edit(dialog, "edt_MTIIP")->text(), after);
+        // Tab leaves the field.
+        TypeKeys(&dialog, QStringLiteral("<Tab>"));
+        QCOMPARE(dialog.focusWidget(), edit(dialog, "edt_MTIPORT"));
+    }
+
+    void inputMethodCommitsAreFilteredToo()
     {
         TDbSetForm dialog;
         dialog.show();
-        QTest::keyClicks(edit(dialog, "edt_MTIIP"), QStringLiteral("a'b"));
-        QCOMPARE(edit(dialog, "edt_MTIIP")->text(), QStringLiteral("ab"));
+        QLineEdit* server = edit(dialog, "edt_MTIIP");
+        server->setFocus();
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("db\uFF07srv'01"));
+        QApplication::sendEvent(server, &commit);
+        QCOMPARE(server->text(), QStringLiteral("dbsrv01"));
     }
 
     // --- the hidden "清除数据"
