@@ -1,6 +1,7 @@
 #include "FrmDataInit.h"
 
 #include "app/Prompt.h"
+#include "app/ui/ScreenFit.h"
 #include "data/DataModule.h"
 #include "maintenance/MaintenanceStatements.h"
 
@@ -49,12 +50,13 @@ TFrmDataInit::TFrmDataInit(QWidget* parent) : QDialog(parent)
     buttons->addWidget(BtnClear);
     buttons->addWidget(btn1);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(ScrollingContent(this));
     layout->setContentsMargins(24, 20, 24, 16);
     layout->addWidget(lbl1);
     layout->addWidget(pb1);
     layout->addStretch();
     layout->addLayout(buttons);
+    FitToScreen(this, layout->sizeHint(), WindowFrame::Resizable);
 }
 
 TFrmDataInit::~TFrmDataInit() = default;

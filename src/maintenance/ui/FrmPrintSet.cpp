@@ -1,6 +1,7 @@
 #include "FrmPrintSet.h"
 
 #include "app/Prompt.h"
+#include "app/ui/ScreenFit.h"
 #include "config/ui/KeyFilters.h"
 #include "maintenance/PrintSettings.h"
 
@@ -82,11 +83,12 @@ TFrmPrintSet::TFrmPrintSet(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btnSave);
     buttons->addWidget(btn1);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(ScrollingContent(this));
     layout->setContentsMargins(24, 20, 24, 16);
     layout->addLayout(grid);
     layout->addSpacing(8);
     layout->addLayout(buttons);
+    FitToScreen(this, layout->sizeHint(), WindowFrame::Resizable);
 }
 
 TFrmPrintSet::~TFrmPrintSet() = default;

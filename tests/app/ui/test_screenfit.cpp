@@ -10,6 +10,8 @@
 #include "config/ui/UploadToDeviceFrm.h"
 #include "maintenance/ui/ConnectingForm.h"
 #include "maintenance/ui/DbSetForm.h"
+#include "maintenance/ui/FrmDataInit.h"
+#include "maintenance/ui/FrmPrintSet.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
