@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need,
-# only those that are missing.
+# only those that are missing. Extra groups for other jobs:
+#   scripts/deps.sh ci           the checks of .ci/run (format, tidy)
 set -euo pipefail
 
 PACKAGES=(
-    cmake ninja-build g++ pkg-config ccache
+    cmake ninja-build g++ pkg-config ccache git
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
     # ODBC drivers: SQL Server, Data.mdb, and SQLite (the tests' stand-in for SQL Server)
     unixodbc tdsodbc odbc-mdbtools libsqliteodbc
     libzip-dev libpugixml-dev libsimpleini-dev
     xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )
+for group in "$@"; do
+    case "$group" in
+    ci) PACKAGES+=(clang-format clang-tidy) ;;
+    *) echo "deps.sh: unknown group $group" >&2; exit 1 ;;
+    esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -489,7 +489,7 @@ void TestProfileReader::failures_data()
     upToDays.RecordingDays = loaded.RecordingDays;
 
     {
-        TIndicatorSettings e = upToZone;
+        const TIndicatorSettings& e = upToZone;
         QTest::newRow("days line cut short")
             << ReplaceLine(example, "Recording days:090days", "Recording days:") << 13 << e;
         QTest::newRow("days not digits")

@@ -236,6 +236,7 @@ QString CheckCalls(const QStringList& calls, bool ok)
         for (const char* p :
              {"resetAlarmPart", "hideAlarmTabs", "applyTemperatureUnit", "resetPdfShowFlags",
               "showTemperatureTab", "showHumidityTab",
+              // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one pattern, split to fit the line
               "(setStopMode|setLanguage|setCollectTemperature|setTemperatureUnit|setProbeType|setTimesOfUse|"
               "setOutputPdf|setOutputCsv|showPdfTimeFormat) [01]",
               "showPdfText [0-5] .*", "setTimeZoneIndex ([0-9]|[1-3][0-9]|4[0-8])",

@@ -124,7 +124,7 @@ private slots:
                                    .value(0)
                                    .toString();
         QVERIFY(PasswordHash::Verify(QStringLiteral("Mine42"), stored));
-        const QVariantList row = log.at(log.size() - 2);
+        const QVariantList& row = log.at(log.size() - 2);
         QCOMPARE(row[0].toString(), QStringLiteral("001"));
         QCOMPARE(row[1].toString(), CurrentOperator().UserName);
         QCOMPARE(row[2].toString(), QStringLiteral("Login system"));
