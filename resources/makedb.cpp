@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
         return Fail(QStringLiteral("cannot read %1: %2").arg(args.at(1), schema.errorString()));
     const QString script = QString::fromUtf8(schema.readAll());
 
-    const QString target = args.at(2);
+    const QString& target = args.at(2);
     const QString temporary = target + QStringLiteral(".new");
     QFile::remove(temporary);
     QString error;

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need,
 # only those that are missing. Extra groups for other jobs:
-#   scripts/deps.sh ci           the checks of .ci/run (format, tidy)
+#   scripts/deps.sh ci           the checks of .ci/run (format, tidy, package)
 set -euo pipefail
 
 PACKAGES=(
     cmake ninja-build g++ pkg-config ccache git
-    qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
+    qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-odbc
     # ODBC drivers: SQL Server, Data.mdb, and SQLite (the tests' stand-in for SQL Server)
     unixodbc tdsodbc odbc-mdbtools libsqliteodbc
     libzip-dev libpugixml-dev libsimpleini-dev
@@ -14,7 +14,7 @@ PACKAGES=(
 )
 for group in "$@"; do
     case "$group" in
-    ci) PACKAGES+=(clang-format clang-tidy) ;;
+    ci) PACKAGES+=(clang-format clang-tidy dpkg-dev file desktop-file-utils appstream xdotool x11-utils) ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 1 ;;
     esac
 done

@@ -2,21 +2,175 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
+
+const QString kConfigName = QStringLiteral("Config.ini");
+
 QString g_override;
+AppDirMode g_overrideMode = AppDirMode::Portable;
+QString g_chosen;
+AppDirMode g_mode = AppDirMode::Portable;
+QString g_siteConfig;
+
+constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOwnerOnlyFolder = kOwnerOnlyFile | QFile::ExeOwner;
+
+// The first Config.ini in the system configuration folders (XDG_CONFIG_DIRS,
+// /etc/xdg by default); the user's own configuration folder is not one of them.
+QString FindSiteConfig()
+{
+    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::AppConfigLocation)) {
+        if (folder == userFolder)
+            continue;
+        QString path = QDir(folder).filePath(kConfigName);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+bool MakeOwnerOnlyFolder(const QString& folder, QString* error)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerOnlyFolder)) {
+        *error = QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    return true;
+}
+
+// Copies under a temporary name and renames, so that an interrupted copy
+// never leaves a partial file under the real name.
+bool CopyOwnerOnly(const QString& source, const QString& target, QString* error)
+{
+    const QString temporary = target + QStringLiteral(".new");
+    QFile::remove(temporary);
+    QFile in(source);
+    if (!in.copy(temporary)) {
+        *error =
+            QStringLiteral("%1 could not be copied to %2: %3")
+                .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(temporary), in.errorString());
+        QFile::remove(temporary);
+        return false;
+    }
+    if (QFile::setPermissions(temporary, kOwnerOnlyFile) && QFile::rename(temporary, target))
+        return true;
+    QFile::remove(temporary);
+    // Another instance starting at the same moment may have put it in place first.
+    if (QFileInfo(target).isFile())
+        return true;
+    *error = QStringLiteral("%1 could not be put in place.").arg(QDir::toNativeSeparators(target));
+    return false;
+}
+
+// Copies every missing file from the defaults, Config.ini last (it marks the
+// folder as laid out) and from the site-wide configuration when there is one.
+void LayOut(AppDirSetup& setup, const QString& defaultsDir)
+{
+    if (setup.directory.isEmpty()) {
+        setup.error = QStringLiteral("The system names no data folder for this user.");
+        return;
+    }
+    if (!MakeOwnerOnlyFolder(setup.directory, &setup.error))
+        return;
+    for (const QString& name : AppDirFiles()) {
+        const QString target = QDir(setup.directory).filePath(name);
+        if (QFileInfo::exists(target))
+            continue;
+        QString source = QDir(defaultsDir).filePath(name);
+        if (name == kConfigName && !setup.siteConfig.isEmpty())
+            source = setup.siteConfig;
+        if (!QFileInfo(source).isFile()) {
+            setup.error = QStringLiteral("The default file %1 is missing; the program may not be installed "
+                                         "completely.")
+                              .arg(QDir::toNativeSeparators(source));
+            return;
+        }
+        if (!CopyOwnerOnly(source, target, &setup.error))
+            return;
+        setup.laidOut << name;
+    }
+}
+
+} // namespace
+
+const QStringList& AppDirFiles()
+{
+    // Config.ini last: see LayOut.
+    static const QStringList files{QStringLiteral("ParamConfig.db"),
+                                   QStringLiteral("Thermal indicator settings, USER.xlsx"), kConfigName};
+    return files;
 }
 
 QString AppDirectory()
 {
     if (!g_override.isEmpty())
         return g_override;
+    if (!g_chosen.isEmpty())
+        return g_chosen;
     return QCoreApplication::applicationDirPath();
 }
 
-void SetAppDirectory(const QString& dir)
+void SetAppDirectory(const QString& dir, AppDirMode mode)
 {
     g_override = dir;
+    g_overrideMode = mode;
+}
+
+AppDirSetup SetUpAppDirectory(const QString& executableDir, const QString& defaultsDir)
+{
+    AppDirSetup setup;
+    if (QFileInfo(QDir(executableDir).filePath(kConfigName)).isFile()) {
+        setup.directory = executableDir;
+    } else {
+        setup.mode = AppDirMode::PerUser;
+        setup.directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        setup.siteConfig = FindSiteConfig();
+        if (!QFileInfo(QDir(setup.directory).filePath(kConfigName)).isFile())
+            LayOut(setup, defaultsDir);
+    }
+    g_chosen = setup.directory;
+    g_mode = setup.mode;
+    g_siteConfig = setup.siteConfig;
+    return setup;
+}
+
+AppDirSetup SetUpAppDirectory()
+{
+    const QString executableDir = QCoreApplication::applicationDirPath();
+    return SetUpAppDirectory(executableDir,
+                             QDir(executableDir).filePath(QStringLiteral(PARAM_DEFAULTS_FROM_BIN)));
+}
+
+AppDirMode CurrentAppDirMode()
+{
+    return g_override.isEmpty() ? g_mode : g_overrideMode;
+}
+
+QString SiteConfigPath()
+{
+    return g_siteConfig;
+}
+
+QString DocumentFolder()
+{
+    if (CurrentAppDirMode() == AppDirMode::Portable)
+        return AppDirectory();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString DocumentFilePath(const QString& fileName)
+{
+    if (CurrentAppDirMode() == AppDirMode::Portable)
+        return AppFilePath(fileName);
+    return JoinNative(DocumentFolder(), fileName);
 }
 
 QString JoinNative(const QString& dir, const QString& fileName)

@@ -1,13 +1,60 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Everything that lies "beside the executable" (Config.ini, ParamConfig.db,
-// the workbook template) is found in one application directory: the
-// executable's own unless a test points it elsewhere.
+// the workbook template) is found in one application directory, chosen once
+// at start-up by SetUpAppDirectory():
+// - the executable's own folder when it holds Config.ini: a portable copy, the
+//   build folder, a test. Nothing is looked up anywhere else.
+// - otherwise the user's data folder (QStandardPaths::AppDataLocation, e.g.
+//   ~/.local/share/paramconfig), as for a program installed into /usr/bin.
+//   On the first start there it is laid out from the defaults installed with
+//   the program; a site-wide Config.ini in the system configuration folder
+//   (e.g. /etc/xdg/paramconfig/Config.ini) takes the place of the default one.
 QString AppDirectory();
-void SetAppDirectory(const QString& dir); // empty restores the executable's directory
 // AppDirectory() joined with a file name, using the native separator.
 QString AppFilePath(const QString& fileName);
 // Joins a directory and a file name with the native separator, always adding one.
 QString JoinNative(const QString& dir, const QString& fileName);
+
+enum class AppDirMode {
+    Portable, // everything beside the executable
+    PerUser,  // the user's data folder
+};
+
+struct AppDirSetup
+{
+    QString directory;
+    AppDirMode mode = AppDirMode::Portable;
+    QString siteConfig;  // the site-wide Config.ini found (per-user mode only), else empty
+    QStringList laidOut; // files copied from the defaults in this run
+    QString error;       // why the user's data folder could not be laid out; empty if all went well
+};
+
+// The files the program keeps in its application directory and the defaults
+// that lay out a new user's data folder.
+const QStringList& AppDirFiles();
+
+// Chooses the application directory as described above and makes
+// AppDirectory() return it. Copies of the defaults are readable and writable
+// by their owner only, in a folder only the owner may enter. A file already
+// in the data folder is never replaced, and the folder counts as laid out once
+// it holds Config.ini (copied last), so a failed first start is tried again
+// next time and a user's own files survive every later start.
+AppDirSetup SetUpAppDirectory(const QString& executableDir, const QString& defaultsDir);
+// The same for this program: its own folder and the defaults installed with it.
+AppDirSetup SetUpAppDirectory();
+// The mode chosen by SetUpAppDirectory (portable until then).
+AppDirMode CurrentAppDirMode();
+// Tests: puts the application directory elsewhere, as if chosen in the given
+// mode; an empty directory restores the one chosen by SetUpAppDirectory.
+void SetAppDirectory(const QString& dir, AppDirMode mode = AppDirMode::Portable);
+// The site-wide Config.ini in effect, empty when there is none or in the portable mode.
+QString SiteConfigPath();
+
+// Where the save dialogs propose new profiles and workbooks: the application
+// directory in the portable mode, the user's documents folder otherwise.
+QString DocumentFolder();
+QString DocumentFilePath(const QString& fileName);

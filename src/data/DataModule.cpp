@@ -2,6 +2,7 @@
 
 #include "app/AppDir.h"
 #include "data/AppConfig.h"
+#include "data/SiteConfig.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -50,7 +51,7 @@ QSqlDatabase Prepare(const QString& driver, const QString& name)
 
 bool ConnectSqlite(QString* error)
 {
-    const QString path = AppFilePath(QStringLiteral("ParamConfig.db"));
+    const QString path = SqliteDatabasePath();
     // SQLite would quietly create an empty database in place of a missing file.
     if (!QFileInfo(path).isFile()) {
         Fail(error, QStringLiteral("The database file %1 does not exist or is not a file.").arg(path));

@@ -1,5 +1,7 @@
 #include "QtPrompts.h"
 
+#include "app/AppDir.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -86,6 +88,9 @@ QString QtFileDialogs::ask(QWidget* parent, const Request& request)
             dialog.setDirectory(request.proposedPath);
         else
             dialog.selectFile(request.proposedPath);
+    } else if (request.kind == Request::OpenFile && CurrentAppDirMode() == AppDirMode::PerUser) {
+        // Installed, the program's default folder is where it proposes to save.
+        dialog.setDirectory(DocumentFolder());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};

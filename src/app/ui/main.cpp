@@ -1,14 +1,59 @@
+#include "app/AppDir.h"
+#include "app/CommandLine.h"
+#include "app/Prompt.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtPrompts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QScreen>
 #include <QStyleFactory>
 
+#include <cstdio>
+
+namespace {
+
+// Prints the command line's answer; true when the program ends with it.
+bool Answered(const CommandLineAnswer& answer)
+{
+    std::fputs(qPrintable(answer.output), stdout);
+    std::fputs(qPrintable(answer.error), stderr);
+    return answer.exit;
+}
+
+// The application icon in the sizes built into the program.
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/appicon"));
+    for (const QString& name : sizes.entryList(QDir::Files))
+        icon.addFile(sizes.filePath(name));
+    return icon;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    {
+        // --help and --version answer also where no display is available.
+        QCoreApplication cli(argc, argv);
+        SetApplicationIdentity();
+        const CommandLineAnswer answer =
+            ReadCommandLine(QCoreApplication::arguments(), CommandLineStep::BeforeGui);
+        if (Answered(answer))
+            return answer.exitCode;
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Parameter configuration software"));
+    SetApplicationIdentity();
+    const CommandLineAnswer answer = ReadCommandLine(QApplication::arguments(), CommandLineStep::AfterGui);
+    if (Answered(answer))
+        return answer.exitCode;
+    QApplication::setApplicationDisplayName(QStringLiteral("Parameter configuration software"));
+    QApplication::setDesktopFileName(QStringLiteral(PARAM_APP_ID));
+    // Every window, message box and file dialog shows it.
+    QApplication::setWindowIcon(ApplicationIcon());
     // One consistent look for every window.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
@@ -16,6 +61,12 @@ int main(int argc, char* argv[])
     SetPromptHandler(&prompts);
     QtFileDialogs dialogs;
     SetFileDialogs(&dialogs);
+
+    const AppDirSetup setup = SetUpAppDirectory();
+    if (!setup.error.isEmpty())
+        ShowNotice(QStringLiteral("Your data folder %1 could not be prepared.")
+                       .arg(QDir::toNativeSeparators(setup.directory)),
+                   MsgWarning, QStringLiteral("Prompt"), setup.error);
 
     TFrmMain mainWindow;
     if (!mainWindow.FormCreate())

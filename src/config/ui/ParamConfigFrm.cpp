@@ -115,7 +115,7 @@ void TParamConfigFrm::SaveAsProfile()
 
     const QString textPath =
         Dialogs().saveFile(this, QStringLiteral("Save As"),
-                           AppFilePath(QStringLiteral("setting") + DateStamp() + QStringLiteral(".txt")),
+                           DocumentFilePath(QStringLiteral("setting") + DateStamp() + QStringLiteral(".txt")),
                            QString(), QStringLiteral("txt"));
     if (textPath.isEmpty())
         return;
@@ -125,8 +125,8 @@ void TParamConfigFrm::SaveAsProfile()
 
     const QString bookPath =
         Dialogs().saveFile(this, QStringLiteral("Save As"),
-                           AppFilePath(QStringLiteral("Thermal indicator settings, USER-") + DateStamp() +
-                                       QStringLiteral(".xlsx")),
+                           DocumentFilePath(QStringLiteral("Thermal indicator settings, USER-") +
+                                            DateStamp() + QStringLiteral(".xlsx")),
                            QString(), QStringLiteral("xlsx"));
     if (bookPath.isEmpty())
         return;

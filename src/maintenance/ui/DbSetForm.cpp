@@ -179,7 +179,7 @@ void TDbSetForm::btn_okClick()
     for (const auto& write : writes) {
         if (!ini.writeString(write.section, QLatin1String(write.key), write.value, &error)) {
             // Not saved: the dialog stays open and the caller learns nothing was stored.
-            ShowPrompt(error, QApplication::applicationName(), MsgError);
+            ShowPrompt(error, QApplication::applicationDisplayName(), MsgError);
             return;
         }
     }

@@ -720,6 +720,37 @@ private slots:
         QVERIFY(m_window->isVisible());
     }
 
+    // Installed, the application directory is the user's data folder: new
+    // profiles and workbooks are proposed in the documents folder instead.
+    void installedProposesTheDocumentsFolder()
+    {
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+        const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        // No user-dirs.dirs there: the documents folder is HOME/Documents.
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+        SetAppDirectory(m_appDir->path(), AppDirMode::PerUser);
+        QTemporaryDir out;
+        m_dialogs->answer(out.filePath(QStringLiteral("profile.txt")));
+        m_dialogs->cancelNext();
+
+        QTest::mouseClick(control<QPushButton>("btnSave"), Qt::LeftButton);
+
+        qputenv("HOME", oldHome);
+        if (hadConfigHome)
+            qputenv("XDG_CONFIG_HOME", oldConfigHome);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(m_dialogs->requests().size(), 2);
+        const QString documents = JoinNative(home.filePath(QStringLiteral("Documents")), QString());
+        QCOMPARE(m_dialogs->requests().at(0).proposedPath, documents + QStringLiteral("setting09122025.txt"));
+        QCOMPARE(m_dialogs->requests().at(1).proposedPath,
+                 documents + QStringLiteral("Thermal indicator settings, USER-09122025.xlsx"));
+    }
+
     void menuEntryOpensTheWindow()
     {
         TFrmMain main;

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds the Debian package (cpack -G DEB) from a preset's build folder
+# (default: ci, ./build-ci) and checks it as installed: extracted into a
+# scratch root, its desktop entry and metainfo validated, its program started
+# under Xvfb as a new user (per-user mode) until it shows the login window.
+# The package is left in the build folder: paramconfig_<version>_<arch>.deb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+TITLE="Parameter configuration software"
+
+# Runs under xvfb-run: starts the installed program with a fresh HOME and
+# waits for its login window. Arguments: program, home folder.
+if [ "${1:-}" = "--inside-display" ]; then
+    program=$2
+    home=$3
+    env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CONFIG_DIRS HOME="$home" "$program" &
+    pid=$!
+    found=""
+    for _ in $(seq 1 60); do
+        sleep 0.5
+        kill -0 "$pid" 2>/dev/null || { echo "the program ended before its login window appeared" >&2; exit 1; }
+        for w in $(xdotool search --onlyvisible --class paramconfig 2>/dev/null || true); do
+            name=$(xdotool getwindowname "$w")
+            type=$(xprop -id "$w" _NET_WM_WINDOW_TYPE)
+            case "$name" in
+            "$TITLE") ;;
+            *) echo "unexpected window \"$name\" instead of the login" >&2; kill "$pid"; exit 1 ;;
+            esac
+            # The connecting splash comes first, frameless (an override window).
+            if [[ "$type" != *OVERRIDE* ]]; then found=$w; fi
+        done
+        [ -n "$found" ] && break
+    done
+    if [ -z "$found" ]; then
+        echo "no login window within 30 seconds" >&2
+        kill "$pid"
+        exit 1
+    fi
+    xprop -id "$found" _NET_WM_ICON | grep -q 'Icon (' || { echo "the login window has no icon" >&2; kill "$pid"; exit 1; }
+    echo "login window reached: $(xwininfo -id "$found" | awk '/Width|Height/ {printf "%s%s ", $1, $2}')with icon"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    exit 0
+fi
+
+PRESET=${1:-ci}
+case "$PRESET" in
+default) BUILD_DIR=build ;;
+*) BUILD_DIR=build-$PRESET ;;
+esac
+[ -f "$BUILD_DIR/build.ninja" ] || cmake --preset "$PRESET" >/dev/null
+cmake --build --preset "$PRESET"
+rm -f "$BUILD_DIR"/paramconfig_*.deb
+(cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
+deb=$(ls "$BUILD_DIR"/paramconfig_*.deb)
+echo "== $deb"
+dpkg-deb --field "$deb" Package Version Architecture Depends Recommends Suggests
+echo "== files"
+dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $1, $6, $7, $8, $9, $10}'
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+
+echo "== desktop-file-validate"
+desktop-file-validate "$root"/usr/share/applications/*.desktop
+echo "passed"
+echo "== appstreamcli validate"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+
+echo "== installed program"
+program=$root/usr/bin/paramconfig
+"$program" --version
+"$program" --help >/dev/null
+mkdir -p "$scratch/home"
+xvfb-run -a -s '-screen 0 1366x768x24' "$0" --inside-display "$program" "$scratch/home"
+userdir=$scratch/home/.local/share/paramconfig
+[ "$(stat -c %a "$userdir")" = 700 ] || { echo "$userdir is not owner-only" >&2; exit 1; }
+for f in Config.ini ParamConfig.db "Thermal indicator settings, USER.xlsx"; do
+    [ -f "$userdir/$f" ] || { echo "$f was not laid out in $userdir" >&2; exit 1; }
+    [ "$(stat -c %a "$userdir/$f")" = 600 ] || { echo "$userdir/$f is not owner-only" >&2; exit 1; }
+done
+cmp -s "$userdir/Config.ini" "$root/usr/share/paramconfig/Config.ini" || { echo "Config.ini differs from the default" >&2; exit 1; }
+echo "per-user folder laid out (folder 700, files 600): $(ls "$userdir" | tr '\n' ' ')"

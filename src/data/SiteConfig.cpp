@@ -1,0 +1,20 @@
+#include "SiteConfig.h"
+
+#include "app/AppDir.h"
+#include "data/IniFile.h"
+#include "data/Shared.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString SqliteDatabasePath()
+{
+    const QString site = SiteConfigPath();
+    if (!site.isEmpty()) {
+        const QString value = TIniFile(site).readString(SiteKeys::Section, SiteKeys::Database, QString());
+        const QString shared = TrimAsciiBlanks(value);
+        if (!shared.isEmpty())
+            return QDir::toNativeSeparators(QFileInfo(site).dir().absoluteFilePath(shared));
+    }
+    return AppFilePath(QStringLiteral("ParamConfig.db"));
+}
