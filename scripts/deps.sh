@@ -2,6 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need,
 # only those that are missing. Extra groups for other jobs:
 #   scripts/deps.sh ci           the checks of .ci/run (format, tidy, package)
+#   scripts/deps.sh screenshots  driving the program for the README's pictures
 set -euo pipefail
 
 PACKAGES=(
@@ -15,6 +16,7 @@ PACKAGES=(
 for group in "$@"; do
     case "$group" in
     ci) PACKAGES+=(clang-format clang-tidy dpkg-dev file desktop-file-utils appstream xdotool x11-utils) ;;
+    screenshots) PACKAGES+=(xdotool x11-utils imagemagick openbox) ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 1 ;;
     esac
 done

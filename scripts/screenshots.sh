@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots again (docs/screenshots/*.png): builds, then
+# runs the program from a scratch copy of build/bin under Xvfb with a window
+# manager, signs in as 001 and opens the windows through the menu, as a person
+# would with the keyboard. The build's own database is left untouched.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+TITLE="Parameter configuration software"
+OUT=docs/screenshots
+
+# Under xvfb-run: the program's visible window with this exact title, if any.
+window_titled() {
+    local w
+    for w in $(xdotool search --onlyvisible --class paramconfig 2>/dev/null || true); do
+        if [ "$(xdotool getwindowname "$w")" = "$1" ] &&
+            [[ "$(xprop -id "$w" _NET_WM_WINDOW_TYPE)" != *OVERRIDE* ]]; then
+            echo "$w"
+            return
+        fi
+    done
+}
+
+wait_for() {
+    local w=""
+    for _ in $(seq 1 40); do
+        w=$(window_titled "$1")
+        [ -n "$w" ] && break
+        sleep 0.5
+    done
+    [ -n "$w" ] || { echo "screenshots: no window \"$1\"" >&2; return 1; }
+    sleep 1 # let it paint
+    echo "$w"
+}
+
+shoot() {
+    import -window root "$OUT/$1"
+    echo "$OUT/$1"
+}
+
+if [ "${1:-}" = "--inside-display" ]; then
+    app=$2
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    "$app/paramconfig" >/dev/null 2>&1 &
+    pid=$!
+    trap 'kill $pid $wm 2>/dev/null || true' EXIT
+    sleep 1
+
+    login=$(wait_for "$TITLE")
+    xdotool windowactivate --sync "$login"
+    xdotool type --delay 60 001
+    xdotool key Tab Tab
+    xdotool type --delay 60 472
+    xdotool key Return
+    sleep 2
+    main=$(wait_for "$TITLE")
+    shoot main-window.png
+
+    # The menu bar by keyboard: Alt, then the entry, then Enter.
+    xdotool windowactivate --sync "$main" key alt Return
+    editor=$(wait_for "Parameter configuration — $TITLE")
+    shoot parameter-configuration.png
+    xdotool windowactivate --sync "$editor" key alt+F4
+    sleep 1
+
+    xdotool windowactivate --sync "$main" key alt Right Return
+    wait_for "Upload To Device — $TITLE" >/dev/null
+    shoot upload-to-device.png
+    exit 0
+fi
+
+bash scripts/deps.sh screenshots
+bash scripts/build.sh
+app=$(mktemp -d)
+trap 'rm -rf "$app"' EXIT
+cp build/bin/paramconfig build/bin/Config.ini build/bin/ParamConfig.db \
+    "build/bin/Thermal indicator settings, USER.xlsx" "$app/"
+mkdir -p "$OUT"
+xvfb-run -a -s '-screen 0 1366x768x24' "$0" --inside-display "$app"
