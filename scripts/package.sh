@@ -16,18 +16,27 @@ if [ "${1:-}" = "--inside-display" ]; then
     env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CONFIG_DIRS HOME="$home" "$program" &
     pid=$!
     found=""
+    seen=""
     for _ in $(seq 1 60); do
         sleep 0.5
         kill -0 "$pid" 2>/dev/null || { echo "the program ended before its login window appeared" >&2; exit 1; }
         for w in $(xdotool search --onlyvisible --class paramconfig 2>/dev/null || true); do
             name=$(xdotool getwindowname "$w")
-            type=$(xprop -id "$w" _NET_WM_WINDOW_TYPE)
-            case "$name" in
-            "$TITLE") ;;
-            *) echo "unexpected window \"$name\" instead of the login" >&2; kill "$pid"; exit 1 ;;
-            esac
+            # The platform adds " — <program name>" to a window's own caption;
+            # the splash and the login have none, a message box has one.
+            caption=${name% — "$TITLE"}
+            caption=${caption// /}
+            if [ -n "$caption" ] && [ "$caption" != "${TITLE// /}" ]; then
+                echo "unexpected window \"$name\" instead of the login" >&2
+                kill "$pid"
+                exit 1
+            fi
             # The connecting splash comes first, frameless (an override window).
-            if [[ "$type" != *OVERRIDE* ]]; then found=$w; fi
+            if [[ "$(xprop -id "$w" _NET_WM_WINDOW_TYPE)" != *OVERRIDE* ]]; then
+                # Seen twice in a row: shown, not on its way out, its properties set.
+                [ "$seen" = "$w" ] && found=$w
+                seen=$w
+            fi
         done
         [ -n "$found" ] && break
     done

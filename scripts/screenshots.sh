@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots again (docs/screenshots/*.png): builds, then
 # runs the program from a scratch copy of build/bin under Xvfb with a window
-# manager, signs in as 001 and opens the windows through the menu, as a person
-# would with the keyboard. The build's own database is left untouched.
+# manager, signs in as 001 (choosing a password of its own when asked) and opens
+# the windows through the menu, as a person would with the keyboard. The
+# build's own database is left untouched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TITLE="Parameter configuration software"
 OUT=docs/screenshots
 
-# Under xvfb-run: the program's visible window with this exact title, if any.
+# Under xvfb-run: the program's visible window with this caption, if any. The
+# platform shows a caption as "<caption> — <program name>"; the login has none.
 window_titled() {
-    local w
+    local w name
     for w in $(xdotool search --onlyvisible --class paramconfig 2>/dev/null || true); do
-        if [ "$(xdotool getwindowname "$w")" = "$1" ] &&
+        name=$(xdotool getwindowname "$w")
+        name=${name% — "$TITLE"}
+        if [ "${name// /}" = "${1// /}" ] &&
             [[ "$(xprop -id "$w" _NET_WM_WINDOW_TYPE)" != *OVERRIDE* ]]; then
             echo "$w"
             return
@@ -46,25 +50,38 @@ if [ "${1:-}" = "--inside-display" ]; then
     trap 'kill $pid $wm 2>/dev/null || true' EXIT
     sleep 1
 
-    login=$(wait_for "$TITLE")
+    login=$(wait_for "")
     xdotool windowactivate --sync "$login"
     xdotool type --delay 60 001
     xdotool key Tab Tab
     xdotool type --delay 60 472
     xdotool key Return
     sleep 2
+    # The first sign-in with the initial password asks for one's own.
+    change=$(window_titled "Modify Password")
+    if [ -n "$change" ]; then
+        xdotool windowactivate --sync "$change"
+        xdotool type --delay 60 472
+        xdotool key Tab
+        xdotool type --delay 60 Shots26
+        xdotool key Tab
+        xdotool type --delay 60 Shots26
+        xdotool key Tab space
+        done_box=$(wait_for "Prompt")
+        xdotool windowactivate --sync "$done_box" key Return
+    fi
     main=$(wait_for "$TITLE")
     shoot main-window.png
 
     # The menu bar by keyboard: Alt, then the entry, then Enter.
     xdotool windowactivate --sync "$main" key alt Return
-    editor=$(wait_for "Parameter configuration — $TITLE")
+    editor=$(wait_for "Parameter configuration")
     shoot parameter-configuration.png
     xdotool windowactivate --sync "$editor" key alt+F4
     sleep 1
 
     xdotool windowactivate --sync "$main" key alt Right Return
-    wait_for "Upload To Device — $TITLE" >/dev/null
+    wait_for "Upload To Device" >/dev/null
     shoot upload-to-device.png
     exit 0
 fi
