@@ -22,9 +22,8 @@ if [ "${1:-}" = "--inside-display" ]; then
         kill -0 "$pid" 2>/dev/null || { echo "the program ended before its login window appeared" >&2; exit 1; }
         for w in $(xdotool search --onlyvisible --class paramconfig 2>/dev/null || true); do
             name=$(xdotool getwindowname "$w")
-            # The platform adds " — <program name>" to a window's own caption;
-            # the splash and the login have none, a message box has one.
-            caption=${name% — "$TITLE"}
+            # The splash carries the program's title, the login a blank one.
+            caption=$name
             caption=${caption// /}
             if [ -n "$caption" ] && [ "$caption" != "${TITLE// /}" ]; then
                 echo "unexpected window \"$name\" instead of the login" >&2

@@ -9,13 +9,12 @@ cd "$(dirname "$0")/.."
 TITLE="Parameter configuration software"
 OUT=docs/screenshots
 
-# Under xvfb-run: the program's visible window with this caption, if any. The
-# platform shows a caption as "<caption> — <program name>"; the login has none.
+# Under xvfb-run: the program's visible window with this caption, if any
+# (the login's caption is blank).
 window_titled() {
     local w name
     for w in $(xdotool search --onlyvisible --class paramconfig 2>/dev/null || true); do
         name=$(xdotool getwindowname "$w")
-        name=${name% — "$TITLE"}
         if [ "${name// /}" = "${1// /}" ] &&
             [[ "$(xprop -id "$w" _NET_WM_WINDOW_TYPE)" != *OVERRIDE* ]]; then
             echo "$w"

@@ -50,7 +50,8 @@ int main(int argc, char* argv[])
     const CommandLineAnswer answer = ReadCommandLine(QApplication::arguments(), CommandLineStep::AfterGui);
     if (Answered(answer))
         return answer.exitCode;
-    QApplication::setApplicationDisplayName(QStringLiteral("Parameter configuration software"));
+    // No display name: the platform would append it to every caption, and
+    // the windows' captions are their own ("Upload To Device", a blank login).
     QApplication::setDesktopFileName(QStringLiteral(PARAM_APP_ID));
     // Every window, message box and file dialog shows it.
     QApplication::setWindowIcon(ApplicationIcon());

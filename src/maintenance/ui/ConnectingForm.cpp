@@ -56,6 +56,8 @@ private:
 TConnectingForm::TConnectingForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("ConnectingForm"));
+    // Borderless, so the caption shows only where the desktop lists windows.
+    setWindowTitle(QStringLiteral("Parameter configuration software"));
     setModal(true);
     setStyleSheet(QStringLiteral("#ConnectingForm { background: #eef4fa; border: 1px solid #1f4e79; }"));
 
