@@ -5,15 +5,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QStorageInfo>
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -111,18 +107,6 @@ QString AlarmLine(int number, const TAlarmRule& rule, const QString& unitMark)
     return line;
 }
 
-// Makes the rename itself durable: a logger's drive may be pulled right after
-// "Upload successed!". Best effort; the file's own data is already synced.
-void SyncDirectoryOf(const QString& path)
-{
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 SettingsLine MakeLine(SettingsLine::Kind kind, const QString& text, bool ownCr = true)
 {
     SettingsLine line;
@@ -195,12 +179,14 @@ QString FormatThresholdField(const QString& text)
 
 QString LoggerTimeText(const QDateTime& utcNow, int timeZoneIndex)
 {
-    const QDateTime t = utcNow.toUTC().addSecs(qint64(timeZoneIndex - 24) * 30 * 60);
+    // In 64 bits: any int index gives an offset, none overflows (only 0 to 48
+    // pass the check before a write).
+    const QDateTime t = utcNow.toUTC().addSecs((qint64(timeZoneIndex) - 24) * 30 * 60);
     const QDate d = t.date();
     const QTime h = t.time();
     const QLatin1Char zero('0');
     return QStringLiteral("%1/%2/%3 %4:%5:%6")
-        .arg(d.year() % 100, 2, 10, zero)
+        .arg((d.year() % 100 + 100) % 100, 2, 10, zero) // two digits, also before year 0
         .arg(d.month(), 2, 10, zero)
         .arg(d.day(), 2, 10, zero)
         .arg(h.hour(), 2, 10, zero)
@@ -317,47 +303,6 @@ QByteArray BuildSettingsText(const TIndicatorSettings& settings, const QDateTime
         text += QStringLiteral("\r\n");
     }
     return ToWindows1252(text);
-}
-
-bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorString)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = device.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            const QString reason = device.errorString();
-            return Fail(
-                errorString,
-                reason.isEmpty() || reason == QLatin1String("Unknown error")
-                    ? QStringLiteral("The device accepted only %1 of %2 bytes.").arg(done).arg(bytes.size())
-                    : reason);
-        }
-        done += written;
-    }
-    return true;
-}
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorString)
-{
-    QSaveFile file(path);
-    // Never fall back to writing in place: a failed write must leave the old file whole.
-    file.setDirectWriteFallback(false);
-    // Unbuffered, so that a short write shows up in WriteAllBytes: QSaveFile
-    // would otherwise commit a file cut short by a full drive.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Fail(errorString, file.errorString());
-    // On every failure below the QSaveFile destructor discards the temporary file.
-    if (!WriteAllBytes(file, bytes, errorString))
-        return false;
-    if (!file.flush())
-        return Fail(errorString, file.errorString());
-    // The data must be on the device before the rename makes it the settings file.
-    if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
-        return Fail(errorString, QString::fromLocal8Bit(std::strerror(errno)));
-    if (!file.commit())
-        return Fail(errorString, file.errorString());
-    SyncDirectoryOf(path);
-    return true;
 }
 
 bool VerifyFileContents(const QString& path, const QByteArray& expected, QString* errorString)

@@ -2,6 +2,7 @@
 
 #include "IndicatorSettings.h"
 #include "Windows1252.h"
+#include "data/AtomicFile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -53,15 +54,6 @@ QList<SettingsLine> BuildSettingsLines(const TIndicatorSettings& settings, const
 
 // The whole file as bytes (Windows-1252, no byte-order mark).
 QByteArray BuildSettingsText(const TIndicatorSettings& settings, const QDateTime& utcNow);
-
-// Writes all bytes to an open device; false with the reason when the device
-// refuses or accepts only part of them.
-bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorString = nullptr);
-
-// Writes bytes to path atomically: a temporary file in the same directory,
-// flushed to the device, then renamed over the target. On failure the old
-// file is untouched, the temporary file is gone and errorString says why.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorString = nullptr);
 
 // Why writing `bytes` bytes to path failed, in plain words for the operator:
 // a missing or unreachable folder, a folder that cannot be written to, a full

@@ -2,6 +2,7 @@
 
 #include "app/AppDir.h"
 #include "data/AppConfig.h"
+#include "data/AtomicFile.h"
 #include "data/SiteConfig.h"
 
 #include <QFileInfo>
@@ -84,6 +85,10 @@ bool ConnectSqlite(QString* error)
 
 TFDM::TFDM()
 {
+    // The program writes files from here on (Config.ini, the database, the
+    // settings texts); one that reaches the file-size limit must fail and be
+    // reported, not end the program.
+    IgnoreFileSizeSignal();
     LoadAppConfig();
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+class QIODevice;
+
+// Writes all bytes to an open device; false with the reason when the device
+// refuses or accepts only part of them.
+bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorString = nullptr);
+
+// Writes bytes to path atomically: a temporary file in the same directory,
+// flushed to the device, then renamed over the target. On failure the old
+// file is untouched, the temporary file is gone and errorString says why.
+// An existing file keeps its permissions; a new one gets newFilePermissions
+// when they are given (the process's defaults otherwise).
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorString = nullptr,
+                         QFileDevice::Permissions newFilePermissions = {});
+
+// Makes a write past the process's file-size limit (RLIMIT_FSIZE) fail with
+// EFBIG, which the writers report, instead of ending the program with
+// SIGXFSZ. Called once at start-up, before the program writes any file.
+void IgnoreFileSizeSignal();
