@@ -76,12 +76,19 @@ TAppConfig& AppConfig()
 
 void LoadAppConfig()
 {
-    // An unreadable file is as good as a missing one: the defaults apply.
+    // Without the file every value takes its default. A file that is there
+    // but cannot be read is reported as such: the administrator has to mend
+    // it, not create it, and no later write replaces it.
     const TIniFile ini(ConfigFilePath());
-    if (!ini.loaded())
+    const QString caption = QStringLiteral("系统提示");
+    if (ini.status() == TIniFile::Status::Missing)
         ShowNotice(
             QStringLiteral("The configuration file does not exist. Please contact your system administrator"),
-            MsgWarning, QStringLiteral("系统提示"));
+            MsgWarning, caption);
+    else if (ini.status() == TIniFile::Status::Unreadable)
+        ShowNotice(
+            QStringLiteral("The configuration file cannot be read. Please contact your system administrator"),
+            MsgWarning, caption, QStringLiteral("%1: %2").arg(ini.path(), ini.errorString()));
 
     const auto read = [&ini](const char* section, const char* key, const QString& fallback, int kept) {
         return ini.readString(QLatin1String(section), QLatin1String(key), fallback).left(kept);

@@ -25,8 +25,9 @@ struct TAppConfig
 // The process-wide instance.
 TAppConfig& AppConfig();
 
-// Fills AppConfig() from AppFilePath("Config.ini"). A missing file is
-// reported to the user and every value takes its default.
+// Fills AppConfig() from AppFilePath("Config.ini"). A missing file and a file
+// that cannot be read are reported to the user (each in its own words), and
+// every value takes its default.
 void LoadAppConfig();
 
 // Defaults of the keys whose value is ours to choose.

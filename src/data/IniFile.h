@@ -1,45 +1,145 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
-// Config.ini and its kin, read and written the way Windows INI services do:
-// section and key names match without regard to case, keys may contain blanks
-// ("Last Profile Path") and are written literally, a key that is present but
-// empty reads as empty text (not as the default), and writing one key leaves
-// every other line of the file as it was, comments included.
+// Config.ini and its kin (barcode.ini), read and written the way Windows INI
+// services do: section and key names match without regard to case, keys may
+// contain blanks ("Last Profile Path") and are written literally, a key that
+// is present but empty reads as empty text (not as the default), and when a
+// key (or a section) appears twice the first one counts.
 //
-// A TIniFile reads the file once when created; each write goes to disk at once
-// (atomically) and is seen by later reads of the same object. No handle stays
-// open. Values are plain 8-bit text: a value that is valid UTF-8 is read as
-// UTF-8, anything else byte for byte as Latin-1; values are written as UTF-8.
-class TIniFile
+// One line model serves reading and writing, so that what a write changes is
+// exactly what a later read sees and every other line stays byte for byte as
+// it was:
+// - a line ends at CR LF, at LF or at a lone CR;
+// - blanks are the space and every control character (NUL included), so a
+//   run of NULs left by a power cut is an empty line, and blanks around
+//   names and values do not count;
+// - a line starting with "[" is a section header; its name runs to the last
+//   "]" on the line, or to the line's end when the "]" is missing;
+// - a line starting with ";" or "#" is a comment; any other line with "=" is
+//   a key; the remaining lines are kept and ignored;
+// - keys before the first section belong to none; sections of the same name
+//   count as one, in file order;
+// - one pair of double quotes around a value is removed (the writer adds a
+//   pair where a value would otherwise not come back as written);
+// - a file with a UTF-8 or UTF-16 byte-order mark is read in that encoding and
+//   written back in it; without one, each value that is valid UTF-8 is read as
+//   UTF-8 and anything else byte for byte as Latin-1, and values are written
+//   as UTF-8.
+class TIniDocument
 {
 public:
-    explicit TIniFile(const QString& path);
+    TIniDocument() = default;
+    // Reads the bytes of a file; every byte sequence is accepted.
+    explicit TIniDocument(const QByteArray& bytes);
 
-    const QString& path() const { return m_path; }
-    // Whether the file existed and could be read when the object was created.
-    bool loaded() const { return m_loaded; }
+    // The file's bytes, including every change made.
+    QByteArray bytes() const;
 
     // The value of the key, or defaultValue when the section or key is absent.
     QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
     bool contains(const QString& section, const QString& key) const;
 
-    // Sets the key, creating the file, the section or the key as needed.
-    // A value with a line break is refused (it would inject further keys).
+    // Sets the first occurrence of the key, or adds the key after the last
+    // key of the section's first occurrence, or adds the section at the end.
+    // Nothing else changes. Refuses (false with the reason, nothing changed)
+    // a value with a line break, and names that could not be read back.
     bool writeString(const QString& section, const QString& key, const QString& value,
                      QString* error = nullptr);
 
+    // Every key that counts, with its value, in file order.
+    struct Entry
+    {
+        QString section;
+        QString key;
+        QString value;
+        bool operator==(const Entry&) const = default;
+    };
+    QList<Entry> entries() const;
+
+    enum class Encoding { EightBit, Utf8Bom, Utf16LE, Utf16BE };
+    Encoding encoding() const { return m_encoding; }
+
 private:
-    bool lookup(const QString& section, const QString& key, QString* value) const;
+    struct Line
+    {
+        enum Kind { Other, Section, Key };
+        Kind kind = Other;
+        qsizetype start = 0;      // first unit of the line
+        qsizetype contentEnd = 0; // where its line end starts
+        qsizetype end = 0;        // after its line end
+        QString name;             // section or key name, trimmed and decoded
+        qsizetype valueStart = 0; // the value as stored (trimmed, quotes included)
+        qsizetype valueEnd = 0;
+    };
+
+    void parse();
+    QString decode(qsizetype start, qsizetype end) const;
+    QString encodeText(const QString& text) const;
+    QString valueOf(const Line& line) const;
+    QString lineEnd() const;
+    qsizetype findKey(const QString& section, const QString& key) const;
+
+    // The file as units: one per byte for 8-bit text (Latin-1, so every byte
+    // comes back), one per UTF-16 code unit otherwise. Line ends and blanks are
+    // the same units in both.
+    QString m_units;
+    QList<Line> m_lines;
+    QList<qsizetype> m_sectionOf; // per line: index of the section header line, -1 for none
+    Encoding m_encoding = Encoding::EightBit;
+    QByteArray m_oddByte; // a UTF-16 file's stray last byte, kept
+};
+
+// A settings file on disk. The file is read when the object is created; each
+// write reads it again, changes the one key and replaces the file atomically
+// (temporary file in the same folder, flushed, renamed), so that nothing is
+// lost when two objects write in turn or the power fails. A file that exists
+// but cannot be read is never written. A file created by a write is readable
+// by its owner only; an existing file keeps its permissions.
+class TIniFile
+{
+public:
+    explicit TIniFile(const QString& path);
+
+    enum class Status { Loaded, Missing, Unreadable };
+
+    const QString& path() const { return m_path; }
+    Status status() const { return m_status; }
+    // Whether the file existed and could be read when the object was created.
+    bool loaded() const { return m_status == Status::Loaded; }
+    // Why the file could not be read (status Unreadable).
+    const QString& errorString() const { return m_error; }
+
+    // The value of the key, or defaultValue when the section or key is absent.
+    QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
+    bool contains(const QString& section, const QString& key) const;
+
+    // Sets the key, creating the file, the section or the key as needed. False
+    // with a message naming the file and the reason when the value cannot be
+    // stored (a line break would inject further keys), the file cannot be read
+    // or cannot be written; the file is then unchanged.
+    bool writeString(const QString& section, const QString& key, const QString& value,
+                     QString* error = nullptr);
+
+    // A settings file larger than this is not one of ours and is not read.
+    static constexpr qint64 kMaxFileSize = 1024 * 1024;
+
+private:
+    // Reads the file into document; false with the reason when it exists but
+    // cannot be read (missing is not an error: *exists tells).
+    static bool read(const QString& path, TIniDocument* document, bool* exists, QString* error);
 
     QString m_path;
-    QByteArray m_bytes;
-    bool m_loaded = false;
+    TIniDocument m_document;
+    Status m_status = Status::Missing;
+    QString m_error;
 };
 
 // The program's own settings file: AppFilePath("Config.ini").
+inline constexpr const char* kConfigFileName = "Config.ini";
 QString ConfigFilePath();
 
 // One key of Config.ini, read or written in one go, e.g.

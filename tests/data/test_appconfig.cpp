@@ -1,11 +1,7 @@
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
-#include "TestFiles.h"
 #include "data/AppConfig.h"
-#include "data/IniFile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSet>
 #include <QtTest>
 
@@ -206,18 +202,10 @@ private slots:
         QVERIFY(m_prompts->messages().isEmpty());
     }
 
-    void missingFileWarnsAndTakesDefaults_data()
-    {
-        QTest::addColumn<bool>("folder");
-        QTest::newRow("no file") << false;
-        QTest::newRow("a folder in its place") << true;
-    }
+    // A file that is there but cannot be read has its own message (test_inifile).
     void missingFileWarnsAndTakesDefaults()
     {
-        QFETCH(bool, folder);
         TestAppDir dir;
-        if (folder)
-            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Config.ini")));
         AppConfig().DBMod = QStringLiteral("2");
         LoadAppConfig();
         QCOMPARE(m_prompts->messages(),
@@ -228,139 +216,6 @@ private slots:
         QCOMPARE(AppConfig().DBMod, QStringLiteral("0"));
         QCOMPARE(AppConfig().DBSource, QStringLiteral("127.0.0.1"));
         QCOMPARE(AppConfig().CId, QStringLiteral("01"));
-    }
-
-    // --- the INI file itself
-
-    void readsWithoutRegardToCase()
-    {
-        TestAppDir dir;
-        QVERIFY(dir.writeFile(QStringLiteral("a.ini"), "[PATH]\r\nlast profile PATH = C:\\x y\\p.txt \r\n"));
-        const TIniFile ini(dir.filePath(QStringLiteral("a.ini")));
-        QCOMPARE(
-            ini.readString(QStringLiteral("Path"), QStringLiteral("Last Profile Path"), QStringLiteral("-")),
-            QStringLiteral("C:\\x y\\p.txt"));
-        QCOMPARE(ini.readString(QStringLiteral("Path"), QStringLiteral("Device Path"), QStringLiteral("-")),
-                 QStringLiteral("-"));
-    }
-
-    void writeEditsOneLineAndKeepsTheRest_data()
-    {
-        QTest::addColumn<QByteArray>("before");
-        QTest::addColumn<QString>("section");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QByteArray>("after");
-        const QByteArray file = "; settings of the station\r\n"
-                                "\r\n"
-                                "[Server]\r\n"
-                                "; scrambled values below\r\n"
-                                "DBMod = 2 \r\n"
-                                "\r\n"
-                                "[Path]\r\n"
-                                "Device Path=/media/a\r\n"
-                                "; end\r\n";
-        QTest::newRow("existing key, own spelling kept")
-            << file << "server"
-            << "DBMOD"
-            << "0" << QByteArray(file).replace("DBMod = 2 \r\n", "DBMod=0\r\n");
-        QTest::newRow("new key after the section's last key")
-            << file << "Path"
-            << "Last Profile Path"
-            << "/home/op/my profile.txt"
-            << QByteArray(file).replace(
-                   "Device Path=/media/a\r\n",
-                   "Device Path=/media/a\r\nLast Profile Path=/home/op/my profile.txt\r\n");
-        QTest::newRow("new section at the end") << file << "Station"
-                                                << "CId"
-                                                << "01" << QByteArray(file + "[Station]\r\nCId=01\r\n");
-        QTest::newRow("file without final line end, LF kept")
-            << QByteArray("[Server]\nDBMod=2") << "Server"
-            << "DBSource"
-            << "abc" << QByteArray("[Server]\nDBMod=2\nDBSource=abc\n");
-        QTest::newRow("duplicate keys all set")
-            << QByteArray("[Path]\nDevice Path=/a\n[path]\ndevice path=/b\n") << "Path"
-            << "Device Path"
-            << "/c" << QByteArray("[Path]\nDevice Path=/c\n[path]\ndevice path=/c\n");
-    }
-    void writeEditsOneLineAndKeepsTheRest()
-    {
-        QFETCH(QByteArray, before);
-        QFETCH(QString, section);
-        QFETCH(QString, key);
-        QFETCH(QString, value);
-        QFETCH(QByteArray, after);
-        TestAppDir dir;
-        const QString path = dir.filePath(QStringLiteral("Config.ini"));
-        QVERIFY(dir.writeFile(QStringLiteral("Config.ini"), before));
-        TIniFile ini(path);
-        QString error;
-        QVERIFY2(ini.writeString(section, key, value, &error), qPrintable(error));
-        QCOMPARE(ReadAll(path), after);
-        QCOMPARE(TIniFile(path).readString(section, key, QStringLiteral("-")), value);
-        QCOMPARE(ini.readString(section, key, QStringLiteral("-")), value);
-    }
-
-    void valuesComeBackAsWritten_data()
-    {
-        QTest::addColumn<QString>("value");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("blanks inside") << QStringLiteral("C:\\My Profiles\\trip 1.txt");
-        QTest::newRow("outer blanks") << QStringLiteral("  padded ");
-        QTest::newRow("outer quotes") << QStringLiteral("\"quoted\"");
-        QTest::newRow("lone quote") << QStringLiteral("\"");
-        QTest::newRow("comment characters") << QStringLiteral(";not a comment # either");
-        QTest::newRow("equals signs") << QStringLiteral("a=b=c");
-        QTest::newRow("whole alphabet") << ConfigScrambleAlphabet();
-        QTest::newRow("Latin-1") << QStringLiteral("Gerät ß");
-        QTest::newRow("beyond Latin-1") << QStringLiteral("/media/用户/记录仪");
-    }
-    void valuesComeBackAsWritten()
-    {
-        QFETCH(QString, value);
-        TestAppDir dir;
-        QString error;
-        QVERIFY2(WriteConfigString(QStringLiteral("Path"), QStringLiteral("Device Path"), value, &error),
-                 qPrintable(error));
-        QCOMPARE(ReadConfigString(QStringLiteral("Path"), QStringLiteral("Device Path"), QStringLiteral("-")),
-                 value);
-    }
-
-    void keyWithBlanksWrittenLiterally()
-    {
-        TestAppDir dir;
-        QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath,
-                                  QStringLiteral("/p a.txt")));
-        QCOMPARE(ReadAll(ConfigFilePath()), QByteArray("[Path]\r\nLast Profile Path=/p a.txt\r\n"));
-    }
-
-    void eightBitFileReadAsLatin1()
-    {
-        TestAppDir dir;
-        QVERIFY(dir.writeFile(QStringLiteral("Config.ini"), "[Path]\nDevice Path=D:\\Ger\xe4t\n"));
-        QCOMPARE(ReadConfigString(QStringLiteral("Path"), QStringLiteral("Device Path")),
-                 QStringLiteral("D:\\Gerät"));
-    }
-
-    void lineBreakRefusedAndNothingWritten()
-    {
-        TestAppDir dir;
-        QVERIFY(dir.writeFile(QStringLiteral("Config.ini"), "[Server]\nDBMod=2\n"));
-        QString error;
-        QVERIFY(!WriteConfigString(QStringLiteral("Path"), QStringLiteral("Device Path"),
-                                   QStringLiteral("/a\n[Server]\nDBMod=0"), &error));
-        QVERIFY(!error.isEmpty());
-        QCOMPARE(ReadAll(ConfigFilePath()), QByteArray("[Server]\nDBMod=2\n"));
-    }
-
-    void unwritableFileReportsError()
-    {
-        TestAppDir dir;
-        TIniFile ini(dir.filePath(QStringLiteral("missing/Config.ini")));
-        QString error;
-        QVERIFY(
-            !ini.writeString(QStringLiteral("Server"), QStringLiteral("DBMod"), QStringLiteral("2"), &error));
-        QVERIFY2(error.contains(QLatin1String("missing/Config.ini")), qPrintable(error));
     }
 
 private:
