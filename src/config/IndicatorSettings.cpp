@@ -18,6 +18,8 @@ QList<TAlarmRule> EffectiveAlarms(const TAlarmSet& set)
 
 QString TimeZoneText(int index)
 {
+    if (index < 0 || index >= kTimeZoneCount)
+        return {};
     const int minutes = (index - 24) * 30;
     const int magnitude = minutes < 0 ? -minutes : minutes;
     const QString hhmm = QStringLiteral("%1:%2")
@@ -69,6 +71,60 @@ QString ThresholdProblem(const QString& text, const QString& name)
         return QStringLiteral("The %1 is too large for the settings file (it must lie between -999 and 999). "
                               "Please correct it.")
             .arg(name);
+    return {};
+}
+
+// A choice holds the index of one of its items; the writer would otherwise
+// write the second item's text for any index but 0.
+QString ChoiceProblem(int index, int count, const QString& name)
+{
+    if (index >= 0 && index < count)
+        return {};
+    return QStringLiteral("The %1 is not one of its choices. Please choose one.").arg(name);
+}
+
+QString ChoicesProblem(const TIndicatorSettings& s, SettingsField* field)
+{
+    const struct
+    {
+        int index;
+        int count;
+        SettingsField::Kind kind;
+        const char* name;
+    } choices[] = {
+        {s.TimeZoneIndex, kTimeZoneCount, SettingsField::TimeZone, "time zone"},
+        {s.StopMode, 2, SettingsField::StopMode, "stop mode"},
+        {s.Language, 2, SettingsField::Language, "report language"},
+        {s.TemperatureUnit, 2, SettingsField::TemperatureUnit, "temperature unit"},
+        {s.ProbeType, 2, SettingsField::ProbeType, "probe type"},
+        {s.TimesOfUse, 2, SettingsField::TimesOfUse, "times of use"},
+        {s.PdfTimeFormat, 2, SettingsField::PdfTimeFormat, "time format of the PDF report"},
+    };
+    for (const auto& c : choices) {
+        if (QString p = ChoiceProblem(c.index, c.count, QLatin1String(c.name)); !p.isEmpty()) {
+            *field = Field(c.kind);
+            return p;
+        }
+    }
+    for (const SettingsField::Set which : {SettingsField::Temperature, SettingsField::Humidity}) {
+        const TAlarmSet& set = which == SettingsField::Temperature ? s.TemperatureAlarms : s.HumidityAlarms;
+        const QString setName =
+            which == SettingsField::Temperature ? QStringLiteral("temperature") : QStringLiteral("humidity");
+        for (int n = 1; n <= int(set.size()); ++n) {
+            const TAlarmRule& rule = set[size_t(n - 1)];
+            const QString ruleName = QStringLiteral("%1 alarm %2").arg(setName).arg(n);
+            if (QString p = ChoiceProblem(rule.Direction, 2, QStringLiteral("direction of ") + ruleName);
+                !p.isEmpty()) {
+                *field = {SettingsField::AlarmDirection, which, n};
+                return p;
+            }
+            if (QString p = ChoiceProblem(rule.Condition, 2, QStringLiteral("condition of ") + ruleName);
+                !p.isEmpty()) {
+                *field = {SettingsField::AlarmCondition, which, n};
+                return p;
+            }
+        }
+    }
     return {};
 }
 
@@ -154,6 +210,12 @@ bool IsBlank(const QString& text)
 // return no message, so the caller shows its incomplete-parameter message.
 ValidationResult ValidateSettings(const TIndicatorSettings& s, bool requireOutputFormat)
 {
+    // The windows offer nothing else, so these fail only for a record made
+    // elsewhere; all of them, also where a field does not count now.
+    SettingsField choice;
+    if (const QString p = ChoicesProblem(s, &choice); !p.isEmpty())
+        return Fault(choice, p);
+
     if (IsBlank(s.RecordingDays))
         return Fault(Field(SettingsField::RecordingDays));
     if (QString p = WholeFieldProblem(s.RecordingDays, 3, QStringLiteral("recording period (days)"));

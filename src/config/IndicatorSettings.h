@@ -75,7 +75,8 @@ QString TrimBlanks(const QString& text);
 bool IsBlank(const QString& text);
 
 inline constexpr int kTimeZoneCount = 49;
-// "(UTC -12:00)" … "(UTC -00:30)", "(UTC+00:00)" … "(UTC+12:00)".
+// "(UTC -12:00)" … "(UTC -00:30)", "(UTC+00:00)" … "(UTC+12:00)" for the
+// indexes 0 to 48; empty for any other index, which names no entry.
 QString TimeZoneText(int index);
 
 // The field a failed check points at, so the window can focus its control.
@@ -94,12 +95,22 @@ struct SettingsField
         PdfTripDescription,
         AlarmThreshold,
         AlarmTime,
+        // The choices: each holds the index of one of its items.
+        StopMode,
+        Language,
+        TemperatureUnit,
+        ProbeType,
+        TimesOfUse,
+        PdfTimeFormat,
+        TimeZone,
+        AlarmDirection,
+        AlarmCondition,
     };
     enum Set { Temperature, Humidity };
 
     Kind kind = None;
     Set set = Temperature;
-    int rule = 0; // 1..8 for the alarm fields
+    int rule = 0; // 1..8 for the alarm fields (AlarmThreshold to AlarmCondition)
 
     bool operator==(const SettingsField&) const = default;
 };
@@ -118,7 +129,8 @@ struct ValidationResult
 // "Please choose at least one output format!" itself when requireOutputFormat
 // is set and no format is chosen. A missing value fails with an empty message
 // (the caller shows its incomplete-parameter message); a value the settings
-// text cannot hold (not a number, too wide, a PDF text with characters the
-// file cannot carry) fails with a message naming the field, which the caller
-// shows with caption "Prompt" and the information icon.
+// text cannot hold (a choice outside its items or a time zone outside 0 to 48,
+// checked first; not a number, too wide, a PDF text with characters the file
+// cannot carry) fails with a message naming the field, which the caller shows
+// with caption "Prompt" and the information icon.
 ValidationResult ValidateSettings(const TIndicatorSettings& settings, bool requireOutputFormat);

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 using Edit = std::function<void(TIndicatorSettings&)>;
 Q_DECLARE_METATYPE(Edit)
@@ -93,6 +94,12 @@ private slots:
         QTest::newRow("25") << 25 << QStringLiteral("(UTC+00:30)");
         QTest::newRow("40") << 40 << QStringLiteral("(UTC+08:00)");
         QTest::newRow("48") << 48 << QStringLiteral("(UTC+12:00)");
+        // No entry, and no overflow on the way to saying so.
+        QTest::newRow("-1") << -1 << QString();
+        QTest::newRow("49") << 49 << QString();
+        QTest::newRow("1000") << 1000 << QString();
+        QTest::newRow("INT_MIN") << std::numeric_limits<int>::min() << QString();
+        QTest::newRow("INT_MAX") << std::numeric_limits<int>::max() << QString();
     }
     void timeZoneText()
     {
@@ -454,6 +461,65 @@ private slots:
             s.PdfShowDevice = true;
             s.PdfDevice = QStringLiteral("\u4e2d");
         });
+
+        // Choices outside their items: refused with a message naming the field,
+        // before anything else; whether the field counts now or not.
+        const auto notAChoice = [](const char* name) {
+            return QStringLiteral("The %1 is not one of its choices. Please choose one.")
+                .arg(QLatin1String(name));
+        };
+        const auto choice = [&](const char* row, Edit edit, SettingsField field, const char* name) {
+            fail(row, true, edit, field, notAChoice(name));
+        };
+        choice(
+            "time zone 49", [](auto& s) { s.TimeZoneIndex = 49; }, Plain(SettingsField::TimeZone),
+            "time zone");
+        choice(
+            "time zone -1", [](auto& s) { s.TimeZoneIndex = -1; }, Plain(SettingsField::TimeZone),
+            "time zone");
+        choice(
+            "time zone 1000, before a missing value",
+            [](auto& s) {
+                s.TimeZoneIndex = 1000;
+                s.RecordingDays.clear();
+            },
+            Plain(SettingsField::TimeZone), "time zone");
+        choice(
+            "time zone INT_MIN", [](auto& s) { s.TimeZoneIndex = std::numeric_limits<int>::min(); },
+            Plain(SettingsField::TimeZone), "time zone");
+        choice(
+            "stop mode 2", [](auto& s) { s.StopMode = 2; }, Plain(SettingsField::StopMode), "stop mode");
+        choice(
+            "language -1", [](auto& s) { s.Language = -1; }, Plain(SettingsField::Language),
+            "report language");
+        choice(
+            "unit 2, temperature not recorded",
+            [](auto& s) {
+                s.TemperatureUnit = 2;
+                s.CollectTemperature = false;
+            },
+            Plain(SettingsField::TemperatureUnit), "temperature unit");
+        choice(
+            "probe type 2", [](auto& s) { s.ProbeType = 2; }, Plain(SettingsField::ProbeType), "probe type");
+        choice(
+            "times of use 7", [](auto& s) { s.TimesOfUse = 7; }, Plain(SettingsField::TimesOfUse),
+            "times of use");
+        choice(
+            "time format 2, not shown", [](auto& s) { s.PdfTimeFormat = 2; },
+            Plain(SettingsField::PdfTimeFormat), "time format of the PDF report");
+        choice(
+            "direction of temperature rule 3", [](auto& s) { s.TemperatureAlarms[2].Direction = 2; },
+            AlarmField(SettingsField::AlarmDirection, T, 3), "direction of temperature alarm 3");
+        choice(
+            "condition of humidity rule 8", [](auto& s) { s.HumidityAlarms[7].Condition = -1; },
+            AlarmField(SettingsField::AlarmCondition, H, 8), "condition of humidity alarm 8");
+        pass("every choice at its last item", true, [](auto& s) {
+            s.TimeZoneIndex = 48;
+            s.StopMode = s.Language = s.TemperatureUnit = s.ProbeType = s.TimesOfUse = s.PdfTimeFormat = 1;
+            for (TAlarmRule& rule : s.TemperatureAlarms)
+                rule.Direction = rule.Condition = 1;
+        });
+
         fail(
             "PDF text before alarms", true,
             [](auto& s) {

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 #include <unistd.h>
 
 using Edit = std::function<void(TIndicatorSettings&)>;
@@ -219,6 +220,14 @@ private slots:
         QFETCH(int, zone);
         QFETCH(QString, text);
         QCOMPARE(LoggerTimeText(now, zone), text);
+    }
+
+    // No index is refused here (the check before a write does that), and none
+    // overflows on the way; the sanitizer build reports one that would.
+    void loggerTimeOfAnyIndex()
+    {
+        for (const int zone : {std::numeric_limits<int>::min(), -1, 49, std::numeric_limits<int>::max()})
+            QCOMPARE(LoggerTimeText(kExampleNow, zone).size(), 17);
     }
 
     void workedExampleByteForByte()

@@ -22,6 +22,20 @@
 
 namespace {
 
+QWidget* AlarmControl(const TAlarmRow& row, SettingsField::Kind kind)
+{
+    switch (kind) {
+    case SettingsField::AlarmTime:
+        return row.edtAlarmTime;
+    case SettingsField::AlarmDirection:
+        return row.rgAlarm;
+    case SettingsField::AlarmCondition:
+        return row.cbbAlarmCondition;
+    default:
+        return row.edtAlarmTemperature;
+    }
+}
+
 constexpr int kLeftPanelWidth = 615;
 constexpr int kNumberEditWidth = 56;
 constexpr int kChoiceWidth = 300;
@@ -489,12 +503,27 @@ QWidget* TConfigEditor::fieldControl(const SettingsField& field) const
         return edtDeviceID;
     case SettingsField::PdfTripDescription:
         return edtTripDescription;
+    case SettingsField::StopMode:
+        return rgStopMode;
+    case SettingsField::Language:
+        return rgLanguage;
+    case SettingsField::TemperatureUnit:
+        return rgUnit;
+    case SettingsField::ProbeType:
+        return rgProbeType;
+    case SettingsField::TimesOfUse:
+        return rgTimesOfUse;
+    case SettingsField::PdfTimeFormat:
+        return rgTimeFormat;
+    case SettingsField::TimeZone:
+        return cbbTimeZone;
     case SettingsField::AlarmThreshold:
     case SettingsField::AlarmTime:
+    case SettingsField::AlarmDirection:
+    case SettingsField::AlarmCondition:
         if (field.rule < 1 || field.rule > TAlarmRowSet::kRowCount)
             return nullptr;
-        return field.kind == SettingsField::AlarmTime ? alarms(field.set).row(field.rule).edtAlarmTime
-                                                      : alarms(field.set).row(field.rule).edtAlarmTemperature;
+        return AlarmControl(alarms(field.set).row(field.rule), field.kind);
     }
     return nullptr;
 }
@@ -517,7 +546,7 @@ void TConfigEditor::focusField(const SettingsField& field)
     QWidget* control = fieldControl(field);
     if (!control)
         return;
-    if (field.kind == SettingsField::AlarmThreshold || field.kind == SettingsField::AlarmTime) {
+    if (field.rule > 0) { // a field of an alarm row
         // A field on a tab that is shown but not in front is brought forward.
         QWidget* page = field.set == SettingsField::Humidity ? ts2 : ts1;
         const int index = m_pages->indexOf(page);
