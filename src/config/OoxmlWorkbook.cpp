@@ -303,6 +303,7 @@ struct OoxmlWorkbook::Private
     bool dropCalcChain();
     bool requestRecalculation();
     bool fixTemplateContentType();
+    bool checkContentTypes();
 };
 
 bool OoxmlWorkbook::Private::findActiveSheet()
@@ -672,6 +673,40 @@ bool OoxmlWorkbook::Private::fixTemplateContentType()
     return true;
 }
 
+// A spreadsheet program opens a package only when its content types name
+// the workbook and its sheets; a template without them would give a file
+// that cannot be opened.
+bool OoxmlWorkbook::Private::checkContentTypes()
+{
+    ZipPart* typesEntry = find("[Content_Types].xml");
+    if (!typesEntry)
+        return fail(QStringLiteral("The package has no content types"));
+    pugi::xml_document types;
+    if (!Parse(types, typesEntry->data) || !Is(types.document_element(), "Types"))
+        return fail(QStringLiteral("The content types cannot be read"));
+    const auto typeOf = [&types](const std::string& part) {
+        const QString partName = QLatin1Char('/') + QString::fromStdString(part);
+        const pugi::xml_node root = types.document_element();
+        for (pugi::xml_node o = Child(root, "Override"); o; o = Next(o, "Override"))
+            if (QString::fromUtf8(QByteArray::fromPercentEncoding(o.attribute("PartName").value()))
+                    .compare(partName, Qt::CaseInsensitive) == 0)
+                return std::string(o.attribute("ContentType").value());
+        const auto dot = part.rfind('.');
+        const QString extension =
+            QString::fromStdString(dot == std::string::npos ? std::string() : part.substr(dot + 1));
+        for (pugi::xml_node e = Child(root, "Default"); e; e = Next(e, "Default"))
+            if (QString::fromUtf8(e.attribute("Extension").value()).compare(extension, Qt::CaseInsensitive) ==
+                0)
+                return std::string(e.attribute("ContentType").value());
+        return std::string();
+    };
+    if (!EndsWith(typeOf(workbookPart), ".main+xml"))
+        return fail(QStringLiteral("The content types do not name the workbook"));
+    if (!EndsWith(typeOf(sheetPart), "worksheet+xml"))
+        return fail(QStringLiteral("The content types do not name the active sheet"));
+    return true;
+}
+
 // --- public interface --------------------------------------------------------
 
 OoxmlWorkbook::OoxmlWorkbook() : d(std::make_unique<Private>()) {}
@@ -681,7 +716,7 @@ OoxmlWorkbook::~OoxmlWorkbook() = default;
 bool OoxmlWorkbook::load(const QByteArray& package)
 {
     d = std::make_unique<Private>();
-    if (ReadZipParts(package, &d->entries, &d->error) && d->findActiveSheet())
+    if (ReadZipParts(package, &d->entries, &d->error) && d->findActiveSheet() && d->checkContentTypes())
         return true;
     const QString reason = d->error;
     d = std::make_unique<Private>();
@@ -692,12 +727,20 @@ bool OoxmlWorkbook::load(const QByteArray& package)
 bool OoxmlWorkbook::loadFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto fail = [this](const QString& reason) {
         d = std::make_unique<Private>();
-        d->error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        d->error = reason;
         return false;
-    }
-    return load(file.readAll());
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    // The archive is never much larger than what it holds.
+    const QByteArray package = file.read(kMaxZipTotalSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    if (package.size() > kMaxZipTotalSize)
+        return fail(QStringLiteral("The file is larger than %1 MiB").arg(kMaxZipTotalSize / (1024 * 1024)));
+    return load(package);
 }
 
 bool OoxmlWorkbook::setCellText(int row, int column, const QString& text)

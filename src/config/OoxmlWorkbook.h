@@ -18,7 +18,9 @@ public:
     Q_DISABLE_COPY_MOVE(OoxmlWorkbook)
 
     // Reads the package and finds its active worksheet. False with
-    // errorString() when it is not a workbook we can fill.
+    // errorString() (the reason, in plain words) when it is not a workbook we
+    // can fill: not a zip archive, larger than the limits of ReadZipParts, no
+    // workbook or active worksheet, or content types that do not name them.
     bool load(const QByteArray& package);
     bool loadFile(const QString& path);
 

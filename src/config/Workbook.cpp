@@ -148,6 +148,8 @@ WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const Q
     const QString templatePath = AppFilePath(QString::fromLatin1(kWorkbookTemplateName));
     if (!book.loadFile(templatePath)) {
         qWarning().noquote() << "Workbook template not usable:" << book.errorString();
+        // The message is the one the program has always shown for a template
+        // it cannot use; the detail says what is wrong with it.
         ShowPrompt(QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed."),
                    kCaption, MsgError,
                    QStringLiteral("The workbook template \"%1\" beside the program cannot be used: %2")

@@ -4,15 +4,42 @@
 
 namespace {
 
-// A document part is a few kilobytes; an entry this large is not one of ours
-// and would only exhaust memory.
-constexpr zip_uint64_t kMaxPartSize = 256u * 1024 * 1024;
-
 bool Fail(QString* errorString, const QString& reason)
 {
     if (errorString)
         *errorString = reason;
     return false;
+}
+
+QString Mebibytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+}
+
+// The limits, on the sizes the central directory declares.
+bool CheckSizes(zip_t* archive, QString* errorString)
+{
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || count > kMaxZipEntries)
+        return Fail(errorString, QStringLiteral("The package has more than %1 parts").arg(kMaxZipEntries));
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE))
+            return Fail(errorString,
+                        QStringLiteral("Damaged package: %1").arg(QString::fromUtf8(zip_strerror(archive))));
+        if (st.size > zip_uint64_t(kMaxZipPartSize))
+            return Fail(errorString, QStringLiteral("The part %1 is larger than %2")
+                                         .arg(QString::fromUtf8(st.name), Mebibytes(kMaxZipPartSize)));
+        total += qint64(st.size);
+        if (total > kMaxZipTotalSize)
+            return Fail(
+                errorString,
+                QStringLiteral("The parts together are larger than %1").arg(Mebibytes(kMaxZipTotalSize)));
+    }
+    return true;
 }
 
 } // namespace
@@ -29,12 +56,12 @@ bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QStrin
         zip_error_fini(&zerr);
         if (source)
             zip_source_free(source);
-        return Fail(errorString, QStringLiteral("Not a zip archive: %1").arg(reason));
+        return Fail(errorString, QStringLiteral("It is not a zip archive (%1)").arg(reason));
     }
     zip_error_fini(&zerr);
 
-    bool ok = true;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    bool ok = CheckSizes(archive, errorString);
+    const zip_int64_t count = ok ? zip_get_num_entries(archive, 0) : 0;
     for (zip_int64_t i = 0; ok && i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -50,11 +77,6 @@ bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QStrin
             entry.directory = true;
             parts->push_back(std::move(entry));
             continue;
-        }
-        if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartSize) {
-            ok = Fail(errorString,
-                      QStringLiteral("Part too large: %1").arg(QString::fromStdString(entry.name)));
-            break;
         }
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
         if (!file) {

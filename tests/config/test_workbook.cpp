@@ -748,21 +748,67 @@ private slots:
         QCOMPARE(prompts.problems(), QString());
     }
 
+    // A template that cannot be filled: the message for a missing spreadsheet
+    // program, the reason in its detail, and no file written.
     void unusableTemplate_data()
     {
         QTest::addColumn<QByteArray>("templateBytes"); // empty: no template at all
-        QTest::newRow("missing") << QByteArray();
-        QTest::newRow("not a package") << QByteArray("Thermal indicator settings\r\n");
-        QList<std::pair<QString, QByteArray>> parts = ForeignTemplate(QString(), QStringLiteral("r"), false);
-        parts.removeIf([](const auto& part) { return part.first == QLatin1String("xl/workbook.xml"); });
-        QTemporaryDir dir;
-        WriteParts(dir.filePath(QStringLiteral("t.xlsx")), parts);
-        QTest::newRow("package without a workbook") << ReadAll(dir.filePath(QStringLiteral("t.xlsx")));
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << "No such file or directory";
+        QTest::newRow("not a package") << QByteArray("Thermal indicator settings\r\n") << "not a zip archive";
+
+        using PartList = QList<std::pair<QString, QByteArray>>;
+        const auto package = [](const std::function<void(PartList&)>& change) {
+            PartList parts = ForeignTemplate(QString(), QStringLiteral("r"), false);
+            change(parts);
+            QTemporaryDir dir;
+            WriteParts(dir.filePath(QStringLiteral("t.xlsx")), parts);
+            return ReadAll(dir.filePath(QStringLiteral("t.xlsx")));
+        };
+        const auto without = [](const char* name) {
+            return [name](PartList& parts) {
+                parts.removeIf([name](const auto& part) { return part.first == QLatin1String(name); });
+            };
+        };
+        const auto replaced = [](const char* name, const QByteArray& data) {
+            return [name, data](PartList& parts) {
+                for (auto& part : parts)
+                    if (part.first == QLatin1String(name))
+                        part.second = data;
+            };
+        };
+        constexpr qsizetype MiB = 1024 * 1024;
+        QTest::newRow("package without a workbook")
+            << package(without("xl/workbook.xml")) << "holds no workbook";
+        QTest::newRow("active sheet missing")
+            << package(without("xl/worksheets/sheet2.xml")) << "active sheet is missing";
+        QTest::newRow("one part too large") << package([](PartList& parts) {
+            parts.append({QStringLiteral("xl/media/image1.png"), QByteArray(33 * MiB, '\0')});
+        }) << "xl/media/image1.png is larger than 32 MiB";
+        QTest::newRow("parts together too large") << package([](PartList& parts) {
+            for (int i = 1; i <= 3; ++i)
+                parts.append({QStringLiteral("xl/media/image%1.png").arg(i), QByteArray(30 * MiB, '\0')});
+        }) << "together are larger than 64 MiB";
+        QTest::newRow("no content types")
+            << package(without("[Content_Types].xml")) << "has no content types";
+        QTest::newRow("content types broken")
+            << package(replaced("[Content_Types].xml",
+                                "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/"
+                                "package/2006/content-types\"><Default Extension="))
+            << "content types cannot be read";
+        QTest::newRow("content types without the active sheet")
+            << package(
+                   replaced("[Content_Types].xml",
+                            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                            "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                            "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"))
+            << "do not name the active sheet";
     }
 
     void unusableTemplate()
     {
         QFETCH(QByteArray, templateBytes);
+        QFETCH(QString, reason);
         TestAppDir app;
         if (!templateBytes.isEmpty())
             QVERIFY(app.writeFile(kTemplate, templateBytes));
@@ -779,7 +825,8 @@ private slots:
         // The detail names the template and why it cannot be used.
         QVERIFY2(shown.detail.startsWith(
                      QStringLiteral("The workbook template \"%1\" beside the program cannot be used: ")
-                         .arg(app.filePath(kTemplate))),
+                         .arg(app.filePath(kTemplate))) &&
+                     shown.detail.contains(reason),
                  qPrintable(shown.detail));
         QVERIFY(!QFile::exists(app.filePath(QStringLiteral("out.xlsx"))));
         QCOMPARE(prompts.problems(), QString());
