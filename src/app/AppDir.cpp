@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kConfigName = QStringLiteral("Config.ini");
@@ -15,6 +17,31 @@ AppDirMode g_overrideMode = AppDirMode::Portable;
 QString g_chosen;
 AppDirMode g_mode = AppDirMode::Portable;
 QString g_siteConfig;
+
+// The files that lie beside the program and belong to it.
+const char* const kProgramFiles[] = {
+    "Config.ini",
+    "ParamConfig.db",
+    "ParamConfig.db-journal",
+    "ParamConfig.db-wal",
+    "ParamConfig.db-shm",
+    "barcode.ini",
+    "Thermal indicator settings, USER.xlsx",
+};
+
+bool SameFile(const QString& a, const QString& b)
+{
+    struct stat sa;
+    struct stat sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+QString Canonical(const QString& dir)
+{
+    return QFileInfo(dir).canonicalFilePath();
+}
 
 constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
 constexpr QFile::Permissions kOwnerOnlyFolder = kOwnerOnlyFile | QFile::ExeOwner;
@@ -184,4 +211,41 @@ QString AppFilePath(const QString& fileName)
     if (dir.endsWith(QDir::separator()))
         return dir + fileName;
     return dir + QDir::separator() + fileName;
+}
+
+QString ProgramFileAt(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo target(path);
+    const QString targetDir = Canonical(target.absolutePath());
+    const bool inAppDir = !targetDir.isEmpty() && targetDir == Canonical(AppDirectory());
+    const auto matches = [&](const QString& name, const QString& ownPath) {
+        return (inAppDir && target.fileName().compare(name, Qt::CaseInsensitive) == 0) ||
+               SameFile(path, ownPath);
+    };
+    for (const char* file : kProgramFiles) {
+        const QString name = QString::fromUtf8(file);
+        if (matches(name, AppFilePath(name)))
+            return name;
+    }
+    if (QCoreApplication::instance()) {
+        const QString program = QCoreApplication::applicationFilePath();
+        const QString name = QFileInfo(program).fileName();
+        if ((inAppDir && Canonical(AppDirectory()) == Canonical(QCoreApplication::applicationDirPath()) &&
+             target.fileName().compare(name, Qt::CaseInsensitive) == 0) ||
+            SameFile(path, program))
+            return name;
+    }
+    return {};
+}
+
+QString ProgramFileRefusal(const QString& path)
+{
+    const QString name = ProgramFileAt(path);
+    if (name.isEmpty())
+        return {};
+    return QStringLiteral("\"%1\" is one of this program's own files and cannot be replaced. "
+                          "Please choose another name.")
+        .arg(name);
 }

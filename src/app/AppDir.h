@@ -58,3 +58,13 @@ QString SiteConfigPath();
 // directory in the portable mode, the user's documents folder otherwise.
 QString DocumentFolder();
 QString DocumentFilePath(const QString& fileName);
+
+// The name of the program's own file that a save to path would replace, or
+// empty when path is none of them. Own files are those in the application
+// directory (Config.ini, ParamConfig.db with the files SQLite keeps beside it,
+// barcode.ini, the workbook template) and the program itself. A name that
+// differs only in case counts (the directory may lie on a drive that ignores
+// case), and so does another path to the same file (a link).
+QString ProgramFileAt(const QString& path);
+// The message that refuses such a save, or empty when path is not one of them.
+QString ProgramFileRefusal(const QString& path);

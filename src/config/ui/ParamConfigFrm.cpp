@@ -25,6 +25,17 @@ QString DateStamp()
     return NowLocal().toString(QStringLiteral("ddMMyyyy"));
 }
 
+// A profile never replaces the program's own files (its settings, its
+// database, the workbook template, the program itself).
+bool RefusedAsProgramFile(const QString& path)
+{
+    const QString refusal = ProgramFileRefusal(path);
+    if (refusal.isEmpty())
+        return false;
+    ShowPrompt(refusal, kPrompt, MsgWarning);
+    return true;
+}
+
 } // namespace
 
 TParamConfigFrm::TParamConfigFrm(QWidget* parent) : QDialog(parent)
@@ -117,7 +128,7 @@ void TParamConfigFrm::SaveAsProfile()
         Dialogs().saveFile(this, QStringLiteral("Save As"),
                            DocumentFilePath(QStringLiteral("setting") + DateStamp() + QStringLiteral(".txt")),
                            QString(), QStringLiteral("txt"));
-    if (textPath.isEmpty())
+    if (textPath.isEmpty() || RefusedAsProgramFile(textPath))
         return;
     // Each writer reports its own failure; the flow just ends.
     if (!WriteSettingsText(settings, textPath, SettingsTextVariant::Profile))
@@ -128,7 +139,7 @@ void TParamConfigFrm::SaveAsProfile()
                            DocumentFilePath(QStringLiteral("Thermal indicator settings, USER-") +
                                             DateStamp() + QStringLiteral(".xlsx")),
                            QString(), QStringLiteral("xlsx"));
-    if (bookPath.isEmpty())
+    if (bookPath.isEmpty() || RefusedAsProgramFile(bookPath))
         return;
     // A declined replace leaves the workbook unwritten: no success to report.
     if (WriteSettingsWorkbook(settings, bookPath, WorkbookVariant::Full) != WorkbookResult::Saved)

@@ -751,6 +751,54 @@ private slots:
                  documents + QStringLiteral("Thermal indicator settings, USER-09122025.xlsx"));
     }
 
+    // The program's own files are never replaced by a profile: a message, the
+    // file as it was, and the flow ends there.
+    void saveOntoProgramFilesIsRefused_data()
+    {
+        QTest::addColumn<bool>("asWorkbook");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("ownName");
+        const QString templateName = QString::fromLatin1(kWorkbookTemplateName);
+        QTest::newRow("text onto Config.ini") << false << "Config.ini"
+                                              << "Config.ini";
+        QTest::newRow("text onto the database") << false << "ParamConfig.db"
+                                                << "ParamConfig.db";
+        QTest::newRow("text onto the template") << false << templateName << templateName;
+        QTest::newRow("workbook onto the template") << true << templateName << templateName;
+        QTest::newRow("workbook onto Config.ini in other case") << true << "CONFIG.INI"
+                                                                << "Config.ini";
+    }
+    void saveOntoProgramFilesIsRefused()
+    {
+        QFETCH(bool, asWorkbook);
+        QFETCH(QString, fileName);
+        QFETCH(QString, ownName);
+        QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+        for (const char* own : {"Config.ini", "ParamConfig.db"})
+            QVERIFY(m_appDir->writeFile(QString::fromLatin1(own), QByteArray("own file ") + own));
+        QMap<QString, QByteArray> before;
+        for (const QString& name : DirEntries(m_appDir->path()))
+            before.insert(name, ReadAll(m_appDir->filePath(name)));
+        QTemporaryDir out;
+        if (asWorkbook)
+            m_dialogs->answer(out.filePath(QStringLiteral("profile.txt")));
+        m_dialogs->answer(AppFilePath(fileName));
+
+        QTest::mouseClick(control<QPushButton>("btnSave"), Qt::LeftButton);
+
+        const ScriptedPrompts::Message refused{
+            QStringLiteral("\"%1\" is one of this program's own files and cannot be replaced. "
+                           "Please choose another name.")
+                .arg(ownName),
+            QStringLiteral("Prompt"), 48};
+        QCOMPARE(m_prompts->messages(), QList<ScriptedPrompts::Message>{refused});
+        QCOMPARE(m_dialogs->requests().size(), asWorkbook ? 2 : 1);
+        QCOMPARE(QFile::exists(out.filePath(QStringLiteral("profile.txt"))), asWorkbook);
+        QCOMPARE(DirEntries(m_appDir->path()), QStringList(before.keys()));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(ReadAll(m_appDir->filePath(it.key())) == it.value(), qPrintable(it.key()));
+    }
+
     void menuEntryOpensTheWindow()
     {
         TFrmMain main;
