@@ -288,9 +288,9 @@ private slots:
         QTest::newRow("key with an equals sign") << "Path"
                                                  << "a=b"
                                                  << "x";
-        QTest::newRow("section with a bracket") << "Pa]th"
-                                                << "Device Path"
-                                                << "x";
+        QTest::newRow("section with a blank around it") << " Path"
+                                                        << "Device Path"
+                                                        << "x";
         QTest::newRow("empty key") << "Path"
                                    << ""
                                    << "x";

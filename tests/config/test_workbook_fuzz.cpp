@@ -1,0 +1,182 @@
+// Damaged copies of the built workbook template: each either fills or fails
+// with its message, never crashes. Fixed seeds: a failure here is
+// reproducible as it stands.
+
+#include "FuzzProperties.h"
+#include "ScriptedPrompts.h"
+#include "TestAppDir.h"
+#include "TestFiles.h"
+#include "WorkedExample.h"
+#include "config/Workbook.h"
+#include "config/ZipParts.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+class Random
+{
+public:
+    explicit Random(quint32 seed) : m_gen(seed) {}
+    int below(int n) { return n <= 0 ? 0 : int(m_gen.bounded(quint32(n))); }
+    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T> const T& pick(const QList<T>& list) { return list[below(int(list.size()))]; }
+
+private:
+    QRandomGenerator m_gen;
+};
+
+const QList<QByteArray> kTokens = {
+    "<row r=\"0\">",
+    "<row r=\"1048577\"/>",
+    "<row>",
+    "</row>",
+    "<c r=\"XFD1048576\" t=\"s\"><v>99</v></c>",
+    "<c r=\"C4\"><f t=\"shared\" si=\"0\" ref=\"A1:Z99\"/></c>",
+    "<c r=\"E7\" t=\"array\"><f t=\"array\" ref=\"C7:E14\">1</f></c>",
+    "<c t=\"inlineStr\"><is><t>x</t></is></c>",
+    "activeTab=\"9\" ",
+    "activeTab=\"-1\" ",
+    "<sheet name=\"x\" sheetId=\"9\" r:id=\"rId99\"/>",
+    "Target=\"../../x.xml\" ",
+    "Target=\"/xl/worksheets/sheet1.xml\" ",
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain\" ",
+    "</sheetData>",
+    "<sheetData/>",
+    "<dimension ref=\"A1:XFD1048576\"/>",
+    "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/xml\"/>",
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>",
+    "&amp;",
+    "&#0;",
+    "]]>",
+    "<![CDATA[",
+    "<!-- -->",
+    "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\">]>",
+    "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" ",
+    "\xEF\xBB\xBF",
+    "\xFF\xFE",
+    "\0",
+};
+
+void MutatePart(Random& r, QByteArray& data)
+{
+    const int at = r.below(int(data.size()) + 1);
+    switch (r.below(8)) {
+    case 0:
+    case 1:
+        data.insert(at, r.pick(kTokens));
+        break;
+    case 2:
+        data.remove(at, r.between(1, 64));
+        break;
+    case 3:
+        data.insert(at, data.mid(r.below(int(data.size()) + 1), r.between(1, 200)));
+        break;
+    case 4:
+        data.truncate(at);
+        break;
+    case 5: { // a number changed
+        const qsizetype digit = data.indexOf('"', at);
+        if (digit >= 0)
+            data.insert(digit + 1,
+                        r.chance(50) ? QByteArray("99999999999") : QByteArray::number(r.below(30)));
+        break;
+    }
+    case 6: // deep nesting
+        data.insert(at, QByteArray("<a>").repeated(r.chance(10) ? 20000 : 200));
+        break;
+    default:
+        if (!data.isEmpty())
+            data[r.below(int(data.size()))] ^= char(1 << r.below(8));
+    }
+}
+
+QByteArray Mutated(Random& r, const std::vector<ZipPart>& original)
+{
+    std::vector<ZipPart> parts = original;
+    for (int m = r.between(1, 3); m > 0; --m) {
+        ZipPart& part = parts[size_t(r.below(int(parts.size())))];
+        switch (r.below(10)) {
+        case 0:
+            part.removed = true;
+            break;
+        case 1:
+            part.name = QString::fromStdString(part.name).toUpper().toStdString();
+            break;
+        default:
+            MutatePart(r, part.data);
+        }
+    }
+    QString error;
+    QByteArray package = WriteZipParts(parts, &error);
+    if (r.chance(10) && !package.isEmpty()) // damage to the archive itself
+        package[r.below(int(package.size()))] ^= char(1 << r.below(8));
+    return package;
+}
+
+} // namespace
+
+class TestWorkbookFuzz : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void damagedTemplatesFillOrFail()
+    {
+        const QByteArray built =
+            ReadAll(BuiltAppDir() + QLatin1Char('/') + QLatin1String(kWorkbookTemplateName));
+        QVERIFY2(!built.isEmpty(), "the built template is missing");
+        std::vector<ZipPart> parts;
+        QString error;
+        QVERIFY2(ReadZipParts(built, &parts, &error), qPrintable(error));
+        QCOMPARE(CheckTemplateFillsOrFails(built), QString());
+
+        Random r(1839);
+        for (int i = 0; i < 1500; ++i) {
+            const QByteArray package = Mutated(r, parts);
+            const QString broken = CheckTemplateFillsOrFails(package);
+            QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("case %1: %2").arg(i).arg(broken)));
+        }
+    }
+
+    // Through the export itself: a workbook that loads, or the one message.
+    void exportFromDamagedTemplates()
+    {
+        const QByteArray built =
+            ReadAll(BuiltAppDir() + QLatin1Char('/') + QLatin1String(kWorkbookTemplateName));
+        std::vector<ZipPart> parts;
+        QVERIFY(ReadZipParts(built, &parts, nullptr));
+        const QString noExcel =
+            QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed.");
+        Random r(2025);
+        int saved = 0;
+        for (int i = 0; i < 150; ++i) {
+            TestAppDir app;
+            QVERIFY(app.writeFile(QLatin1String(kWorkbookTemplateName), Mutated(r, parts)));
+            ScriptedPrompts prompts;
+            const QString target = app.filePath(QStringLiteral("out.xlsx"));
+            const WorkbookResult result =
+                WriteSettingsWorkbook(WorkedExampleSettings(), target, WorkbookVariant::Full);
+            if (result == WorkbookResult::Saved) {
+                ++saved;
+                QVERIFY(prompts.messages().isEmpty());
+                QCOMPARE(CheckTemplateFillsOrFails(ReadAll(target)), QString());
+                continue;
+            }
+            QCOMPARE(result, WorkbookResult::Failed);
+            QCOMPARE(prompts.messages().size(), 1);
+            const ScriptedPrompts::Message& shown = prompts.messages().first();
+            const bool unusable = shown.text == noExcel && shown.flags == 16 && !shown.detail.isEmpty();
+            const bool notSaved = shown.text == QLatin1String("Save failed!") && shown.flags == 64;
+            QVERIFY2(unusable || notSaved, qPrintable(QStringLiteral("case %1: %2").arg(i).arg(shown.text)));
+            QVERIFY(!QFile::exists(target));
+        }
+        QVERIFY2(saved > 10 && saved < 140, qPrintable(QString::number(saved)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkbookFuzz)
+#include "test_workbook_fuzz.moc"
