@@ -37,11 +37,6 @@ bool HasLineBreak(const QString& text)
     return text.contains(QChar(kCr)) || text.contains(QChar(kLf));
 }
 
-bool HasControl(const QString& text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
-}
-
 bool HasOuterBlank(const QString& text)
 {
     return !text.isEmpty() && (IsBlankUnit(text.front()) || IsBlankUnit(text.back()));
@@ -52,16 +47,17 @@ bool IsQuoted(const QString& text)
     return text.size() >= 2 && text.front() == u'"' && text.back() == u'"';
 }
 
+// Names the reader would find again in the line written for them.
 QString SectionNameProblem(const QString& name)
 {
-    if (name.isEmpty() || HasOuterBlank(name) || HasControl(name) || name.contains(u']'))
+    if (name.isEmpty() || HasOuterBlank(name) || HasLineBreak(name))
         return QStringLiteral("\"%1\" cannot be a section name").arg(name);
     return {};
 }
 
 QString KeyNameProblem(const QString& name)
 {
-    if (name.isEmpty() || HasOuterBlank(name) || HasControl(name) || name.contains(u'=') ||
+    if (name.isEmpty() || HasOuterBlank(name) || HasLineBreak(name) || name.contains(u'=') ||
         name.startsWith(u'[') || name.startsWith(u';') || name.startsWith(u'#'))
         return QStringLiteral("\"%1\" cannot be a key name").arg(name);
     return {};
