@@ -9,7 +9,7 @@
 #include <QStringDecoder>
 #include <QtDebug>
 
-#include <algorithm>
+#include <utility>
 
 // SimpleIni is not used here: it parses into its own tree and writes the
 // whole file anew from it, so a write cannot keep the other lines as they
