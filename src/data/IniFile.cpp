@@ -187,7 +187,9 @@ QString TIniDocument::decode(qsizetype start, qsizetype end) const
     if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE)
         return units;
     const QByteArray raw = units.toLatin1();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A value may begin with U+FEFF: it is text here, not a byte-order mark.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8(raw);
     return utf8.hasError() ? units : text;
 }

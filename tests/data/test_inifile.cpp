@@ -257,6 +257,7 @@ private slots:
             {"whole alphabet", ConfigScrambleAlphabet()},
             {"Latin-1", QStringLiteral("Gerät ß")},
             {"beyond Latin-1", QStringLiteral("/media/用户/记录仪")},
+            {"byte-order mark character first", QStringLiteral("\uFEFF/a")},
         };
         for (const auto& [fileName, bytes] : files)
             for (const auto& [valueName, value] : values)

@@ -43,10 +43,12 @@ QString Spelled(Random& r, const QString& name)
 QString RandomValue(Random& r)
 {
     static const QList<QString> pieces = {
-        QStringLiteral("/media/a"), QStringLiteral(" "),    QStringLiteral("\t"),      QStringLiteral("\""),
-        QStringLiteral("="),        QStringLiteral(";"),    QStringLiteral("#"),       QStringLiteral("["),
-        QStringLiteral("]"),        QStringLiteral("2"),    QStringLiteral("é"),       QStringLiteral("用户"),
+        QStringLiteral("/media/a"), QStringLiteral(" "),    QStringLiteral("\t"),
+        QStringLiteral("\""),       QStringLiteral("="),    QStringLiteral(";"),
+        QStringLiteral("#"),        QStringLiteral("["),    QStringLiteral("]"),
+        QStringLiteral("2"),        QStringLiteral("é"),    QStringLiteral("用户"),
         QString(QChar(0)),          QStringLiteral("\x1a"), QStringLiteral("C:\\x y"),
+        QStringLiteral("\uFEFF"),
     };
     QString value;
     for (int i = r.below(6); i > 0; --i)
