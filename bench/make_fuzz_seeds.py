@@ -7,6 +7,7 @@ makes <output>/inifile and <output>/workbook. The settings target needs no
 seeds: any bytes make a record.
 """
 import os
+import re
 import struct
 import sys
 import zipfile
@@ -35,18 +36,55 @@ def ini_seeds(app_dir, out):
         write(folder, name, bytes([0x09, 8]) + b"/media/b" + body)
 
 
+def listed(parts):
+    """The fuzz target's list form of a package: name and data of each part."""
+    out = bytearray(b"\x01")
+    for name, data in parts:
+        out += bytes([len(name.encode())]) + name.encode() + struct.pack("<I", len(data)) + data
+    return bytes(out)
+
+
+def cell(ref, inner):
+    return lambda sheet: re.sub(r'<c r="%s"( s="[0-9]+")?/>' % ref, r'<c r="%s"\1>%s</c>' % (ref, inner), sheet, 1)
+
+
+def with_formulas(parts):
+    """The template with formulas in and beside the cells the export writes,
+    and a calculation chain: the paths that repair formulas."""
+    parts = dict(parts)
+    sheet = parts["xl/worksheets/sheet1.xml"].decode()
+    for change in (cell("C8", "<f>F7*2</f><v>84</v>"),
+                   cell("C9", '<f t="shared" ref="C9:C11" si="0">F7+1</f><v>43</v>'),
+                   cell("C10", '<f t="shared" si="0"/><v>1</v>'),
+                   cell("C11", '<f t="shared" si="0"/><v>1</v>'),
+                   cell("E7", '<f t="array" ref="E7:E8">$C$4*2</f><v>2</v>'),
+                   cell("C14", "<f>SUM(C7:C13)+Sheet1!$B$1</f><v>0</v>")):
+        sheet = change(sheet)
+    parts["xl/worksheets/sheet1.xml"] = sheet.encode()
+    parts["xl/calcChain.xml"] = (b'<?xml version="1.0" encoding="UTF-8"?><calcChain xmlns="http://schemas.'
+                                 b'openxmlformats.org/spreadsheetml/2006/main"><c r="C8" i="1"/><c r="C9"/>'
+                                 b'<c r="C10"/><c r="C11"/></calcChain>')
+    rels = parts["xl/_rels/workbook.xml.rels"].decode()
+    parts["xl/_rels/workbook.xml.rels"] = rels.replace(
+        "</Relationships>",
+        '<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+        'calcChain" Target="calcChain.xml"/></Relationships>').encode()
+    types = parts["[Content_Types].xml"].decode()
+    parts["[Content_Types].xml"] = types.replace(
+        "</Types>",
+        '<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+        'spreadsheetml.calcChain+xml"/></Types>').encode()
+    return list(parts.items())
+
+
 def workbook_seeds(app_dir, out):
     folder = os.path.join(out, "workbook")
     template = os.path.join(app_dir, "Thermal indicator settings, USER.xlsx")
-    raw = open(template, "rb").read()
-    write(folder, "template-zip", raw)
-    listed = bytearray(b"\x01")
+    write(folder, "template-zip", open(template, "rb").read())
     with zipfile.ZipFile(template) as z:
-        for info in z.infolist():
-            name = info.filename.encode()
-            data = z.read(info)
-            listed += bytes([len(name)]) + name + struct.pack("<I", len(data)) + data
-    write(folder, "template-parts", bytes(listed))
+        parts = [(info.filename, z.read(info)) for info in z.infolist()]
+    write(folder, "template-parts", listed(parts))
+    write(folder, "formulas-parts", listed(with_formulas(parts)))
 
 
 if __name__ == "__main__":
