@@ -58,8 +58,12 @@ def with_formulas(parts):
                    cell("C10", '<f t="shared" si="0"/><v>1</v>'),
                    cell("C11", '<f t="shared" si="0"/><v>1</v>'),
                    cell("E7", '<f t="array" ref="E7:E8">$C$4*2</f><v>2</v>'),
-                   cell("C14", "<f>SUM(C7:C13)+Sheet1!$B$1</f><v>0</v>")):
+                   cell("C14", "<f>SUM(C7:C13)+Sheet1!$B$1</f><v>0</v>"),
+                   # A shared formula led from a written cell, with a member below the table.
+                   cell("C13", '<f t="shared" ref="C13:C17" si="1">B13*2+$C$4</f><v>0</v>')):
         sheet = change(sheet)
+    sheet = sheet.replace('<c r="C17" s="2" t="s"><v>19</v></c>', '<c r="C17" s="2"><f t="shared" si="1"/><v>0</v></c>')
+    sheet = sheet.replace('<c r="E13" s="4"/></row>', '<c r="E13" s="4"/><c r="F13"><f>C13+D7:E14</f><v>0</v></c></row>')
     parts["xl/worksheets/sheet1.xml"] = sheet.encode()
     parts["xl/calcChain.xml"] = (b'<?xml version="1.0" encoding="UTF-8"?><calcChain xmlns="http://schemas.'
                                  b'openxmlformats.org/spreadsheetml/2006/main"><c r="C8" i="1"/><c r="C9"/>'
