@@ -94,6 +94,47 @@ void MutatePart(Random& r, QByteArray& data)
     }
 }
 
+ZipPart* Find(std::vector<ZipPart>& parts, const char* name)
+{
+    for (ZipPart& part : parts)
+        if (part.name == name)
+            return &part;
+    return nullptr;
+}
+
+// The built template with formulas in and beside the cells the export writes
+// (a plain one, a shared one led from a written cell with a member below the
+// table, an array one) and a calculation chain: the paths that repair formulas.
+std::vector<ZipPart> WithFormulas(std::vector<ZipPart> parts)
+{
+    const QList<std::pair<QByteArray, QByteArray>> cells = {
+        {"<c r=\"C8\" s=\"4\"/>", "<c r=\"C8\" s=\"4\"><f>F7*2</f><v>84</v></c>"},
+        {"<c r=\"E7\" s=\"4\"/>", "<c r=\"E7\" s=\"4\"><f t=\"array\" ref=\"E7:E8\">$C$4*2</f><v>2</v></c>"},
+        {"<c r=\"C13\" s=\"4\"/>",
+         "<c r=\"C13\" s=\"4\"><f t=\"shared\" ref=\"C13:C17\" si=\"1\">B13*2+$C$4</f><v>0</v></c>"},
+        {"<c r=\"C17\" s=\"2\" t=\"s\"><v>19</v></c>",
+         "<c r=\"C17\" s=\"2\"><f t=\"shared\" si=\"1\"/><v>0</v></c>"},
+    };
+    ZipPart* sheet = Find(parts, "xl/worksheets/sheet1.xml");
+    for (const auto& [from, to] : cells)
+        sheet->data.replace(from, to);
+    ZipPart chain;
+    chain.name = "xl/calcChain.xml";
+    chain.data = "<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                 "<c r=\"C8\" i=\"1\"/><c r=\"C13\"/><c r=\"C17\"/></calcChain>";
+    parts.push_back(chain);
+    Find(parts, "xl/_rels/workbook.xml.rels")
+        ->data.replace(
+            "</Relationships>",
+            "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+            "relationships/calcChain\" Target=\"calcChain.xml\"/></Relationships>");
+    Find(parts, "[Content_Types].xml")
+        ->data.replace("</Types>",
+                       "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/"
+                       "vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/></Types>");
+    return parts;
+}
+
 QByteArray Mutated(Random& r, const std::vector<ZipPart>& original)
 {
     std::vector<ZipPart> parts = original;
@@ -133,10 +174,14 @@ private slots:
         QString error;
         QVERIFY2(ReadZipParts(built, &parts, &error), qPrintable(error));
         QCOMPARE(CheckTemplateFillsOrFails(built), QString());
+        const std::vector<ZipPart> formulas = WithFormulas(parts);
+        const QByteArray withFormulas = WriteZipParts(formulas, &error);
+        QVERIFY(withFormulas.contains("calcChain"));
+        QCOMPARE(CheckTemplateFillsOrFails(withFormulas), QString());
 
         Random r(1839);
         for (int i = 0; i < 1500; ++i) {
-            const QByteArray package = Mutated(r, parts);
+            const QByteArray package = Mutated(r, i % 2 ? formulas : parts);
             const QString broken = CheckTemplateFillsOrFails(package);
             QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("case %1: %2").arg(i).arg(broken)));
         }
