@@ -1,0 +1,148 @@
+#include "UploadHistory.h"
+
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace {
+
+constexpr const char* kTimeFormat = "yyyy-MM-dd HH:mm:ss";
+
+bool Fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool Fail(QString* error, const QSqlQuery& query)
+{
+    return Fail(error, query.lastError().text());
+}
+
+UploadRecord RecordFrom(const QSqlQuery& query)
+{
+    const QSqlRecord row = query.record();
+    const auto text = [&](const char* column) {
+        return query.value(row.indexOf(QLatin1String(column))).toString();
+    };
+    UploadRecord r;
+    r.time = QDateTime::fromString(text("UploadTime"), QLatin1String(kTimeFormat));
+    r.userId = text("UserId");
+    r.userName = text("UserName");
+    r.targetPath = text("TargetPath");
+    r.driveLabel = text("DriveLabel");
+    r.fsId = text("FsId");
+    r.profilePath = text("ProfilePath");
+    r.ok = query.value(row.indexOf(QStringLiteral("Ok"))).toInt() == 1;
+    r.outcome = text("Outcome");
+    r.sha256 = text("Sha256");
+    return r;
+}
+
+} // namespace
+
+bool EnsureUploadHistory(const QSqlDatabase& db, QString* error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("create table if not exists UploadHistory ("
+                                   "Id integer primary key autoincrement, UploadTime text not null, "
+                                   "UserId text, UserName text, TargetPath text, DriveLabel text, FsId text, "
+                                   "ProfilePath text, Ok integer not null, Outcome text, Sha256 text)")))
+        return Fail(error, query);
+    return true;
+}
+
+bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
+{
+    if (!EnsureUploadHistory(db, error))
+        return false;
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("insert into UploadHistory(UploadTime, UserId, UserName, TargetPath, "
+                                      "DriveLabel, FsId, ProfilePath, Ok, Outcome, Sha256) "
+                                      "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        return Fail(error, query);
+    // Never a null text: the columns hold empty texts where nothing is known.
+    const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
+    query.addBindValue(r.time.toString(QLatin1String(kTimeFormat)));
+    for (const QString* value :
+         {&r.userId, &r.userName, &r.targetPath, &r.driveLabel, &r.fsId, &r.profilePath})
+        query.addBindValue(text(*value));
+    query.addBindValue(r.ok ? 1 : 0);
+    query.addBindValue(text(r.outcome));
+    query.addBindValue(text(r.sha256));
+    if (!query.exec())
+        return Fail(error, query);
+    return true;
+}
+
+QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error)
+{
+    if (!EnsureUploadHistory(db, error))
+        return {};
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("select * from UploadHistory order by Id desc limit ?"))) {
+        Fail(error, query);
+        return {};
+    }
+    query.addBindValue(limit > 0 ? limit : -1);
+    if (!query.exec()) {
+        Fail(error, query);
+        return {};
+    }
+    QList<UploadRecord> records;
+    while (query.next())
+        records.append(RecordFrom(query));
+    return records;
+}
+
+QString CsvField(const QString& value)
+{
+    QString field = value;
+    if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front()))
+        field.prepend(QLatin1Char('\''));
+    if (field.contains(QLatin1Char('"')) || field.contains(QLatin1Char(',')) ||
+        field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))) {
+        field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        field = QLatin1Char('"') + field + QLatin1Char('"');
+    }
+    return field;
+}
+
+bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString* error)
+{
+    QString readError;
+    const QList<UploadRecord> records = RecentUploads(db, 0, &readError);
+    if (!readError.isEmpty())
+        return Fail(error, readError);
+    QString csv = QStringLiteral("Time,Operator ID,Operator name,Target,Drive label,Filesystem ID,Profile,"
+                                 "Result,SHA-256\r\n");
+    // Oldest first, as a log reads.
+    for (auto it = records.crbegin(); it != records.crend(); ++it) {
+        const UploadRecord& r = *it;
+        const QStringList fields = {r.time.toString(QLatin1String(kTimeFormat)),
+                                    r.userId,
+                                    r.userName,
+                                    r.targetPath,
+                                    r.driveLabel,
+                                    r.fsId,
+                                    r.profilePath,
+                                    r.outcome,
+                                    r.sha256};
+        QStringList quoted;
+        for (const QString& f : fields)
+            quoted << CsvField(f);
+        csv += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(error, file.errorString());
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return Fail(error, file.errorString());
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// The record of every upload, manual or automatic: who wrote what to which
+// logger, and whether it held. Kept in ParamConfig.db in a table of its own,
+// UploadHistory, which the program creates when it is missing.
+struct UploadRecord
+{
+    QDateTime time; // local time of the upload
+    QString userId;
+    QString userName;
+    QString targetPath;  // the SETTING.txt written
+    QString driveLabel;  // where known
+    QString fsId;        // the filesystem's UUID where known
+    QString profilePath; // the profile loaded into the window, if any
+    bool ok = false;
+    QString outcome; // "configured", or the reason it failed
+    QString sha256;  // hex SHA-256 of the bytes written; empty when nothing was built
+
+    bool operator==(const UploadRecord&) const = default;
+};
+
+// Creates the table when missing.
+bool EnsureUploadHistory(const QSqlDatabase& db, QString* error = nullptr);
+// Appends one upload (the table is created when missing).
+bool RecordUpload(const QSqlDatabase& db, const UploadRecord& record, QString* error = nullptr);
+// The latest uploads, newest first; `limit` <= 0 gives all of them.
+QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error = nullptr);
+// The whole history as CSV (UTF-8 with a byte-order mark, so spreadsheet
+// programs read names in any script), written atomically.
+bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString* error = nullptr);
+// One field of a CSV line: quoted where needed, and a leading = + - @ made
+// harmless so that a spreadsheet never takes a path or a name for a formula.
+QString CsvField(const QString& value);
