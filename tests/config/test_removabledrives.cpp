@@ -1,3 +1,4 @@
+#include "ScriptedDrives.h"
 #include "config/RemovableDrives.h"
 
 #include <QDir>
@@ -11,30 +12,9 @@ Q_DECLARE_METATYPE(MountEntry)
 
 namespace {
 
-// A drive source whose drives the test sets; each change is announced.
-class ScriptedDrives final : public DriveSource
-{
-public:
-    QList<DriveInfo> drives;
-    QList<DriveInfo> removableDrives() override { return drives; }
-    void plug(const DriveInfo& drive)
-    {
-        drives.append(drive);
-        emit changed();
-    }
-    void unplug(const QString& mountPoint)
-    {
-        drives.removeIf([&](const DriveInfo& d) { return d.mountPoint == mountPoint; });
-        emit changed();
-    }
-};
-
 DriveInfo Drive(const QString& mountPoint, const QString& device)
 {
-    DriveInfo d;
-    d.mountPoint = mountPoint;
-    d.device = device;
-    return d;
+    return ScriptedDrives::Drive(mountPoint, device);
 }
 
 bool WriteText(const QString& path, const QByteArray& bytes)

@@ -1,31 +1,48 @@
 #include "UploadToDeviceFrm.h"
 
 #include "app/AppDir.h"
+#include "app/Clock.h"
 #include "app/FileDialogs.h"
 #include "app/Prompt.h"
 #include "app/ui/ScreenFit.h"
 #include "config/ProfileReader.h"
-#include "config/SettingsText.h"
+#include "config/Upload.h"
 #include "config/ui/ConfigEditor.h"
 #include "config/ui/EditorProfileTarget.h"
+#include "data/DataModule.h"
 #include "data/IniFile.h"
+#include "data/Operator.h"
+#include "data/UploadHistory.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 
+const QString kPrompt = QStringLiteral("Prompt");
 const QString kDeviceBrowserTitle = QStringLiteral("Please select the Device Directory");
+const QString kIncomplete =
+    QStringLiteral("The parameter is incomplete. Please fill it out and upload again.");
+const QString kConfigured = QStringLiteral("configured");
 
 constexpr int kLabelWidth = 130;
 constexpr int kButtonWidth = 100;
+constexpr int kHistoryRows = 50;
+constexpr int kUploadsPanelHeight = 150;
+constexpr int kShortHash = 16;
 
 // A remembered path that cannot be stored costs only the convenience of
 // seeing it next time; the flow goes on.
@@ -54,73 +71,178 @@ QLineEdit* MakePathField(QWidget* parent, const char* name)
     return edit;
 }
 
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& headers)
+{
+    auto* table = new QTableWidget(0, int(headers.size()), parent);
+    table->setObjectName(QLatin1String(name));
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    return table;
+}
+
+void AppendRow(QTableWidget* table, const QStringList& cells, bool ok, int at = -1)
+{
+    const int row = at < 0 ? table->rowCount() : at;
+    table->insertRow(row);
+    for (int column = 0; column < cells.size(); ++column) {
+        auto* item = new QTableWidgetItem(cells[column]);
+        item->setToolTip(cells[column]);
+        if (!ok)
+            item->setForeground(Qt::darkRed);
+        table->setItem(row, column, item);
+    }
+}
+
+QString TimeText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 } // namespace
 
-TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent) : QDialog(parent)
+TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSource> drives)
+    : QDialog(parent), m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
 {
     setObjectName(QStringLiteral("UploadToDeviceFrm"));
     setWindowTitle(QStringLiteral("Upload To Device"));
+    m_watch = new DriveWatch(*m_drives, this);
 
-    // Everything scrolls where the screen is too small for the window.
-    auto* layout = new QVBoxLayout(ScrollingContent(this));
-    layout->setContentsMargins(6, 0, 6, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* grbgrp1 = new QGroupBox(QStringLiteral("Parameter configuration"));
+    // The editor scrolls where the screen is too small for it; the uploads
+    // panel shares the height with it, and the bar with the paths and the
+    // buttons below them stays in view, so an upload is always one click.
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(6, 0, 6, 0);
+    grbgrp1 = new QGroupBox(QStringLiteral("Parameter configuration"), content);
     grbgrp1->setObjectName(QStringLiteral("grbgrp1"));
     auto* inside = new QVBoxLayout(grbgrp1);
     inside->setContentsMargins(6, 0, 6, 0);
     m_editor = new TConfigEditor(kAlarmAreaHeight, grbgrp1);
     inside->addWidget(m_editor);
-    layout->addWidget(grbgrp1, 1);
+    contentLayout->addWidget(grbgrp1, 1);
 
-    // The bottom panel sits under the alarm tabs on the right-hand side.
-    auto* pnl2 = new QWidget;
-    pnl2->setObjectName(QStringLiteral("pnl2"));
-    pnl2->setFixedHeight(kBottomPanelHeight);
-    auto* grid = new QGridLayout(pnl2);
-    grid->setContentsMargins(4, 8, 4, 8);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(10);
-    grid->setColumnMinimumWidth(0, kLabelWidth);
+    layout->addWidget(ScrollingArea(content), 1);
+    layout->addWidget(buildUploadsPanel());
+    layout->addWidget(buildBottomBar());
 
-    auto* lbl6 = new QLabel(QStringLiteral("Profile file Path"), pnl2);
-    lbl6->setObjectName(QStringLiteral("lbl6"));
-    edtLoadPath = MakePathField(pnl2, "edtLoadPath");
-    auto* btnSelect = MakeButton(pnl2, "btnSelect", QStringLiteral("Select"), kButtonWidth);
-    grid->addWidget(lbl6, 0, 0);
-    grid->addWidget(edtLoadPath, 0, 1);
-    grid->addWidget(btnSelect, 0, 2);
-
-    auto* lbl7 = new QLabel(QStringLiteral("Device Path"), pnl2);
-    lbl7->setObjectName(QStringLiteral("lbl7"));
-    edtDevicePath = MakePathField(pnl2, "edtDevicePath");
-    auto* btnSelectDevice = MakeButton(pnl2, "btnSelectDevice", QStringLiteral("Select"), kButtonWidth);
-    grid->addWidget(lbl7, 1, 0);
-    grid->addWidget(edtDevicePath, 1, 1);
-    grid->addWidget(btnSelectDevice, 1, 2);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    buttons->addStretch();
-    auto* btnUpload = MakeButton(pnl2, "btnUpload", QStringLiteral("Upload To Device"), 140);
-    auto* btn1 = MakeButton(pnl2, "btn1", QStringLiteral("Close"), kButtonWidth);
-    buttons->addWidget(btnUpload);
-    buttons->addWidget(btn1);
-    grid->addLayout(buttons, 2, 0, 1, 3);
-    grid->setColumnStretch(1, 1);
-    m_editor->addBelowTabs(pnl2);
-
-    connect(btnSelect, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSelectClick);
-    connect(btnSelectDevice, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSelectDeviceClick);
-    connect(btnUpload, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnUploadClick);
-    connect(btn1, &QPushButton::clicked, this, &TUploadToDeviceFrm::btn1Click);
+    connect(m_drives.get(), &DriveSource::changed, this, &TUploadToDeviceFrm::refreshDrives);
+    connect(m_watch, &DriveWatch::driveAppeared, this, &TUploadToDeviceFrm::driveAppeared);
 
     // The designed size where the screen allows; maximise and restore change it.
     FitToScreen(this, QSize(kClientWidth, kClientHeight), WindowFrame::Resizable);
 }
 
 TUploadToDeviceFrm::~TUploadToDeviceFrm() = default;
+
+QWidget* TUploadToDeviceFrm::buildBottomBar()
+{
+    auto* pnl2 = new QWidget(this);
+    pnl2->setObjectName(QStringLiteral("pnl2"));
+    auto* grid = new QGridLayout(pnl2);
+    grid->setContentsMargins(12, 6, 12, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->setColumnMinimumWidth(0, kLabelWidth);
+
+    grid->addWidget(MakeLabel(pnl2, "lbl6", QStringLiteral("Profile file Path")), 0, 0);
+    edtLoadPath = MakePathField(pnl2, "edtLoadPath");
+    btnSelect = MakeButton(pnl2, "btnSelect", QStringLiteral("Select"), kButtonWidth);
+    grid->addWidget(edtLoadPath, 0, 1, 1, 2);
+    grid->addWidget(btnSelect, 0, 3);
+
+    grid->addWidget(MakeLabel(pnl2, "lbl7", QStringLiteral("Device Path")), 1, 0);
+    edtDevicePath = MakePathField(pnl2, "edtDevicePath");
+    cbbDrives = new QComboBox(pnl2);
+    cbbDrives->setObjectName(QStringLiteral("cbbDrives"));
+    cbbDrives->setToolTip(
+        QStringLiteral("The loggers plugged in now: choosing one makes it the device path."));
+    cbbDrives->setMinimumContentsLength(24);
+    cbbDrives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    btnSelectDevice = MakeButton(pnl2, "btnSelectDevice", QStringLiteral("Select"), kButtonWidth);
+    grid->addWidget(edtDevicePath, 1, 1);
+    grid->addWidget(cbbDrives, 1, 2);
+    grid->addWidget(btnSelectDevice, 1, 3);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(16);
+    chkAutoUpload = new QCheckBox(QStringLiteral("Upload each logger as it is plugged in"), pnl2);
+    chkAutoUpload->setObjectName(QStringLiteral("chkAutoUpload"));
+    chkAnyFolder = new QCheckBox(QStringLiteral("Allow a folder that is not a logger"), pnl2);
+    chkAnyFolder->setObjectName(QStringLiteral("chkAnyFolder"));
+    chkAnyFolder->setToolTip(
+        QStringLiteral("Off: the device path must be the root of a plugged-in drive, so that "
+                       "a missing logger is never mistaken for one."));
+    btnUpload = MakeButton(pnl2, "btnUpload", QStringLiteral("Upload To Device"), 140);
+    auto* btn1 = MakeButton(pnl2, "btn1", QStringLiteral("Close"), kButtonWidth);
+    line->addWidget(chkAutoUpload);
+    line->addWidget(chkAnyFolder);
+    line->addStretch();
+    line->addWidget(btnUpload);
+    line->addWidget(btn1);
+    grid->addLayout(line, 2, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+
+    connect(btnSelect, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSelectClick);
+    connect(btnSelectDevice, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSelectDeviceClick);
+    connect(cbbDrives, &QComboBox::activated, this, &TUploadToDeviceFrm::cbbDrivesActivated);
+    connect(chkAutoUpload, &QCheckBox::toggled, this, &TUploadToDeviceFrm::chkAutoUploadToggled);
+    connect(btnUpload, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnUploadClick);
+    connect(btn1, &QPushButton::clicked, this, &TUploadToDeviceFrm::btn1Click);
+    return pnl2;
+}
+
+QWidget* TUploadToDeviceFrm::buildUploadsPanel()
+{
+    pgcUploads = new QTabWidget;
+    pgcUploads->setObjectName(QStringLiteral("pgcUploads"));
+    pgcUploads->setFixedHeight(kUploadsPanelHeight);
+
+    auto* automatic = new QWidget;
+    automatic->setObjectName(QStringLiteral("tsAutoLog"));
+    auto* autoLayout = new QVBoxLayout(automatic);
+    autoLayout->setContentsMargins(4, 4, 4, 4);
+    lblAutoCount = MakeLabel(automatic, "lblAutoCount", QString());
+    tblAutoLog = MakeTable(automatic, "tblAutoLog",
+                           {QStringLiteral("Time"), QStringLiteral("Drive"), QStringLiteral("Mount point"),
+                            QStringLiteral("Result")});
+    autoLayout->addWidget(lblAutoCount);
+    autoLayout->addWidget(tblAutoLog, 1);
+    pgcUploads->addTab(automatic, QStringLiteral("Loggers plugged in"));
+
+    auto* history = new QWidget;
+    history->setObjectName(QStringLiteral("tsHistory"));
+    auto* historyLayout = new QGridLayout(history);
+    historyLayout->setContentsMargins(4, 4, 4, 4);
+    tblHistory = MakeTable(history, "tblHistory",
+                           {QStringLiteral("Time"), QStringLiteral("Operator"), QStringLiteral("Target"),
+                            QStringLiteral("Drive"), QStringLiteral("Result"), QStringLiteral("SHA-256")});
+    lblHistoryStatus = MakeLabel(history, "lblHistoryStatus", QString());
+    lblHistoryStatus->setStyleSheet(QStringLiteral("color: darkred;"));
+    auto* btnExportHistory =
+        MakeButton(history, "btnExportHistory", QStringLiteral("Export..."), kButtonWidth);
+    historyLayout->addWidget(tblHistory, 0, 0, 1, 2);
+    historyLayout->addWidget(lblHistoryStatus, 1, 0);
+    historyLayout->addWidget(btnExportHistory, 1, 1);
+    historyLayout->setColumnStretch(0, 1);
+    pgcUploads->addTab(history, QStringLiteral("Upload history"));
+    connect(btnExportHistory, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnExportHistoryClick);
+    return pgcUploads;
+}
 
 void TUploadToDeviceFrm::keyPressEvent(QKeyEvent* event)
 {
@@ -143,8 +265,33 @@ void TUploadToDeviceFrm::showEvent(QShowEvent* event)
 void TUploadToDeviceFrm::FormShow()
 {
     m_editor->FormShow();
-    edtLoadPath->setText(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath));
+    const QString profile = ReadConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath);
     edtDevicePath->setText(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath));
+    lblAutoCount->setText(QStringLiteral("Automatic upload is off."));
+    refreshDrives();
+    refreshHistory();
+    if (!profile.isEmpty())
+        loadRememberedProfile(profile);
+}
+
+void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
+{
+    // Read into a copy of what the controls hold, so that a profile that
+    // fails half-way leaves the controls as they were.
+    TIndicatorSettings loaded = m_editor->settings();
+    SettingsProfileTarget target(loaded);
+    const ProfileReadResult result = ::ReadProfile(path, target);
+    if (result.ok) {
+        m_editor->load(loaded);
+        edtLoadPath->setText(path);
+        m_loadedProfile = path;
+        return;
+    }
+    // Not shown as loaded, and not offered again at the next opening.
+    edtLoadPath->clear();
+    Remember(ConfigKeys::LastProfilePath, QString());
+    ShowPrompt(QStringLiteral("Profile load failed!"), kPrompt, MsgInformation,
+               DescribeProfileFailure(result));
 }
 
 void TUploadToDeviceFrm::btnSelectClick()
@@ -163,9 +310,8 @@ void TUploadToDeviceFrm::ReadProfile(const QString& path)
     Remember(ConfigKeys::LastProfilePath, path);
     EditorProfileTarget target(*m_editor);
     const ProfileReadResult result = ReadProfileAndReport(path, target);
-    if (!result.ok)
-        qWarning("Profile %s not loaded (line %d): %s", qUtf8Printable(path), result.line,
-                 qUtf8Printable(result.error));
+    // A profile that failed half-way is not the one the controls hold.
+    m_loadedProfile = result.ok ? path : QString();
 }
 
 void TUploadToDeviceFrm::chooseDeviceDirectory()
@@ -181,10 +327,49 @@ void TUploadToDeviceFrm::btnSelectDeviceClick()
     chooseDeviceDirectory();
 }
 
+void TUploadToDeviceFrm::refreshDrives()
+{
+    m_driveList = m_drives->removableDrives();
+    cbbDrives->clear();
+    cbbDrives->addItem(m_driveList.isEmpty() ? QStringLiteral("No logger plugged in")
+                                             : QStringLiteral("Plugged in: %1").arg(m_driveList.size()));
+    int current = 0;
+    for (const DriveInfo& drive : m_driveList) {
+        cbbDrives->addItem(drive.displayName(), drive.mountPoint);
+        if (QDir::cleanPath(drive.mountPoint) == QDir::cleanPath(edtDevicePath->text()))
+            current = cbbDrives->count() - 1;
+    }
+    cbbDrives->setCurrentIndex(current);
+}
+
+void TUploadToDeviceFrm::cbbDrivesActivated(int index)
+{
+    if (index < 1 || index > m_driveList.size())
+        return;
+    edtDevicePath->setText(m_driveList[index - 1].mountPoint);
+    Remember(ConfigKeys::DevicePath, edtDevicePath->text());
+}
+
+UploadTarget TUploadToDeviceFrm::uploadTarget() const
+{
+    return chkAnyFolder->isChecked() ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive;
+}
+
+DriveInfo TUploadToDeviceFrm::driveAt(const QString& directory)
+{
+    const QString wanted = QDir::cleanPath(directory);
+    for (const DriveInfo& drive : m_drives->removableDrives()) {
+        if (QDir::cleanPath(drive.mountPoint) == wanted)
+            return drive;
+    }
+    DriveInfo none;
+    none.mountPoint = directory;
+    return none;
+}
+
 void TUploadToDeviceFrm::btnUploadClick()
 {
-    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(
-        QStringLiteral("The parameter is incomplete. Please fill it out and upload again."));
+    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(kIncomplete);
     if (!settings)
         return;
 
@@ -194,11 +379,118 @@ void TUploadToDeviceFrm::btnUploadClick()
     if (edtDevicePath->text().isEmpty())
         return;
 
-    // A drive root already ends in a separator; the doubled one still names
-    // the file in that root.
-    const QString target = JoinNative(edtDevicePath->text(), QStringLiteral("SETTING.txt"));
-    // Reports "Upload successed!" only once the file reads back as written.
-    WriteSettingsText(*settings, target, SettingsTextVariant::Upload);
+    const QString directory = edtDevicePath->text();
+    const UploadOutcome outcome = UploadSettingsText(*settings, directory, uploadTarget());
+    record(outcome, driveAt(directory));
+    // "Upload successed!" only once the file reads back as written.
+    ShowPrompt(outcome.ok ? QStringLiteral("Upload successed!") : QStringLiteral("Upload failed!"), kPrompt,
+               MsgInformation, outcome.reason);
+}
+
+void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
+{
+    if (!on) {
+        m_watch->stop();
+        lockForAutoUpload(false);
+        lblAutoCount->setText(QStringLiteral("Automatic upload is off. Configured: %1, failed: %2.")
+                                  .arg(m_configured)
+                                  .arg(m_failed));
+        return;
+    }
+    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(kIncomplete);
+    if (!settings) {
+        chkAutoUpload->setChecked(false);
+        return;
+    }
+    // Every logger gets exactly what the window shows now; the controls are
+    // locked until the box is cleared, so what is shown stays what is written.
+    m_autoSettings = *settings;
+    m_configured = 0;
+    m_failed = 0;
+    tblAutoLog->setRowCount(0);
+    lockForAutoUpload(true);
+    pgcUploads->setCurrentIndex(0);
+    lblAutoCount->setText(QStringLiteral("Waiting for loggers. Configured: 0, failed: 0."));
+    m_watch->start();
+}
+
+void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{grbgrp1, btnSelect, btnSelectDevice, cbbDrives,
+                                                      chkAnyFolder, btnUpload})
+        w->setEnabled(!locked);
+}
+
+void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
+{
+    const UploadOutcome outcome = UploadSettingsText(m_autoSettings, drive.mountPoint, uploadTarget());
+    record(outcome, drive);
+    (outcome.ok ? m_configured : m_failed) += 1;
+    AppendRow(tblAutoLog,
+              {TimeText(NowLocal()), drive.displayName(), drive.mountPoint,
+               outcome.ok ? kConfigured : outcome.reason},
+              outcome.ok);
+    tblAutoLog->scrollToBottom();
+    lblAutoCount->setText(
+        QStringLiteral("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed));
+}
+
+void TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& drive)
+{
+    UploadRecord r;
+    r.time = NowLocal();
+    r.userId = CurrentOperator().UserId;
+    r.userName = CurrentOperator().UserName;
+    r.targetPath = outcome.target;
+    r.driveLabel = drive.label;
+    r.fsId = drive.fsId;
+    r.profilePath = m_loadedProfile;
+    r.ok = outcome.ok;
+    r.outcome = outcome.ok ? kConfigured : outcome.reason;
+    r.sha256 = outcome.sha256;
+    QString error;
+    if (!RecordUpload(ZConnection(), r, &error)) {
+        lblHistoryStatus->setText(QStringLiteral("The upload history cannot be written: %1").arg(error));
+        return;
+    }
+    refreshHistory();
+}
+
+void TUploadToDeviceFrm::refreshHistory()
+{
+    QString error;
+    const QList<UploadRecord> records = RecentUploads(ZConnection(), kHistoryRows, &error);
+    if (!error.isEmpty()) {
+        lblHistoryStatus->setText(QStringLiteral("The upload history cannot be read: %1").arg(error));
+        return;
+    }
+    tblHistory->setRowCount(0);
+    for (const UploadRecord& r : records) {
+        const QString hash =
+            r.sha256.size() > kShortHash ? r.sha256.left(kShortHash) + QChar(0x2026) : r.sha256;
+        AppendRow(tblHistory,
+                  {TimeText(r.time),
+                   r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName, r.targetPath,
+                   r.driveLabel, r.outcome, hash},
+                  r.ok);
+        tblHistory->item(tblHistory->rowCount() - 1, 5)->setToolTip(r.sha256);
+    }
+}
+
+void TUploadToDeviceFrm::btnExportHistoryClick()
+{
+    const QString proposed = JoinNative(
+        QDir::homePath(),
+        QStringLiteral("upload-history-%1.csv").arg(NowLocal().toString(QStringLiteral("ddMMyyyy"))));
+    const QString path = Dialogs().saveFile(this, QStringLiteral("Export upload history"), proposed,
+                                            QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (ExportUploadHistoryCsv(ZConnection(), path, &error))
+        ShowPrompt(QStringLiteral("The upload history was exported."), kPrompt, MsgInformation);
+    else
+        ShowPrompt(QStringLiteral("The upload history could not be exported."), kPrompt, MsgError, error);
 }
 
 void TUploadToDeviceFrm::btn1Click()

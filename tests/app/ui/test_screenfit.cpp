@@ -125,7 +125,8 @@ private slots:
         QTest::newRow("parameter configuration")
             << Factory([](QWidget* main) { return new TParamConfigFrm(main); }) << QSize(1296, 654);
         QTest::newRow("upload to device")
-            << Factory([](QWidget* main) { return new TUploadToDeviceFrm(main); }) << QSize(1303, 606);
+            << Factory([](QWidget* main) { return new TUploadToDeviceFrm(main); })
+            << QSize(TUploadToDeviceFrm::kClientWidth, TUploadToDeviceFrm::kClientHeight);
         QTest::newRow("login") << Factory([](QWidget*) { return new TLoginForm; }) << QSize(430, 300);
         QTest::newRow("operators management")
             << Factory([](QWidget*) { return new TFormManger; }) << QSize(760, 420);

@@ -1,7 +1,9 @@
+#include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
 #include "LayoutChecks.h"
 #include "ProfileTestSupport.h"
 #include "ScriptedDialogs.h"
+#include "ScriptedDrives.h"
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "TestFiles.h"
@@ -11,16 +13,22 @@
 #include "app/ui/MainWindow.h"
 #include "config/FieldFormats.h"
 #include "config/SettingsText.h"
+#include "config/Upload.h"
 #include "config/ui/AlarmRows.h"
 #include "config/ui/ConfigEditor.h"
 #include "config/ui/EditorControls.h"
 #include "config/ui/UploadToDeviceFrm.h"
+#include "data/AppConfig.h"
+#include "data/DataModule.h"
 #include "data/IniFile.h"
+#include "data/Operator.h"
+#include "data/UploadHistory.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -31,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -117,12 +126,20 @@ private:
     QString devicePath() { return control<QLineEdit>("edtDevicePath")->text(); }
 
     // A fresh window, as the menu opens one: it reads Config.ini when shown.
-    void reopen()
+    // The tests write into temporary folders, which are no logger's drive:
+    // the operator allows that on purpose, as they would, unless asked not to.
+    void reopen(bool anyFolder = true)
     {
         delete m_window;
-        m_window = new TUploadToDeviceFrm;
+        auto drives = std::make_unique<ScriptedDrives>();
+        m_drives = drives.get();
+        m_drives->drives = m_pluggedIn;
+        m_window = new TUploadToDeviceFrm(nullptr, std::move(drives));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        if (anyFolder)
+            QTest::mouseClick(control<QCheckBox>("chkAnyFolder"), Qt::LeftButton);
+        QCOMPARE(control<QCheckBox>("chkAnyFolder")->isChecked(), anyFolder);
     }
     void loadProfile(const QString& path)
     {
@@ -137,8 +154,22 @@ private:
         reopen();
     }
 
+    // Rows of the upload history, each "target|ok|outcome|sha256|profile".
+    QStringList history()
+    {
+        QStringList rows;
+        for (const UploadRecord& r : RecentUploads(ZConnection(), 0))
+            rows.prepend(QStringList{r.targetPath, r.ok ? QStringLiteral("ok") : QStringLiteral("failed"),
+                                     r.outcome, r.sha256, r.profilePath}
+                             .join(QLatin1Char('|')));
+        return rows;
+    }
+
     ScriptedPrompts* m_prompts = nullptr;
     ScriptedDialogs* m_dialogs = nullptr;
+    ScriptedDrives* m_drives = nullptr; // the open window's
+    QList<DriveInfo> m_pluggedIn;       // what the next window finds plugged in
+    FixtureDatabase* m_database = nullptr;
     TestAppDir* m_appDir = nullptr;
     QTemporaryDir* m_files = nullptr;
     TUploadToDeviceFrm* m_window = nullptr;
@@ -151,6 +182,15 @@ private slots:
         m_appDir = new TestAppDir;
         m_files = new QTemporaryDir;
         QVERIFY(m_files->isValid());
+        // The program's database, where the uploads are kept.
+        m_database = new FixtureDatabase(AppFilePath(QStringLiteral("ParamConfig.db")));
+        QVERIFY2(m_database->ok(), qPrintable(m_database->error()));
+        AppConfig().DBMod = QStringLiteral("2");
+        QString error;
+        QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
+        CurrentOperator().UserId = QStringLiteral("002");
+        CurrentOperator().UserName = QStringLiteral("Jane");
+        m_pluggedIn.clear();
         SetFixedClock(kFirstClock);
         reopen();
     }
@@ -158,6 +198,10 @@ private slots:
     {
         delete m_window;
         m_window = nullptr;
+        SetUploadAfterWriteHook({});
+        CloseDatabase();
+        delete m_database;
+        CurrentOperator() = TCurrentOperator{};
         SetFixedClock(QDateTime());
         delete m_files;
         delete m_appDir;
@@ -169,25 +213,33 @@ private slots:
 
     void opensWithTheRememberedPaths_data()
     {
-        QTest::addColumn<QString>("profile"); // empty: not in Config.ini
-        QTest::addColumn<QString>("device");
-        QTest::newRow("first use") << QString() << QString();
-        QTest::newRow("both remembered")
-            << QStringLiteral("/media/stick/setting09122025.txt") << QStringLiteral("/media/logger");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("first use") << false;
+        QTest::newRow("both remembered") << true;
     }
     void opensWithTheRememberedPaths()
     {
-        QFETCH(QString, profile);
-        QFETCH(QString, device);
-        if (!profile.isEmpty()) {
+        QFETCH(bool, remembered);
+        // A remembered profile is loaded into the controls at once, as "Select"
+        // would, but without the success message.
+        TIndicatorSettings saved;
+        saved.RecordingDays = QStringLiteral("90");
+        saved.CollectHumidity = true;
+        saved.TemperatureAlarms[0] = Rule(1, QStringLiteral("-18.0"), 0, QStringLiteral("30"));
+        const QString profile =
+            remembered ? m_files->filePath(QStringLiteral("setting09122025.txt")) : QString();
+        const QString device = remembered ? QStringLiteral("/media/logger") : QString();
+        if (remembered) {
+            QVERIFY(WriteBytes(profile, BuildSettingsText(saved, kFirstClock)));
             QVERIFY(Remember(ConfigKeys::LastProfilePath, profile));
             QVERIFY(Remember(ConfigKeys::DevicePath, device));
         }
         reopen();
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Upload To Device"));
-        QCOMPARE(m_window->size(), QSize(1303, 606));
+        QCOMPARE(m_window->size(),
+                 QSize(TUploadToDeviceFrm::kClientWidth, TUploadToDeviceFrm::kClientHeight));
         QCOMPARE(control<QGroupBox>("grbgrp1")->title(), QStringLiteral("Parameter configuration"));
-        QCOMPARE(settings(), TIndicatorSettings());
+        QCOMPARE(settings(), remembered ? saved : TIndicatorSettings());
         QCOMPARE(control<QLineEdit>("edtLoadPath")->text(), profile);
         QCOMPARE(devicePath(), device);
         // Display only: the operator cannot type a path.
@@ -199,12 +251,60 @@ private slots:
         QCOMPARE(control<QPushButton>("btnSelectDevice")->text(), QStringLiteral("Select"));
         QCOMPARE(control<QPushButton>("btnUpload")->text(), QStringLiteral("Upload To Device"));
         QCOMPARE(control<QPushButton>("btn1")->text(), QStringLiteral("Close"));
+        // Both switches of ours start off at every opening.
+        QVERIFY(!control<QCheckBox>("chkAutoUpload")->isChecked());
         // This window saves neither a profile nor a workbook.
         for (QPushButton* button : m_window->findChildren<QPushButton*>())
             QVERIFY2(!button->isVisible() || !button->text().startsWith(QLatin1String("Save")),
                      qPrintable(button->text()));
         QVERIFY(m_prompts->messages().isEmpty());
         QVERIFY(m_dialogs->requests().isEmpty());
+
+        // What the window shows is what it uploads.
+        if (remembered) {
+            const QString logger = m_files->filePath(QStringLiteral("logger"));
+            QVERIFY(QDir().mkpath(logger));
+            QVERIFY(Remember(ConfigKeys::DevicePath, logger));
+            reopen();
+            upload();
+            QCOMPARE(m_prompts->texts(), QStringList{kUploaded});
+            QCOMPARE(ReadAll(logger + QStringLiteral("/SETTING.txt")), BuildSettingsText(saved, kFirstClock));
+            QVERIFY(history().last().endsWith(QLatin1Char('|') + profile));
+        }
+    }
+
+    // A remembered profile that can no longer be loaded is neither shown nor
+    // half-loaded: the defaults stay, the path goes, and the operator is told
+    // once why.
+    void rememberedProfileThatFailsIsNotShown_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: the file is gone
+        QTest::addColumn<QString>("why");
+        QTest::newRow("gone") << QByteArray() << QStringLiteral("does not exist");
+        QTest::newRow("broken half-way")
+            << WorkedExampleBytes().replace("Alarm 2:below 02.0(C),", "Alarm 2:below 02.0")
+            << QStringLiteral("Line 18 of the profile cannot be read");
+    }
+    void rememberedProfileThatFailsIsNotShown()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        const QString profile = m_files->filePath(QStringLiteral("setting09122025.txt"));
+        if (!bytes.isEmpty())
+            QVERIFY(WriteBytes(profile, bytes));
+        QVERIFY(Remember(ConfigKeys::LastProfilePath, profile));
+        reopen();
+        const QList<ScriptedPrompts::Message> shown = m_prompts->take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, kLoadFailed);
+        QCOMPARE(shown.first().flags, 64);
+        QVERIFY2(shown.first().detail.contains(why), qPrintable(shown.first().detail));
+        QCOMPARE(control<QLineEdit>("edtLoadPath")->text(), QString());
+        QCOMPARE(settings(), TIndicatorSettings());
+        // The next opening does not try again.
+        QCOMPARE(Remembered(ConfigKeys::LastProfilePath), QString());
+        reopen();
+        QVERIFY(m_prompts->messages().isEmpty());
     }
 
     void workedExampleLoadsAndUploadsTheSameFile()
@@ -436,7 +536,8 @@ private slots:
         QFETCH(LoadCase, loadCase);
         QFETCH(QStringList, messages);
         QFETCH(QString, why);
-        const QString earlier = QStringLiteral("/earlier/profile.txt");
+        const QString earlier = m_files->filePath(QStringLiteral("earlier.txt"));
+        QVERIFY(WriteBytes(earlier, BuildSettingsText(TIndicatorSettings(), kFirstClock)));
         QVERIFY(Remember(ConfigKeys::LastProfilePath, earlier));
         reopen();
         // A window in use: alarms on in both sets.
@@ -784,9 +885,10 @@ private slots:
         QVERIFY(m_prompts->messages().isEmpty());
     }
 
-    void layoutKeepsTheBottomPanelUnderTheTabs()
+    // The bar with the paths and the buttons spans the window under the
+    // editor and the uploads panel, and never scrolls away.
+    void layoutKeepsTheBarInView()
     {
-        QVERIFY(Remember(ConfigKeys::LastProfilePath, QStringLiteral("/media/stick/setting09122025.txt")));
         openWithDevice(QStringLiteral("/media/logger/"));
         control<QCheckBox>("chkHumidity")->setChecked(true);
         auto* area = control<QScrollArea>("scrlbxAlarm");
@@ -803,26 +905,219 @@ private slots:
             m_window->grab().save(shots + QStringLiteral("/uploadtodevice.png"));
 
         auto* pnl2 = control<QWidget>("pnl2");
+        auto* uploads = control<QWidget>("pgcUploads");
         const auto rectOf = [this](QWidget* w) { return QRect(w->mapTo(m_window, QPoint(0, 0)), w->size()); };
-        QCOMPARE(pnl2->height(), TUploadToDeviceFrm::kBottomPanelHeight);
-        QVERIFY(rectOf(pnl2).top() >= rectOf(pages()).bottom());
-        QVERIFY(rectOf(pnl2).left() >= rectOf(control<QWidget>("pnl1")).right());
-        QVERIFY(m_window->rect().contains(rectOf(pnl2)));
+        QVERIFY(rectOf(pnl2).top() >= rectOf(uploads).bottom());
+        QCOMPARE(pnl2->width(), m_window->width());
+        // The editor above them, in its own scrolling area.
+        QScrollArea* editorArea = nullptr;
+        for (QWidget* w = control<QWidget>("grbgrp1"); w && !editorArea; w = w->parentWidget())
+            editorArea = qobject_cast<QScrollArea*>(w);
+        QVERIFY(editorArea);
+        QVERIFY(rectOf(uploads).top() >= rectOf(editorArea).bottom());
         QCOMPARE(rectOf(control<QWidget>("pnl1")).width(), 615);
 
         QList<QWidget*> fixed;
         for (QWidget* w : VisibleControls(m_window)) {
-            if (!pages()->isAncestorOf(w))
+            if (pnl2->isAncestorOf(w))
                 fixed << w;
         }
+        QVERIFY(fixed.size() >= 10);
         QCOMPARE(Overlaps(m_window, fixed), QStringList());
         for (QWidget* w : fixed) {
             QVERIFY2(m_window->rect().contains(rectOf(w)), qPrintable(w->objectName()));
             if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<TUpDown*>(w) && !qobject_cast<QComboBox*>(w))
                 QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
         }
-        // The path fields take the width the panel leaves them.
+        // The path fields take the width the bar leaves them.
         QVERIFY(control<QLineEdit>("edtDevicePath")->width() > 300);
+    }
+
+    // Without the operator's say-so, only the root of a drive of its own is a
+    // logger: a folder on this computer's disk (a mount point with nothing
+    // mounted, a folder left behind) is refused and nothing is written there.
+    void aFolderThatIsNoLoggerIsRefused_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("empty mount point") << true << QStringLiteral("not the root of a drive");
+        QTest::newRow("logger's folder gone") << false << QStringLiteral("does not exist");
+    }
+    void aFolderThatIsNoLoggerIsRefused()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QString, why);
+        const QString device = m_files->filePath(QStringLiteral("LOGGER"));
+        if (exists)
+            QVERIFY(QDir().mkpath(device));
+        QVERIFY(Remember(ConfigKeys::DevicePath, device));
+        reopen(false);
+
+        upload();
+
+        const QList<ScriptedPrompts::Message> shown = m_prompts->take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, kUploadFailed);
+        QVERIFY2(shown.first().detail.contains(why), qPrintable(shown.first().detail));
+        QCOMPARE(QFileInfo::exists(device), exists); // never created
+        if (exists)
+            QCOMPARE(Entries(device), QStringList());
+        QCOMPARE(history(), QStringList{device + QStringLiteral("/SETTING.txt|failed|") +
+                                        shown.first().detail + QStringLiteral("||")});
+
+        // Ticked on purpose, the same folder is written.
+        if (exists) {
+            QTest::mouseClick(control<QCheckBox>("chkAnyFolder"), Qt::LeftButton);
+            upload();
+            QCOMPARE(m_prompts->texts(), QStringList{kUploaded});
+            QCOMPARE(Entries(device), QStringList{QStringLiteral("SETTING.txt")});
+        }
+    }
+
+    // A drive pulled out once the file is in place, or one that keeps other
+    // bytes, is never reported as configured.
+    void faultsAfterTheWrite_data()
+    {
+        QTest::addColumn<bool>("pulledOut");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("drive pulled out") << true << QStringLiteral("No such file");
+        QTest::newRow("drive keeps other bytes") << false << QStringLiteral("other bytes than were written");
+    }
+    void faultsAfterTheWrite()
+    {
+        QFETCH(bool, pulledOut);
+        QFETCH(QString, why);
+        openWithDevice(m_files->path());
+        SetUploadAfterWriteHook([pulledOut](const QString& target) {
+            if (pulledOut)
+                QFile::remove(target);
+            else
+                WriteBytes(target, "Stop mode:automatic\r\r\n");
+        });
+        upload();
+        const QList<ScriptedPrompts::Message> shown = m_prompts->take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, kUploadFailed);
+        QVERIFY2(shown.first().detail.contains(why), qPrintable(shown.first().detail));
+        QVERIFY(history().last().contains(QStringLiteral("|failed|")));
+    }
+
+    // The plugged-in drives are offered by name; choosing one makes it the
+    // device path, remembered as a folder chosen in the browser is.
+    void chooseAPluggedInDrive()
+    {
+        m_pluggedIn = {ScriptedDrives::Drive(QStringLiteral("/media/op/TRIP1"), QStringLiteral("/dev/sdb1"),
+                                             QStringLiteral("TRIP1"))};
+        reopen();
+        auto* list = control<QComboBox>("cbbDrives");
+        QCOMPARE(list->count(), 2);
+        QVERIFY(list->itemText(1).startsWith(QStringLiteral("TRIP1")));
+        // A drive plugged in while the window is open joins the list.
+        m_drives->plug(
+            ScriptedDrives::Drive(m_files->path(), QStringLiteral("/dev/sdc1"), QStringLiteral("TRIP2")));
+        QCOMPARE(list->count(), 3);
+
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down); // the keys that choose an item, as in any list
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(devicePath(), m_files->path());
+        QCOMPARE(Remembered(ConfigKeys::DevicePath), m_files->path());
+        upload();
+        QCOMPARE(m_prompts->texts(), QStringList{kUploaded});
+    }
+
+    // The loop a stack of loggers waits for: tick once, then plug in and take
+    // out. Three loggers, the second gone before it could be written.
+    void automaticUploadConfiguresEachNewLogger()
+    {
+        const QString already = m_files->filePath(QStringLiteral("already"));
+        QVERIFY(QDir().mkpath(already));
+        m_pluggedIn = {ScriptedDrives::Drive(already, QStringLiteral("/dev/sdb1"), QStringLiteral("OLD"))};
+        reopen();
+        control<QLineEdit>("edtRecordingDays")->setText(QStringLiteral("45"));
+        const TIndicatorSettings shown = settings();
+
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        QVERIFY(control<QCheckBox>("chkAutoUpload")->isChecked());
+        // What is shown is what is written: the editor is locked meanwhile.
+        QVERIFY(!control<QWidget>("grbgrp1")->isEnabled());
+        QVERIFY(!control<QPushButton>("btnUpload")->isEnabled());
+
+        QStringList loggers;
+        for (const char* name : {"one", "two", "three"}) {
+            loggers << m_files->filePath(QLatin1String(name));
+            if (qstrcmp(name, "two") != 0)
+                QVERIFY(QDir().mkpath(loggers.last()));
+        }
+        for (int i = 0; i < 3; ++i) {
+            SetFixedClock(kFirstClock.addSecs(60 * i));
+            m_drives->plug(ScriptedDrives::Drive(loggers[i], QStringLiteral("/dev/sd%1").arg(QChar('c' + i)),
+                                                 QStringLiteral("LOG%1").arg(i + 1)));
+        }
+
+        // No box: the outcome is listed in the window.
+        QVERIFY(m_prompts->messages().isEmpty());
+        auto* log = control<QTableWidget>("tblAutoLog");
+        QCOMPARE(log->rowCount(), 3);
+        QCOMPARE(log->item(0, 3)->text(), QStringLiteral("configured"));
+        QVERIFY(log->item(1, 3)->text().contains(QStringLiteral("does not exist")));
+        QCOMPARE(log->item(2, 3)->text(), QStringLiteral("configured"));
+        QCOMPARE(log->item(2, 2)->text(), loggers[2]);
+        QVERIFY(control<QLabel>("lblAutoCount")->text().contains(QStringLiteral("Configured: 2, failed: 1")));
+        // The drive that was there before the box was ticked is untouched.
+        QCOMPARE(Entries(already), QStringList());
+
+        // Each file exact, each history row with the checksum of its bytes.
+        const QStringList rows = history();
+        QCOMPARE(rows.size(), 3);
+        for (int i : {0, 2}) {
+            const QByteArray bytes = ReadAll(loggers[i] + QStringLiteral("/SETTING.txt"));
+            QCOMPARE(bytes, BuildSettingsText(shown, kFirstClock.addSecs(60 * i)));
+            const QString sha =
+                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+            QCOMPARE(rows[i],
+                     loggers[i] + QStringLiteral("/SETTING.txt|ok|configured|") + sha + QLatin1Char('|'));
+        }
+        QVERIFY(rows[1].contains(QStringLiteral("|failed|")));
+        QCOMPARE(control<QTableWidget>("tblHistory")->rowCount(), 3);
+
+        // Off again: no more writes, the editor back in the operator's hands.
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        QVERIFY(control<QWidget>("grbgrp1")->isEnabled());
+        const QString later = m_files->filePath(QStringLiteral("later"));
+        QVERIFY(QDir().mkpath(later));
+        m_drives->plug(ScriptedDrives::Drive(later, QStringLiteral("/dev/sdg1")));
+        QCOMPARE(Entries(later), QStringList());
+        QCOMPARE(log->rowCount(), 3);
+    }
+
+    void automaticUploadNeedsACompleteConfiguration()
+    {
+        control<QLineEdit>("edtRecordingDays")->clear();
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        QCOMPARE(m_prompts->texts(), QStringList{kIncomplete});
+        QVERIFY(!control<QCheckBox>("chkAutoUpload")->isChecked());
+        QVERIFY(control<QWidget>("grbgrp1")->isEnabled());
+        const QString logger = m_files->filePath(QStringLiteral("logger"));
+        QVERIFY(QDir().mkpath(logger));
+        m_drives->plug(ScriptedDrives::Drive(logger, QStringLiteral("/dev/sdb1")));
+        QCOMPARE(Entries(logger), QStringList());
+    }
+
+    void historyExportsThroughTheFileDialog()
+    {
+        openWithDevice(m_files->path());
+        upload();
+        QCOMPARE(m_prompts->take().size(), 1);
+        const QString csv = m_files->filePath(QStringLiteral("history.csv"));
+        m_dialogs->answer(csv);
+        QTest::mouseClick(control<QPushButton>("btnExportHistory"), Qt::LeftButton);
+        QCOMPARE(m_dialogs->requests().last().kind, FileDialogs::Request::SaveFile);
+        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("The upload history was exported.")});
+        const QByteArray bytes = ReadAll(csv);
+        QVERIFY(bytes.contains("002,Jane," + m_files->path().toUtf8() + "/SETTING.txt"));
+        QVERIFY(bytes.contains(",configured,"));
     }
 };
 
