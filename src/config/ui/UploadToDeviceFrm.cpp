@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -42,6 +43,7 @@ constexpr int kLabelWidth = 130;
 constexpr int kButtonWidth = 100;
 constexpr int kHistoryRows = 50;
 constexpr int kUploadsPanelHeight = 150;
+constexpr int kUploadsPanelMinimum = 90;
 constexpr int kShortHash = 16;
 
 // A remembered path that cannot be stored costs only the convenience of
@@ -136,8 +138,15 @@ TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSou
     inside->addWidget(m_editor);
     contentLayout->addWidget(grbgrp1, 1);
 
-    layout->addWidget(ScrollingArea(content), 1);
-    layout->addWidget(buildUploadsPanel());
+    // The operator decides how much room the uploads panel takes.
+    m_split = new QSplitter(Qt::Vertical, this);
+    m_split->setObjectName(QStringLiteral("splUploads"));
+    m_split->setChildrenCollapsible(false);
+    m_split->addWidget(ScrollingArea(content));
+    m_split->addWidget(buildUploadsPanel());
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 0);
+    layout->addWidget(m_split, 1);
     layout->addWidget(buildBottomBar());
 
     connect(m_drives.get(), &DriveSource::changed, this, &TUploadToDeviceFrm::refreshDrives);
@@ -210,7 +219,7 @@ QWidget* TUploadToDeviceFrm::buildUploadsPanel()
 {
     pgcUploads = new QTabWidget;
     pgcUploads->setObjectName(QStringLiteral("pgcUploads"));
-    pgcUploads->setFixedHeight(kUploadsPanelHeight);
+    pgcUploads->setMinimumHeight(kUploadsPanelMinimum);
 
     auto* automatic = new QWidget;
     automatic->setObjectName(QStringLiteral("tsAutoLog"));
@@ -264,6 +273,8 @@ void TUploadToDeviceFrm::showEvent(QShowEvent* event)
 
 void TUploadToDeviceFrm::FormShow()
 {
+    // The panel at its designed height, the editor above it the rest.
+    m_split->setSizes({qMax(0, m_split->height() - kUploadsPanelHeight), kUploadsPanelHeight});
     m_editor->FormShow();
     const QString profile = ReadConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath);
     edtDevicePath->setText(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath));

@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 class QTabWidget;
 class TConfigEditor;
@@ -92,6 +93,7 @@ private:
     QCheckBox* chkAnyFolder = nullptr;
     QCheckBox* chkAutoUpload = nullptr;
     QPushButton* btnUpload = nullptr;
+    QSplitter* m_split = nullptr;
     QTabWidget* pgcUploads = nullptr;
     QTableWidget* tblAutoLog = nullptr;
     QLabel* lblAutoCount = nullptr;

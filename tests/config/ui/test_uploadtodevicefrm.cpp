@@ -1,6 +1,7 @@
 #include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
 #include "LayoutChecks.h"
+#include "LoopLoggers.h"
 #include "ProfileTestSupport.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedDrives.h"
@@ -1103,6 +1104,49 @@ private slots:
         QVERIFY(QDir().mkpath(logger));
         m_drives->plug(ScriptedDrives::Drive(logger, QStringLiteral("/dev/sdb1")));
         QCOMPARE(Entries(logger), QStringList());
+    }
+
+    // The same loop with real drives: three FAT filesystems mounted one after
+    // another, seen through the system's mount table, checked as loggers and
+    // written without a click.
+    void threeMountedLoggersInARow()
+    {
+        LoopLoggers loggers(3);
+        if (!loggers.ready())
+            QSKIP(
+                qPrintable(QStringLiteral("Real drives cannot be mounted here (%1); the loop is covered with "
+                                          "scripted drives above.")
+                               .arg(loggers.error())));
+        delete m_window;
+        m_window = new TUploadToDeviceFrm(nullptr, std::make_unique<SystemDriveSource>(loggers.paths()));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(!control<QCheckBox>("chkAnyFolder")->isChecked()); // loggers only
+        control<QLineEdit>("edtRecordingInterval")->setText(QStringLiteral("5"));
+        const TIndicatorSettings shown = settings();
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+
+        auto* log = control<QTableWidget>("tblAutoLog");
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(loggers.plug(i), qPrintable(loggers.error()));
+            QTRY_COMPARE(log->rowCount(), i + 1);
+            QCOMPARE(log->item(i, 3)->text(), QStringLiteral("configured"));
+            QVERIFY(log->item(i, 1)->text().startsWith(loggers.label(i)));
+            const QByteArray bytes = ReadAll(loggers.mountPoint(i) + QStringLiteral("/SETTING.txt"));
+            QCOMPARE(bytes, BuildSettingsText(shown, kFirstClock));
+            loggers.unplug(i);
+        }
+        QVERIFY(m_prompts->messages().isEmpty());
+        const QList<UploadRecord> rows = RecentUploads(ZConnection(), 0);
+        QCOMPARE(rows.size(), 3);
+        const QByteArray sha =
+            QCryptographicHash::hash(BuildSettingsText(shown, kFirstClock), QCryptographicHash::Sha256)
+                .toHex();
+        for (const UploadRecord& r : rows) {
+            QVERIFY(r.ok);
+            QCOMPARE(r.sha256.toLatin1(), sha);
+            QVERIFY(r.driveLabel.startsWith(QStringLiteral("LOG")));
+        }
     }
 
     void historyExportsThroughTheFileDialog()
