@@ -490,8 +490,7 @@ void TUploadToDeviceFrm::refreshHistory()
 
 void TUploadToDeviceFrm::btnExportHistoryClick()
 {
-    const QString proposed = JoinNative(
-        QDir::homePath(),
+    const QString proposed = DocumentFilePath(
         QStringLiteral("upload-history-%1.csv").arg(NowLocal().toString(QStringLiteral("ddMMyyyy"))));
     const QString path = Dialogs().saveFile(this, QStringLiteral("Export upload history"), proposed,
                                             QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
