@@ -12,6 +12,8 @@ PACKAGES=(
     unixodbc tdsodbc odbc-mdbtools libsqliteodbc
     libzip-dev libpugixml-dev libsimpleini-dev
     xvfb xauth fonts-dejavu-core fonts-wqy-microhei
+    # the upload tests make loop drives: FAT like a logger's, ext2 where the kernel has no FAT
+    dosfstools e2fsprogs
 )
 for group in "$@"; do
     case "$group" in

@@ -4,6 +4,7 @@
 #include "app/Clock.h"
 #include "config/RemovableDrives.h"
 #include "config/SettingsText.h"
+#include "data/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
