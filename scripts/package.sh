@@ -44,7 +44,16 @@ if [ "${1:-}" = "--inside-display" ]; then
         kill "$pid"
         exit 1
     fi
-    xprop -id "$found" _NET_WM_ICON | grep -q 'Icon (' || { echo "the login window has no icon" >&2; kill "$pid"; exit 1; }
+    # Read the whole property before looking at it: grep -q would stop
+    # reading at the first match and, with pipefail, xprop's broken pipe
+    # would count as a missing icon.
+    icon=""
+    for _ in $(seq 1 10); do
+        icon=$(xprop -id "$found" _NET_WM_ICON 2>/dev/null || true)
+        [[ "$icon" == *"Icon ("* ]] && break
+        sleep 0.5
+    done
+    [[ "$icon" == *"Icon ("* ]] || { echo "the login window has no icon" >&2; kill "$pid"; exit 1; }
     echo "login window reached: $(xwininfo -id "$found" | awk '/Width|Height/ {printf "%s%s ", $1, $2}')with icon"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
