@@ -4,6 +4,8 @@
 # manager, signs in as 001 (choosing a password of its own when asked) and opens
 # the windows through the menu, as a person would with the keyboard. The
 # build's own database is left untouched.
+#   scripts/screenshots.sh               the README's pictures at 100 %
+#   scripts/screenshots.sh --scale 1.25  the same at 125 % (file names end -125)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TITLE="Parameter configuration software"
@@ -36,8 +38,9 @@ wait_for() {
 }
 
 shoot() {
-    import -window root "$OUT/$1"
-    echo "$OUT/$1"
+    local file=${1%.png}${SUFFIX:-}.png
+    import -window root "$OUT/$file"
+    echo "$OUT/$file"
 }
 
 if [ "${1:-}" = "--inside-display" ]; then
@@ -83,6 +86,12 @@ if [ "${1:-}" = "--inside-display" ]; then
     wait_for "Upload To Device" >/dev/null
     shoot upload-to-device.png
     exit 0
+fi
+
+if [ "${1:-}" = "--scale" ]; then
+    export QT_SCALE_FACTOR=$2
+    SUFFIX=-$(awk -v s="$2" 'BEGIN { printf "%d", s * 100 + 0.5 }')
+    export SUFFIX
 fi
 
 bash scripts/deps.sh screenshots
