@@ -1,14 +1,14 @@
-// Random configurations written and read back, and damaged profiles read
+// SeededRandom configurations written and read back, and damaged profiles read
 // without harm. Fixed seeds: a failure here is reproducible as it stands.
 
 #include "ProfileTestSupport.h"
+#include "SeededRandom.h"
 
 #include "config/ProfileReader.h"
 #include "config/SettingsText.h"
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,22 +18,9 @@ namespace {
 
 const QDateTime kNow(QDate(2025, 12, 9), QTime(9, 30), QTimeZone::utc());
 
-class Random
-{
-public:
-    explicit Random(quint32 seed) : m_gen(seed) {}
-    int below(int n) { return n <= 0 ? 0 : int(m_gen.bounded(quint32(n))); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); } // inclusive
-    bool chance(int percent) { return below(100) < percent; }
-    QRandomGenerator& gen() { return m_gen; }
-
-private:
-    QRandomGenerator m_gen;
-};
-
 // Texts a user could type into a PDF field, with the writer's own keys and
 // marks mixed in to tempt the reader.
-QString RandomText(Random& r)
+QString RandomText(SeededRandom& r)
 {
     static const QStringList pieces = {
         QStringLiteral("logo:"),      QStringLiteral("Device:"),      QStringLiteral("url:"),
@@ -54,7 +41,7 @@ QString RandomText(Random& r)
     return text;
 }
 
-TAlarmRule RandomRule(Random& r, bool humidity, bool enabled)
+TAlarmRule RandomRule(SeededRandom& r, bool humidity, bool enabled)
 {
     TAlarmRule rule;
     rule.Enabled = enabled;
@@ -70,7 +57,7 @@ TAlarmRule RandomRule(Random& r, bool humidity, bool enabled)
 
 // A configuration the windows could save (at least one output format, every
 // alarm in the chain complete).
-TIndicatorSettings RandomSettings(Random& r)
+TIndicatorSettings RandomSettings(SeededRandom& r)
 {
     TIndicatorSettings s;
     s.RecordingDays = QString::number(r.between(1, 400));
@@ -124,7 +111,7 @@ QList<QByteArray> SplitKeepingEnds(const QByteArray& bytes)
     return lines;
 }
 
-QByteArray RandomBytes(Random& r, int size)
+QByteArray RandomBytes(SeededRandom& r, int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     for (char& c : bytes)
@@ -134,7 +121,7 @@ QByteArray RandomBytes(Random& r, int size)
 
 // One damage of the kinds a profile meets: edited by hand, cut off by a
 // pulled drive, copied through tools that change line ends, or plain noise.
-void Mutate(Random& r, QByteArray& bytes)
+void Mutate(SeededRandom& r, QByteArray& bytes)
 {
     static const QList<QByteArray> tokens = {
         "\r",
@@ -310,7 +297,7 @@ private slots:
 
 void TestProfileReaderFuzz::randomConfigurationsComeBack()
 {
-    Random r(20251209);
+    SeededRandom r(20251209);
     for (int i = 0; i < 400; ++i) {
         const TIndicatorSettings written = RandomSettings(r);
         const QByteArray bytes = BuildSettingsText(written, kNow);
@@ -336,7 +323,7 @@ void TestProfileReaderFuzz::damagedProfilesAreReadSafely()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Random r(472);
+    SeededRandom r(472);
     int failed = 0;
     for (int i = 0; i < 3000; ++i) {
         QByteArray bytes = BuildSettingsText(RandomSettings(r), kNow);
@@ -371,7 +358,7 @@ void TestProfileReaderFuzz::damagedProfilesAreReadSafely()
 
 void TestProfileReaderFuzz::noiseIsReadSafely()
 {
-    Random r(1252);
+    SeededRandom r(1252);
     for (int i = 0; i < 500; ++i) {
         const QByteArray bytes = RandomBytes(r, r.below(4000));
         RecordingProfileTarget target;

@@ -1,11 +1,11 @@
-// Random records, most of them beyond what the windows produce, through the
+// SeededRandom records, most of them beyond what the windows produce, through the
 // check, the writer and the reader. Fixed seeds: a failure here is
 // reproducible as it stands.
 
 #include "FuzzProperties.h"
 #include "ScriptedPrompts.h"
+#include "SeededRandom.h"
 
-#include <QRandomGenerator>
 #include <QTimeZone>
 #include <QtTest>
 
@@ -13,26 +13,12 @@
 
 namespace {
 
-class Random
-{
-public:
-    explicit Random(quint32 seed) : m_gen(seed) {}
-    int below(int n) { return n <= 0 ? 0 : int(m_gen.bounded(quint32(n))); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <typename T> const T& pick(const QList<T>& list) { return list[below(int(list.size()))]; }
-    quint32 bits() { return m_gen.generate(); }
-
-private:
-    QRandomGenerator m_gen;
-};
-
 // A quarter of the records are wild: choices outside their items, numbers
 // and texts no window would let through.
 bool g_wild = false;
 
 // An item index: mostly one of the count items, in a wild record sometimes anything at all.
-int Choice(Random& r, int count)
+int Choice(SeededRandom& r, int count)
 {
     if (!g_wild || r.chance(95))
         return r.below(count);
@@ -41,7 +27,7 @@ int Choice(Random& r, int count)
     return r.chance(70) ? r.pick(odd) : int(r.bits());
 }
 
-QString Number(Random& r, int lo, int hi, bool decimals)
+QString Number(SeededRandom& r, int lo, int hi, bool decimals)
 {
     static const QList<QString> odd = {
         QString(),
@@ -65,7 +51,7 @@ QString Number(Random& r, int lo, int hi, bool decimals)
     return QStringLiteral("%1.%2").arg(whole).arg(r.below(100));
 }
 
-QString Text(Random& r)
+QString Text(SeededRandom& r)
 {
     // The writer's own keys and marks, to tempt the reader; the last four have
     // no place in a settings text.
@@ -84,7 +70,7 @@ QString Text(Random& r)
     return text;
 }
 
-TAlarmRule Rule(Random& r, bool humidity, bool enabled)
+TAlarmRule Rule(SeededRandom& r, bool humidity, bool enabled)
 {
     TAlarmRule rule;
     rule.Enabled = enabled;
@@ -95,7 +81,7 @@ TAlarmRule Rule(Random& r, bool humidity, bool enabled)
     return rule;
 }
 
-TIndicatorSettings RandomRecord(Random& r)
+TIndicatorSettings RandomRecord(SeededRandom& r)
 {
     g_wild = r.chance(25);
     TIndicatorSettings s;
@@ -138,7 +124,7 @@ class TestSettingsFuzz : public QObject
 private slots:
     void validatedRecordsComeBack()
     {
-        Random r(472);
+        SeededRandom r(472);
         const QDateTime now(QDate(2025, 12, 9), QTime(9, 30), QTimeZone::utc());
         ScriptedPrompts boxes; // the check's own output-format message
         int valid = 0;

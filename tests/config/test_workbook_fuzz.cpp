@@ -4,6 +4,7 @@
 
 #include "FuzzProperties.h"
 #include "ScriptedPrompts.h"
+#include "SeededRandom.h"
 #include "TestAppDir.h"
 #include "TestFiles.h"
 #include "WorkedExample.h"
@@ -11,23 +12,9 @@
 #include "config/ZipParts.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
-
-class Random
-{
-public:
-    explicit Random(quint32 seed) : m_gen(seed) {}
-    int below(int n) { return n <= 0 ? 0 : int(m_gen.bounded(quint32(n))); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <typename T> const T& pick(const QList<T>& list) { return list[below(int(list.size()))]; }
-
-private:
-    QRandomGenerator m_gen;
-};
 
 const QList<QByteArray> kTokens = {
     "<row r=\"0\">",
@@ -61,7 +48,7 @@ const QList<QByteArray> kTokens = {
     "\0",
 };
 
-void MutatePart(Random& r, QByteArray& data)
+void MutatePart(SeededRandom& r, QByteArray& data)
 {
     const int at = r.below(int(data.size()) + 1);
     switch (r.below(8)) {
@@ -135,7 +122,7 @@ std::vector<ZipPart> WithFormulas(std::vector<ZipPart> parts)
     return parts;
 }
 
-QByteArray Mutated(Random& r, const std::vector<ZipPart>& original)
+QByteArray Mutated(SeededRandom& r, const std::vector<ZipPart>& original)
 {
     std::vector<ZipPart> parts = original;
     for (int m = r.between(1, 3); m > 0; --m) {
@@ -179,7 +166,7 @@ private slots:
         QVERIFY(withFormulas.contains("calcChain"));
         QCOMPARE(CheckTemplateFillsOrFails(withFormulas), QString());
 
-        Random r(1839);
+        SeededRandom r(1839);
         for (int i = 0; i < 1500; ++i) {
             const QByteArray package = Mutated(r, i % 2 ? formulas : parts);
             const QString broken = CheckTemplateFillsOrFails(package);
@@ -196,7 +183,7 @@ private slots:
         QVERIFY(ReadZipParts(built, &parts, nullptr));
         const QString noExcel =
             QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed.");
-        Random r(2025);
+        SeededRandom r(2025);
         int saved = 0;
         for (int i = 0; i < 150; ++i) {
             TestAppDir app;

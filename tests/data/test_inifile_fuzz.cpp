@@ -1,26 +1,14 @@
-// Random settings files of every shape a hand, an editor or a power cut
+// SeededRandom settings files of every shape a hand, an editor or a power cut
 // leaves, each with one key written into it. Fixed seeds: a failure here is
 // reproducible as it stands.
 
 #include "FuzzProperties.h"
+#include "SeededRandom.h"
 #include "data/IniFile.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
-
-class Random
-{
-public:
-    explicit Random(quint32 seed) : m_gen(seed) {}
-    int below(int n) { return n <= 0 ? 0 : int(m_gen.bounded(quint32(n))); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <typename T> const T& pick(const QList<T>& list) { return list[below(int(list.size()))]; }
-
-private:
-    QRandomGenerator m_gen;
-};
 
 const QList<QString> kSections = {
     QStringLiteral("Server"), QStringLiteral("Path"),  QStringLiteral("Station"),
@@ -32,7 +20,7 @@ const QList<QString> kKeys = {
 };
 
 // A name as someone may have typed it: other case, blanks around.
-QString Spelled(Random& r, const QString& name)
+QString Spelled(SeededRandom& r, const QString& name)
 {
     QString spelled = r.chance(30) ? name.toUpper() : r.chance(20) ? name.toLower() : name;
     if (r.chance(20))
@@ -40,7 +28,7 @@ QString Spelled(Random& r, const QString& name)
     return spelled;
 }
 
-QString RandomValue(Random& r)
+QString RandomValue(SeededRandom& r)
 {
     static const QList<QString> pieces = {
         QStringLiteral("/media/a"), QStringLiteral(" "),    QStringLiteral("\t"),
@@ -58,7 +46,7 @@ QString RandomValue(Random& r)
     return value;
 }
 
-QString RandomLine(Random& r)
+QString RandomLine(SeededRandom& r)
 {
     switch (r.below(9)) {
     case 0:
@@ -94,7 +82,7 @@ QString RandomLine(Random& r)
     }
 }
 
-QByteArray Encode(Random& r, const QString& text)
+QByteArray Encode(SeededRandom& r, const QString& text)
 {
     const int kind = r.below(10);
     if (kind < 7) // 8-bit; non-Latin-1 characters as UTF-8
@@ -114,7 +102,7 @@ QByteArray Encode(Random& r, const QString& text)
     return bytes;
 }
 
-QByteArray RandomFile(Random& r)
+QByteArray RandomFile(SeededRandom& r)
 {
     static const QList<QString> ends = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r")};
     const QString usual = r.pick(ends);
@@ -135,7 +123,7 @@ class TestIniFileFuzz : public QObject
 private slots:
     void singleKeyWritesKeepEveryOtherKey()
     {
-        Random r(20251209);
+        SeededRandom r(20251209);
         int existing = 0;
         int added = 0;
         int refused = 0;
@@ -168,7 +156,7 @@ private slots:
 
     void noiseIsReadAndWrittenSafely()
     {
-        Random r(1252);
+        SeededRandom r(1252);
         for (int i = 0; i < 1000; ++i) {
             QByteArray file(r.below(600), Qt::Uninitialized);
             for (char& c : file)
