@@ -1,11 +1,10 @@
 #include "config/ProfileReader.h"
 
 #include "app/Prompt.h"
+#include "config/ProfileLines.h"
 #include "config/SettingsText.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 
 #include <array>
@@ -244,146 +243,18 @@ namespace {
 using AlarmSet = ProfileTarget::AlarmSet;
 using PdfText = ProfileTarget::PdfText;
 
-// Profile lines are a few dozen characters; anything this long is not a
-// profile, and refusing it keeps a hostile file from exhausting memory.
-constexpr qsizetype kMaxLineBytes = 16 * 1024 * 1024;
-constexpr qint64 kChunkBytes = 64 * 1024;
-
-// Characters from position `from` to position `to`, counted from 1, as far as
-// the line reaches.
-QStringView charsAt(const QString& line, qsizetype from, qsizetype to)
-{
-    const qsizetype start = from - 1;
-    const qsizetype stop = std::min(to, line.size());
-    if (start >= stop)
-        return {};
-    return QStringView(line).sliced(start, stop - start);
-}
-
 // The rest after position k: from k + 1 to the end, trimmed.
 QString restAfter(const QString& line, qsizetype k)
 {
-    return TrimBlanks(charsAt(line, k + 1, line.size()).toString());
+    return TrimBlanks(ProfileChars(line, k + 1, line.size()).toString());
 }
 
 // Characters from position `from` to the last but one, trimmed: the value of
 // a PDF customisation line without its closing full stop.
 QString valueBeforeLast(const QString& line, qsizetype from)
 {
-    return TrimBlanks(charsAt(line, from, line.size() - 1).toString());
+    return TrimBlanks(ProfileChars(line, from, line.size() - 1).toString());
 }
-
-// A whole number of plain digits within the 32-bit range.
-std::optional<int> readWholeNumber(QStringView text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    qint64 value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > std::numeric_limits<int>::max())
-            return std::nullopt;
-    }
-    return static_cast<int>(value);
-}
-
-// The threshold of an alarm line in the window's form: the writer's rounding
-// (one decimal, at most three significant digits, full stop whatever the
-// locale) without its zero padding, so 08.0 becomes 8.0; a value that rounds
-// to zero shows no sign.
-std::optional<QString> readThreshold(QStringView text)
-{
-    const QString field = FormatThresholdField(text.toString());
-    if (field.isEmpty())
-        return std::nullopt;
-    const bool negative = field.startsWith(QLatin1Char('-'));
-    QString shown = negative ? field.mid(1) : field;
-    while (shown.size() > 3 && shown.startsWith(QLatin1Char('0')))
-        shown.remove(0, 1);
-    if (negative && shown != QLatin1String("0.0"))
-        shown.prepend(QLatin1Char('-'));
-    return shown;
-}
-
-// The lines of a profile, read on demand. LF ends a line; every CR is
-// dropped, so CR LF and the writer's CR CR LF end a line alike. Past the end
-// every line is empty.
-class LineSource
-{
-public:
-    explicit LineSource(QIODevice& device) : m_device(device) {}
-
-    bool atEnd() { return !fill(); }
-
-    // Makes the next line current; false when the device failed or the line
-    // is too long to be a profile line.
-    bool next()
-    {
-        ++m_number;
-        QByteArray bytes;
-        while (fill()) {
-            const char* begin = m_buffer.constData() + m_pos;
-            const qsizetype available = m_buffer.size() - m_pos;
-            const auto* lf =
-                static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(available)));
-            const qsizetype take = lf ? lf - begin : available;
-            const char* end = begin + take;
-            for (const char* p = begin; p < end;) {
-                const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
-                const char* stop = cr ? cr : end;
-                bytes.append(p, stop - p);
-                p = cr ? cr + 1 : end;
-            }
-            m_pos += take + (lf ? 1 : 0);
-            if (bytes.size() > kMaxLineBytes) {
-                m_error = QStringLiteral("the line is too long for a profile");
-                return false;
-            }
-            if (lf)
-                break;
-        }
-        if (!m_error.isEmpty())
-            return false;
-        m_current = DecodeWindows1252(bytes);
-        return true;
-    }
-
-    const QString& current() const { return m_current; }
-    int number() const { return m_number; }
-    const QString& error() const { return m_error; }
-
-private:
-    bool fill()
-    {
-        if (m_pos < m_buffer.size())
-            return true;
-        if (m_exhausted)
-            return false;
-        m_buffer.resize(kChunkBytes);
-        const qint64 got = m_device.read(m_buffer.data(), kChunkBytes);
-        m_pos = 0;
-        if (got <= 0) {
-            m_buffer.clear();
-            m_exhausted = true;
-            if (got < 0)
-                m_error =
-                    QStringLiteral("the file could not be read any further (%1)").arg(m_device.errorString());
-            return false;
-        }
-        m_buffer.resize(got);
-        return true;
-    }
-
-    QIODevice& m_device;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
-    bool m_exhausted = false;
-    QString m_current;
-    int m_number = 0;
-    QString m_error;
-};
 
 struct PdfKey
 {
@@ -534,7 +405,7 @@ private:
                 return false;
             if (!has(number.key))
                 continue;
-            const auto value = readWholeNumber(charsAt(line(), number.from, number.to));
+            const auto value = ReadProfileWholeNumber(ProfileChars(line(), number.from, number.to));
             if (!value)
                 return fail(QStringLiteral("the %1 is not a whole number").arg(QLatin1String(number.what)));
             (this->*number.apply)(*value);
@@ -560,9 +431,9 @@ private:
             return readLine();
         }
         m_target.setOutputPdf(true);
-        if (TrimBlanks(charsAt(line(), 15, 26).toString()) == QLatin1StringView("PDF and CSV."))
+        if (TrimBlanks(ProfileChars(line(), 15, 26).toString()) == QLatin1StringView("PDF and CSV."))
             m_target.setOutputCsv(true);
-        else if (TrimBlanks(charsAt(line(), 15, 18).toString()) == QLatin1StringView("PDF."))
+        else if (TrimBlanks(ProfileChars(line(), 15, 18).toString()) == QLatin1StringView("PDF."))
             m_target.setOutputCsv(false);
         m_target.resetPdfShowFlags();
         if (!readLine())
@@ -581,7 +452,7 @@ private:
         // contains another key ("Trip description:see url: …") keeps its own
         // line; otherwise the first key the line contains.
         const PdfKey* found = nullptr;
-        const QStringView keyPlace = charsAt(line(), kPdfKeyPosition, line().size());
+        const QStringView keyPlace = ProfileChars(line(), kPdfKeyPosition, line().size());
         for (const PdfKey& k : kPdfKeys) {
             if (keyPlace.startsWith(k.key)) {
                 found = &k;
@@ -650,14 +521,14 @@ private:
     bool loadRule(AlarmSet set, int n, const QString& mark)
     {
         m_target.enableAlarmRule(set, n);
-        m_target.setAlarmDirection(set, n, charsAt(line(), 9, 13) == QLatin1StringView("above") ? 0 : 1);
+        m_target.setAlarmDirection(set, n, ProfileChars(line(), 9, 13) == QLatin1StringView("above") ? 0 : 1);
 
         // No unit line before the temperature alarms leaves the mark unknown,
         // and then the threshold cannot be told from the rest of the line.
         const qsizetype markAt = mark.isEmpty() ? -1 : line().indexOf(mark);
         if (markAt < 0)
             return fail(QStringLiteral("the threshold of %1 has no unit mark").arg(AlarmName(set, n)));
-        const auto threshold = readThreshold(charsAt(line(), 15, markAt));
+        const auto threshold = ReadProfileThreshold(ProfileChars(line(), 15, markAt));
         if (!threshold)
             return fail(QStringLiteral("the threshold of %1 is not a number").arg(AlarmName(set, n)));
         m_target.setAlarmThreshold(set, n, *threshold);
@@ -675,15 +546,15 @@ private:
         }
         if (timeAt < 0)
             return fail(QStringLiteral("%1 has no time").arg(AlarmName(set, n)));
-        const auto time =
-            readWholeNumber(FilterNumberChars(charsAt(line(), timeAt + 1, timeAt + 5).toString()));
+        const auto time = ReadProfileWholeNumber(
+            FilterNumberChars(ProfileChars(line(), timeAt + 1, timeAt + 5).toString()));
         if (!time)
             return fail(QStringLiteral("the time of %1 is not a whole number").arg(AlarmName(set, n)));
         m_target.setAlarmTime(set, n, QString::number(*time));
         return true;
     }
 
-    LineSource m_lines;
+    ProfileLineSource m_lines;
     ProfileTarget& m_target;
     QString m_temperatureMark; // "(C)" or "(F)" once the unit line has been read
     QString m_error;
@@ -703,14 +574,7 @@ ProfileReadResult ReadProfile(const QString& path, ProfileTarget& target)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ProfileReadResult result;
-        const QString shown = QDir::toNativeSeparators(path);
-        if (!QFileInfo::exists(path))
-            result.error = QStringLiteral("The file \"%1\" does not exist.").arg(shown);
-        else if (QFileInfo(path).isDir())
-            result.error = QStringLiteral("\"%1\" is a folder, not a profile.").arg(shown);
-        else
-            result.error =
-                QStringLiteral("The file \"%1\" cannot be opened: %2").arg(shown, file.errorString());
+        result.error = ProfileOpenFailure(path, file.errorString());
         return result;
     }
     return ProfileWalk(file, target).run();
