@@ -41,12 +41,12 @@ QString FormatAlarmThreshold(double value)
     return text;
 }
 
-std::optional<QString> AlarmTimeCaption(const QString& timeText, int condition)
+std::optional<QString> AlarmTimeCaption(const QString& timeText, int condition, NumberForm form)
 {
     if (timeText.trimmed().isEmpty())
         return QString();
     bool ok = false;
-    const int minutes = FilterNumberChars(timeText).toInt(&ok);
+    const int minutes = (form == NumberForm::Filtered ? FilterNumberChars(timeText) : timeText).toInt(&ok);
     if (!ok)
         return std::nullopt;
     if (condition == 1) {

@@ -8,6 +8,12 @@
 // grouping from 1000 on. What the window shows, what the settings text writer
 // reads and what the workbook receives therefore always agree.
 
+// How the text of a number field is read: Filtered keeps only the digits and
+// the full stop first (FilterNumberChars), so the grouped 1,000 reads as 1000;
+// AsEntered reads the text as it stands, where a grouping comma or a letter
+// makes it no number.
+enum class NumberForm { Filtered, AsEntered };
+
 // A whole number with grouping: 1000 gives "1,000".
 QString FormatGroupedWhole(int value);
 
@@ -23,9 +29,10 @@ QString FormatAlarmThreshold(double value);
 
 // The caption beside an alarm time, for condition 0 (accumulative, minutes)
 // or 1 (instantly, a number of readings). An empty string when the time is
-// blank; empty optional when its digits do not form a whole number (pasted
-// letters, a fraction, a number beyond 32 bits).
-std::optional<QString> AlarmTimeCaption(const QString& timeText, int condition);
+// blank; empty optional when its digits (or, AsEntered, the whole text) do not
+// form a whole number (pasted letters, a fraction, a number beyond 32 bits).
+std::optional<QString> AlarmTimeCaption(const QString& timeText, int condition,
+                                        NumberForm form = NumberForm::Filtered);
 
 // The messages naming a text that cannot be read.
 QString NotANumberMessage(const QString& text);

@@ -60,6 +60,8 @@ bool KeyPasses(KeyRule rule, QChar key, const FieldState& field)
         if (key == kPoint)
             return !field.textOutsideSelection().contains(kPoint);
         return IsDigit(key) || key == QLatin1Char('-');
+    case KeyRule::TemperatureAnyPoints:
+        return IsDigit(key) || key == QLatin1Char('-') || key == kPoint;
     case KeyRule::HumidityThreshold:
         return HumidityKeyPasses(key, field.textOutsideSelection());
     }

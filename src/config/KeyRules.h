@@ -13,6 +13,7 @@ enum class KeyRule {
     RecordingInterval,    // digits, no leading zero
     RecordingDays,        // digits, no leading zero, nothing beyond 400
     TemperatureThreshold, // digits, minus signs, one decimal point
+    TemperatureAnyPoints, // digits, minus signs and decimal points, any number of each (older window)
     HumidityThreshold,    // digits, one decimal point, two digits before it
 };
 

@@ -144,12 +144,15 @@ QString FilterNumberChars(const QString& text)
     return kept;
 }
 
-QString FormatWholeField(const QString& text, int width)
+QString FormatWholeField(const QString& text, int width, NumberForm form)
 {
     double value = 0;
-    if (!ParseDecimal(FilterNumberChars(text), false, &value))
+    const bool filtered = form == NumberForm::Filtered;
+    if (!ParseDecimal(filtered ? FilterNumberChars(text) : text, !filtered, &value))
         return {};
-    return DigitsOf(RoundScaled(value, 1.0)).rightJustified(width, QLatin1Char('0'));
+    const double whole = RoundScaled(std::fabs(value), 1.0);
+    const QString digits = DigitsOf(whole).rightJustified(width, QLatin1Char('0'));
+    return value < 0 && whole > 0 ? QLatin1Char('-') + digits : digits;
 }
 
 QString FormatThresholdField(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FieldFormats.h"
 #include "IndicatorSettings.h"
 #include "Windows1252.h"
 #include "data/AtomicFile.h"
@@ -13,7 +14,11 @@ class QIODevice;
 // Keeps only the digits and the full stop, in order.
 QString FilterNumberChars(const QString& text);
 // Whole number zero-padded to width; empty when the text holds no number.
-QString FormatWholeField(const QString& text, int width);
+// Filtered drops every character but the digits and the full stop first, so
+// no minus sign is ever written; AsEntered reads the text as it stands (blanks
+// around it allowed) and writes a negative number with its minus sign before
+// the padded digits.
+QString FormatWholeField(const QString& text, int width, NumberForm form = NumberForm::Filtered);
 // Threshold as "08.0", "-20.5", "100.0"; empty when not a number.
 QString FormatThresholdField(const QString& text);
 

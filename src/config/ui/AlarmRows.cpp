@@ -37,9 +37,24 @@ template <typename T> T* Make(QWidget* panel, const QString& name)
 
 } // namespace
 
-TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n) : number(n)
+TAlarmRowStyle TAlarmRowStyle::ForSet(SettingsField::Set set)
 {
-    const bool humidity = set == SettingsField::Humidity;
+    TAlarmRowStyle style;
+    if (set == SettingsField::Humidity) {
+        style.switchCaption = QStringLiteral("Enable Alarm %1 for humidity");
+        style.unitLabel = QStringLiteral("RH%");
+        style.firstMinimum = 0;
+        style.minimum = 0;
+        style.thresholdRule = KeyRule::HumidityThreshold;
+    } else {
+        style.switchCaption = QStringLiteral("Enable Alarm %1 for temperature");
+        style.unitLabel = QStringLiteral("C");
+    }
+    return style;
+}
+
+TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n, const TAlarmRowStyle& style) : number(n)
+{
     const int top = TAlarmRowSet::kRowHeight * (n - 1);
     if (n > 1) {
         bvl = Make<QFrame>(panel, Named("bvl", n, set));
@@ -49,9 +64,7 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n) : number(n)
     }
 
     chkAlarm = Make<QCheckBox>(panel, Named("chkAlarm", n, set));
-    chkAlarm->setText(QStringLiteral("Enable Alarm %1 for %2")
-                          .arg(n)
-                          .arg(humidity ? QStringLiteral("humidity") : QStringLiteral("temperature")));
+    chkAlarm->setText(style.switchCaption.arg(n));
     chkAlarm->setGeometry(12, top + kLine1, 230, kLineHeight);
 
     rgAlarm = new TRadioGroup(Named("rgAlarm", n, set), {QStringLiteral("Above"), QStringLiteral("Below")}, 2,
@@ -62,18 +75,17 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n) : number(n)
     edtAlarmTemperature = Make<QLineEdit>(panel, Named("edtAlarmTemperature", n, set));
     edtAlarmTemperature->setText(QStringLiteral("0"));
     edtAlarmTemperature->setGeometry(430, top + kLine1, 72, kLineHeight);
-    InstallKeyFilter(edtAlarmTemperature,
-                     humidity ? KeyRule::HumidityThreshold : KeyRule::TemperatureThreshold);
+    InstallKeyFilter(edtAlarmTemperature, style.thresholdRule);
 
     udAlarmTemperature = Make<TUpDown>(panel, Named("udAlarmTemperature", n, set));
-    udAlarmTemperature->setRange(humidity ? 0 : -100, 100);
+    udAlarmTemperature->setRange(n == 1 ? style.firstMinimum : style.minimum, style.maximum);
     // Not bound (its clicks step the threshold by tenths), but the arrow keys
     // in the threshold step it all the same.
     udAlarmTemperature->setKeyBox(edtAlarmTemperature);
     udAlarmTemperature->setGeometry(502, top + kLine1, 16, kLineHeight);
 
     lblAlarm = Make<QLabel>(panel, Named("lblAlarm", n, set));
-    lblAlarm->setText(humidity ? QStringLiteral("RH%") : QStringLiteral("C"));
+    lblAlarm->setText(style.unitLabel);
     lblAlarm->setGeometry(526, top + kLine1, 40, kLineHeight);
 
     lblAfter = Make<QLabel>(panel, Named("lblAfter", n, set));
@@ -142,8 +154,8 @@ TAlarmRule TAlarmRow::rule() const
 }
 
 TAlarmRowSet::TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference,
-                           QWidget* parent)
-    : QObject(parent), m_set(set)
+                           QWidget* parent, const TAlarmRowStyle& style)
+    : QObject(parent), m_set(set), m_style(style)
 {
     const bool humidity = set == SettingsField::Humidity;
     m_scrollArea = new QScrollArea(parent);
@@ -163,7 +175,7 @@ TAlarmRowSet::TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* 
     m_panel->setObjectName(humidity ? QStringLiteral("pnlAlarm_HU") : QStringLiteral("pnlAlarm"));
     m_panel->resize(kPanelWidth, areaHeight);
     for (int n = 1; n <= kRowCount; ++n)
-        m_rows[n - 1] = std::make_unique<TAlarmRow>(m_panel, set, n);
+        m_rows[n - 1] = std::make_unique<TAlarmRow>(m_panel, set, n, m_style);
     m_scrollArea->setWidget(m_panel);
     m_panel->installEventFilter(this);
 
@@ -237,7 +249,7 @@ void TAlarmRowSet::RefreshAlarmTimeCaption(int n)
         return;
     }
     const int condition = r.cbbAlarmCondition->currentIndex() == 1 ? 1 : 0;
-    const std::optional<QString> caption = AlarmTimeCaption(time, condition);
+    const std::optional<QString> caption = AlarmTimeCaption(time, condition, m_style.timeForm);
     if (!caption) {
         ShowPrompt(NotAWholeNumberMessage(time), QStringLiteral("Prompt"), MsgError);
         return;
@@ -259,6 +271,10 @@ void TAlarmRowSet::StepAlarmThreshold(int n, bool up)
     const std::optional<double> value = ReadFixedNumber(r.edtAlarmTemperature->text());
     if (!value)
         return;
+    if (!m_style.stepWithinLimits) {
+        r.edtAlarmTemperature->setText(FormatAlarmThreshold(*value + (up ? 0.1 : -0.1)));
+        return;
+    }
     const double minimum = r.udAlarmTemperature->minimum();
     const double maximum = r.udAlarmTemperature->maximum();
     double next = 0;

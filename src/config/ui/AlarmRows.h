@@ -1,6 +1,8 @@
 #pragma once
 
+#include "config/FieldFormats.h"
 #include "config/IndicatorSettings.h"
+#include "config/KeyRules.h"
 
 #include <QObject>
 #include <QString>
@@ -17,11 +19,31 @@ class QWidget;
 class TRadioGroup;
 class TUpDown;
 
+// How the rows of a set look and behave. The configuration windows give each
+// set its own style (ForSet); the older temperature-only window differs from
+// the temperature set only here.
+struct TAlarmRowStyle
+{
+    QString switchCaption; // "%1" stands for the row number
+    QString unitLabel;     // until a unit change rewrites it
+    // The threshold spinner's limits: row 1, the rows after it.
+    int firstMinimum = -100;
+    int minimum = -100;
+    int maximum = 100;
+    KeyRule thresholdRule = KeyRule::TemperatureThreshold;
+    // How the time caption reads the time text.
+    NumberForm timeForm = NumberForm::Filtered;
+    // Off: a threshold spinner click adds or takes 0.1 whatever its limits.
+    bool stepWithinLimits = true;
+
+    static TAlarmRowStyle ForSet(SettingsField::Set set);
+};
+
 // The controls of one alarm row, placed in its 96-pixel band of the set's
 // panel. Names carry the row number and, for humidity, the suffix "_HU".
 struct TAlarmRow
 {
-    TAlarmRow(QWidget* panel, SettingsField::Set set, int number);
+    TAlarmRow(QWidget* panel, SettingsField::Set set, int number, const TAlarmRowStyle& style);
 
     int number = 0;
     QFrame* bvl = nullptr; // rows 2 to 8 only
@@ -64,7 +86,12 @@ public:
     // Builds the scroll area (named scrlbxAlarm or scrlbxAlarm_HU) with its
     // panel and rows. The panels of both sets are sized against the height of
     // heightReference, the temperature set's scroll area (nullptr: this set's own).
-    TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference, QWidget* parent);
+    TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference, QWidget* parent,
+                 const TAlarmRowStyle& style);
+    TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference, QWidget* parent)
+        : TAlarmRowSet(set, areaHeight, heightReference, parent, TAlarmRowStyle::ForSet(set))
+    {
+    }
     ~TAlarmRowSet() override;
 
     SettingsField::Set set() const { return m_set; }
@@ -79,7 +106,8 @@ public:
     void CascadeAlarmRows(int number, bool on);
     // The caption beside the row's time, and the step of its time spinner.
     void RefreshAlarmTimeCaption(int number);
-    // One click on the threshold spinner: 0.1 up or down within the limits.
+    // One click on the threshold spinner: 0.1 up or down, within the limits
+    // unless the style says otherwise.
     void StepAlarmThreshold(int number, bool up);
 
     // Unit label text and threshold spinner limits of every row.
@@ -98,6 +126,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     SettingsField::Set m_set;
+    TAlarmRowStyle m_style;
     QScrollArea* m_scrollArea = nullptr;
     QScrollArea* m_heightReference = nullptr;
     QWidget* m_panel = nullptr;
