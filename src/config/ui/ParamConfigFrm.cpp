@@ -1,42 +1,18 @@
 #include "ParamConfigFrm.h"
 
-#include "app/AppDir.h"
-#include "app/Clock.h"
-#include "app/FileDialogs.h"
-#include "app/Prompt.h"
 #include "app/ui/ScreenFit.h"
-#include "config/SettingsText.h"
 #include "config/Workbook.h"
 #include "config/ui/ConfigEditor.h"
+#include "config/ui/ProfileSaving.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kPrompt = QStringLiteral("Prompt");
-
-QString DateStamp()
-{
-    return NowLocal().toString(QStringLiteral("ddMMyyyy"));
-}
-
-// A profile never replaces the program's own files (its settings, its
-// database, the workbook template, the program itself).
-bool RefusedAsProgramFile(const QString& path)
-{
-    const QString refusal = ProgramFileRefusal(path);
-    if (refusal.isEmpty())
-        return false;
-    ShowPrompt(refusal, kPrompt, MsgWarning);
-    return true;
-}
-
-} // namespace
 
 TParamConfigFrm::TParamConfigFrm(QWidget* parent) : QDialog(parent)
 {
@@ -66,6 +42,20 @@ TParamConfigFrm::TParamConfigFrm(QWidget* parent) : QDialog(parent)
     pnl2->setFixedHeight(48);
     auto* bar = new QHBoxLayout(pnl2);
     bar->setContentsMargins(14, 8, 14, 8);
+    // The profile path row and "Save As Excel" are carried but never shown:
+    // this window loads no profile, and its workbook comes with the profile.
+    auto* lbl6 = new QLabel(QStringLiteral("Profile file Path"), pnl2);
+    lbl6->setObjectName(QStringLiteral("lbl6"));
+    auto* edtLoadPath = new QLineEdit(pnl2);
+    edtLoadPath->setObjectName(QStringLiteral("edtLoadPath"));
+    edtLoadPath->setEnabled(false);
+    auto* btnSelect = new QPushButton(QStringLiteral("Select"), pnl2);
+    btnSelect->setObjectName(QStringLiteral("btnSelect"));
+    auto* btnSaveExcel = new QPushButton(QStringLiteral("Save As Excel"), pnl2);
+    btnSaveExcel->setObjectName(QStringLiteral("btnSaveExcel"));
+    btnSaveExcel->setAutoDefault(false);
+    for (QWidget* never : std::initializer_list<QWidget*>{lbl6, edtLoadPath, btnSelect, btnSaveExcel})
+        never->hide();
     bar->addStretch();
     auto* btnSave = new QPushButton(QStringLiteral("Save As Profile"), pnl2);
     btnSave->setObjectName(QStringLiteral("btnSave"));
@@ -81,6 +71,7 @@ TParamConfigFrm::TParamConfigFrm(QWidget* parent) : QDialog(parent)
     layout->addWidget(pnl2);
     connect(btnSave, &QPushButton::clicked, this, &TParamConfigFrm::btnSaveClick);
     connect(btn1, &QPushButton::clicked, this, &TParamConfigFrm::btn1Click);
+    connect(btnSaveExcel, &QPushButton::clicked, this, &TParamConfigFrm::btnSaveExcelClick);
 
     // The designed size where the screen allows; maximise and restore change it.
     FitToScreen(this, QSize(kClientWidth, kClientHeight), WindowFrame::Resizable);
@@ -118,32 +109,12 @@ void TParamConfigFrm::btn1Click()
 
 void TParamConfigFrm::SaveAsProfile()
 {
-    const std::optional<TIndicatorSettings> checked = m_editor->checkedSettings(
-        QStringLiteral("The parameter is incomplete. Please fill it out and save it again."));
-    if (!checked)
-        return;
-    const TIndicatorSettings& settings = *checked;
+    SaveEditorAsProfile(this, *m_editor,
+                        QStringLiteral("The parameter is incomplete. Please fill it out and save it again."),
+                        WorkbookVariant::Full);
+}
 
-    const QString textPath =
-        Dialogs().saveFile(this, QStringLiteral("Save As"),
-                           DocumentFilePath(QStringLiteral("setting") + DateStamp() + QStringLiteral(".txt")),
-                           QString(), QStringLiteral("txt"));
-    if (textPath.isEmpty() || RefusedAsProgramFile(textPath))
-        return;
-    // Each writer reports its own failure; the flow just ends.
-    if (!WriteSettingsText(settings, textPath, SettingsTextVariant::Profile))
-        return;
-
-    const QString bookPath =
-        Dialogs().saveFile(this, QStringLiteral("Save As"),
-                           DocumentFilePath(QStringLiteral("Thermal indicator settings, USER-") +
-                                            DateStamp() + QStringLiteral(".xlsx")),
-                           QString(), QStringLiteral("xlsx"));
-    if (bookPath.isEmpty() || RefusedAsProgramFile(bookPath))
-        return;
-    // A declined replace leaves the workbook unwritten: no success to report.
-    if (WriteSettingsWorkbook(settings, bookPath, WorkbookVariant::Full) != WorkbookResult::Saved)
-        return;
-
-    ShowPrompt(QStringLiteral("Save successed!"), kPrompt, MsgInformation);
+void TParamConfigFrm::btnSaveExcelClick()
+{
+    SaveAsExcel(this, m_editor->settings(), WorkbookVariant::Full);
 }

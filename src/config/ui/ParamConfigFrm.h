@@ -33,6 +33,8 @@ protected:
 private:
     void btnSaveClick();
     void btn1Click();
+    // "Save As Excel" (never shown): the workbook alone, unchecked.
+    void btnSaveExcelClick();
 
     TConfigEditor* m_editor = nullptr;
     bool m_shown = false;

@@ -9,6 +9,7 @@
 #include "config/Upload.h"
 #include "config/ui/ConfigEditor.h"
 #include "config/ui/EditorProfileTarget.h"
+#include "config/ui/ProfileSaving.h"
 #include "data/DataModule.h"
 #include "data/IniFile.h"
 #include "data/Operator.h"
@@ -204,6 +205,12 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     line->addWidget(btnUpload);
     line->addWidget(btn1);
     grid->addLayout(line, 2, 0, 1, 4);
+    // Carried but never shown: this window neither saves a profile nor a
+    // workbook; a workbook from here would be the temperature-only one.
+    auto* btnSave = MakeButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), kButtonWidth);
+    auto* btnSaveExcel = MakeButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), kButtonWidth);
+    btnSave->hide();
+    btnSaveExcel->hide();
     grid->setColumnStretch(1, 1);
 
     connect(btnSelect, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSelectClick);
@@ -212,6 +219,8 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     connect(chkAutoUpload, &QCheckBox::toggled, this, &TUploadToDeviceFrm::chkAutoUploadToggled);
     connect(btnUpload, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnUploadClick);
     connect(btn1, &QPushButton::clicked, this, &TUploadToDeviceFrm::btn1Click);
+    connect(btnSave, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSaveClick);
+    connect(btnSaveExcel, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSaveExcelClick);
     return pnl2;
 }
 
@@ -501,6 +510,18 @@ void TUploadToDeviceFrm::btnExportHistoryClick()
         ShowPrompt(QStringLiteral("The upload history was exported."), kPrompt, MsgInformation);
     else
         ShowPrompt(QStringLiteral("The upload history could not be exported."), kPrompt, MsgError, error);
+}
+
+void TUploadToDeviceFrm::btnSaveClick()
+{
+    SaveEditorAsProfile(this, *m_editor,
+                        QStringLiteral("The parameter is incomplete. Please fill it out and save it again."),
+                        WorkbookVariant::TemperatureOnly);
+}
+
+void TUploadToDeviceFrm::btnSaveExcelClick()
+{
+    SaveAsExcel(this, m_editor->settings(), WorkbookVariant::TemperatureOnly);
 }
 
 void TUploadToDeviceFrm::btn1Click()

@@ -63,6 +63,10 @@ private:
     void btnSelectDeviceClick();
     void btnUploadClick();
     void btn1Click();
+    // Never shown: a profile with the temperature-only workbook, and that
+    // workbook alone.
+    void btnSaveClick();
+    void btnSaveExcelClick();
     void cbbDrivesActivated(int index);
     void chkAutoUploadToggled(bool on);
     void btnExportHistoryClick();

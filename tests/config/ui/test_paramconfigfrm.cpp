@@ -799,6 +799,62 @@ private slots:
             QVERIFY2(ReadAll(m_appDir->filePath(it.key())) == it.value(), qPrintable(it.key()));
     }
 
+    // The profile path row and "Save As Excel" are carried but never shown.
+    // Nothing uses the path row; "Save As Excel" writes the full workbook
+    // under a confirmed name, checking nothing and reporting no success.
+    void neverShownControls()
+    {
+        QCOMPARE(control<QLabel>("lbl6")->text(), QStringLiteral("Profile file Path"));
+        QVERIFY(!control<QLineEdit>("edtLoadPath")->isEnabled());
+        QCOMPARE(control<QPushButton>("btnSelect")->text(), QStringLiteral("Select"));
+        QCOMPARE(control<QPushButton>("btnSaveExcel")->text(), QStringLiteral("Save As Excel"));
+        for (const char* name : {"lbl6", "edtLoadPath", "btnSelect", "btnSaveExcel"})
+            QVERIFY2(!control<QWidget>(name)->isVisible(), name);
+
+        control<QPushButton>("btnSelect")->click();
+        QVERIFY(m_dialogs->requests().isEmpty());
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    void saveAsExcel_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<int>("answer"); // to the replace question; 0: none asked
+        QTest::newRow("new file") << false << 0;
+        QTest::newRow("replace accepted") << true << int(IdYes);
+        QTest::newRow("replace declined") << true << int(IdNo);
+    }
+    void saveAsExcel()
+    {
+        QFETCH(bool, existing);
+        QFETCH(int, answer);
+        QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+        QTemporaryDir out;
+        const QString book = out.filePath(QStringLiteral("book.xlsx"));
+        if (existing)
+            QVERIFY(WriteBytes(book, "an older workbook"));
+        if (answer != 0)
+            m_prompts->answer(MsgResult(answer));
+        m_dialogs->answer(book);
+        // Incomplete, and still written: this button checks nothing.
+        control<QLineEdit>("edtRecordingDays")->clear();
+        control<QCheckBox>("chkAlarm1")->setChecked(true);
+        control<QLineEdit>("edtAlarmTime1")->setText(QStringLiteral("90"));
+
+        control<QPushButton>("btnSaveExcel")->click();
+
+        QCOMPARE(m_dialogs->requests().size(), 1);
+        const FileDialogs::Request& request = m_dialogs->requests().first();
+        QCOMPARE(request.kind, FileDialogs::Request::SaveFile);
+        QCOMPARE(request.proposedPath, QStringLiteral("Thermal indicator settings, USER-09122025.xlsx"));
+        QCOMPARE(request.defaultSuffix, QStringLiteral("xlsx"));
+        QCOMPARE(m_prompts->messages().size(), existing ? 1 : 0);
+        const QString expected = out.filePath(QStringLiteral("expected.xlsx"));
+        QCOMPARE(WriteSettingsWorkbook(m_window->editor()->settings(), expected, WorkbookVariant::Full),
+                 WorkbookResult::Saved);
+        QCOMPARE(ReadAll(book), answer == IdNo ? QByteArray("an older workbook") : ReadAll(expected));
+    }
+
     void menuEntryOpensTheWindow()
     {
         TFrmMain main;

@@ -15,6 +15,7 @@
 #include "config/FieldFormats.h"
 #include "config/SettingsText.h"
 #include "config/Upload.h"
+#include "config/Workbook.h"
 #include "config/ui/AlarmRows.h"
 #include "config/ui/ConfigEditor.h"
 #include "config/ui/EditorControls.h"
@@ -877,6 +878,66 @@ private slots:
         m_window->showNormal();
         QTRY_COMPARE(m_window->size(), designed);
         QCOMPARE(panel->width(), narrow);
+    }
+
+    // "Save As Profile" and "Save As Excel" are carried but never shown; they
+    // save the temperature-only workbook.
+    void neverShownSaveButtons_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("save as profile") << QByteArray("btnSave") << true;
+        QTest::newRow("save as profile, incomplete") << QByteArray("btnSave") << false;
+        QTest::newRow("save as excel, unchecked") << QByteArray("btnSaveExcel") << false;
+    }
+    void neverShownSaveButtons()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(bool, complete);
+        auto* save = control<QPushButton>(button.constData());
+        QCOMPARE(save->text(),
+                 button == "btnSave" ? QStringLiteral("Save As Profile") : QStringLiteral("Save As Excel"));
+        QVERIFY(!save->isVisible());
+        QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+        const QString text = m_files->filePath(QStringLiteral("profile.txt"));
+        const QString book = m_files->filePath(QStringLiteral("profile.xlsx"));
+        const bool profile = button == "btnSave";
+        if (profile && complete)
+            m_dialogs->answer(text);
+        if (complete || !profile)
+            m_dialogs->answer(book);
+        control<QCheckBox>("chkAlarm1")->setChecked(true);
+        control<QLineEdit>("edtAlarmTemperature1")->setText(QStringLiteral("-18"));
+        control<QLineEdit>("edtAlarmTime1")->setText(QStringLiteral("120"));
+        control<QCheckBox>("chkHumidity")->setChecked(true);
+        control<QCheckBox>("chkAlarm1_HU")->setChecked(true);
+        if (!complete)
+            control<QLineEdit>("edtRecordingDays")->clear();
+
+        save->click();
+
+        if (profile && !complete) {
+            QCOMPARE(m_prompts->texts(),
+                     QStringList{QStringLiteral(
+                         "The parameter is incomplete. Please fill it out and save it again.")});
+            QVERIFY(m_dialogs->requests().isEmpty());
+            QCOMPARE(Entries(m_files->path()), QStringList());
+            return;
+        }
+        QCOMPARE(m_prompts->texts(),
+                 profile ? QStringList{QStringLiteral("Save successed!")} : QStringList());
+        QCOMPARE(m_dialogs->requests().last().proposedPath,
+                 profile ? DocumentFilePath(QStringLiteral("Thermal indicator settings, USER-09122025.xlsx"))
+                         : QStringLiteral("Thermal indicator settings, USER-09122025.xlsx"));
+        if (profile) {
+            QCOMPARE(m_dialogs->requests().first().proposedPath,
+                     DocumentFilePath(QStringLiteral("setting09122025.txt")));
+            QCOMPARE(ReadAll(text), BuildSettingsText(settings(), kFirstClock));
+        }
+        const QString expected = m_files->filePath(QStringLiteral("expected.xlsx"));
+        QCOMPARE(WriteSettingsWorkbook(settings(), expected, WorkbookVariant::TemperatureOnly),
+                 WorkbookResult::Saved);
+        QCOMPARE(ReadAll(book), ReadAll(expected));
     }
 
     void closeButtonClosesTheWindow()
