@@ -10,6 +10,7 @@
 #include "config/ui/UploadToDeviceFrm.h"
 #include "data/DataModule.h"
 #include "data/Operator.h"
+#include "legacy/ui/FrmSysConfig.h"
 #include "maintenance/ui/ConnectingForm.h"
 #include "maintenance/ui/DbSetForm.h"
 #include "maintenance/ui/FrmDataInit.h"
@@ -341,8 +342,7 @@ void TFrmMain::Modifypassword1Click()
 
 void TFrmMain::N16Click()
 {
-    // Opens the older configuration window; it is wired here when that
-    // window arrives. Until then the entry does nothing.
+    ShowModalAndFree(new TFrmSysConfig(this));
 }
 
 void TFrmMain::N2Click()

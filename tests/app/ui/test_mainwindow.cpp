@@ -118,7 +118,9 @@ private slots:
                                  << "TFrmDataInit";
         QTest::newRow("N15Click") << "N15Click"
                                   << "TFrmPrintSet";
-        for (const char* name : {"N16", "N17", "N5", "N8", "N14", "N4", "N12", "N18"})
+        QTest::newRow("N16") << "N16"
+                             << "TFrmSysConfig";
+        for (const char* name : {"N17", "N5", "N8", "N14", "N4", "N12", "N18"})
             QTest::newRow(name) << name << QString();
     }
     void hiddenEntriesAndUnboundHandlers()

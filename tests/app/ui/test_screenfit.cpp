@@ -8,6 +8,7 @@
 #include "app/ui/MainWindow.h"
 #include "config/ui/ParamConfigFrm.h"
 #include "config/ui/UploadToDeviceFrm.h"
+#include "legacy/ui/FrmSysConfig.h"
 #include "maintenance/ui/ConnectingForm.h"
 #include "maintenance/ui/DbSetForm.h"
 #include "maintenance/ui/FrmDataInit.h"
@@ -127,6 +128,8 @@ private slots:
         QTest::newRow("upload to device")
             << Factory([](QWidget* main) { return new TUploadToDeviceFrm(main); })
             << QSize(TUploadToDeviceFrm::kClientWidth, TUploadToDeviceFrm::kClientHeight);
+        QTest::newRow("older parameter configuration")
+            << Factory([](QWidget* main) { return new TFrmSysConfig(main); }) << QSize(869, 654);
         QTest::newRow("login") << Factory([](QWidget*) { return new TLoginForm; }) << QSize(430, 300);
         QTest::newRow("operators management")
             << Factory([](QWidget*) { return new TFormManger; }) << QSize(760, 420);
