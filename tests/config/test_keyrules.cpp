@@ -103,6 +103,9 @@ private slots:
                                                           << QStringLiteral("100") << QStringLiteral("10");
         QTest::newRow("temperature -12.5.3") << KeyRule::TemperatureThreshold << QString() << false
                                              << QStringLiteral("-12.5.3") << QStringLiteral("-12.53");
+        QTest::newRow("older temperature -12.5.3 keeps both points")
+            << KeyRule::TemperatureAnyPoints << QString() << false << QStringLiteral("-1a2.5.3-")
+            << QStringLiteral("-12.5.3-");
         QTest::newRow("days 4000 into an empty field") << KeyRule::RecordingDays << QString() << false
                                                        << QStringLiteral("04000") << QStringLiteral("400");
         QTest::newRow("days over a selected 400") << KeyRule::RecordingDays << QStringLiteral("400") << true
