@@ -45,7 +45,8 @@ const QByteArray kExampleBytes = "Recording days:001days\r\r\n"
 
 QString Remembered(const QString& key)
 {
-    return TIniFile(AppFilePath(QStringLiteral("Config.ini"))).readString(ConfigKeys::PathSection, key, kMissing);
+    return TIniFile(AppFilePath(QStringLiteral("Config.ini")))
+        .readString(ConfigKeys::PathSection, key, kMissing);
 }
 
 QStringList Entries(const QString& dir)
@@ -191,14 +192,18 @@ private slots:
             QCOMPARE(control<TUpDown>(Row("udAlarmTemperature", n))->minimum(), n == 1 ? -100 : 0);
             QCOMPARE(control<TUpDown>(Row("udAlarmTemperature", n))->maximum(), 100);
             QCOMPARE(control<QLabel>(Row("lblAlarmTime", n))->text(), QStringLiteral("(0 Hours)"));
-            QCOMPARE(control<QComboBox>(Row("cbbAlarmCondition", n))->itemText(1), QStringLiteral("Instantly"));
+            QCOMPARE(control<QComboBox>(Row("cbbAlarmCondition", n))->itemText(1),
+                     QStringLiteral("Instantly"));
             QCOMPARE(control<QCheckBox>(Row("chkAlarm", n))->isVisible(), n == 1);
         }
         QVERIFY(!edit("edtAlarmTemperature1")->isEnabled());
 
-        const QList<std::pair<const char*, const char*>> buttons = {
-            {"btnSelect", "Select"},           {"btnSelectDevice", "Select"}, {"btnUpload", "Upload To Device"},
-            {"btnSave", "Save As Profile"},    {"btn1", "Close"},            {"btnSaveExcel", "Save As Excel"}};
+        const QList<std::pair<const char*, const char*>> buttons = {{"btnSelect", "Select"},
+                                                                    {"btnSelectDevice", "Select"},
+                                                                    {"btnUpload", "Upload To Device"},
+                                                                    {"btnSave", "Save As Profile"},
+                                                                    {"btn1", "Close"},
+                                                                    {"btnSaveExcel", "Save As Excel"}};
         for (const auto& [name, caption] : buttons) {
             QCOMPARE(control<QPushButton>(name)->text(), QLatin1String(caption));
             QCOMPARE(control<QPushButton>(name)->isVisible(), QByteArray(name) != "btnSaveExcel");
@@ -211,8 +216,10 @@ private slots:
 
     void opensWithTheRememberedPaths()
     {
-        QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath, QStringLiteral("/p/a.txt")));
-        QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath, QStringLiteral("/media/LOGGER")));
+        QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath,
+                                  QStringLiteral("/p/a.txt")));
+        QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath,
+                                  QStringLiteral("/media/LOGGER")));
         open();
         QCOMPARE(edit("edtLoadPath")->text(), QStringLiteral("/p/a.txt"));
         QCOMPARE(edit("edtDevicePath")->text(), QStringLiteral("/media/LOGGER"));
@@ -230,8 +237,8 @@ private slots:
         QTest::addColumn<QString>("after");
         const auto row = [](const char* name, const char* field, const char* before, const char* keys,
                             const char* after) {
-            QTest::newRow(name) << QByteArray(field) << QString::fromLatin1(before) << QString::fromLatin1(keys)
-                                << QString::fromLatin1(after);
+            QTest::newRow(name) << QByteArray(field) << QString::fromLatin1(before)
+                                << QString::fromLatin1(keys) << QString::fromLatin1(after);
         };
         row("days: zero first", "edtRecordingDays", "", "0", "0");
         row("days: no limit of characters", "edtRecordingDays", "", "12345", "12345");
@@ -309,8 +316,9 @@ private slots:
 
         QCOMPARE(edit("edtAlarmTime1")->text(), QStringLiteral("1,000"));
         QCOMPARE(caption->text(), QStringLiteral("(990 Minutes)"));
-        QCOMPARE(m_prompts->take(), (QList<ScriptedPrompts::Message>{
-                                        {QStringLiteral("'1,000' is not a valid whole number."), kPrompt, 16}}));
+        QCOMPARE(m_prompts->take(),
+                 (QList<ScriptedPrompts::Message>{
+                     {QStringLiteral("'1,000' is not a valid whole number."), kPrompt, 16}}));
         type("edtAlarmTime1", QStringLiteral("<BS>"));
         QCOMPARE(caption->text(), QString());
         chooseCondition(1, 1);
@@ -326,7 +334,8 @@ private slots:
             const int visible = on + 1;
             QCOMPARE(m_window->alarms().visibleRows(), visible);
             const bool scrolls = 100 + 96 * (visible - 1) > 389;
-            QCOMPARE(area->verticalScrollBarPolicy(), scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+            QCOMPARE(area->verticalScrollBarPolicy(),
+                     scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
             QCOMPARE(control<QWidget>("pnlAlarm")->height(), scrolls ? 484 : 389);
         }
     }
@@ -403,10 +412,10 @@ private slots:
             break;
         }
         case TooWide:
-            QCOMPARE(m_prompts->texts(),
-                     QStringList{QStringLiteral("The alarm time of alarm 2 \"1000\" cannot be written: the "
-                                                "settings file holds whole numbers from 0 to 999 there. Please "
-                                                "correct it.")});
+            QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral(
+                                             "The alarm time of alarm 2 \"1000\" cannot be written: the "
+                                             "settings file holds whole numbers from 0 to 999 there. Please "
+                                             "correct it.")});
             QCOMPARE(m_window->focusWidget(), edit("edtAlarmTime2"));
             QVERIFY(Entries(device).isEmpty());
             break;
@@ -441,11 +450,12 @@ private slots:
         QTest::newRow("cancelled") << Cancelled << QStringList() << false << false;
         QTest::newRow("new folder created") << FolderCreated << QStringList{create, saved} << true << true;
         QTest::newRow("new folder declined") << FolderDeclined << QStringList{create} << false << false;
-        QTest::newRow("text not writable") << TextFails << QStringList{QStringLiteral("Save failed!")} << false
-                                           << false;
+        QTest::newRow("text not writable")
+            << TextFails << QStringList{QStringLiteral("Save failed!")} << false << false;
         QTest::newRow("no workbook template")
             << NoTemplate
-            << QStringList{QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed.")}
+            << QStringList{QStringLiteral(
+                   "Unable to connect to Microsoft Excel. Please see if EXCEL is installed.")}
             << true << false;
     }
     void saveAsProfile()
@@ -496,8 +506,8 @@ private slots:
                      WorkbookResult::Saved);
             QCOMPARE(ReadAll(book), ReadAll(expected));
         }
-        if (saveCase == FolderDeclined || saveCase == Cancelled)
-            QVERIFY(!QFile::exists(m_files->filePath(QStringLiteral("profiles"))) || saveCase == Cancelled);
+        if (saveCase == FolderDeclined)
+            QVERIFY(!QFile::exists(m_files->filePath(QStringLiteral("profiles"))));
         QVERIFY(m_window->isVisible());
     }
 
@@ -580,7 +590,8 @@ private slots:
         const bool loads = loadCase == Example || loadCase == NewerFormat || loadCase == RulesStopEarly;
         const QList<ScriptedPrompts::Message> shown = m_prompts->take();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, loads ? QStringLiteral("Profile load successed!") : QStringLiteral("Profile load failed!"));
+        QCOMPARE(shown[0].text,
+                 loads ? QStringLiteral("Profile load successed!") : QStringLiteral("Profile load failed!"));
         QCOMPARE(shown[0].caption, kPrompt);
         QCOMPARE(shown[0].flags, 64);
         QCOMPARE(shown[0].detail.isEmpty(), loads);
