@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -111,4 +112,32 @@ inline void WheelOver(QWidget* control, int steps)
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     QApplication::instance()->notify(target, &wheel);
+}
+
+// An editor window maximises and restores: the window manager is offered a
+// maximise button and room to grow, the maximised window stays on its screen
+// and its alarm panel (pnlAlarm) follows the width of its scroll area
+// (scrlbxAlarm); restoring brings back the designed size and the narrow panel.
+// Failures are recorded in the current test; the caller returns on
+// QTest::currentTestFailed().
+inline void CheckMaximiseAndRestore(QWidget* window)
+{
+    auto* area = Control<QWidget>(window, "scrlbxAlarm");
+    auto* panel = Control<QWidget>(window, "pnlAlarm");
+    const QSize designed = window->size();
+    const int narrow = panel->width();
+    QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(window->maximumWidth() > designed.width());
+    QVERIFY(window->maximumHeight() > designed.height());
+    QCOMPARE(narrow, area->width());
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    QTRY_VERIFY(window->width() > designed.width());
+    QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+    QVERIFY(area->width() > narrow);
+    QCOMPARE(panel->width(), area->width());
+    window->showNormal();
+    QTRY_COMPARE(window->size(), designed);
+    QCOMPARE(panel->width(), area->width());
+    QCOMPARE(panel->width(), narrow);
 }

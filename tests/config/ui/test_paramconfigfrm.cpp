@@ -874,28 +874,7 @@ private slots:
 
     // Maximising widens the temperature alarm panel to its scroll area;
     // restoring brings the designed size back.
-    void maximiseAndRestore()
-    {
-        auto* area = control<QScrollArea>("scrlbxAlarm");
-        auto* panel = control<QWidget>("pnlAlarm");
-        const QSize designed = m_window->size();
-        const int narrow = panel->width();
-        // What the window manager is told: a maximise button, and room to grow.
-        QVERIFY(m_window->windowFlags() & Qt::WindowMaximizeButtonHint);
-        QVERIFY(m_window->maximumWidth() > designed.width());
-        QVERIFY(m_window->maximumHeight() > designed.height());
-        QCOMPARE(narrow, area->width());
-        m_window->showMaximized();
-        QTRY_VERIFY(m_window->isMaximized());
-        QTRY_VERIFY(m_window->width() > designed.width());
-        QVERIFY(m_window->screen()->availableGeometry().contains(m_window->frameGeometry()));
-        QVERIFY(area->width() > narrow);
-        QCOMPARE(panel->width(), area->width());
-        m_window->showNormal();
-        QTRY_COMPARE(m_window->size(), designed);
-        QCOMPARE(panel->width(), area->width());
-        QCOMPARE(panel->width(), narrow);
-    }
+    void maximiseAndRestore() { CheckMaximiseAndRestore(m_window); }
 
     void closeButtonClosesTheWindow()
     {

@@ -631,26 +631,9 @@ private slots:
         }
     }
 
-    // Maximising widens the alarm panel to its scroll area; restoring brings
-    // the designed size back.
-    void maximiseAndRestore()
-    {
-        auto* area = control<QScrollArea>("scrlbxAlarm");
-        auto* panel = control<QWidget>("pnlAlarm");
-        const QSize designed = m_window->size();
-        const int narrow = panel->width();
-        QVERIFY(m_window->windowFlags() & Qt::WindowMaximizeButtonHint);
-        QCOMPARE(narrow, area->width());
-        m_window->showMaximized();
-        QTRY_VERIFY(m_window->isMaximized());
-        QTRY_VERIFY(m_window->width() > designed.width());
-        QVERIFY(m_window->screen()->availableGeometry().contains(m_window->frameGeometry()));
-        QVERIFY(area->width() > narrow);
-        QCOMPARE(panel->width(), area->width());
-        m_window->showNormal();
-        QTRY_COMPARE(m_window->size(), designed);
-        QCOMPARE(panel->width(), narrow);
-    }
+    // Maximising widens the temperature alarm panel to its scroll area;
+    // restoring brings the designed size back.
+    void maximiseAndRestore() { CheckMaximiseAndRestore(m_window); }
 
     void escapeKeepsAndCloseCloses()
     {
