@@ -1,12 +1,12 @@
 #include "FormManger.h"
 
 #include "app/Prompt.h"
-#include "app/ui/ScreenFit.h"
 #include "data/Operator.h"
 #include "data/OperatorStore.h"
 #include "data/Shared.h"
 #include "data/ui/GridColumns.h"
 #include "data/ui/QuoteKeyFilter.h"
+#include "data/ui/ScreenFit.h"
 
 #include <QComboBox>
 #include <QGridLayout>

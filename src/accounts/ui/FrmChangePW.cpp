@@ -1,11 +1,11 @@
 #include "FrmChangePW.h"
 
 #include "app/Prompt.h"
-#include "app/ui/ScreenFit.h"
 #include "data/Operator.h"
 #include "data/OperatorStore.h"
 #include "data/Shared.h"
 #include "data/ui/QuoteKeyFilter.h"
+#include "data/ui/ScreenFit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

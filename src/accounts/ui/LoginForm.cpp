@@ -3,12 +3,12 @@
 #include "accounts/ui/FormCheckRight.h"
 #include "app/Clock.h"
 #include "app/Prompt.h"
-#include "app/ui/ScreenFit.h"
 #include "data/AppConfig.h"
 #include "data/Operator.h"
 #include "data/OperatorStore.h"
 #include "data/Shared.h"
 #include "data/ui/QuoteKeyFilter.h"
+#include "data/ui/ScreenFit.h"
 #include "maintenance/ui/DbSetForm.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 #include "ParamConfigFrm.h"
 
-#include "app/ui/ScreenFit.h"
 #include "config/Workbook.h"
 #include "config/ui/ConfigEditor.h"
 #include "config/ui/ProfileSaving.h"
+#include "data/ui/ScreenFit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -4,7 +4,6 @@
 #include "app/Clock.h"
 #include "app/FileDialogs.h"
 #include "app/Prompt.h"
-#include "app/ui/ScreenFit.h"
 #include "config/ProfileReader.h"
 #include "config/Upload.h"
 #include "config/ui/ConfigEditor.h"
@@ -14,6 +13,7 @@
 #include "data/IniFile.h"
 #include "data/Operator.h"
 #include "data/UploadHistory.h"
+#include "data/ui/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

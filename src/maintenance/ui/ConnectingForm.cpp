@@ -1,9 +1,9 @@
 #include "ConnectingForm.h"
 
-#include "app/ui/ScreenFit.h"
 #include "data/AppConfig.h"
 #include "data/DataModule.h"
 #include "data/Shared.h"
+#include "data/ui/ScreenFit.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

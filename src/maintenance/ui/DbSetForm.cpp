@@ -1,12 +1,12 @@
 #include "DbSetForm.h"
 
 #include "app/Prompt.h"
-#include "app/ui/ScreenFit.h"
 #include "data/AppConfig.h"
 #include "data/DataModule.h"
 #include "data/IniFile.h"
 #include "data/Shared.h"
 #include "data/ui/QuoteKeyFilter.h"
+#include "data/ui/ScreenFit.h"
 #include "maintenance/MaintenanceStatements.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "FrmDataInit.h"
 
 #include "app/Prompt.h"
-#include "app/ui/ScreenFit.h"
 #include "data/DataModule.h"
+#include "data/ui/ScreenFit.h"
 #include "maintenance/MaintenanceStatements.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "FrmPrintSet.h"
 
 #include "app/Prompt.h"
-#include "app/ui/ScreenFit.h"
 #include "config/ui/KeyFilters.h"
+#include "data/ui/ScreenFit.h"
 #include "maintenance/PrintSettings.h"
 
 #include <QApplication>
