@@ -1,12 +1,15 @@
 #include "EditorControls.h"
 
 #include "config/FieldFormats.h"
+#include "data/IniFile.h"
 
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -185,4 +188,35 @@ void ChangeOnlyWhenFocused(QWidget* control)
     if ((control->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
         control->setFocusPolicy(Qt::StrongFocus);
     control->installEventFilter(new WheelOnlyWhenFocused(control));
+}
+
+QLabel* MakeNamedLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QPushButton* MakeBarButton(QWidget* parent, const char* name, const QString& caption, int minimumWidth)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    button->setMinimumWidth(minimumWidth);
+    return button;
+}
+
+QLineEdit* MakePathField(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setEnabled(false);
+    return edit;
+}
+
+void RememberPath(const QString& key, const QString& value)
+{
+    QString error;
+    if (!WriteConfigString(ConfigKeys::PathSection, key, value, &error))
+        qWarning("Config.ini: cannot remember %s: %s", qUtf8Printable(key), qUtf8Printable(error));
 }

@@ -5,7 +5,9 @@
 #include <QWidget>
 
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 // A small up-down control: two arrow buttons. Free, it only reports clicks;
@@ -103,3 +105,15 @@ private:
 // focus scrolls the page around it instead, and the wheel no longer gives it
 // the focus. Clicks and keys work as before.
 void ChangeOnlyWhenFocused(QWidget* control);
+
+// The bottom bars of the editor windows: a named label, a push button that
+// Enter in a field does not press, and a display-only path field that the
+// window's flows fill and the operator cannot type into.
+QLabel* MakeNamedLabel(QWidget* parent, const char* name, const QString& text);
+QPushButton* MakeBarButton(QWidget* parent, const char* name, const QString& caption, int minimumWidth);
+QLineEdit* MakePathField(QWidget* parent, const char* name);
+
+// Remembers a path in Config.ini [Path]. One that cannot be stored costs only
+// the convenience of seeing it next time: the failure is logged and the flow
+// goes on.
+void RememberPath(const QString& key, const QString& value);

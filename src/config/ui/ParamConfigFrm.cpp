@@ -2,6 +2,7 @@
 
 #include "config/Workbook.h"
 #include "config/ui/ConfigEditor.h"
+#include "config/ui/EditorControls.h"
 #include "config/ui/ProfileSaving.h"
 #include "data/ui/ScreenFit.h"
 
@@ -44,27 +45,15 @@ TParamConfigFrm::TParamConfigFrm(QWidget* parent) : QDialog(parent)
     bar->setContentsMargins(14, 8, 14, 8);
     // The profile path row and "Save As Excel" are carried but never shown:
     // this window loads no profile, and its workbook comes with the profile.
-    auto* lbl6 = new QLabel(QStringLiteral("Profile file Path"), pnl2);
-    lbl6->setObjectName(QStringLiteral("lbl6"));
-    auto* edtLoadPath = new QLineEdit(pnl2);
-    edtLoadPath->setObjectName(QStringLiteral("edtLoadPath"));
-    edtLoadPath->setEnabled(false);
-    auto* btnSelect = new QPushButton(QStringLiteral("Select"), pnl2);
-    btnSelect->setObjectName(QStringLiteral("btnSelect"));
-    auto* btnSaveExcel = new QPushButton(QStringLiteral("Save As Excel"), pnl2);
-    btnSaveExcel->setObjectName(QStringLiteral("btnSaveExcel"));
-    btnSaveExcel->setAutoDefault(false);
+    auto* lbl6 = MakeNamedLabel(pnl2, "lbl6", QStringLiteral("Profile file Path"));
+    auto* edtLoadPath = MakePathField(pnl2, "edtLoadPath");
+    auto* btnSelect = MakeBarButton(pnl2, "btnSelect", QStringLiteral("Select"), 0);
+    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), 0);
     for (QWidget* never : std::initializer_list<QWidget*>{lbl6, edtLoadPath, btnSelect, btnSaveExcel})
         never->hide();
     bar->addStretch();
-    auto* btnSave = new QPushButton(QStringLiteral("Save As Profile"), pnl2);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setAutoDefault(false);
-    btnSave->setMinimumWidth(130);
-    auto* btn1 = new QPushButton(QStringLiteral("Close"), pnl2);
-    btn1->setObjectName(QStringLiteral("btn1"));
-    btn1->setAutoDefault(false);
-    btn1->setMinimumWidth(100);
+    auto* btnSave = MakeBarButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), 130);
+    auto* btn1 = MakeBarButton(pnl2, "btn1", QStringLiteral("Close"), 100);
     bar->addWidget(btnSave);
     bar->addSpacing(12);
     bar->addWidget(btn1);

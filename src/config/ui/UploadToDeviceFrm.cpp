@@ -7,6 +7,7 @@
 #include "config/ProfileReader.h"
 #include "config/Upload.h"
 #include "config/ui/ConfigEditor.h"
+#include "config/ui/EditorControls.h"
 #include "config/ui/EditorProfileTarget.h"
 #include "config/ui/ProfileSaving.h"
 #include "data/DataModule.h"
@@ -46,40 +47,6 @@ constexpr int kHistoryRows = 50;
 constexpr int kUploadsPanelHeight = 150;
 constexpr int kUploadsPanelMinimum = 90;
 constexpr int kShortHash = 16;
-
-// A remembered path that cannot be stored costs only the convenience of
-// seeing it next time; the flow goes on.
-void Remember(const QString& key, const QString& value)
-{
-    QString error;
-    if (!WriteConfigString(ConfigKeys::PathSection, key, value, &error))
-        qWarning("Config.ini: cannot remember %s: %s", qUtf8Printable(key), qUtf8Printable(error));
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int minimumWidth)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    button->setMinimumWidth(minimumWidth);
-    return button;
-}
-
-// A display-only path field: the window's flows fill it, the operator cannot type.
-QLineEdit* MakePathField(QWidget* parent, const char* name)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setEnabled(false);
-    return edit;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
 
 QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& headers)
 {
@@ -169,13 +136,13 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     grid->setVerticalSpacing(6);
     grid->setColumnMinimumWidth(0, kLabelWidth);
 
-    grid->addWidget(MakeLabel(pnl2, "lbl6", QStringLiteral("Profile file Path")), 0, 0);
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", QStringLiteral("Profile file Path")), 0, 0);
     edtLoadPath = MakePathField(pnl2, "edtLoadPath");
-    btnSelect = MakeButton(pnl2, "btnSelect", QStringLiteral("Select"), kButtonWidth);
+    btnSelect = MakeBarButton(pnl2, "btnSelect", QStringLiteral("Select"), kButtonWidth);
     grid->addWidget(edtLoadPath, 0, 1, 1, 2);
     grid->addWidget(btnSelect, 0, 3);
 
-    grid->addWidget(MakeLabel(pnl2, "lbl7", QStringLiteral("Device Path")), 1, 0);
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", QStringLiteral("Device Path")), 1, 0);
     edtDevicePath = MakePathField(pnl2, "edtDevicePath");
     cbbDrives = new QComboBox(pnl2);
     cbbDrives->setObjectName(QStringLiteral("cbbDrives"));
@@ -183,7 +150,7 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
         QStringLiteral("The loggers plugged in now: choosing one makes it the device path."));
     cbbDrives->setMinimumContentsLength(24);
     cbbDrives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    btnSelectDevice = MakeButton(pnl2, "btnSelectDevice", QStringLiteral("Select"), kButtonWidth);
+    btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", QStringLiteral("Select"), kButtonWidth);
     grid->addWidget(edtDevicePath, 1, 1);
     grid->addWidget(cbbDrives, 1, 2);
     grid->addWidget(btnSelectDevice, 1, 3);
@@ -197,8 +164,8 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     chkAnyFolder->setToolTip(
         QStringLiteral("Off: the device path must be the root of a plugged-in drive, so that "
                        "a missing logger is never mistaken for one."));
-    btnUpload = MakeButton(pnl2, "btnUpload", QStringLiteral("Upload To Device"), 140);
-    auto* btn1 = MakeButton(pnl2, "btn1", QStringLiteral("Close"), kButtonWidth);
+    btnUpload = MakeBarButton(pnl2, "btnUpload", QStringLiteral("Upload To Device"), 140);
+    auto* btn1 = MakeBarButton(pnl2, "btn1", QStringLiteral("Close"), kButtonWidth);
     line->addWidget(chkAutoUpload);
     line->addWidget(chkAnyFolder);
     line->addStretch();
@@ -207,8 +174,8 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     grid->addLayout(line, 2, 0, 1, 4);
     // Carried but never shown: this window neither saves a profile nor a
     // workbook; a workbook from here would be the temperature-only one.
-    auto* btnSave = MakeButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), kButtonWidth);
-    auto* btnSaveExcel = MakeButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), kButtonWidth);
+    auto* btnSave = MakeBarButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), kButtonWidth);
+    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), kButtonWidth);
     btnSave->hide();
     btnSaveExcel->hide();
     grid->setColumnStretch(1, 1);
@@ -234,7 +201,7 @@ QWidget* TUploadToDeviceFrm::buildUploadsPanel()
     automatic->setObjectName(QStringLiteral("tsAutoLog"));
     auto* autoLayout = new QVBoxLayout(automatic);
     autoLayout->setContentsMargins(4, 4, 4, 4);
-    lblAutoCount = MakeLabel(automatic, "lblAutoCount", QString());
+    lblAutoCount = MakeNamedLabel(automatic, "lblAutoCount", QString());
     tblAutoLog = MakeTable(automatic, "tblAutoLog",
                            {QStringLiteral("Time"), QStringLiteral("Drive"), QStringLiteral("Mount point"),
                             QStringLiteral("Result")});
@@ -249,10 +216,10 @@ QWidget* TUploadToDeviceFrm::buildUploadsPanel()
     tblHistory = MakeTable(history, "tblHistory",
                            {QStringLiteral("Time"), QStringLiteral("Operator"), QStringLiteral("Target"),
                             QStringLiteral("Drive"), QStringLiteral("Result"), QStringLiteral("SHA-256")});
-    lblHistoryStatus = MakeLabel(history, "lblHistoryStatus", QString());
+    lblHistoryStatus = MakeNamedLabel(history, "lblHistoryStatus", QString());
     lblHistoryStatus->setStyleSheet(QStringLiteral("color: darkred;"));
     auto* btnExportHistory =
-        MakeButton(history, "btnExportHistory", QStringLiteral("Export..."), kButtonWidth);
+        MakeBarButton(history, "btnExportHistory", QStringLiteral("Export..."), kButtonWidth);
     historyLayout->addWidget(tblHistory, 0, 0, 1, 2);
     historyLayout->addWidget(lblHistoryStatus, 1, 0);
     historyLayout->addWidget(btnExportHistory, 1, 1);
@@ -309,7 +276,7 @@ void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
     }
     // Not shown as loaded, and not offered again at the next opening.
     edtLoadPath->clear();
-    Remember(ConfigKeys::LastProfilePath, QString());
+    RememberPath(ConfigKeys::LastProfilePath, QString());
     ShowPrompt(QStringLiteral("Profile load failed!"), kPrompt, MsgInformation,
                DescribeProfileFailure(result));
 }
@@ -327,7 +294,7 @@ void TUploadToDeviceFrm::btnSelectClick()
 void TUploadToDeviceFrm::ReadProfile(const QString& path)
 {
     // Remembered first, so that even a profile that fails to load is offered next time.
-    Remember(ConfigKeys::LastProfilePath, path);
+    RememberPath(ConfigKeys::LastProfilePath, path);
     EditorProfileTarget target(*m_editor);
     const ProfileReadResult result = ReadProfileAndReport(path, target);
     // A profile that failed half-way is not the one the controls hold.
@@ -339,7 +306,7 @@ void TUploadToDeviceFrm::chooseDeviceDirectory()
     const QString folder = Dialogs().chooseFolder(this, kDeviceBrowserTitle);
     if (!folder.isEmpty())
         edtDevicePath->setText(QDir::toNativeSeparators(folder));
-    Remember(ConfigKeys::DevicePath, edtDevicePath->text());
+    RememberPath(ConfigKeys::DevicePath, edtDevicePath->text());
 }
 
 void TUploadToDeviceFrm::btnSelectDeviceClick()
@@ -367,7 +334,7 @@ void TUploadToDeviceFrm::cbbDrivesActivated(int index)
     if (index < 1 || index > m_driveList.size())
         return;
     edtDevicePath->setText(m_driveList[index - 1].mountPoint);
-    Remember(ConfigKeys::DevicePath, edtDevicePath->text());
+    RememberPath(ConfigKeys::DevicePath, edtDevicePath->text());
 }
 
 UploadTarget TUploadToDeviceFrm::uploadTarget() const

@@ -56,40 +56,6 @@ TAlarmRowStyle OlderRowStyle()
     return style;
 }
 
-// A remembered path that cannot be stored costs only the convenience of
-// seeing it next time; the flow goes on.
-void Remember(const QString& key, const QString& value)
-{
-    QString error;
-    if (!WriteConfigString(ConfigKeys::PathSection, key, value, &error))
-        qWarning("Config.ini: cannot remember %s: %s", qUtf8Printable(key), qUtf8Printable(error));
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int minimumWidth)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    button->setMinimumWidth(minimumWidth);
-    return button;
-}
-
-// A display-only path field: the window's flows fill it, the operator cannot type.
-QLineEdit* MakePathField(QWidget* parent, const char* name)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setEnabled(false);
-    return edit;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 } // namespace
 
 // The older profile lands in the window's controls, running the handlers an
@@ -238,25 +204,25 @@ QWidget* TFrmSysConfig::buildBottomBar()
     grid->setVerticalSpacing(8);
     grid->setColumnMinimumWidth(0, kLabelWidth);
 
-    grid->addWidget(MakeLabel(pnl2, "lbl6", QStringLiteral("Profile file Path")), 0, 0);
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", QStringLiteral("Profile file Path")), 0, 0);
     edtLoadPath = MakePathField(pnl2, "edtLoadPath");
-    auto* btnSelect = MakeButton(pnl2, "btnSelect", QStringLiteral("Select"), kButtonWidth);
+    auto* btnSelect = MakeBarButton(pnl2, "btnSelect", QStringLiteral("Select"), kButtonWidth);
     grid->addWidget(edtLoadPath, 0, 1);
     grid->addWidget(btnSelect, 0, 2);
 
-    grid->addWidget(MakeLabel(pnl2, "lbl7", QStringLiteral("Device Path")), 1, 0);
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", QStringLiteral("Device Path")), 1, 0);
     edtDevicePath = MakePathField(pnl2, "edtDevicePath");
-    auto* btnSelectDevice = MakeButton(pnl2, "btnSelectDevice", QStringLiteral("Select"), kButtonWidth);
+    auto* btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", QStringLiteral("Select"), kButtonWidth);
     grid->addWidget(edtDevicePath, 1, 1);
     grid->addWidget(btnSelectDevice, 1, 2);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto* btnUpload = MakeButton(pnl2, "btnUpload", QStringLiteral("Upload To Device"), 140);
-    auto* btnSave = MakeButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), 130);
-    auto* btn1 = MakeButton(pnl2, "btn1", QStringLiteral("Close"), kButtonWidth);
+    auto* btnUpload = MakeBarButton(pnl2, "btnUpload", QStringLiteral("Upload To Device"), 140);
+    auto* btnSave = MakeBarButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), 130);
+    auto* btn1 = MakeBarButton(pnl2, "btn1", QStringLiteral("Close"), kButtonWidth);
     // Carried but never shown: the workbook comes with the profile.
-    auto* btnSaveExcel = MakeButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), kButtonWidth);
+    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), kButtonWidth);
     btnSaveExcel->hide();
     buttons->addStretch();
     buttons->addWidget(btnUpload);
@@ -375,7 +341,7 @@ void TFrmSysConfig::btnSelectClick()
         return;
     edtLoadPath->setText(QDir::toNativeSeparators(path));
     // Remembered first, so that even a profile that fails to load is offered next time.
-    Remember(ConfigKeys::LastProfilePath, edtLoadPath->text());
+    RememberPath(ConfigKeys::LastProfilePath, edtLoadPath->text());
     SysConfigProfileTarget target(*this);
     const ProfileReadResult result = ReadOlderProfile(edtLoadPath->text(), target);
     ShowPrompt(result.ok ? QStringLiteral("Profile load successed!") : QStringLiteral("Profile load failed!"),
@@ -399,7 +365,7 @@ void TFrmSysConfig::btnUploadClick()
     // No directory chosen: nothing to write to.
     if (edtDevicePath->text().isEmpty())
         return;
-    Remember(ConfigKeys::DevicePath, edtDevicePath->text());
+    RememberPath(ConfigKeys::DevicePath, edtDevicePath->text());
 
     const QString target = JoinNative(edtDevicePath->text(), QStringLiteral("SETTING.txt"));
     QString why;
