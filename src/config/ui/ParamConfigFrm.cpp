@@ -15,7 +15,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-TParamConfigFrm::TParamConfigFrm(QWidget* parent) : QDialog(parent)
+TParamConfigFrm::TParamConfigFrm(QWidget* parent) : TEditorWindow(parent)
 {
     setObjectName(QStringLiteral("ParamConfigFrm"));
     setWindowTitle(QStringLiteral("Parameter configuration"));
@@ -68,21 +68,8 @@ TParamConfigFrm::TParamConfigFrm(QWidget* parent) : QDialog(parent)
 
 TParamConfigFrm::~TParamConfigFrm() = default;
 
-void TParamConfigFrm::keyPressEvent(QKeyEvent* event)
+void TParamConfigFrm::FormShow()
 {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TParamConfigFrm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
     m_editor->FormShow();
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "config/ui/EditorWindow.h"
 
 class QPushButton;
 class TConfigEditor;
 
 // The parameter configuration window: the shared editor and a bottom bar
 // whose "Save As Profile" writes the settings text and then the workbook.
-class TParamConfigFrm final : public QDialog
+class TParamConfigFrm final : public TEditorWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TParamConfigFrm)
@@ -26,9 +26,7 @@ public:
     void SaveAsProfile();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    // Escape does not close the window: typed work is never lost to one key.
-    void keyPressEvent(QKeyEvent* event) override;
+    void FormShow() override;
 
 private:
     void btnSaveClick();
@@ -37,5 +35,4 @@ private:
     void btnSaveExcelClick();
 
     TConfigEditor* m_editor = nullptr;
-    bool m_shown = false;
 };

@@ -82,7 +82,7 @@ QString TimeText(const QDateTime& time)
 } // namespace
 
 TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSource> drives)
-    : QDialog(parent), m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
+    : TEditorWindow(parent), m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
 {
     setObjectName(QStringLiteral("UploadToDeviceFrm"));
     setWindowTitle(QStringLiteral("Upload To Device"));
@@ -227,24 +227,6 @@ QWidget* TUploadToDeviceFrm::buildUploadsPanel()
     pgcUploads->addTab(history, QStringLiteral("Upload history"));
     connect(btnExportHistory, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnExportHistoryClick);
     return pgcUploads;
-}
-
-void TUploadToDeviceFrm::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TUploadToDeviceFrm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
 }
 
 void TUploadToDeviceFrm::FormShow()

@@ -3,7 +3,7 @@
 #include "config/IndicatorSettings.h"
 #include "config/RemovableDrives.h"
 
-#include <QDialog>
+#include "config/ui/EditorWindow.h"
 
 #include <memory>
 
@@ -27,7 +27,7 @@ enum class UploadTarget;
 // the next logger. With "Upload each logger as it is plugged in" every new
 // drive gets the configuration without a click, the outcome listed in the
 // window. Every upload is kept in the upload history.
-class TUploadToDeviceFrm final : public QDialog
+class TUploadToDeviceFrm final : public TEditorWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TUploadToDeviceFrm)
@@ -50,15 +50,12 @@ public:
     void ReadProfile(const QString& path);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    // Escape does not close the window: typed work is never lost to one key.
-    void keyPressEvent(QKeyEvent* event) override;
+    void FormShow() override;
 
 private:
     QWidget* buildBottomBar();
     QWidget* buildUploadsPanel();
 
-    void FormShow();
     void btnSelectClick();
     void btnSelectDeviceClick();
     void btnUploadClick();
@@ -111,5 +108,4 @@ private:
     QString m_loadedProfile;           // the profile the controls came from, if any
     int m_configured = 0;
     int m_failed = 0;
-    bool m_shown = false;
 };

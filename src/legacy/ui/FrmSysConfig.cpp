@@ -95,7 +95,7 @@ private:
     TFrmSysConfig& m_window;
 };
 
-TFrmSysConfig::TFrmSysConfig(QWidget* parent) : QDialog(parent)
+TFrmSysConfig::TFrmSysConfig(QWidget* parent) : TEditorWindow(parent)
 {
     setObjectName(QStringLiteral("FrmSysConfig"));
     setWindowTitle(QStringLiteral("Parameter configuration"));
@@ -240,29 +240,11 @@ QWidget* TFrmSysConfig::buildBottomBar()
     return pnl2;
 }
 
-void TFrmSysConfig::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TFrmSysConfig::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
-}
-
 bool TFrmSysConfig::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_alarms->scrollArea() && event->type() == QEvent::Resize)
         FormResize();
-    return QDialog::eventFilter(watched, event);
+    return TEditorWindow::eventFilter(watched, event);
 }
 
 void TFrmSysConfig::FormShow()

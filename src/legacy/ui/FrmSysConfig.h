@@ -2,7 +2,7 @@
 
 #include "config/IndicatorSettings.h"
 
-#include <QDialog>
+#include "config/ui/EditorWindow.h"
 
 #include <optional>
 
@@ -17,7 +17,7 @@ class TUpDown;
 // profile (settings text and temperature-only workbook) into a folder, and
 // loads such a profile back. The rows are the shared alarm rows in the older
 // style (see TAlarmRowStyle).
-class TFrmSysConfig final : public QDialog
+class TFrmSysConfig final : public TEditorWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFrmSysConfig)
@@ -38,9 +38,7 @@ public:
     TIndicatorSettings settings() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    // Escape does not close the window: typed work is never lost to one key.
-    void keyPressEvent(QKeyEvent* event) override;
+    void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -49,7 +47,6 @@ private:
     QWidget* buildRecordingPanel(QWidget* parent);
     QWidget* buildBottomBar();
 
-    void FormShow();
     void FormResize();
     void btnSelectClick();
     void btnSelectDeviceClick();
@@ -76,5 +73,4 @@ private:
     TAlarmRowSet* m_alarms = nullptr;
     QLineEdit* edtLoadPath = nullptr;
     QLineEdit* edtDevicePath = nullptr;
-    bool m_shown = false;
 };
