@@ -53,7 +53,7 @@ private:
             void (OlderProfileTarget::*apply)(const QString&);
         };
         static constexpr NumberLine kLines[] = {
-            {QLatin1StringView("Recording days:"), 16, 18, "recording days",
+            {QLatin1StringView("Recording days:"), 16, 18, "number of recording days",
              &OlderProfileTarget::setRecordingDays},
             {QLatin1StringView("Recording interval:"), 20, 21, "recording interval",
              &OlderProfileTarget::setRecordingInterval},
@@ -73,7 +73,7 @@ private:
                 continue;
             const std::optional<int> value = wholeAt(number.from, number.to);
             if (!value)
-                return fail(QStringLiteral("the %1 are not a whole number").arg(QLatin1String(number.what)));
+                return fail(QStringLiteral("the %1 is not a whole number").arg(QLatin1String(number.what)));
             (m_target.*number.apply)(QString::number(*value));
         }
         return true;
