@@ -121,8 +121,8 @@ bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString
     QString csv = QStringLiteral("Time,Operator ID,Operator name,Target,Drive label,Filesystem ID,Profile,"
                                  "Result,SHA-256\r\n");
     // Oldest first, as a log reads.
-    for (auto it = records.crbegin(); it != records.crend(); ++it) {
-        const UploadRecord& r = *it;
+    for (qsizetype i = records.size() - 1; i >= 0; --i) {
+        const UploadRecord& r = records[i];
         const QStringList fields = {r.time.toString(QLatin1String(kTimeFormat)),
                                     r.userId,
                                     r.userName,
