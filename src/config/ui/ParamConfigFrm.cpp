@@ -20,23 +20,13 @@ TParamConfigFrm::TParamConfigFrm(QWidget* parent) : TEditorWindow(parent)
     setObjectName(QStringLiteral("ParamConfigFrm"));
     setWindowTitle(QStringLiteral("Parameter configuration"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
     // The editor scrolls where the screen is too small for it; the buttons
     // below it stay in view.
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(6, 2, 6, 0);
-    auto* grp1 = new QGroupBox(QStringLiteral("Parameter configuration"), content);
-    grp1->setObjectName(QStringLiteral("grp1"));
-    auto* inside = new QVBoxLayout(grp1);
-    inside->setContentsMargins(6, 0, 6, 2);
-    m_editor = new TConfigEditor(kAlarmAreaHeight, grp1);
-    inside->addWidget(m_editor);
-    contentLayout->addWidget(grp1, 1);
-    layout->addWidget(ScrollingArea(content), 1);
+    const Frame frame = buildFrame("grp1", 2, 2);
+    m_editor = new TConfigEditor(kAlarmAreaHeight, frame.group);
+    frame.inside->addWidget(m_editor);
+    QVBoxLayout* layout = frame.window;
+    layout->addWidget(ScrollingArea(frame.content), 1);
 
     auto* pnl2 = new QWidget(this);
     pnl2->setObjectName(QStringLiteral("pnl2"));

@@ -88,34 +88,24 @@ TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSou
     setWindowTitle(QStringLiteral("Upload To Device"));
     m_watch = new DriveWatch(*m_drives, this);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
     // The editor scrolls where the screen is too small for it; the uploads
     // panel shares the height with it, and the bar with the paths and the
     // buttons below them stays in view, so an upload is always one click.
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(6, 0, 6, 0);
-    grbgrp1 = new QGroupBox(QStringLiteral("Parameter configuration"), content);
-    grbgrp1->setObjectName(QStringLiteral("grbgrp1"));
-    auto* inside = new QVBoxLayout(grbgrp1);
-    inside->setContentsMargins(6, 0, 6, 0);
+    const Frame frame = buildFrame("grbgrp1", 0, 0);
+    grbgrp1 = frame.group;
     m_editor = new TConfigEditor(kAlarmAreaHeight, grbgrp1);
-    inside->addWidget(m_editor);
-    contentLayout->addWidget(grbgrp1, 1);
+    frame.inside->addWidget(m_editor);
 
     // The operator decides how much room the uploads panel takes.
     m_split = new QSplitter(Qt::Vertical, this);
     m_split->setObjectName(QStringLiteral("splUploads"));
     m_split->setChildrenCollapsible(false);
-    m_split->addWidget(ScrollingArea(content));
+    m_split->addWidget(ScrollingArea(frame.content));
     m_split->addWidget(buildUploadsPanel());
     m_split->setStretchFactor(0, 1);
     m_split->setStretchFactor(1, 0);
-    layout->addWidget(m_split, 1);
-    layout->addWidget(buildBottomBar());
+    frame.window->addWidget(m_split, 1);
+    frame.window->addWidget(buildBottomBar());
 
     connect(m_drives.get(), &DriveSource::changed, this, &TUploadToDeviceFrm::refreshDrives);
     connect(m_watch, &DriveWatch::driveAppeared, this, &TUploadToDeviceFrm::driveAppeared);

@@ -100,30 +100,20 @@ TFrmSysConfig::TFrmSysConfig(QWidget* parent) : TEditorWindow(parent)
     setObjectName(QStringLiteral("FrmSysConfig"));
     setWindowTitle(QStringLiteral("Parameter configuration"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
     // The settings scroll where the screen is too small for them; the bar
-    // below stays in view.
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    // The designed heights (recording panel, alarm area, bar) leave only the
-    // group box's title between them.
-    contentLayout->setContentsMargins(6, 0, 6, 0);
-    auto* grp1 = new QGroupBox(QStringLiteral("Parameter configuration"), content);
-    grp1->setObjectName(QStringLiteral("grp1"));
-    auto* inside = new QVBoxLayout(grp1);
-    inside->setContentsMargins(6, 0, 6, 0);
+    // below stays in view. The designed heights (recording panel, alarm area,
+    // bar) leave only the group box's title between them.
+    const Frame frame = buildFrame("grp1", 0, 0);
+    QGroupBox* grp1 = frame.group;
+    QVBoxLayout* inside = frame.inside;
     inside->setSpacing(0);
     inside->addWidget(buildRecordingPanel(grp1));
     m_alarms = new TAlarmRowSet(SettingsField::Temperature, kAlarmAreaHeight, nullptr, grp1, OlderRowStyle());
     inside->addWidget(m_alarms->scrollArea());
     inside->addStretch();
     m_alarms->scrollArea()->installEventFilter(this);
-    contentLayout->addWidget(grp1, 1);
-    layout->addWidget(ScrollingArea(content), 1);
-    layout->addWidget(buildBottomBar());
+    frame.window->addWidget(ScrollingArea(frame.content), 1);
+    frame.window->addWidget(buildBottomBar());
 
     // The designed size where the screen allows; maximise and restore change it.
     FitToScreen(this, QSize(kClientWidth, kClientHeight), WindowFrame::Resizable);
