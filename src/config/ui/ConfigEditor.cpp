@@ -37,7 +37,6 @@ QWidget* AlarmControl(const TAlarmRow& row, SettingsField::Kind kind)
 }
 
 constexpr int kLeftPanelWidth = 615;
-constexpr int kNumberEditWidth = 56;
 constexpr int kChoiceWidth = 300;
 
 template <typename T> T* Make(QWidget* parent, const char* name)
@@ -60,41 +59,6 @@ QLabel* MakeLabel(QWidget* parent, const QString& text)
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
-}
-
-// An edit box with its bound spinner, side by side.
-QWidget* NumberWithSpinner(QWidget* parent, QLineEdit* edit, TUpDown* spinner)
-{
-    auto* holder = new QWidget(parent);
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    edit->setParent(holder);
-    spinner->setParent(holder);
-    edit->setFixedWidth(kNumberEditWidth);
-    spinner->setFixedHeight(edit->sizeHint().height());
-    row->addWidget(edit);
-    row->addWidget(spinner);
-    row->addStretch();
-    return holder;
-}
-
-QLineEdit* MakeNumber(QWidget* parent, const char* name, KeyRule rule, int maxLength)
-{
-    auto* edit = Make<QLineEdit>(parent, name);
-    edit->setText(QStringLiteral("1"));
-    edit->setMaxLength(maxLength);
-    InstallKeyFilter(edit, rule);
-    return edit;
-}
-
-TUpDown* MakeSpinner(QWidget* parent, const char* name, QLineEdit* edit, int minimum, int maximum)
-{
-    auto* spinner = Make<TUpDown>(parent, name);
-    spinner->setRange(minimum, maximum);
-    spinner->setAssociate(edit);
-    spinner->setPosition(1);
-    return spinner;
 }
 
 double ToFahrenheit(double celsius)
@@ -205,10 +169,11 @@ void TConfigEditor::addRecordingRows(QWidget* box, QGridLayout* grid)
             chkDelay = MakeCheck(box, "chkDelay", QStringLiteral("Begin after a delay of"), true);
             grid->addWidget(chkDelay, 2, 0);
         }
-        QLineEdit* edit = MakeNumber(box, row.editName, row.rule, row.maxLength);
-        this->*row.edit = edit;
-        this->*row.spinner = MakeSpinner(box, row.spinnerName, edit, row.minimum, row.maximum);
-        grid->addWidget(NumberWithSpinner(box, edit, this->*row.spinner), line, 1);
+        const NumberWithSpinner field = MakeNumberWithSpinner(box, row.editName, row.spinnerName, row.rule,
+                                                              row.maxLength, row.minimum, row.maximum, 1);
+        this->*row.edit = field.edit;
+        this->*row.spinner = field.spinner;
+        grid->addWidget(field.holder, line, 1);
         grid->addWidget(MakeLabel(box, QLatin1String(row.after)), line, 2);
     }
     connect(chkDelay, &QCheckBox::toggled, this, &TConfigEditor::chkDelayClick);

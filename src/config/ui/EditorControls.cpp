@@ -1,11 +1,13 @@
 #include "EditorControls.h"
 
 #include "config/FieldFormats.h"
+#include "config/ui/KeyFilters.h"
 #include "data/IniFile.h"
 
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,4 +221,31 @@ void RememberPath(const QString& key, const QString& value)
     QString error;
     if (!WriteConfigString(ConfigKeys::PathSection, key, value, &error))
         qWarning("Config.ini: cannot remember %s: %s", qUtf8Printable(key), qUtf8Printable(error));
+}
+
+NumberWithSpinner MakeNumberWithSpinner(QWidget* parent, const char* editName, const char* spinnerName,
+                                        KeyRule rule, int maxLength, int minimum, int maximum, int initial)
+{
+    constexpr int kNumberEditWidth = 56;
+    NumberWithSpinner field;
+    field.holder = new QWidget(parent);
+    auto* row = new QHBoxLayout(field.holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    field.edit = new QLineEdit(QString::number(initial), field.holder);
+    field.edit->setObjectName(QLatin1String(editName));
+    field.edit->setFixedWidth(kNumberEditWidth);
+    if (maxLength > 0)
+        field.edit->setMaxLength(maxLength);
+    InstallKeyFilter(field.edit, rule);
+    field.spinner = new TUpDown(field.holder);
+    field.spinner->setObjectName(QLatin1String(spinnerName));
+    field.spinner->setRange(minimum, maximum);
+    field.spinner->setAssociate(field.edit);
+    field.spinner->setPosition(initial);
+    field.spinner->setFixedHeight(field.edit->sizeHint().height());
+    row->addWidget(field.edit);
+    row->addWidget(field.spinner);
+    row->addStretch();
+    return field;
 }

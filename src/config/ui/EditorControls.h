@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/KeyRules.h"
+
 #include <QGroupBox>
 #include <QStringList>
 #include <QWidget>
@@ -117,3 +119,16 @@ QLineEdit* MakePathField(QWidget* parent, const char* name);
 // the convenience of seeing it next time: the failure is logged and the flow
 // goes on.
 void RememberPath(const QString& key, const QString& value);
+
+// A number field beside its bound spinner, as the recording rows have them:
+// the field (editName) filtered by the rule, at most maxLength characters
+// (0: no limit), starting at initial; the spinner (spinnerName) with its
+// limits. holder carries both, side by side.
+struct NumberWithSpinner
+{
+    QWidget* holder = nullptr;
+    QLineEdit* edit = nullptr;
+    TUpDown* spinner = nullptr;
+};
+NumberWithSpinner MakeNumberWithSpinner(QWidget* parent, const char* editName, const char* spinnerName,
+                                        KeyRule rule, int maxLength, int minimum, int maximum, int initial);

@@ -36,7 +36,6 @@ const QString kSaveFailed = QStringLiteral("Save failed!");
 
 constexpr int kLabelWidth = 130;
 constexpr int kButtonWidth = 100;
-constexpr int kNumberEditWidth = 56;
 
 // The rows of this window: temperature only, always in degrees Celsius, the
 // first row from -100, the others from 0; the thresholds take any number of
@@ -154,28 +153,13 @@ QWidget* TFrmSysConfig::buildRecordingPanel(QWidget* parent)
     };
     int line = 0;
     for (const NumberRow& row : kRows) {
-        auto* holder = new QWidget(pnl1);
-        auto* pair = new QHBoxLayout(holder);
-        pair->setContentsMargins(0, 0, 0, 0);
-        pair->setSpacing(0);
         // No character limit: any digit may be typed anywhere.
-        auto* edit = new QLineEdit(QString::number(row.initial), holder);
-        edit->setObjectName(QLatin1String(row.editName));
-        edit->setFixedWidth(kNumberEditWidth);
-        InstallKeyFilter(edit, KeyRule::Digits);
-        auto* spinner = new TUpDown(holder);
-        spinner->setObjectName(QLatin1String(row.spinnerName));
-        spinner->setRange(row.minimum, row.maximum);
-        spinner->setAssociate(edit);
-        spinner->setPosition(row.initial);
-        spinner->setFixedHeight(edit->sizeHint().height());
-        pair->addWidget(edit);
-        pair->addWidget(spinner);
-        pair->addStretch();
-        this->*row.edit = edit;
-        this->*row.spinner = spinner;
+        const NumberWithSpinner field = MakeNumberWithSpinner(
+            pnl1, row.editName, row.spinnerName, KeyRule::Digits, 0, row.minimum, row.maximum, row.initial);
+        this->*row.edit = field.edit;
+        this->*row.spinner = field.spinner;
         grid->addWidget(new QLabel(QLatin1String(row.label), pnl1), line, 0);
-        grid->addWidget(holder, line, 1);
+        grid->addWidget(field.holder, line, 1);
         grid->addWidget(new QLabel(QLatin1String(row.after), pnl1), line, 2);
         ++line;
     }
