@@ -5,9 +5,9 @@
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "accounts/ui/FormManger.h"
-#include "app/AppDir.h"
-#include "data/AppConfig.h"
-#include "data/DataModule.h"
+#include "base/AppDir.h"
+#include "store/AppConfig.h"
+#include "store/DataModule.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // operator, and what each guess costs whoever holds a copy of the database.
 // The iteration count (PasswordHash::kIterations) is chosen so that this
 // stays between 50 and 100 ms on the machines the program runs on.
-#include "data/PasswordHash.h"
+#include "accounts/PasswordHash.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

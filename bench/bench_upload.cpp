@@ -4,7 +4,7 @@
 // it to the drive, read it back). Run by hand; prints median and worst.
 
 #include "LoopLoggers.h"
-#include "config/Upload.h"
+#include "upload/Upload.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

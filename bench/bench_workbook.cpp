@@ -1,7 +1,7 @@
 // One full workbook export: template read, cells written, package saved.
-#include "app/AppDir.h"
-#include "app/Clock.h"
-#include "config/Workbook.h"
+#include "base/AppDir.h"
+#include "base/Clock.h"
+#include "settings/Workbook.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,14 +2,14 @@
 // CMakeLists.txt). Run by hand, for example:
 //   bench/fuzz_inifile -dict=../bench/fuzz_inifile.dict -max_len=2048 corpus/
 // with seeds from ../bench/make_fuzz_seeds.py. The seeded fuzz test in
-// tests/data covers the same ground in every test run.
+// tests/base covers the same ground in every test run.
 //
 // Input: one byte choosing the section and key (or, with its high bit, a key
 // the file holds), one byte giving the value's length, the value (UTF-8),
 // then the file's bytes.
 
 #include "FuzzProperties.h"
-#include "data/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // libFuzzer entry for the profile reader (built only with clang, see
 // CMakeLists.txt). Run by hand, for example:
 //   bench/fuzz_profilereader -dict=../bench/fuzz_profilereader.dict -max_len=4096 corpus/
-// The seeded fuzz test in tests/config covers the same ground in every test run.
+// The seeded fuzz test in tests/settings covers the same ground in every test run.
 
-#include "config/ProfileReader.h"
+#include "settings/ProfileReader.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // and, for a record that passes, the profile reader (built only with clang,
 // see CMakeLists.txt). Run by hand, for example:
 //   bench/fuzz_settings -max_len=1024 corpus/
-// The seeded fuzz test in tests/config covers the same ground in every test run.
+// The seeded fuzz test in tests/settings covers the same ground in every test run.
 //
 // Input: the record's fields in order, each from the next bytes; a choice is
 // one of its items unless its byte is 240 or more, when four more bytes give

@@ -2,7 +2,7 @@
 // CMakeLists.txt). Run by hand, for example:
 //   bench/fuzz_workbook -dict=../bench/fuzz_workbook.dict -max_len=65536 corpus/
 // with seeds from ../bench/make_fuzz_seeds.py. The seeded fuzz test in
-// tests/config covers the same ground in every test run.
+// tests/settings covers the same ground in every test run.
 //
 // Input: a zip archive as it stands (starting with "PK"); or, after a first
 // byte that is not "P", a list of parts, each a byte giving the name's
@@ -11,7 +11,7 @@
 // contents rather than on checksums.
 
 #include "FuzzProperties.h"
-#include "config/ZipParts.h"
+#include "workbook/ZipParts.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,8 +5,8 @@
 // is built under a temporary name, readable by its owner only, and then moved
 // into place, so a failed run never leaves half a database behind.
 
-#include "data/OperatorStore.h"
-#include "data/SqlScript.h"
+#include "accounts/OperatorStore.h"
+#include "store/SqlScript.h"
 
 #include <QCoreApplication>
 #include <QFile>

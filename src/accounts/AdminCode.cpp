@@ -1,6 +1,6 @@
 #include "AdminCode.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 QString GeneralNumberText(double value)
 {

@@ -8,7 +8,7 @@
 #include <functional>
 
 // The statements that empty the tables of the SQL Server (or Data.mdb)
-// database on the ODBC connection ADOConnect (data/DataModule.h). They run one
+// database on the ODBC connection ADOConnect (store/DataModule.h). They run one
 // by one, each committed on its own: a run that fails part-way leaves the
 // statements before the failing one done. Nothing here shows a message; the
 // maintenance dialogs do.

@@ -1,8 +1,8 @@
 #include "PrintSettings.h"
 
-#include "app/AppDir.h"
-#include "data/IniFile.h"
-#include "data/Shared.h"
+#include "base/AppDir.h"
+#include "base/IniFile.h"
+#include "base/Text.h"
 
 #include <QRegularExpression>
 

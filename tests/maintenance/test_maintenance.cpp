@@ -2,10 +2,10 @@
 #include "RecordingSqlDriver.h"
 #include "TestAppDir.h"
 #include "TestFiles.h"
-#include "data/DataModule.h"
-#include "data/IniFile.h"
+#include "base/IniFile.h"
 #include "maintenance/MaintenanceStatements.h"
 #include "maintenance/PrintSettings.h"
+#include "store/DataModule.h"
 
 #include <QDir>
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "FixtureDatabase.h"
 
-#include "data/OperatorStore.h"
-#include "data/PasswordHash.h"
-#include "data/SqlScript.h"
+#include "accounts/OperatorStore.h"
+#include "accounts/PasswordHash.h"
+#include "store/SqlScript.h"
 
 #include <QAtomicInt>
 #include <QFile>

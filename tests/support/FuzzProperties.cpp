@@ -1,10 +1,10 @@
 #include "FuzzProperties.h"
 
-#include "app/Prompt.h"
-#include "config/OoxmlWorkbook.h"
-#include "config/ProfileReader.h"
-#include "config/SettingsText.h"
-#include "data/IniFile.h"
+#include "base/IniFile.h"
+#include "base/Prompt.h"
+#include "settings/ProfileReader.h"
+#include "settings/SettingsText.h"
+#include "workbook/OoxmlWorkbook.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/IndicatorSettings.h"
+#include "settings/IndicatorSettings.h"
 
 #include <QByteArray>
 #include <QDateTime>

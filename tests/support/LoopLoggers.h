@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/RemovableDrives.h"
+#include "upload/RemovableDrives.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "MaintenanceDatabase.h"
 
-#include "data/DataModule.h"
+#include "store/DataModule.h"
 
 #include <QDir>
 #include <QSqlError>

@@ -7,7 +7,7 @@
 // The SQL Server maintenance tables (DetBatch, DetRes, DetRec, DetWrite,
 // ParaSets, LogOper; two rows each) behind a real ODBC driver: the SQLite ODBC
 // driver, loaded by the system's ODBC driver manager through Qt's ODBC driver,
-// as ADOConnect (data/DataModule.h). The tables lie in a file attached under
+// as ADOConnect (store/DataModule.h). The tables lie in a file attached under
 // the schema name "dbo", so that "dbo.DetBatch" finds them as on SQL Server,
 // and so does a plain "DetBatch" (SQLite looks through the attached schemas
 // when the main one has no such table, as SQL Server looks in dbo). SQLite

@@ -1,6 +1,6 @@
 #include "RecordingSqlDriver.h"
 
-#include "data/DataModule.h"
+#include "store/DataModule.h"
 
 #include <QSqlError>
 #include <QSqlRecord>

@@ -21,6 +21,6 @@ public:
     QSqlResult* createResult() const override;
 };
 
-// Opens ADOConnect (data/DataModule.h) on a new recording driver, which the
+// Opens ADOConnect (store/DataModule.h) on a new recording driver, which the
 // connection owns until CloseDatabase().
 RecordingSqlDriver* OpenRecordingAdoConnect();

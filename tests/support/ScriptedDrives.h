@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/RemovableDrives.h"
+#include "upload/RemovableDrives.h"
 
 // A drive source whose drives the test sets; plugging and unplugging
 // announce the change as the system's mount table does.

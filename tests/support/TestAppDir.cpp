@@ -1,6 +1,6 @@
 #include "TestAppDir.h"
 
-#include "app/AppDir.h"
+#include "base/AppDir.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 // PDF and CSV with four header lines, zone +08:00, three temperature alarms
 // (rule 4 off) and one humidity alarm; 21 lines, 635 bytes.
 
-#include "config/IndicatorSettings.h"
+#include "settings/IndicatorSettings.h"
 
 #include <QByteArray>
 #include <QDateTime>

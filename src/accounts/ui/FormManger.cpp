@@ -1,12 +1,12 @@
 #include "FormManger.h"
 
-#include "app/Prompt.h"
-#include "data/Operator.h"
-#include "data/OperatorStore.h"
-#include "data/Shared.h"
-#include "data/ui/GridColumns.h"
-#include "data/ui/QuoteKeyFilter.h"
-#include "data/ui/ScreenFit.h"
+#include "accounts/Operator.h"
+#include "accounts/OperatorStore.h"
+#include "base/Prompt.h"
+#include "base/Text.h"
+#include "widgets/ui/GridColumns.h"
+#include "widgets/ui/QuoteKeyFilter.h"
+#include "widgets/ui/ScreenFit.h"
 
 #include <QComboBox>
 #include <QGridLayout>

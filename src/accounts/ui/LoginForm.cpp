@@ -1,15 +1,16 @@
 #include "LoginForm.h"
 
+#include "accounts/Operator.h"
+#include "accounts/OperatorStore.h"
 #include "accounts/ui/FormCheckRight.h"
-#include "app/Clock.h"
-#include "app/Prompt.h"
-#include "data/AppConfig.h"
-#include "data/Operator.h"
-#include "data/OperatorStore.h"
-#include "data/Shared.h"
-#include "data/ui/QuoteKeyFilter.h"
-#include "data/ui/ScreenFit.h"
+#include "base/Clock.h"
+#include "base/HostAddress.h"
+#include "base/Prompt.h"
+#include "base/Text.h"
 #include "maintenance/ui/DbSetForm.h"
+#include "store/AppConfig.h"
+#include "widgets/ui/QuoteKeyFilter.h"
+#include "widgets/ui/ScreenFit.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "ConnectingForm.h"
 
-#include "data/AppConfig.h"
-#include "data/DataModule.h"
-#include "data/Shared.h"
-#include "data/ui/ScreenFit.h"
+#include "base/Text.h"
+#include "store/AppConfig.h"
+#include "store/DataModule.h"
+#include "widgets/ui/ScreenFit.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

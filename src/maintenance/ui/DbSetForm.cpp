@@ -1,13 +1,13 @@
 #include "DbSetForm.h"
 
-#include "app/Prompt.h"
-#include "data/AppConfig.h"
-#include "data/DataModule.h"
-#include "data/IniFile.h"
-#include "data/Shared.h"
-#include "data/ui/QuoteKeyFilter.h"
-#include "data/ui/ScreenFit.h"
+#include "base/IniFile.h"
+#include "base/Prompt.h"
+#include "base/Text.h"
 #include "maintenance/MaintenanceStatements.h"
+#include "store/AppConfig.h"
+#include "store/DataModule.h"
+#include "widgets/ui/QuoteKeyFilter.h"
+#include "widgets/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "FrmDataInit.h"
 
-#include "app/Prompt.h"
-#include "data/DataModule.h"
-#include "data/ui/ScreenFit.h"
+#include "base/Prompt.h"
 #include "maintenance/MaintenanceStatements.h"
+#include "store/DataModule.h"
+#include "widgets/ui/ScreenFit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "FrmPrintSet.h"
 
-#include "app/Prompt.h"
-#include "config/ui/KeyFilters.h"
-#include "data/ui/ScreenFit.h"
+#include "base/Prompt.h"
 #include "maintenance/PrintSettings.h"
+#include "widgets/ui/KeyFilters.h"
+#include "widgets/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -6,11 +6,11 @@
 
 #include "FixtureDatabase.h"
 #include "TestAppDir.h"
-#include "app/AppDir.h"
-#include "data/AppConfig.h"
-#include "data/DataModule.h"
-#include "data/Operator.h"
-#include "data/PasswordHash.h"
+#include "accounts/Operator.h"
+#include "accounts/PasswordHash.h"
+#include "base/AppDir.h"
+#include "store/AppConfig.h"
+#include "store/DataModule.h"
 
 #include <QTest>
 

@@ -7,7 +7,7 @@
 #include "accounts/ui/FormManger.h"
 #include "accounts/ui/FrmChangePW.h"
 #include "accounts/ui/LoginForm.h"
-#include "app/ui/MainWindow.h"
+#include "shell/ui/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>

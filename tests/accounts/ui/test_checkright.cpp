@@ -4,7 +4,7 @@
 #include "accounts/AdminCode.h"
 #include "accounts/ui/FormCheckRight.h"
 #include "accounts/ui/LoginForm.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "maintenance/ui/DbSetForm.h"
 
 #include <QApplication>

@@ -2,12 +2,12 @@
 #include "GuiTestHelpers.h"
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
+#include "accounts/Operator.h"
+#include "accounts/PasswordHash.h"
 #include "accounts/ui/LoginForm.h"
-#include "app/Clock.h"
-#include "data/AppConfig.h"
-#include "data/DataModule.h"
-#include "data/Operator.h"
-#include "data/PasswordHash.h"
+#include "base/Clock.h"
+#include "store/AppConfig.h"
+#include "store/DataModule.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,11 +4,11 @@
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "TestFiles.h"
-#include "data/AppConfig.h"
-#include "data/DataModule.h"
-#include "data/IniFile.h"
+#include "base/IniFile.h"
 #include "maintenance/ui/ConnectingForm.h"
 #include "maintenance/ui/DbSetForm.h"
+#include "store/AppConfig.h"
+#include "store/DataModule.h"
 
 #include <QApplication>
 #include <QCheckBox>

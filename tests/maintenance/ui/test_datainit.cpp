@@ -4,9 +4,9 @@
 #include "RecordingSqlDriver.h"
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
-#include "data/AppConfig.h"
-#include "data/DataModule.h"
 #include "maintenance/ui/FrmDataInit.h"
+#include "store/AppConfig.h"
+#include "store/DataModule.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,0 +1,483 @@
+#include "OperatorStore.h"
+
+#include "accounts/PasswordHash.h"
+#include "base/IniFile.h"
+#include "base/Text.h"
+#include "store/DataModule.h"
+#include "widgets/TypedInput.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace {
+
+const QString kOperatorColumns = QStringLiteral("UserId, UserName, DepId, DepName, Mobile, RoleType");
+
+void Fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Prepares and runs one statement with its values bound.
+bool Run(QSqlQuery& query, const QString& sql, const QVariantList& values, QString* error)
+{
+    if (!query.prepare(sql)) {
+        Fail(error, DescribeSqlError(query.lastError()));
+        return false;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        Fail(error, DescribeSqlError(query.lastError()));
+        return false;
+    }
+    return true;
+}
+
+QString Text(const QSqlRecord& row, const char* column)
+{
+    const int index = row.indexOf(QLatin1String(column));
+    // Never a null text: a null bound back would be stored as NULL.
+    return index < 0 ? QStringLiteral("") : row.value(index).toString();
+}
+
+TOperatorRecord RecordFrom(const QSqlRecord& row)
+{
+    TOperatorRecord record;
+    record.UserId = Text(row, "UserId");
+    record.UserName = Text(row, "UserName");
+    record.DepId = Text(row, "DepId");
+    record.DepName = Text(row, "DepName");
+    record.Mobile = Text(row, "Mobile");
+    const int role = row.indexOf(QLatin1String("RoleType"));
+    record.RoleType = role < 0 ? 0 : row.value(role).toInt();
+    return record;
+}
+
+int PolicyValue(const QString& key, int defaultValue)
+{
+    bool numeric = false;
+    const int value =
+        TrimAsciiBlanks(ReadConfigString(QStringLiteral("Security"), key, QString())).toInt(&numeric);
+    return numeric && value >= 1 && value <= 10000 ? value : defaultValue;
+}
+
+// Overwritten values are zeroed in the file, not left in its free space: a
+// password replaced by its hash must not stay readable in the database file.
+bool EraseOverwritten(const QSqlDatabase& db, QString* error)
+{
+    QSqlQuery query(db);
+    return Run(query, QStringLiteral("pragma secure_delete = on"), {}, error);
+}
+
+// Rolls back after a failed step; the step's own reason is the one reported.
+void Abandon(QSqlDatabase& db, QString* error)
+{
+    if (!db.rollback() && error)
+        *error += QStringLiteral(" (and the changes could not be undone: %1)").arg(db.lastError().text());
+}
+
+} // namespace
+
+bool IsDefaultPassword(const QString& password)
+{
+    return password == DefaultOperatorPassword || password == DeliveredAdministratorPassword;
+}
+
+bool PasswordCanBeTyped(const QString& password)
+{
+    if (password.isEmpty() || TrimAsciiBlanks(password) != password)
+        return false;
+    for (QChar c : password) {
+        if (FilterQuoteKey(c).isNull() || c.unicode() < 32 || c.unicode() == 127)
+            return false;
+    }
+    return true;
+}
+
+TLoginPolicy ReadLoginPolicy()
+{
+    const TLoginPolicy defaults;
+    TLoginPolicy policy;
+    policy.MaxFailures = PolicyValue(QStringLiteral("MaxFailedLogins"), defaults.MaxFailures);
+    policy.WindowMinutes = PolicyValue(QStringLiteral("FailureWindowMinutes"), defaults.WindowMinutes);
+    policy.LockMinutes = PolicyValue(QStringLiteral("LockMinutes"), defaults.LockMinutes);
+    return policy;
+}
+
+QString DescribeSqlError(const QSqlError& error)
+{
+    const QString noTable = QStringLiteral("no such table: ");
+    const QString text = error.databaseText();
+    if (text.startsWith(noTable))
+        return QStringLiteral("the database has no table ") + text.mid(noTable.size()).trimmed();
+    return error.text();
+}
+
+// --- the grid's model
+
+TOperatorListModel::TOperatorListModel(const QSqlDatabase& db, QObject* parent)
+    : QSqlQueryModel(parent), m_db(db)
+{
+}
+
+TOperatorListModel::~TOperatorListModel() = default;
+
+bool TOperatorListModel::reload(QString* error)
+{
+    setQuery(QStringLiteral("select %1 from Operators order by UserId").arg(kOperatorColumns), m_db);
+    if (lastError().isValid()) {
+        Fail(error, DescribeSqlError(lastError()));
+        return false;
+    }
+    return true;
+}
+
+TOperatorRecord TOperatorListModel::operatorAt(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return TOperatorRecord{};
+    return RecordFrom(record(row));
+}
+
+// --- the store
+
+TOperatorStore::TOperatorStore() : m_db(ZConnection()) {}
+
+TOperatorStore::TOperatorStore(const QSqlDatabase& db) : m_db(db) {}
+
+TOperatorListModel* TOperatorStore::createListModel(QObject* parent) const
+{
+    return new TOperatorListModel(m_db, parent);
+}
+
+bool TOperatorStore::operatorNames(QStringList* names, QString* error) const
+{
+    QSqlQuery query(m_db);
+    if (!Run(query, QStringLiteral("select UserName from Operators order by UserId"), {}, error))
+        return false;
+    names->clear();
+    while (query.next())
+        names->append(TrimAsciiBlanks(query.value(0).toString()));
+    return true;
+}
+
+bool TOperatorStore::findOperator(const QString& id, std::optional<TOperatorRecord>* found,
+                                  QString* error) const
+{
+    QSqlQuery query(m_db);
+    if (!Run(query, QStringLiteral("select %1 from Operators where UserId = ?").arg(kOperatorColumns), {id},
+             error))
+        return false;
+    if (query.next())
+        *found = RecordFrom(query.record());
+    else
+        found->reset();
+    return true;
+}
+
+bool TOperatorStore::findIdByName(const QString& name, QString* id, QString* error) const
+{
+    QSqlQuery query(m_db);
+    if (!Run(query, QStringLiteral("select UserId from Operators where UserName = ? order by UserId"), {name},
+             error))
+        return false;
+    *id = query.next() ? TrimAsciiBlanks(query.value(0).toString()) : QString();
+    return true;
+}
+
+bool TOperatorStore::storedPassword(const QString& id, std::optional<QString>* stored, QString* error) const
+{
+    QSqlQuery query(m_db);
+    if (!Run(query, QStringLiteral("select PassWord from Operators where UserId = ?"), {id}, error))
+        return false;
+    if (query.next())
+        *stored = query.value(0).toString();
+    else
+        stored->reset();
+    return true;
+}
+
+TSignInResult TOperatorStore::signIn(const QString& id, const QString& password, const TLoginPolicy& policy,
+                                     const QDateTime& nowUtc)
+{
+    TSignInResult result;
+    std::optional<TOperatorRecord> account;
+    std::optional<QString> stored;
+    if (!findOperator(id, &account, &result.error) || !storedPassword(id, &stored, &result.error))
+        return result;
+    if (!account || !stored) {
+        result.outcome = TSignInResult::Outcome::UnknownId;
+        return result;
+    }
+    std::optional<QDateTime> until;
+    if (!lockedUntil(id, nowUtc, &until, &result.error))
+        return result;
+    if (until) {
+        result.outcome = TSignInResult::Outcome::Locked;
+        result.lockedUntil = *until;
+        return result;
+    }
+    if (!PasswordHash::Verify(password, *stored)) {
+        if (countFailure(id, policy, nowUtc, &result))
+            result.outcome = TSignInResult::Outcome::WrongPassword;
+        return result;
+    }
+
+    result.outcome = TSignInResult::Outcome::SignedIn;
+    result.record = *account;
+    // An account without a password (written so by an earlier version) is as open as one with a default.
+    result.mustChangePassword = IsDefaultPassword(password) || password.isEmpty();
+    if (!clearGuard(id, &result.error))
+        return result;
+    if (PasswordHash::NeedsRehash(*stored) && EraseOverwritten(m_db, &result.error)) {
+        // Only the value just checked is replaced, never one changed meanwhile.
+        QSqlQuery query(m_db);
+        Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ? and PassWord = ?"),
+            {PasswordHash::Hash(password), id, *stored}, &result.error);
+    }
+    return result;
+}
+
+bool TOperatorStore::verifyPassword(const QString& id, const QString& password, bool* matches,
+                                    QString* error) const
+{
+    std::optional<QString> stored;
+    if (!storedPassword(id, &stored, error))
+        return false;
+    *matches = stored && PasswordHash::Verify(password, *stored);
+    return true;
+}
+
+bool TOperatorStore::setPassword(const QString& id, const QString& password, QString* error)
+{
+    QSqlQuery query(m_db);
+    if (!EraseOverwritten(m_db, error) ||
+        !Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"),
+             {PasswordHash::Hash(password), id}, error))
+        return false;
+    if (query.numRowsAffected() == 0) {
+        Fail(error, QStringLiteral("Operator ID %1 does not exist.").arg(id));
+        return false;
+    }
+    return true;
+}
+
+// --- the sign-in guard
+
+bool TOperatorStore::guardTablesExist(bool* exist, QString* error) const
+{
+    QSqlQuery query(m_db);
+    if (!Run(query,
+             QStringLiteral("select count(*) from sqlite_master where type = 'table' "
+                            "and name in ('LoginFailures', 'LoginLocks')"),
+             {}, error))
+        return false;
+    *exist = query.next() && query.value(0).toInt() == 2;
+    return true;
+}
+
+bool TOperatorStore::createGuardTables(QString* error)
+{
+    // The same definitions as resources/schema.sql, for databases made before.
+    const QString statements[] = {
+        QStringLiteral("create table if not exists LoginFailures (UserId TEXT NOT NULL, "
+                       "FailedAt INTEGER NOT NULL)"),
+        QStringLiteral("create table if not exists LoginLocks (UserId TEXT NOT NULL PRIMARY KEY, "
+                       "LockedUntil INTEGER NOT NULL)"),
+    };
+    for (const QString& sql : statements) {
+        QSqlQuery query(m_db);
+        if (!Run(query, sql, {}, error))
+            return false;
+    }
+    return true;
+}
+
+bool TOperatorStore::lockedUntil(const QString& id, const QDateTime& nowUtc, std::optional<QDateTime>* until,
+                                 QString* error) const
+{
+    until->reset();
+    bool exist = false;
+    if (!guardTablesExist(&exist, error))
+        return false;
+    if (!exist)
+        return true;
+    QSqlQuery query(m_db);
+    if (!Run(query, QStringLiteral("select max(LockedUntil) from LoginLocks where UserId = ?"), {id}, error))
+        return false;
+    if (query.next() && !query.value(0).isNull()) {
+        const qint64 end = query.value(0).toLongLong();
+        if (nowUtc.toSecsSinceEpoch() < end)
+            *until = QDateTime::fromSecsSinceEpoch(end, Qt::UTC);
+    }
+    return true;
+}
+
+bool TOperatorStore::countFailure(const QString& id, const TLoginPolicy& policy, const QDateTime& nowUtc,
+                                  TSignInResult* result)
+{
+    QString* error = &result->error;
+    if (!createGuardTables(error))
+        return false;
+    if (!m_db.transaction()) {
+        Fail(error, DescribeSqlError(m_db.lastError()));
+        return false;
+    }
+    const qint64 now = nowUtc.toSecsSinceEpoch();
+    const qint64 windowStart = now - qint64(policy.WindowMinutes) * 60;
+    QSqlQuery query(m_db);
+    bool ok = Run(query, QStringLiteral("delete from LoginFailures where UserId = ? and FailedAt <= ?"),
+                  {id, windowStart}, error) &&
+              Run(query, QStringLiteral("insert into LoginFailures (UserId, FailedAt) values (?, ?)"),
+                  {id, now}, error) &&
+              Run(query, QStringLiteral("select count(*) from LoginFailures where UserId = ?"), {id}, error);
+    const int failures = ok && query.next() ? query.value(0).toInt() : 0;
+    query.finish();
+    if (ok && failures >= policy.MaxFailures) {
+        // Locked: the count starts afresh once the lock has run out.
+        const qint64 end = now + qint64(policy.LockMinutes) * 60;
+        ok = Run(query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id}, error) &&
+             Run(query,
+                 QStringLiteral("insert or replace into LoginLocks (UserId, LockedUntil) values (?, ?)"),
+                 {id, end}, error);
+        result->lockedNow = ok;
+        result->lockedUntil = QDateTime::fromSecsSinceEpoch(end, Qt::UTC);
+    }
+    if (ok && !m_db.commit()) {
+        Fail(error, DescribeSqlError(m_db.lastError()));
+        ok = false;
+    }
+    if (!ok) {
+        Abandon(m_db, error);
+        result->lockedNow = false;
+    }
+    return ok;
+}
+
+bool TOperatorStore::clearGuard(const QString& id, QString* error)
+{
+    bool exist = false;
+    if (!guardTablesExist(&exist, error))
+        return false;
+    if (!exist)
+        return true;
+    QSqlQuery query(m_db);
+    return Run(query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id}, error) &&
+           Run(query, QStringLiteral("delete from LoginLocks where UserId = ?"), {id}, error);
+}
+
+// --- accounts
+
+bool TOperatorStore::nameTaken(const QString& name, const QString& exceptId, bool* taken,
+                               QString* error) const
+{
+    // Exact and case-sensitive, on the whole stored value.
+    QSqlQuery query(m_db);
+    if (!Run(query, QStringLiteral("select count(*) from Operators where UserName = ? and UserId <> ?"),
+             {name, exceptId.isNull() ? QStringLiteral("") : exceptId}, error))
+        return false;
+    *taken = query.next() && query.value(0).toInt() > 0;
+    return true;
+}
+
+bool TOperatorStore::nextOperatorId(QString* id, QString* error) const
+{
+    // Numeric, not text order: "1000" sorts below "999" as text.
+    QSqlQuery query(m_db);
+    if (!Run(query, QStringLiteral("select max(cast(UserId as integer)) from Operators"), {}, error))
+        return false;
+    if (!query.next() || query.value(0).isNull()) {
+        *id = QStringLiteral("001");
+        return true;
+    }
+    *id = QString::number(query.value(0).toLongLong() + 1).rightJustified(3, QLatin1Char('0'));
+    return true;
+}
+
+bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) const
+{
+    QSqlQuery query(m_db);
+    if (!Run(query,
+             QStringLiteral("select (select count(*) from Operators where UserId < ?), "
+                            "exists (select 1 from Operators where UserId = ?)"),
+             {id, id}, error))
+        return false;
+    *row = query.next() && query.value(1).toBool() ? query.value(0).toInt() : -1;
+    return true;
+}
+
+bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& password, QString* error)
+{
+    QSqlQuery query(m_db);
+    // An ID is proposed again once the highest one has been deleted: whatever
+    // the guard still holds for it belonged to the old account.
+    return clearGuard(record.UserId, error) &&
+           Run(query,
+               QStringLiteral("insert into Operators (UserName, DepName, DepId, PassWord, Mobile, RoleType, "
+                              "UserId) values (?, ?, ?, ?, ?, ?, ?)"),
+               {record.UserName, record.DepName, record.DepId, PasswordHash::Hash(password), record.Mobile,
+                record.RoleType, record.UserId},
+               error);
+}
+
+bool TOperatorStore::updateOperator(const TOperatorRecord& record, bool* found, QString* error)
+{
+    QSqlQuery query(m_db);
+    if (!Run(query,
+             QStringLiteral("update Operators set UserName = ?, DepName = ?, DepId = ?, Mobile = ?, "
+                            "RoleType = ? where UserId = ?"),
+             {record.UserName, record.DepName, record.DepId, record.Mobile, record.RoleType, record.UserId},
+             error))
+        return false;
+    *found = query.numRowsAffected() > 0;
+    return true;
+}
+
+bool TOperatorStore::deleteOperator(const QString& id, QString* error)
+{
+    QSqlQuery query(m_db);
+    return EraseOverwritten(m_db, error) &&
+           Run(query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) &&
+           clearGuard(id, error);
+}
+
+bool TOperatorStore::appendLog(const TLogEntry& entry, QString* error)
+{
+    QSqlQuery query(m_db);
+    return Run(
+        query,
+        QStringLiteral("insert into LogOper (UserId, UserName, OperTitle, OperType, OperMem, OperTime) "
+                       "values (?, ?, ?, ?, ?, ?)"),
+        {entry.UserId, entry.UserName, entry.OperTitle, entry.OperType, entry.OperMem, entry.OperTime},
+        error);
+}
+
+bool TOperatorStore::hashPlainPasswords(int* rewritten, QString* error)
+{
+    *rewritten = 0;
+    if (!EraseOverwritten(m_db, error))
+        return false;
+    QList<QPair<QString, QString>> plain;
+    {
+        QSqlQuery query(m_db);
+        if (!Run(query, QStringLiteral("select UserId, PassWord from Operators"), {}, error))
+            return false;
+        while (query.next()) {
+            const QString stored = query.value(1).toString();
+            if (PasswordHash::KindOf(stored) == PasswordHash::Kind::Plain)
+                plain.append({query.value(0).toString(), stored});
+        }
+    }
+    for (const auto& [id, stored] : plain) {
+        QSqlQuery query(m_db);
+        if (!Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ? and PassWord = ?"),
+                 {PasswordHash::Hash(stored), id, stored}, error))
+            return false;
+        *rewritten += query.numRowsAffected();
+    }
+    return true;
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QSqlError;
+
+// One account of Operators as stored (texts untrimmed). The password is never
+// read out of the store: it is only set and checked.
+struct TOperatorRecord
+{
+    QString UserId;
+    QString UserName;
+    QString DepId;
+    QString DepName;
+    QString Mobile;
+    int RoleType = 0; // 1 = administrator, 2 = operator
+};
+
+// The passwords accounts are given before their owners choose one: every new
+// operator's, and the delivered administrator's. An operator who signs in
+// with one of them must choose another first.
+inline const QString DefaultOperatorPassword = QStringLiteral("580264");
+inline const QString DeliveredAdministratorPassword = QStringLiteral("472");
+bool IsDefaultPassword(const QString& password);
+
+// Whether a password can be typed into the login's password field, which
+// drops the apostrophe and the full-width forms (FilterQuoteKey) and trims
+// blanks and control characters: an account given any other password could
+// never sign in. An empty password is refused too.
+bool PasswordCanBeTyped(const QString& password);
+
+// Limits on guessing: MaxFailures wrong passwords for one ID within
+// WindowMinutes lock that ID for LockMinutes.
+struct TLoginPolicy
+{
+    int MaxFailures = 5;
+    int WindowMinutes = 15;
+    int LockMinutes = 15;
+};
+
+// The limits of Config.ini, section Security (keys MaxFailedLogins,
+// FailureWindowMinutes, LockMinutes); a missing key, or a value that is not a
+// whole number from 1 to 10000, takes the default.
+TLoginPolicy ReadLoginPolicy();
+
+// What a sign-in attempt came to.
+struct TSignInResult
+{
+    enum class Outcome {
+        SignedIn,      // record filled; mustChangePassword set for a default or empty password
+        UnknownId,     // no operator has this ID
+        Locked,        // locked until lockedUntil; the password was not checked
+        WrongPassword, // counted; lockedNow when this one locked the ID
+        Failed         // the database could not be read or written: error
+    };
+    Outcome outcome = Outcome::Failed;
+    TOperatorRecord record;
+    bool mustChangePassword = false;
+    bool lockedNow = false;
+    QDateTime lockedUntil; // UTC
+    // Failed: why. SignedIn: a follow-up write that failed (the password left
+    // in its old form); the sign-in itself stands.
+    QString error;
+};
+
+// One row of LogOper.
+struct TLogEntry
+{
+    QString UserId;
+    QString UserName;
+    QString OperTitle;
+    QString OperType;
+    QString OperMem;
+    QString OperTime; // local "yyyy-MM-dd HH:mm:ss"
+};
+
+// The grid of the operators window: every account, by ID, with the columns
+// UserId, UserName, DepId, DepName, Mobile and RoleType (no password).
+class TOperatorListModel final : public QSqlQueryModel
+{
+    Q_DISABLE_COPY_MOVE(TOperatorListModel)
+
+public:
+    TOperatorListModel(const QSqlDatabase& db, QObject* parent);
+    ~TOperatorListModel() override;
+
+    // Reads the table again; false, with the reason, when it cannot be read.
+    bool reload(QString* error);
+    // The account shown in a row (an empty record outside the rows).
+    TOperatorRecord operatorAt(int row) const;
+
+private:
+    QSqlDatabase m_db;
+};
+
+// Every statement on Operators and LogOper, and the sign-in guard, on one
+// connection (the program's SQLite connection unless another is given).
+// Values are bound, never spliced into the text; each operation says whether
+// it succeeded and, when not, why: the database's message, with a missing
+// table named as such ("the database has no table Operators").
+//
+// Passwords are stored hashed (accounts/PasswordHash.h). The guard keeps wrong
+// passwords and locks in two tables of its own, LoginFailures and LoginLocks,
+// which it adds to a database made before they existed.
+class TOperatorStore
+{
+public:
+    TOperatorStore();
+    explicit TOperatorStore(const QSqlDatabase& db);
+
+    // Names of all accounts, trimmed, in ID order (the login's list).
+    bool operatorNames(QStringList* names, QString* error) const;
+    // The account with exactly this ID; nullopt in *found when there is none.
+    bool findOperator(const QString& id, std::optional<TOperatorRecord>* found, QString* error) const;
+    // The trimmed ID of the first account with exactly this name; empty when none.
+    bool findIdByName(const QString& name, QString* id, QString* error) const;
+
+    // A sign-in with the ID and password as typed (both trimmed by the
+    // caller). Checks, in order: the ID exists, it is not locked, the
+    // password. A wrong password is counted and may lock the ID; a right one
+    // clears the count and, where the row still holds the password itself or
+    // an older hash, rewrites it hashed.
+    TSignInResult signIn(const QString& id, const QString& password, const TLoginPolicy& policy,
+                         const QDateTime& nowUtc);
+    // Whether the password is the account's (false for an unknown ID).
+    // Counts nothing and changes nothing.
+    bool verifyPassword(const QString& id, const QString& password, bool* matches, QString* error) const;
+    // Whether the ID is locked now, and until when (UTC).
+    bool lockedUntil(const QString& id, const QDateTime& nowUtc, std::optional<QDateTime>* until,
+                     QString* error) const;
+    // Stores a new password, hashed. Fails when the account does not exist.
+    bool setPassword(const QString& id, const QString& password, QString* error);
+
+    // Whether another account (any but exceptId) has exactly this name.
+    bool nameTaken(const QString& name, const QString& exceptId, bool* taken, QString* error) const;
+    // The ID proposed for a new operator: one above the highest numeric ID,
+    // zero-padded to three digits ("001" for an empty table).
+    bool nextOperatorId(QString* id, QString* error) const;
+    // The place of an account in ID order (the grid's row), or -1.
+    bool rowOfOperator(const QString& id, int* row, QString* error) const;
+    // Adds an account with its first password (hashed).
+    bool addOperator(const TOperatorRecord& record, const QString& password, QString* error);
+    // Writes every column but the password; *found is false (nothing
+    // written) when the account no longer exists.
+    bool updateOperator(const TOperatorRecord& record, bool* found, QString* error);
+    // Removes an account with its sign-in guard rows.
+    bool deleteOperator(const QString& id, QString* error);
+
+    bool appendLog(const TLogEntry& entry, QString* error);
+
+    // Rewrites every password still stored as typed in hashed form (the
+    // build's database, made from a script that names the password).
+    bool hashPlainPasswords(int* rewritten, QString* error);
+
+    // A model of the accounts for a grid, not yet loaded (reload()).
+    TOperatorListModel* createListModel(QObject* parent) const;
+
+private:
+    bool storedPassword(const QString& id, std::optional<QString>* stored, QString* error) const;
+    bool countFailure(const QString& id, const TLoginPolicy& policy, const QDateTime& nowUtc,
+                      TSignInResult* result);
+    bool clearGuard(const QString& id, QString* error);
+    bool guardTablesExist(bool* exist, QString* error) const;
+    bool createGuardTables(QString* error);
+
+    QSqlDatabase m_db;
+};
+
+// The reason a statement failed, in words a user can act on.
+QString DescribeSqlError(const QSqlError& error);

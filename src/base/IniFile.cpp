@@ -1,0 +1,412 @@
+#include "IniFile.h"
+
+#include "base/AppDir.h"
+#include "base/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringDecoder>
+#include <QtDebug>
+
+#include <utility>
+
+// SimpleIni is not used here: it parses into its own tree and writes the
+// whole file anew from it, so a write cannot keep the other lines as they
+// were, and its line rules (NUL ends the text, the last of two equal keys
+// wins, no UTF-16) differ from the ones a writer must share with the reader.
+
+namespace {
+
+constexpr char16_t kCr = u'\r';
+constexpr char16_t kLf = u'\n';
+
+// The space and every control character, NUL included.
+bool IsBlankUnit(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QString Folded(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+bool HasLineBreak(const QString& text)
+{
+    return text.contains(QChar(kCr)) || text.contains(QChar(kLf));
+}
+
+bool HasOuterBlank(const QString& text)
+{
+    return !text.isEmpty() && (IsBlankUnit(text.front()) || IsBlankUnit(text.back()));
+}
+
+bool IsQuoted(const QString& text)
+{
+    return text.size() >= 2 && text.front() == u'"' && text.back() == u'"';
+}
+
+// Names the reader would find again in the line written for them.
+QString SectionNameProblem(const QString& name)
+{
+    if (name.isEmpty() || HasOuterBlank(name) || HasLineBreak(name))
+        return QStringLiteral("\"%1\" cannot be a section name").arg(name);
+    return {};
+}
+
+QString KeyNameProblem(const QString& name)
+{
+    if (name.isEmpty() || HasOuterBlank(name) || HasLineBreak(name) || name.contains(u'=') ||
+        name.startsWith(u'[') || name.startsWith(u';') || name.startsWith(u'#'))
+        return QStringLiteral("\"%1\" cannot be a key name").arg(name);
+    return {};
+}
+
+bool Fail(QString* error, const QString& reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+} // namespace
+
+// --- the line model ----------------------------------------------------------
+
+TIniDocument::TIniDocument(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8Bom;
+        m_units = QString::fromLatin1(bytes.mid(3));
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        m_encoding = little ? Encoding::Utf16LE : Encoding::Utf16BE;
+        const qsizetype count = (bytes.size() - 2) / 2;
+        m_units.resize(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto a = uchar(bytes[2 + 2 * i]);
+            const auto b = uchar(bytes[3 + 2 * i]);
+            m_units[i] = QChar(little ? char16_t(a | b << 8) : char16_t(b | a << 8));
+        }
+        if (bytes.size() % 2 != 0)
+            m_oddByte = bytes.right(1);
+    } else {
+        m_units = QString::fromLatin1(bytes);
+    }
+    parse();
+}
+
+QByteArray TIniDocument::bytes() const
+{
+    QByteArray out;
+    switch (m_encoding) {
+    case Encoding::EightBit:
+        return m_units.toLatin1();
+    case Encoding::Utf8Bom:
+        return "\xEF\xBB\xBF" + m_units.toLatin1();
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        const bool little = m_encoding == Encoding::Utf16LE;
+        out.reserve(2 + 2 * m_units.size() + m_oddByte.size());
+        out += little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const QChar c : m_units) {
+            const char16_t u = c.unicode();
+            const char low = char(u & 0xFF);
+            const char high = char(u >> 8);
+            out += little ? low : high;
+            out += little ? high : low;
+        }
+        return out + m_oddByte;
+    }
+    }
+    return out;
+}
+
+void TIniDocument::parse()
+{
+    m_lines.clear();
+    m_sectionOf.clear();
+    qsizetype section = -1;
+    const qsizetype size = m_units.size();
+    for (qsizetype start = 0; start < size;) {
+        Line line;
+        line.start = start;
+        qsizetype i = start;
+        while (i < size && m_units[i] != kCr && m_units[i] != kLf)
+            ++i;
+        line.contentEnd = i;
+        if (i < size)
+            i += (m_units[i] == kCr && i + 1 < size && m_units[i + 1] == kLf) ? 2 : 1;
+        line.end = i;
+        start = i;
+
+        qsizetype first = line.start;
+        qsizetype last = line.contentEnd;
+        while (first < last && IsBlankUnit(m_units[first]))
+            ++first;
+        while (last > first && IsBlankUnit(m_units[last - 1]))
+            --last;
+        const auto trimmedName = [this](qsizetype from, qsizetype to) {
+            while (from < to && IsBlankUnit(m_units[from]))
+                ++from;
+            while (to > from && IsBlankUnit(m_units[to - 1]))
+                --to;
+            return decode(from, to);
+        };
+
+        if (first < last && m_units[first] == u'[') {
+            qsizetype close = last;
+            while (close > first + 1 && m_units[close - 1] != u']')
+                --close;
+            const qsizetype nameEnd = close > first + 1 ? close - 1 : last;
+            line.kind = Line::Section;
+            line.name = trimmedName(first + 1, nameEnd);
+            section = m_lines.size();
+        } else if (first < last && m_units[first] != u';' && m_units[first] != u'#') {
+            const qsizetype equals = m_units.indexOf(u'=', first);
+            if (equals >= 0 && equals < last) {
+                line.name = trimmedName(first, equals);
+                line.kind = line.name.isEmpty() ? Line::Other : Line::Key;
+                qsizetype valueStart = equals + 1;
+                while (valueStart < last && IsBlankUnit(m_units[valueStart]))
+                    ++valueStart;
+                line.valueStart = valueStart;
+                line.valueEnd = last;
+            }
+        }
+        m_lines.append(line);
+        m_sectionOf.append(line.kind == Line::Section ? -1 : section);
+    }
+}
+
+// 8-bit text: UTF-8 where the bytes are valid UTF-8, Latin-1 otherwise.
+QString TIniDocument::decode(qsizetype start, qsizetype end) const
+{
+    const QString units = m_units.mid(start, end - start);
+    if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE)
+        return units;
+    const QByteArray raw = units.toLatin1();
+    // A value may begin with U+FEFF: it is text here, not a byte-order mark.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(raw);
+    return utf8.hasError() ? units : text;
+}
+
+QString TIniDocument::encodeText(const QString& text) const
+{
+    if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE)
+        return text;
+    return QString::fromLatin1(text.toUtf8());
+}
+
+QString TIniDocument::valueOf(const Line& line) const
+{
+    const QString value = decode(line.valueStart, line.valueEnd);
+    return IsQuoted(value) ? value.mid(1, value.size() - 2) : value;
+}
+
+// New lines end as the file's first line does.
+QString TIniDocument::lineEnd() const
+{
+    for (const Line& line : m_lines)
+        if (line.end > line.contentEnd)
+            return m_units.mid(line.contentEnd, line.end - line.contentEnd);
+    return QStringLiteral("\r\n");
+}
+
+qsizetype TIniDocument::findKey(const QString& section, const QString& key) const
+{
+    const QString wantedSection = Folded(section);
+    const QString wantedKey = Folded(key);
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        const qsizetype header = m_sectionOf[i];
+        if (line.kind == Line::Key && header >= 0 && Folded(line.name) == wantedKey &&
+            Folded(m_lines[header].name) == wantedSection)
+            return i;
+    }
+    return -1;
+}
+
+QString TIniDocument::readString(const QString& section, const QString& key,
+                                 const QString& defaultValue) const
+{
+    const qsizetype i = findKey(section, key);
+    return i < 0 ? defaultValue : valueOf(m_lines[i]);
+}
+
+bool TIniDocument::contains(const QString& section, const QString& key) const
+{
+    return findKey(section, key) >= 0;
+}
+
+QList<TIniDocument::Entry> TIniDocument::entries() const
+{
+    QList<Entry> result;
+    QSet<std::pair<QString, QString>> seen;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        const qsizetype header = m_sectionOf[i];
+        if (line.kind != Line::Key || header < 0)
+            continue;
+        const QString& section = m_lines[header].name;
+        if (!seen.contains({Folded(section), Folded(line.name)})) {
+            seen.insert({Folded(section), Folded(line.name)});
+            result.append({section, line.name, valueOf(line)});
+        }
+    }
+    return result;
+}
+
+bool TIniDocument::writeString(const QString& section, const QString& key, const QString& value,
+                               QString* error)
+{
+    if (HasLineBreak(value))
+        return Fail(error, QStringLiteral("a value cannot contain a line break"));
+    if (QString problem = SectionNameProblem(section); !problem.isEmpty())
+        return Fail(error, problem);
+    if (QString problem = KeyNameProblem(key); !problem.isEmpty())
+        return Fail(error, problem);
+
+    // A value the reader would change (outer blanks trimmed, outer quotes
+    // removed) goes inside one more pair of quotes.
+    const QString stored = encodeText(
+        HasOuterBlank(value) || IsQuoted(value) ? QLatin1Char('"') + value + QLatin1Char('"') : value);
+    const QString eol = lineEnd();
+    QString units = m_units;
+    const auto endLine = [&units, &eol](const Line& line) {
+        // Only the file's last line can lack its line end.
+        if (line.end == line.contentEnd)
+            units.insert(line.end, eol);
+        return line.end + eol.size() * (line.end == line.contentEnd ? 1 : 0);
+    };
+
+    if (const qsizetype found = findKey(section, key); found >= 0) {
+        const Line& line = m_lines[found];
+        units.replace(line.valueStart, line.valueEnd - line.valueStart, stored);
+    } else {
+        const QString keyLine = encodeText(key) + QLatin1Char('=') + stored + eol;
+        qsizetype header = -1;
+        qsizetype lastKey = -1;
+        for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            if (m_lines[i].kind == Line::Section) {
+                if (header >= 0)
+                    break;
+                if (Folded(m_lines[i].name) == Folded(section))
+                    header = lastKey = i;
+            } else if (header >= 0 && m_lines[i].kind == Line::Key) {
+                lastKey = i;
+            }
+        }
+        if (lastKey >= 0) {
+            units.insert(endLine(m_lines[lastKey]), keyLine);
+        } else {
+            const qsizetype at = m_lines.isEmpty() ? 0 : endLine(m_lines.last());
+            units.insert(at, QLatin1Char('[') + encodeText(section) + QLatin1Char(']') + eol + keyLine);
+        }
+    }
+
+    // The change must read back as meant and leave every other key as it was.
+    TIniDocument changed = *this;
+    changed.m_units = units;
+    changed.parse();
+    const auto others = [&section, &key](QList<Entry> list) {
+        list.removeIf([&](const Entry& e) {
+            return Folded(e.section) == Folded(section) && Folded(e.key) == Folded(key);
+        });
+        return list;
+    };
+    if (changed.readString(section, key, QString()) != value || !changed.contains(section, key) ||
+        others(changed.entries()) != others(entries()))
+        return Fail(error, QStringLiteral("the key cannot be set without changing other lines"));
+    *this = std::move(changed);
+    return true;
+}
+
+// --- the file ----------------------------------------------------------------
+
+TIniFile::TIniFile(const QString& path) : m_path(path)
+{
+    bool exists = false;
+    if (!read(path, &m_document, &exists, &m_error))
+        m_status = Status::Unreadable;
+    else
+        m_status = exists ? Status::Loaded : Status::Missing;
+}
+
+bool TIniFile::read(const QString& path, TIniDocument* document, bool* exists, QString* error)
+{
+    *document = TIniDocument();
+    const QFileInfo info(path);
+    *exists = info.exists();
+    if (!*exists)
+        return true;
+    if (info.isDir())
+        return Fail(error, QStringLiteral("it is a folder"));
+    if (!info.isFile())
+        return Fail(error, QStringLiteral("it is not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(error, file.errorString());
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Fail(error, file.errorString());
+    if (bytes.size() > kMaxFileSize)
+        return Fail(error, QStringLiteral("it is larger than %1 bytes").arg(kMaxFileSize));
+    *document = TIniDocument(bytes);
+    return true;
+}
+
+QString TIniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    return m_document.readString(section, key, defaultValue);
+}
+
+bool TIniFile::contains(const QString& section, const QString& key) const
+{
+    return m_document.contains(section, key);
+}
+
+bool TIniFile::writeString(const QString& section, const QString& key, const QString& value, QString* error)
+{
+    const auto notChanged = [this, error](const QString& reason) {
+        return Fail(error, QStringLiteral("%1 was not changed: %2.").arg(m_path, reason));
+    };
+    // The file as it is now: another window may have written it meanwhile.
+    TIniDocument document;
+    bool exists = false;
+    QString reason;
+    if (!read(m_path, &document, &exists, &reason))
+        return notChanged(QStringLiteral("it cannot be read (%1)").arg(reason));
+    if (!document.writeString(section, key, value, &reason))
+        return notChanged(reason);
+    // A new settings file may hold connection values: its owner's only.
+    if (!WriteFileAtomically(m_path, document.bytes(), &reason,
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return notChanged(QStringLiteral("it cannot be written (%1)").arg(reason));
+    m_document = std::move(document);
+    m_status = Status::Loaded;
+    m_error.clear();
+    return true;
+}
+
+QString ConfigFilePath()
+{
+    return AppFilePath(QLatin1String(kConfigFileName));
+}
+
+QString ReadConfigString(const QString& section, const QString& key, const QString& defaultValue)
+{
+    const TIniFile file(ConfigFilePath());
+    if (file.status() == TIniFile::Status::Unreadable)
+        qWarning().noquote() << file.path() << "cannot be read:" << file.errorString();
+    return file.readString(section, key, defaultValue);
+}
+
+bool WriteConfigString(const QString& section, const QString& key, const QString& value, QString* error)
+{
+    TIniFile file(ConfigFilePath());
+    return file.writeString(section, key, value, error);
+}

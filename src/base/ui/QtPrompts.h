@@ -1,0 +1,19 @@
+#pragma once
+
+#include "base/FileDialogs.h"
+#include "base/Prompt.h"
+
+// Message boxes on QMessageBox, owned by the active window.
+class QtPromptHandler final : public PromptHandler
+{
+public:
+    MsgResult show(const PromptMessage& message) override;
+};
+
+// File and folder dialogs on QFileDialog. Overwriting is never confirmed by
+// the dialog itself: the flows that care ask their own question.
+class QtFileDialogs final : public FileDialogs
+{
+public:
+    QString ask(QWidget* parent, const Request& request) override;
+};

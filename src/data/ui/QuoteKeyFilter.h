@@ -1,8 +1,0 @@
-#pragma once
-
-class QWidget;
-
-// Drops the typed characters refused by FilterQuoteKey (data/Shared.h) before
-// they reach the edit box, from the keyboard or an input method; editing and
-// navigation keys and shortcuts pass unchanged (see InstallCharacterFilter).
-void InstallQuoteKeyFilter(QWidget* edit);

@@ -1,0 +1,150 @@
+#include "OlderProfileReader.h"
+
+#include "settings/ProfileLines.h"
+
+#include <QFile>
+
+#include <optional>
+
+namespace {
+
+constexpr int kRuleCount = 8;
+
+class OlderProfileWalk
+{
+public:
+    OlderProfileWalk(QIODevice& device, OlderProfileTarget& target) : m_lines(device), m_target(target) {}
+
+    ProfileReadResult run()
+    {
+        ProfileReadResult result;
+        result.ok = readRecording() && readAlarms();
+        if (!result.ok) {
+            result.error = m_lines.error().isEmpty() ? m_error : m_lines.error();
+            // A missing line is reported as the one that is missing.
+            result.line = m_lines.number() + (m_lineMissing ? 1 : 0);
+        }
+        return result;
+    }
+
+private:
+    const QString& line() const { return m_lines.current(); }
+
+    bool fail(const QString& why)
+    {
+        m_error = why;
+        return false;
+    }
+
+    // The number at the writer's positions, from `from` to `to` counted from 1.
+    std::optional<int> wholeAt(qsizetype from, qsizetype to) const
+    {
+        return ReadProfileWholeNumber(ProfileChars(line(), from, to));
+    }
+
+    bool readRecording()
+    {
+        struct NumberLine
+        {
+            QLatin1StringView key;
+            qsizetype from;
+            qsizetype to;
+            const char* what;
+            void (OlderProfileTarget::*apply)(const QString&);
+        };
+        static constexpr NumberLine kLines[] = {
+            {QLatin1StringView("Recording days:"), 16, 18, "number of recording days",
+             &OlderProfileTarget::setRecordingDays},
+            {QLatin1StringView("Recording interval:"), 20, 21, "recording interval",
+             &OlderProfileTarget::setRecordingInterval},
+            {QLatin1StringView("Delayed start:"), 15, 17, "delayed start",
+             &OlderProfileTarget::setDelayedStart},
+        };
+        for (const NumberLine& number : kLines) {
+            if (m_lines.atEnd()) {
+                if (!m_lines.error().isEmpty())
+                    return false;
+                m_lineMissing = true;
+                return fail(QStringLiteral("the profile ends before its recording lines"));
+            }
+            if (!m_lines.next())
+                return false;
+            if (!line().contains(number.key))
+                continue;
+            const std::optional<int> value = wholeAt(number.from, number.to);
+            if (!value)
+                return fail(QStringLiteral("the %1 is not a whole number").arg(QLatin1String(number.what)));
+            (m_target.*number.apply)(QString::number(*value));
+        }
+        return true;
+    }
+
+    bool readAlarms()
+    {
+        for (int n = 1; n <= kRuleCount && !m_lines.atEnd(); ++n) {
+            if (!m_lines.next())
+                return false;
+            if (line().contains(QStringLiteral("Alarm %1:").arg(n)) && !readAlarm(n))
+                return false;
+        }
+        // A read error at the end is still a failure.
+        return m_lines.error().isEmpty();
+    }
+
+    bool readAlarm(int n)
+    {
+        m_target.enableAlarmRule(n);
+        m_target.setAlarmDirection(n, ProfileChars(line(), 9, 13) == QLatin1StringView("above") ? 0 : 1);
+
+        const qsizetype markAt = line().indexOf(QLatin1StringView("(C)"));
+        const std::optional<QString> threshold =
+            markAt < 0 ? std::nullopt : ReadProfileThreshold(ProfileChars(line(), 15, markAt));
+        if (!threshold)
+            return fail(QStringLiteral("the threshold of alarm %1 is not a number").arg(n));
+        m_target.setAlarmThreshold(n, *threshold);
+
+        const QLatin1StringView accumulative("Accumulative alarm");
+        const QLatin1StringView instantly("Instantly ");
+        const qsizetype accumulativeAt = line().indexOf(accumulative);
+        const qsizetype instantlyAt = line().indexOf(instantly);
+        // Positions counted from 1: the time follows "Accumulative alarm " or "Instantly ".
+        qsizetype timeFrom = 0;
+        if (accumulativeAt >= 0) {
+            m_target.setAlarmCondition(n, 0);
+            timeFrom = accumulativeAt + accumulative.size() + 2;
+        } else if (instantlyAt >= 0) {
+            m_target.setAlarmCondition(n, 1);
+            timeFrom = instantlyAt + instantly.size() + 1;
+        } else {
+            return fail(QStringLiteral("alarm %1 has no condition").arg(n));
+        }
+        const std::optional<int> time = wholeAt(timeFrom, timeFrom + 2);
+        if (!time)
+            return fail(QStringLiteral("the time of alarm %1 is not a whole number").arg(n));
+        m_target.setAlarmTime(n, QString::number(*time));
+        return true;
+    }
+
+    ProfileLineSource m_lines;
+    OlderProfileTarget& m_target;
+    QString m_error;
+    bool m_lineMissing = false;
+};
+
+} // namespace
+
+ProfileReadResult ReadOlderProfile(QIODevice& device, OlderProfileTarget& target)
+{
+    return OlderProfileWalk(device, target).run();
+}
+
+ProfileReadResult ReadOlderProfile(const QString& path, OlderProfileTarget& target)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ProfileReadResult result;
+        result.error = ProfileOpenFailure(path, file.errorString());
+        return result;
+    }
+    return OlderProfileWalk(file, target).run();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "settings/ProfileReader.h"
+
+#include <QString>
+
+class QIODevice;
+
+// What loading an older profile does to the temperature-only window, one
+// operation per effect; the window implements it on its controls. Rows are
+// numbered 1 to 8.
+class OlderProfileTarget
+{
+public:
+    virtual ~OlderProfileTarget() = default;
+
+    virtual void setRecordingDays(const QString& days) = 0;
+    virtual void setRecordingInterval(const QString& minutes) = 0;
+    virtual void setDelayedStart(const QString& minutes) = 0;
+    // The row's switch on, which extends the rows as the operator's tick does.
+    virtual void enableAlarmRule(int n) = 0;
+    virtual void setAlarmDirection(int n, int direction) = 0;
+    virtual void setAlarmThreshold(int n, const QString& threshold) = 0;
+    // Without the condition's change handler (which would set the time to 1).
+    virtual void setAlarmCondition(int n, int condition) = 0;
+    // The change of the time refreshes the row's time caption.
+    virtual void setAlarmTime(int n, const QString& time) = 0;
+};
+
+// Loads an older settings text (a profile) into the target. The first three
+// lines are looked at for the recording days, interval and delay at the
+// writer's character positions; then each further line, up to eight, for the
+// rule of its number: a line that is not that rule's leaves the row as it was
+// and is not looked at again for the next rule. Nothing is ever switched off
+// or cleared, so whatever the file does not mention keeps its value. A profile
+// of the newer format is recognised nowhere and changes nothing. A number that
+// cannot be read, a file that cannot be read or one that ends before its third
+// line fails; what was set before stays.
+//
+// The caller writes the path to Config.ini ("Path", "Last Profile Path")
+// before calling and shows the outcome.
+ProfileReadResult ReadOlderProfile(const QString& path, OlderProfileTarget& target);
+// Same, from an open device positioned at the start of the profile.
+ProfileReadResult ReadOlderProfile(QIODevice& device, OlderProfileTarget& target);

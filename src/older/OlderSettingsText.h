@@ -1,0 +1,35 @@
+#pragma once
+
+#include "settings/IndicatorSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The older, shorter settings text of the temperature-only window: the three
+// recording lines first, each ending in CR CR LF, then one line per rule of
+// the temperature alarm chain, each ending in CR LF. Only the recording
+// days, interval and delay and the temperature alarms are written; the unit
+// mark is always "(C),". The numbers are read as they are entered, without
+// dropping other characters, and always with the full stop as decimal
+// separator, so that a file does not depend on the computer's language. A
+// text that is not a number gives an empty field.
+
+// The lines in order, without their terminators.
+QStringList BuildOlderSettingsLines(const TIndicatorSettings& settings);
+// The whole file as bytes (Windows-1252, no byte-order mark).
+QByteArray BuildOlderSettingsText(const TIndicatorSettings& settings);
+
+// The check before a write: a recording field or an alarm time of the chain
+// whose number does not fit its field (1000 days or more, an interval of 100
+// or more, a negative number, the spinner's grouped 1,000) would come out as
+// a longer field or an empty one, which neither a logger nor the reader can
+// take. The first such field fails with a message that names it. Empty
+// fields and texts that are no number pass: they are written as empty fields.
+ValidationResult CheckOlderSettings(const TIndicatorSettings& settings);
+
+// Writes the text to path atomically (an earlier file stays as it was when
+// the write fails). With verify the file is read back and compared. False,
+// with the reason in plain words for the operator, when it fails.
+bool WriteOlderSettingsText(const TIndicatorSettings& settings, const QString& path, bool verify,
+                            QString* why);

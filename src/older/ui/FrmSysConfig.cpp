@@ -1,0 +1,390 @@
+#include "FrmSysConfig.h"
+
+#include "base/AppDir.h"
+#include "base/FileDialogs.h"
+#include "base/IniFile.h"
+#include "base/Prompt.h"
+#include "older/OlderProfileReader.h"
+#include "older/OlderSettingsText.h"
+#include "settings/Workbook.h"
+#include "settings/ui/AlarmRows.h"
+#include "settings/ui/EditorControls.h"
+#include "settings/ui/ProfileSaving.h"
+#include "widgets/ui/KeyFilters.h"
+#include "widgets/ui/ScreenFit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPrompt = QStringLiteral("Prompt");
+const QString kDeviceBrowserTitle = QStringLiteral("Please select the Device Directory");
+const QString kSaveFailed = QStringLiteral("Save failed!");
+
+constexpr int kLabelWidth = 130;
+constexpr int kButtonWidth = 100;
+
+// The rows of this window: temperature only, always in degrees Celsius, the
+// first row from -100, the others from 0; the thresholds take any number of
+// decimal points, the captions read the time as it is typed, and the
+// threshold spinner steps by a tenth whatever its limits.
+TAlarmRowStyle OlderRowStyle()
+{
+    TAlarmRowStyle style;
+    style.switchCaption = QStringLiteral("Enable Alarm %1 for temperatures");
+    style.unitLabel = QStringLiteral("°C");
+    style.firstMinimum = -100;
+    style.minimum = 0;
+    style.maximum = 100;
+    style.thresholdRule = KeyRule::TemperatureAnyPoints;
+    style.timeForm = NumberForm::AsEntered;
+    style.stepWithinLimits = false;
+    return style;
+}
+
+} // namespace
+
+// The older profile lands in the window's controls, running the handlers an
+// operator's input would.
+class SysConfigProfileTarget final : public OlderProfileTarget
+{
+public:
+    explicit SysConfigProfileTarget(TFrmSysConfig& window) : m_window(window) {}
+
+    void setRecordingDays(const QString& days) override { m_window.edtRecordingDays->setText(days); }
+    void setRecordingInterval(const QString& minutes) override
+    {
+        m_window.edtRecordingInterval->setText(minutes);
+    }
+    void setDelayedStart(const QString& minutes) override { m_window.edtDelayedStart->setText(minutes); }
+    void enableAlarmRule(int n) override { row(n).chkAlarm->setChecked(true); }
+    void setAlarmDirection(int n, int direction) override { row(n).rgAlarm->setItemIndex(direction); }
+    void setAlarmThreshold(int n, const QString& threshold) override
+    {
+        row(n).edtAlarmTemperature->setText(threshold);
+    }
+    // The list's change handler runs only on the operator's choice.
+    void setAlarmCondition(int n, int condition) override
+    {
+        row(n).cbbAlarmCondition->setCurrentIndex(condition);
+    }
+    void setAlarmTime(int n, const QString& time) override
+    {
+        row(n).edtAlarmTime->setText(time);
+        // Also when the text stays the same but the condition changed.
+        m_window.alarms().RefreshAlarmTimeCaption(n);
+    }
+
+private:
+    const TAlarmRow& row(int n) const { return m_window.alarms().row(n); }
+
+    TFrmSysConfig& m_window;
+};
+
+TFrmSysConfig::TFrmSysConfig(QWidget* parent) : TEditorWindow(parent)
+{
+    setObjectName(QStringLiteral("FrmSysConfig"));
+    setWindowTitle(QStringLiteral("Parameter configuration"));
+
+    // The settings scroll where the screen is too small for them; the bar
+    // below stays in view. The designed heights (recording panel, alarm area,
+    // bar) leave only the group box's title between them.
+    const Frame frame = buildFrame("grp1", 0, 0);
+    QGroupBox* grp1 = frame.group;
+    QVBoxLayout* inside = frame.inside;
+    inside->setSpacing(0);
+    inside->addWidget(buildRecordingPanel(grp1));
+    m_alarms = new TAlarmRowSet(SettingsField::Temperature, kAlarmAreaHeight, nullptr, grp1, OlderRowStyle());
+    inside->addWidget(m_alarms->scrollArea());
+    inside->addStretch();
+    m_alarms->scrollArea()->installEventFilter(this);
+    frame.window->addWidget(ScrollingArea(frame.content), 1);
+    frame.window->addWidget(buildBottomBar());
+
+    // The designed size where the screen allows; maximise and restore change it.
+    FitToScreen(this, QSize(kClientWidth, kClientHeight), WindowFrame::Resizable);
+}
+
+TFrmSysConfig::~TFrmSysConfig() = default;
+
+QWidget* TFrmSysConfig::buildRecordingPanel(QWidget* parent)
+{
+    auto* pnl1 = new QWidget(parent);
+    pnl1->setObjectName(QStringLiteral("pnl1"));
+    pnl1->setFixedHeight(kRecordingPanelHeight);
+    auto* grid = new QGridLayout(pnl1);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+    grid->setColumnMinimumWidth(0, 160);
+
+    struct NumberRow
+    {
+        const char* label;
+        QLineEdit* TFrmSysConfig::*edit;
+        const char* editName;
+        TUpDown* TFrmSysConfig::*spinner;
+        const char* spinnerName;
+        int minimum;
+        int maximum;
+        int initial;
+        const char* after;
+    };
+    static constexpr NumberRow kRows[] = {
+        {"Monitor a maximum of", &TFrmSysConfig::edtRecordingDays, "edtRecordingDays",
+         &TFrmSysConfig::udRecordingDays, "udRecordingDays", 1, 999, 1, "days"},
+        {"Take a reading every", &TFrmSysConfig::edtRecordingInterval, "edtRecordingInterval",
+         &TFrmSysConfig::udRecordingInterval, "udRecordingInterval", 1, 99, 1, "minutes"},
+        {"Begin after a delay of", &TFrmSysConfig::edtDelayedStart, "edtDelayedStart",
+         &TFrmSysConfig::udDelayedStart, "udDelayedStart", 0, 999, 0, "minutes"},
+    };
+    int line = 0;
+    for (const NumberRow& row : kRows) {
+        // No character limit: any digit may be typed anywhere.
+        const NumberWithSpinner field = MakeNumberWithSpinner(
+            pnl1, row.editName, row.spinnerName, KeyRule::Digits, 0, row.minimum, row.maximum, row.initial);
+        this->*row.edit = field.edit;
+        this->*row.spinner = field.spinner;
+        grid->addWidget(new QLabel(QLatin1String(row.label), pnl1), line, 0);
+        grid->addWidget(field.holder, line, 1);
+        grid->addWidget(new QLabel(QLatin1String(row.after), pnl1), line, 2);
+        ++line;
+    }
+    grid->setColumnStretch(2, 1);
+    return pnl1;
+}
+
+QWidget* TFrmSysConfig::buildBottomBar()
+{
+    auto* pnl2 = new QWidget(this);
+    pnl2->setObjectName(QStringLiteral("pnl2"));
+    pnl2->setFixedHeight(kBottomBarHeight);
+    auto* grid = new QGridLayout(pnl2);
+    grid->setContentsMargins(12, 8, 12, 10);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    grid->setColumnMinimumWidth(0, kLabelWidth);
+
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", QStringLiteral("Profile file Path")), 0, 0);
+    edtLoadPath = MakePathField(pnl2, "edtLoadPath");
+    auto* btnSelect = MakeBarButton(pnl2, "btnSelect", QStringLiteral("Select"), kButtonWidth);
+    grid->addWidget(edtLoadPath, 0, 1);
+    grid->addWidget(btnSelect, 0, 2);
+
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", QStringLiteral("Device Path")), 1, 0);
+    edtDevicePath = MakePathField(pnl2, "edtDevicePath");
+    auto* btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", QStringLiteral("Select"), kButtonWidth);
+    grid->addWidget(edtDevicePath, 1, 1);
+    grid->addWidget(btnSelectDevice, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    auto* btnUpload = MakeBarButton(pnl2, "btnUpload", QStringLiteral("Upload To Device"), 140);
+    auto* btnSave = MakeBarButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), 130);
+    auto* btn1 = MakeBarButton(pnl2, "btn1", QStringLiteral("Close"), kButtonWidth);
+    // Carried but never shown: the workbook comes with the profile.
+    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), kButtonWidth);
+    btnSaveExcel->hide();
+    buttons->addStretch();
+    buttons->addWidget(btnUpload);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btn1);
+    grid->addLayout(buttons, 2, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+
+    connect(btnSelect, &QPushButton::clicked, this, &TFrmSysConfig::btnSelectClick);
+    connect(btnSelectDevice, &QPushButton::clicked, this, &TFrmSysConfig::btnSelectDeviceClick);
+    connect(btnUpload, &QPushButton::clicked, this, &TFrmSysConfig::btnUploadClick);
+    connect(btnSave, &QPushButton::clicked, this, &TFrmSysConfig::btnSaveClick);
+    connect(btnSaveExcel, &QPushButton::clicked, this, &TFrmSysConfig::btnSaveExcelClick);
+    connect(btn1, &QPushButton::clicked, this, &TFrmSysConfig::btn1Click);
+    return pnl2;
+}
+
+bool TFrmSysConfig::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_alarms->scrollArea() && event->type() == QEvent::Resize)
+        FormResize();
+    return TEditorWindow::eventFilter(watched, event);
+}
+
+void TFrmSysConfig::FormShow()
+{
+    m_alarms->FillAlarmConditions();
+    // Captions follow the times from the start, so "(0 Hours)".
+    for (int n = 1; n <= TAlarmRowSet::kRowCount; ++n)
+        m_alarms->RefreshAlarmTimeCaption(n);
+    m_alarms->CascadeAlarmRows(1, false);
+    edtLoadPath->setText(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath));
+    edtDevicePath->setText(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath));
+}
+
+void TFrmSysConfig::FormResize()
+{
+    QScrollArea* area = m_alarms->scrollArea();
+    QWidget* panel = m_alarms->panel();
+    panel->resize(area->width(), qMax(panel->height(), area->height()));
+}
+
+TIndicatorSettings TFrmSysConfig::settings() const
+{
+    TIndicatorSettings s;
+    s.RecordingDays = edtRecordingDays->text();
+    s.RecordingInterval = edtRecordingInterval->text();
+    s.DelayEnabled = true;
+    s.DelayedStart = edtDelayedStart->text();
+    s.CollectTemperature = true;
+    s.TemperatureUnit = 0;
+    s.TemperatureAlarms = m_alarms->rules();
+    return s;
+}
+
+std::optional<TIndicatorSettings> TFrmSysConfig::writableSettings()
+{
+    const TIndicatorSettings current = settings();
+    const ValidationResult check = CheckOlderSettings(current);
+    if (check.ok)
+        return current;
+    focusField(check.field);
+    ShowPrompt(check.message, kPrompt, MsgInformation);
+    return std::nullopt;
+}
+
+void TFrmSysConfig::focusField(const SettingsField& field)
+{
+    QWidget* control = nullptr;
+    switch (field.kind) {
+    case SettingsField::RecordingDays:
+        control = edtRecordingDays;
+        break;
+    case SettingsField::RecordingInterval:
+        control = edtRecordingInterval;
+        break;
+    case SettingsField::DelayedStart:
+        control = edtDelayedStart;
+        break;
+    case SettingsField::AlarmTime:
+        if (field.rule >= 1 && field.rule <= TAlarmRowSet::kRowCount) {
+            control = m_alarms->row(field.rule).edtAlarmTime;
+            m_alarms->scrollArea()->ensureWidgetVisible(control);
+        }
+        break;
+    default:
+        break;
+    }
+    if (control && control->isVisible() && control->isEnabled())
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmSysConfig::btnSelectClick()
+{
+    const QString path = Dialogs().openFile(this, QStringLiteral("Open"), QStringLiteral("Profile(*.txt)"),
+                                            QStringLiteral("txt"));
+    if (path.isEmpty())
+        return;
+    edtLoadPath->setText(QDir::toNativeSeparators(path));
+    // Remembered first, so that even a profile that fails to load is offered next time.
+    RememberPath(ConfigKeys::LastProfilePath, edtLoadPath->text());
+    SysConfigProfileTarget target(*this);
+    const ProfileReadResult result = ReadOlderProfile(edtLoadPath->text(), target);
+    ShowPrompt(result.ok ? QStringLiteral("Profile load successed!") : QStringLiteral("Profile load failed!"),
+               kPrompt, MsgInformation, DescribeProfileFailure(result));
+}
+
+void TFrmSysConfig::btnSelectDeviceClick()
+{
+    const QString folder = Dialogs().chooseFolder(this, kDeviceBrowserTitle);
+    if (!folder.isEmpty())
+        edtDevicePath->setText(QDir::toNativeSeparators(folder));
+}
+
+void TFrmSysConfig::btnUploadClick()
+{
+    const std::optional<TIndicatorSettings> settings = writableSettings();
+    if (!settings)
+        return;
+    if (edtDevicePath->text().isEmpty())
+        btnSelectDeviceClick();
+    // No directory chosen: nothing to write to.
+    if (edtDevicePath->text().isEmpty())
+        return;
+    RememberPath(ConfigKeys::DevicePath, edtDevicePath->text());
+
+    const QString target = JoinNative(edtDevicePath->text(), QStringLiteral("SETTING.txt"));
+    QString why;
+    if (!WriteOlderSettingsText(*settings, target, true, &why)) {
+        qWarning("Writing the settings text %s failed: %s", qUtf8Printable(target), qUtf8Printable(why));
+        ShowPrompt(kSaveFailed, kPrompt, MsgInformation, why);
+    }
+}
+
+QString TFrmSysConfig::profileFolder()
+{
+    const QString chosen =
+        Dialogs().chooseFolder(this, QStringLiteral("Please select the Profile Directory"), DocumentFolder());
+    if (chosen.isEmpty())
+        return {};
+    QString folder = QDir::toNativeSeparators(chosen);
+    if (!QFileInfo(folder).isDir()) {
+        if (ShowPrompt(
+                QStringLiteral("The folder \"%1\" does not exist. Do you want to create it?").arg(folder),
+                kPrompt, MsgYesNoQuestion) != IdYes)
+            return {};
+        if (!QDir().mkpath(folder)) {
+            ShowPrompt(kSaveFailed, kPrompt, MsgInformation,
+                       QStringLiteral("The folder \"%1\" could not be created.").arg(folder));
+            return {};
+        }
+    }
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return folder;
+}
+
+void TFrmSysConfig::btnSaveClick()
+{
+    const std::optional<TIndicatorSettings> settings = writableSettings();
+    if (!settings)
+        return;
+    const QString folder = profileFolder();
+    if (folder.isEmpty())
+        return;
+
+    const QString date = FileDateStamp();
+    const QString textPath = folder + QStringLiteral("setting") + date + QStringLiteral(".txt");
+    QString why;
+    if (!WriteOlderSettingsText(*settings, textPath, false, &why)) {
+        qWarning("Writing the profile %s failed: %s", qUtf8Printable(textPath), qUtf8Printable(why));
+        ShowPrompt(kSaveFailed, kPrompt, MsgInformation, why);
+        return;
+    }
+    const QString bookPath =
+        folder + QStringLiteral("Thermal indicator settings, USER-") + date + QStringLiteral(".xlsx");
+    // The writer reports its own failure; the flow just ends.
+    if (WriteSettingsWorkbook(*settings, bookPath, WorkbookVariant::TemperatureOnly) != WorkbookResult::Saved)
+        return;
+    ShowPrompt(QStringLiteral("Save successed!"), kPrompt, MsgInformation);
+}
+
+void TFrmSysConfig::btnSaveExcelClick()
+{
+    SaveAsExcel(this, settings(), WorkbookVariant::TemperatureOnly);
+}
+
+void TFrmSysConfig::btn1Click()
+{
+    close();
+}

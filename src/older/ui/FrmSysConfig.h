@@ -1,0 +1,76 @@
+#pragma once
+
+#include "settings/IndicatorSettings.h"
+
+#include "settings/ui/EditorWindow.h"
+
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+class TAlarmRowSet;
+class TUpDown;
+
+// The older, temperature-only configuration window: recording days, interval
+// and delay above eight temperature alarm rows, and a bar that writes the
+// older settings text as SETTING.txt into a device directory, saves it as a
+// profile (settings text and temperature-only workbook) into a folder, and
+// loads such a profile back. The rows are the shared alarm rows in the older
+// style (see TAlarmRowStyle).
+class TFrmSysConfig final : public TEditorWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFrmSysConfig)
+
+public:
+    static constexpr int kAlarmAreaHeight = 389;
+    static constexpr int kRecordingPanelHeight = 107;
+    static constexpr int kBottomBarHeight = 134;
+    static constexpr int kClientWidth = 869;
+    static constexpr int kClientHeight = 654;
+
+    explicit TFrmSysConfig(QWidget* parent = nullptr);
+    ~TFrmSysConfig() override;
+
+    TAlarmRowSet& alarms() const { return *m_alarms; }
+    // The configuration the controls hold: the recording fields and the
+    // temperature alarms; the delay always counts.
+    TIndicatorSettings settings() const;
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class SysConfigProfileTarget;
+
+    QWidget* buildRecordingPanel(QWidget* parent);
+    QWidget* buildBottomBar();
+
+    void FormResize();
+    void btnSelectClick();
+    void btnSelectDeviceClick();
+    void btnUploadClick();
+    void btnSaveClick();
+    void btnSaveExcelClick();
+    void btn1Click();
+
+    // The configuration when the older format can hold it; otherwise the
+    // field at fault gets the focus, the operator is told and nothing is
+    // returned.
+    std::optional<TIndicatorSettings> writableSettings();
+    void focusField(const SettingsField& field);
+    // The folder for a profile, created when the operator agrees; empty when
+    // the flow is to end.
+    QString profileFolder();
+
+    QLineEdit* edtRecordingDays = nullptr;
+    TUpDown* udRecordingDays = nullptr;
+    QLineEdit* edtRecordingInterval = nullptr;
+    TUpDown* udRecordingInterval = nullptr;
+    QLineEdit* edtDelayedStart = nullptr;
+    TUpDown* udDelayedStart = nullptr;
+    TAlarmRowSet* m_alarms = nullptr;
+    QLineEdit* edtLoadPath = nullptr;
+    QLineEdit* edtDevicePath = nullptr;
+};

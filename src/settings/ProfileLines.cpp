@@ -1,0 +1,120 @@
+#include "ProfileLines.h"
+
+#include "base/Windows1252.h"
+#include "settings/SettingsText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Profile lines are a few dozen characters; anything this long is not a
+// profile, and refusing it keeps a hostile file from exhausting memory.
+constexpr qsizetype kMaxLineBytes = 16 * 1024 * 1024;
+constexpr qint64 kChunkBytes = 64 * 1024;
+
+} // namespace
+
+QStringView ProfileChars(const QString& line, qsizetype from, qsizetype to)
+{
+    const qsizetype start = from - 1;
+    const qsizetype stop = std::min(to, line.size());
+    if (start >= stop)
+        return {};
+    return QStringView(line).sliced(start, stop - start);
+}
+
+std::optional<int> ReadProfileWholeNumber(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > std::numeric_limits<int>::max())
+            return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+std::optional<QString> ReadProfileThreshold(QStringView text)
+{
+    const QString field = FormatThresholdField(text.toString());
+    if (field.isEmpty())
+        return std::nullopt;
+    const bool negative = field.startsWith(QLatin1Char('-'));
+    QString shown = negative ? field.mid(1) : field;
+    while (shown.size() > 3 && shown.startsWith(QLatin1Char('0')))
+        shown.remove(0, 1);
+    if (negative && shown != QLatin1String("0.0"))
+        shown.prepend(QLatin1Char('-'));
+    return shown;
+}
+
+QString ProfileOpenFailure(const QString& path, const QString& systemReason)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("The file \"%1\" does not exist.").arg(shown);
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("\"%1\" is a folder, not a profile.").arg(shown);
+    return QStringLiteral("The file \"%1\" cannot be opened: %2").arg(shown, systemReason);
+}
+
+bool ProfileLineSource::next()
+{
+    ++m_number;
+    QByteArray bytes;
+    while (fill()) {
+        const char* begin = m_buffer.constData() + m_pos;
+        const qsizetype available = m_buffer.size() - m_pos;
+        const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(available)));
+        const qsizetype take = lf ? lf - begin : available;
+        const char* end = begin + take;
+        for (const char* p = begin; p < end;) {
+            const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+            const char* stop = cr ? cr : end;
+            bytes.append(p, stop - p);
+            p = cr ? cr + 1 : end;
+        }
+        m_pos += take + (lf ? 1 : 0);
+        if (bytes.size() > kMaxLineBytes) {
+            m_error = QStringLiteral("the line is too long for a profile");
+            return false;
+        }
+        if (lf)
+            break;
+    }
+    if (!m_error.isEmpty())
+        return false;
+    m_current = DecodeWindows1252(bytes);
+    return true;
+}
+
+bool ProfileLineSource::fill()
+{
+    if (m_pos < m_buffer.size())
+        return true;
+    if (m_exhausted)
+        return false;
+    m_buffer.resize(kChunkBytes);
+    const qint64 got = m_device.read(m_buffer.data(), kChunkBytes);
+    m_pos = 0;
+    if (got <= 0) {
+        m_buffer.clear();
+        m_exhausted = true;
+        if (got < 0)
+            m_error =
+                QStringLiteral("the file could not be read any further (%1)").arg(m_device.errorString());
+        return false;
+    }
+    m_buffer.resize(got);
+    return true;
+}

@@ -1,0 +1,72 @@
+#include "ProfileSaving.h"
+
+#include "base/AppDir.h"
+#include "base/Clock.h"
+#include "base/FileDialogs.h"
+#include "base/Prompt.h"
+#include "settings/SettingsText.h"
+#include "settings/ui/ConfigEditor.h"
+
+namespace {
+
+const QString kPrompt = QStringLiteral("Prompt");
+
+QString WorkbookName()
+{
+    return QStringLiteral("Thermal indicator settings, USER-") + FileDateStamp() + QStringLiteral(".xlsx");
+}
+
+} // namespace
+
+QString FileDateStamp()
+{
+    return NowLocal().toString(QStringLiteral("ddMMyyyy"));
+}
+
+bool RefusedAsProgramFile(const QString& path)
+{
+    const QString refusal = ProgramFileRefusal(path);
+    if (refusal.isEmpty())
+        return false;
+    ShowPrompt(refusal, kPrompt, MsgWarning);
+    return true;
+}
+
+void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& incompleteMessage,
+                         WorkbookVariant variant)
+{
+    const std::optional<TIndicatorSettings> checked = editor.checkedSettings(incompleteMessage);
+    if (!checked)
+        return;
+    const TIndicatorSettings& settings = *checked;
+
+    const QString textPath = Dialogs().saveFile(
+        parent, QStringLiteral("Save As"),
+        DocumentFilePath(QStringLiteral("setting") + FileDateStamp() + QStringLiteral(".txt")), QString(),
+        QStringLiteral("txt"));
+    if (textPath.isEmpty() || RefusedAsProgramFile(textPath))
+        return;
+    // Each writer reports its own failure; the flow just ends.
+    if (!WriteSettingsText(settings, textPath, SettingsTextVariant::Profile))
+        return;
+
+    const QString bookPath =
+        Dialogs().saveFile(parent, QStringLiteral("Save As"), DocumentFilePath(WorkbookName()), QString(),
+                           QStringLiteral("xlsx"));
+    if (bookPath.isEmpty() || RefusedAsProgramFile(bookPath))
+        return;
+    // A declined replace leaves the workbook unwritten: no success to report.
+    if (WriteSettingsWorkbook(settings, bookPath, variant) != WorkbookResult::Saved)
+        return;
+
+    ShowPrompt(QStringLiteral("Save successed!"), kPrompt, MsgInformation);
+}
+
+void SaveAsExcel(QWidget* parent, const TIndicatorSettings& settings, WorkbookVariant variant)
+{
+    const QString path = Dialogs().saveFile(parent, QStringLiteral("Save As"), WorkbookName(), QString(),
+                                            QStringLiteral("xlsx"));
+    if (path.isEmpty() || RefusedAsProgramFile(path))
+        return;
+    WriteSettingsWorkbook(settings, path, variant);
+}

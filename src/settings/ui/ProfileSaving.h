@@ -1,0 +1,32 @@
+#pragma once
+
+#include "settings/IndicatorSettings.h"
+#include "settings/Workbook.h"
+
+#include <QString>
+
+class QWidget;
+class TConfigEditor;
+
+// The saving flows the configuration windows share; each window passes its
+// own workbook variant.
+
+// Today's date as the proposed file names carry it, "ddMMyyyy".
+QString FileDateStamp();
+
+// A profile or workbook never replaces one of the program's own files (its
+// settings, its database, the workbook template, the program itself): true,
+// after telling the operator, when path is one of them.
+bool RefusedAsProgramFile(const QString& path);
+
+// "Save As Profile": the check with the given incomplete-parameter message,
+// the settings text under a name the operator confirms, then the workbook of
+// the variant under a second confirmed name, then "Save successed!". Each step
+// that fails or is cancelled ends the flow; the writers report their failures.
+void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& incompleteMessage,
+                         WorkbookVariant variant);
+
+// "Save As Excel": proposes "Thermal indicator settings, USER-" + date +
+// ".xlsx" (a bare name, no folder) and, when confirmed, writes the workbook of
+// the variant. It checks nothing and reports no success.
+void SaveAsExcel(QWidget* parent, const TIndicatorSettings& settings, WorkbookVariant variant);

@@ -1,0 +1,82 @@
+#include "base/AppDir.h"
+#include "base/Prompt.h"
+#include "base/ui/QtPrompts.h"
+#include "shell/CommandLine.h"
+#include "shell/ui/MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QScreen>
+#include <QStyleFactory>
+
+#include <cstdio>
+
+namespace {
+
+// Prints the command line's answer; true when the program ends with it.
+bool Answered(const CommandLineAnswer& answer)
+{
+    std::fputs(qPrintable(answer.output), stdout);
+    std::fputs(qPrintable(answer.error), stderr);
+    return answer.exit;
+}
+
+// The application icon in the sizes built into the program.
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/appicon"));
+    for (const QString& name : sizes.entryList(QDir::Files))
+        icon.addFile(sizes.filePath(name));
+    return icon;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    {
+        // --help and --version answer also where no display is available.
+        QCoreApplication cli(argc, argv);
+        SetApplicationIdentity();
+        const CommandLineAnswer answer =
+            ReadCommandLine(QCoreApplication::arguments(), CommandLineStep::BeforeGui);
+        if (Answered(answer))
+            return answer.exitCode;
+    }
+    QApplication app(argc, argv);
+    SetApplicationIdentity();
+    const CommandLineAnswer answer = ReadCommandLine(QApplication::arguments(), CommandLineStep::AfterGui);
+    if (Answered(answer))
+        return answer.exitCode;
+    // No display name: the platform would append it to every caption, and
+    // the windows' captions are their own ("Upload To Device", a blank login).
+    QApplication::setDesktopFileName(QStringLiteral(PARAM_APP_ID));
+    // Every window, message box and file dialog shows it.
+    QApplication::setWindowIcon(ApplicationIcon());
+    // One consistent look for every window.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    QtPromptHandler prompts;
+    SetPromptHandler(&prompts);
+    QtFileDialogs dialogs;
+    SetFileDialogs(&dialogs);
+
+    const AppDirSetup setup = SetUpAppDirectory();
+    if (!setup.error.isEmpty())
+        ShowNotice(QStringLiteral("Your data folder %1 could not be prepared.")
+                       .arg(QDir::toNativeSeparators(setup.directory)),
+                   MsgWarning, QStringLiteral("Prompt"), setup.error);
+
+    TFrmMain mainWindow;
+    if (!mainWindow.FormCreate())
+        return 0;
+    // Fill the screen even where no window manager honours the maximised state.
+    mainWindow.setGeometry(mainWindow.screen()->availableGeometry());
+    mainWindow.showMaximized();
+    const int result = QApplication::exec();
+    SetFileDialogs(nullptr);
+    SetPromptHandler(nullptr);
+    return result;
+}

@@ -1,0 +1,20 @@
+#include "SiteConfig.h"
+
+#include "base/AppDir.h"
+#include "base/IniFile.h"
+#include "base/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString SqliteDatabasePath()
+{
+    const QString site = SiteConfigPath();
+    if (!site.isEmpty()) {
+        const QString value = TIniFile(site).readString(SiteKeys::Section, SiteKeys::Database, QString());
+        const QString shared = TrimAsciiBlanks(value);
+        if (!shared.isEmpty())
+            return QDir::toNativeSeparators(QFileInfo(site).dir().absoluteFilePath(shared));
+    }
+    return AppFilePath(QStringLiteral("ParamConfig.db"));
+}

@@ -1,0 +1,65 @@
+#include "Upload.h"
+
+#include "base/AppDir.h"
+#include "base/AtomicFile.h"
+#include "base/Clock.h"
+#include "settings/SettingsText.h"
+#include "upload/RemovableDrives.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+
+namespace {
+
+std::function<void(const QString&)>& AfterWriteHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+UploadOutcome Failed(const QString& target, const QString& reason, const QString& sha256 = QString())
+{
+    return {false, target, reason, sha256};
+}
+
+} // namespace
+
+QStringList OwnDisks()
+{
+    QStringList disks = {QStringLiteral("/"), AppDirectory()};
+    if (QCoreApplication::instance())
+        disks << QCoreApplication::applicationDirPath();
+    return disks;
+}
+
+void SetUploadAfterWriteHook(std::function<void(const QString& target)> hook)
+{
+    AfterWriteHook() = std::move(hook);
+}
+
+UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QString& directory,
+                                 UploadTarget target)
+{
+    // A drive root already ends in a separator; the doubled one still names
+    // the file in that root.
+    const QString path = JoinNative(directory, QStringLiteral("SETTING.txt"));
+    if (target == UploadTarget::LoggerDrive) {
+        const LoggerTargetCheck check = CheckLoggerDirectory(directory, OwnDisks());
+        if (!check.ok)
+            return Failed(path, check.reason);
+    }
+
+    const QByteArray bytes = BuildSettingsText(settings, NowUtc());
+    const QString sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    QString error;
+    if (!WriteFileAtomically(path, bytes, &error))
+        return Failed(path, ExplainWriteFailure(path, bytes.size(), error), sha256);
+    if (AfterWriteHook())
+        AfterWriteHook()(path);
+    // A logger's drive can lose a write without telling; only a read-back
+    // proves the upload.
+    if (!VerifyFileContents(path, bytes, &error))
+        return Failed(path, error, sha256);
+    return {true, path, QString(), sha256};
+}

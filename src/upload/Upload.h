@@ -1,0 +1,42 @@
+#pragma once
+
+#include "settings/IndicatorSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Writing a configuration onto a logger, without any message: the upload
+// window tells the operator, the automatic upload lists the outcome.
+
+enum class UploadTarget {
+    LoggerDrive, // the root of a mounted drive of its own, never the computer's disk
+    AnyFolder,   // any existing folder, chosen on purpose by the operator
+};
+
+struct UploadOutcome
+{
+    bool ok = false;
+    QString target; // the SETTING.txt path
+    QString reason; // why it failed, in plain words for the operator
+    QString sha256; // hex SHA-256 of the bytes written; empty when nothing was built
+};
+
+// The computer's own disks: the system root, the program's folder and the
+// application directory. A logger is never on one of them.
+QStringList OwnDisks();
+
+// Checks the directory (for LoggerDrive: the root of a drive of its own),
+// builds the settings text for the current clock, writes
+// it as directory/SETTING.txt atomically and reads it back. The directory is
+// never created. On failure an earlier SETTING.txt is left as it was unless
+// the new file was already in place when the failure happened (a drive that
+// does not read back what was written).
+UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QString& directory,
+                                 UploadTarget target);
+
+// Test seam: runs once the new file is in place, before it is read back, as
+// a drive pulled out at that moment or one that keeps other bytes would.
+// An empty function removes it.
+void SetUploadAfterWriteHook(std::function<void(const QString& target)> hook);

@@ -1,0 +1,469 @@
+#include "UploadToDeviceFrm.h"
+
+#include "accounts/Operator.h"
+#include "base/AppDir.h"
+#include "base/Clock.h"
+#include "base/FileDialogs.h"
+#include "base/IniFile.h"
+#include "base/Prompt.h"
+#include "settings/ProfileReader.h"
+#include "settings/ui/ConfigEditor.h"
+#include "settings/ui/EditorControls.h"
+#include "settings/ui/EditorProfileTarget.h"
+#include "settings/ui/ProfileSaving.h"
+#include "store/DataModule.h"
+#include "upload/Upload.h"
+#include "upload/UploadHistory.h"
+#include "widgets/ui/ScreenFit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPrompt = QStringLiteral("Prompt");
+const QString kDeviceBrowserTitle = QStringLiteral("Please select the Device Directory");
+const QString kIncomplete =
+    QStringLiteral("The parameter is incomplete. Please fill it out and upload again.");
+const QString kConfigured = QStringLiteral("configured");
+
+constexpr int kLabelWidth = 130;
+constexpr int kButtonWidth = 100;
+constexpr int kHistoryRows = 50;
+constexpr int kUploadsPanelHeight = 150;
+constexpr int kUploadsPanelMinimum = 90;
+constexpr int kShortHash = 16;
+
+QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& headers)
+{
+    auto* table = new QTableWidget(0, int(headers.size()), parent);
+    table->setObjectName(QLatin1String(name));
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    return table;
+}
+
+void AppendRow(QTableWidget* table, const QStringList& cells, bool ok, int at = -1)
+{
+    const int row = at < 0 ? table->rowCount() : at;
+    table->insertRow(row);
+    for (int column = 0; column < cells.size(); ++column) {
+        auto* item = new QTableWidgetItem(cells[column]);
+        item->setToolTip(cells[column]);
+        if (!ok)
+            item->setForeground(Qt::darkRed);
+        table->setItem(row, column, item);
+    }
+}
+
+QString TimeText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSource> drives)
+    : TEditorWindow(parent), m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
+{
+    setObjectName(QStringLiteral("UploadToDeviceFrm"));
+    setWindowTitle(QStringLiteral("Upload To Device"));
+    m_watch = new DriveWatch(*m_drives, this);
+
+    // The editor scrolls where the screen is too small for it; the uploads
+    // panel shares the height with it, and the bar with the paths and the
+    // buttons below them stays in view, so an upload is always one click.
+    const Frame frame = buildFrame("grbgrp1", 0, 0);
+    grbgrp1 = frame.group;
+    m_editor = new TConfigEditor(kAlarmAreaHeight, grbgrp1);
+    frame.inside->addWidget(m_editor);
+
+    // The operator decides how much room the uploads panel takes.
+    m_split = new QSplitter(Qt::Vertical, this);
+    m_split->setObjectName(QStringLiteral("splUploads"));
+    m_split->setChildrenCollapsible(false);
+    m_split->addWidget(ScrollingArea(frame.content));
+    m_split->addWidget(buildUploadsPanel());
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 0);
+    frame.window->addWidget(m_split, 1);
+    frame.window->addWidget(buildBottomBar());
+
+    connect(m_drives.get(), &DriveSource::changed, this, &TUploadToDeviceFrm::refreshDrives);
+    connect(m_watch, &DriveWatch::driveAppeared, this, &TUploadToDeviceFrm::driveAppeared);
+
+    // The designed size where the screen allows; maximise and restore change it.
+    FitToScreen(this, QSize(kClientWidth, kClientHeight), WindowFrame::Resizable);
+}
+
+TUploadToDeviceFrm::~TUploadToDeviceFrm() = default;
+
+QWidget* TUploadToDeviceFrm::buildBottomBar()
+{
+    auto* pnl2 = new QWidget(this);
+    pnl2->setObjectName(QStringLiteral("pnl2"));
+    auto* grid = new QGridLayout(pnl2);
+    grid->setContentsMargins(12, 6, 12, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->setColumnMinimumWidth(0, kLabelWidth);
+
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", QStringLiteral("Profile file Path")), 0, 0);
+    edtLoadPath = MakePathField(pnl2, "edtLoadPath");
+    btnSelect = MakeBarButton(pnl2, "btnSelect", QStringLiteral("Select"), kButtonWidth);
+    grid->addWidget(edtLoadPath, 0, 1, 1, 2);
+    grid->addWidget(btnSelect, 0, 3);
+
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", QStringLiteral("Device Path")), 1, 0);
+    edtDevicePath = MakePathField(pnl2, "edtDevicePath");
+    cbbDrives = new QComboBox(pnl2);
+    cbbDrives->setObjectName(QStringLiteral("cbbDrives"));
+    cbbDrives->setToolTip(
+        QStringLiteral("The loggers plugged in now: choosing one makes it the device path."));
+    cbbDrives->setMinimumContentsLength(24);
+    cbbDrives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", QStringLiteral("Select"), kButtonWidth);
+    grid->addWidget(edtDevicePath, 1, 1);
+    grid->addWidget(cbbDrives, 1, 2);
+    grid->addWidget(btnSelectDevice, 1, 3);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(16);
+    chkAutoUpload = new QCheckBox(QStringLiteral("Upload each logger as it is plugged in"), pnl2);
+    chkAutoUpload->setObjectName(QStringLiteral("chkAutoUpload"));
+    chkAnyFolder = new QCheckBox(QStringLiteral("Allow a folder that is not a logger"), pnl2);
+    chkAnyFolder->setObjectName(QStringLiteral("chkAnyFolder"));
+    chkAnyFolder->setToolTip(
+        QStringLiteral("Off: the device path must be the root of a plugged-in drive, so that "
+                       "a missing logger is never mistaken for one."));
+    btnUpload = MakeBarButton(pnl2, "btnUpload", QStringLiteral("Upload To Device"), 140);
+    auto* btn1 = MakeBarButton(pnl2, "btn1", QStringLiteral("Close"), kButtonWidth);
+    line->addWidget(chkAutoUpload);
+    line->addWidget(chkAnyFolder);
+    line->addStretch();
+    line->addWidget(btnUpload);
+    line->addWidget(btn1);
+    grid->addLayout(line, 2, 0, 1, 4);
+    // Carried but never shown: this window neither saves a profile nor a
+    // workbook; a workbook from here would be the temperature-only one.
+    auto* btnSave = MakeBarButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), kButtonWidth);
+    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), kButtonWidth);
+    btnSave->hide();
+    btnSaveExcel->hide();
+    grid->setColumnStretch(1, 1);
+
+    connect(btnSelect, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSelectClick);
+    connect(btnSelectDevice, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSelectDeviceClick);
+    connect(cbbDrives, &QComboBox::activated, this, &TUploadToDeviceFrm::cbbDrivesActivated);
+    connect(chkAutoUpload, &QCheckBox::toggled, this, &TUploadToDeviceFrm::chkAutoUploadToggled);
+    connect(btnUpload, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnUploadClick);
+    connect(btn1, &QPushButton::clicked, this, &TUploadToDeviceFrm::btn1Click);
+    connect(btnSave, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSaveClick);
+    connect(btnSaveExcel, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSaveExcelClick);
+    return pnl2;
+}
+
+QWidget* TUploadToDeviceFrm::buildUploadsPanel()
+{
+    pgcUploads = new QTabWidget;
+    pgcUploads->setObjectName(QStringLiteral("pgcUploads"));
+    pgcUploads->setMinimumHeight(kUploadsPanelMinimum);
+
+    auto* automatic = new QWidget;
+    automatic->setObjectName(QStringLiteral("tsAutoLog"));
+    auto* autoLayout = new QVBoxLayout(automatic);
+    autoLayout->setContentsMargins(4, 4, 4, 4);
+    lblAutoCount = MakeNamedLabel(automatic, "lblAutoCount", QString());
+    tblAutoLog = MakeTable(automatic, "tblAutoLog",
+                           {QStringLiteral("Time"), QStringLiteral("Drive"), QStringLiteral("Mount point"),
+                            QStringLiteral("Result")});
+    autoLayout->addWidget(lblAutoCount);
+    autoLayout->addWidget(tblAutoLog, 1);
+    pgcUploads->addTab(automatic, QStringLiteral("Loggers plugged in"));
+
+    auto* history = new QWidget;
+    history->setObjectName(QStringLiteral("tsHistory"));
+    auto* historyLayout = new QGridLayout(history);
+    historyLayout->setContentsMargins(4, 4, 4, 4);
+    tblHistory = MakeTable(history, "tblHistory",
+                           {QStringLiteral("Time"), QStringLiteral("Operator"), QStringLiteral("Target"),
+                            QStringLiteral("Drive"), QStringLiteral("Result"), QStringLiteral("SHA-256")});
+    lblHistoryStatus = MakeNamedLabel(history, "lblHistoryStatus", QString());
+    lblHistoryStatus->setStyleSheet(QStringLiteral("color: darkred;"));
+    auto* btnExportHistory =
+        MakeBarButton(history, "btnExportHistory", QStringLiteral("Export..."), kButtonWidth);
+    historyLayout->addWidget(tblHistory, 0, 0, 1, 2);
+    historyLayout->addWidget(lblHistoryStatus, 1, 0);
+    historyLayout->addWidget(btnExportHistory, 1, 1);
+    historyLayout->setColumnStretch(0, 1);
+    pgcUploads->addTab(history, QStringLiteral("Upload history"));
+    connect(btnExportHistory, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnExportHistoryClick);
+    return pgcUploads;
+}
+
+void TUploadToDeviceFrm::FormShow()
+{
+    // The panel at its designed height, the editor above it the rest.
+    m_split->setSizes({qMax(0, m_split->height() - kUploadsPanelHeight), kUploadsPanelHeight});
+    m_editor->FormShow();
+    const QString profile = ReadConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath);
+    edtDevicePath->setText(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath));
+    lblAutoCount->setText(QStringLiteral("Automatic upload is off."));
+    refreshDrives();
+    refreshHistory();
+    if (!profile.isEmpty())
+        loadRememberedProfile(profile);
+}
+
+void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
+{
+    // Read into a copy of what the controls hold, so that a profile that
+    // fails half-way leaves the controls as they were.
+    TIndicatorSettings loaded = m_editor->settings();
+    SettingsProfileTarget target(loaded);
+    const ProfileReadResult result = ::ReadProfile(path, target);
+    if (result.ok) {
+        m_editor->load(loaded);
+        edtLoadPath->setText(path);
+        m_loadedProfile = path;
+        return;
+    }
+    // Not shown as loaded, and not offered again at the next opening.
+    edtLoadPath->clear();
+    RememberPath(ConfigKeys::LastProfilePath, QString());
+    ShowPrompt(QStringLiteral("Profile load failed!"), kPrompt, MsgInformation,
+               DescribeProfileFailure(result));
+}
+
+void TUploadToDeviceFrm::btnSelectClick()
+{
+    const QString path = Dialogs().openFile(this, QStringLiteral("Open"), QStringLiteral("Profile(*.txt)"),
+                                            QStringLiteral("txt"));
+    if (path.isEmpty())
+        return;
+    edtLoadPath->setText(QDir::toNativeSeparators(path));
+    ReadProfile(edtLoadPath->text());
+}
+
+void TUploadToDeviceFrm::ReadProfile(const QString& path)
+{
+    // Remembered first, so that even a profile that fails to load is offered next time.
+    RememberPath(ConfigKeys::LastProfilePath, path);
+    EditorProfileTarget target(*m_editor);
+    const ProfileReadResult result = ReadProfileAndReport(path, target);
+    // A profile that failed half-way is not the one the controls hold.
+    m_loadedProfile = result.ok ? path : QString();
+}
+
+void TUploadToDeviceFrm::chooseDeviceDirectory()
+{
+    const QString folder = Dialogs().chooseFolder(this, kDeviceBrowserTitle);
+    if (!folder.isEmpty())
+        edtDevicePath->setText(QDir::toNativeSeparators(folder));
+    RememberPath(ConfigKeys::DevicePath, edtDevicePath->text());
+}
+
+void TUploadToDeviceFrm::btnSelectDeviceClick()
+{
+    chooseDeviceDirectory();
+}
+
+void TUploadToDeviceFrm::refreshDrives()
+{
+    m_driveList = m_drives->removableDrives();
+    cbbDrives->clear();
+    cbbDrives->addItem(m_driveList.isEmpty() ? QStringLiteral("No logger plugged in")
+                                             : QStringLiteral("Plugged in: %1").arg(m_driveList.size()));
+    int current = 0;
+    for (const DriveInfo& drive : m_driveList) {
+        cbbDrives->addItem(drive.displayName(), drive.mountPoint);
+        if (QDir::cleanPath(drive.mountPoint) == QDir::cleanPath(edtDevicePath->text()))
+            current = cbbDrives->count() - 1;
+    }
+    cbbDrives->setCurrentIndex(current);
+}
+
+void TUploadToDeviceFrm::cbbDrivesActivated(int index)
+{
+    if (index < 1 || index > m_driveList.size())
+        return;
+    edtDevicePath->setText(m_driveList[index - 1].mountPoint);
+    RememberPath(ConfigKeys::DevicePath, edtDevicePath->text());
+}
+
+UploadTarget TUploadToDeviceFrm::uploadTarget() const
+{
+    return chkAnyFolder->isChecked() ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive;
+}
+
+DriveInfo TUploadToDeviceFrm::driveAt(const QString& directory)
+{
+    const QString wanted = QDir::cleanPath(directory);
+    for (const DriveInfo& drive : m_drives->removableDrives()) {
+        if (QDir::cleanPath(drive.mountPoint) == wanted)
+            return drive;
+    }
+    DriveInfo none;
+    none.mountPoint = directory;
+    return none;
+}
+
+void TUploadToDeviceFrm::btnUploadClick()
+{
+    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(kIncomplete);
+    if (!settings)
+        return;
+
+    if (edtDevicePath->text().isEmpty())
+        chooseDeviceDirectory();
+    // No directory chosen: nothing to write to, and the operator knows why.
+    if (edtDevicePath->text().isEmpty())
+        return;
+
+    const QString directory = edtDevicePath->text();
+    const UploadOutcome outcome = UploadSettingsText(*settings, directory, uploadTarget());
+    record(outcome, driveAt(directory));
+    // "Upload successed!" only once the file reads back as written.
+    ShowPrompt(outcome.ok ? QStringLiteral("Upload successed!") : QStringLiteral("Upload failed!"), kPrompt,
+               MsgInformation, outcome.reason);
+}
+
+void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
+{
+    if (!on) {
+        m_watch->stop();
+        lockForAutoUpload(false);
+        lblAutoCount->setText(QStringLiteral("Automatic upload is off. Configured: %1, failed: %2.")
+                                  .arg(m_configured)
+                                  .arg(m_failed));
+        return;
+    }
+    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(kIncomplete);
+    if (!settings) {
+        chkAutoUpload->setChecked(false);
+        return;
+    }
+    // Every logger gets exactly what the window shows now; the controls are
+    // locked until the box is cleared, so what is shown stays what is written.
+    m_autoSettings = *settings;
+    m_configured = 0;
+    m_failed = 0;
+    tblAutoLog->setRowCount(0);
+    lockForAutoUpload(true);
+    pgcUploads->setCurrentIndex(0);
+    lblAutoCount->setText(QStringLiteral("Waiting for loggers. Configured: 0, failed: 0."));
+    m_watch->start();
+}
+
+void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{grbgrp1, btnSelect, btnSelectDevice, cbbDrives,
+                                                      chkAnyFolder, btnUpload})
+        w->setEnabled(!locked);
+}
+
+void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
+{
+    const UploadOutcome outcome = UploadSettingsText(m_autoSettings, drive.mountPoint, uploadTarget());
+    record(outcome, drive);
+    (outcome.ok ? m_configured : m_failed) += 1;
+    AppendRow(tblAutoLog,
+              {TimeText(NowLocal()), drive.displayName(), drive.mountPoint,
+               outcome.ok ? kConfigured : outcome.reason},
+              outcome.ok);
+    tblAutoLog->scrollToBottom();
+    lblAutoCount->setText(
+        QStringLiteral("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed));
+}
+
+void TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& drive)
+{
+    UploadRecord r;
+    r.time = NowLocal();
+    r.userId = CurrentOperator().UserId;
+    r.userName = CurrentOperator().UserName;
+    r.targetPath = outcome.target;
+    r.driveLabel = drive.label;
+    r.fsId = drive.fsId;
+    r.profilePath = m_loadedProfile;
+    r.ok = outcome.ok;
+    r.outcome = outcome.ok ? kConfigured : outcome.reason;
+    r.sha256 = outcome.sha256;
+    QString error;
+    if (!RecordUpload(ZConnection(), r, &error)) {
+        lblHistoryStatus->setText(QStringLiteral("The upload history cannot be written: %1").arg(error));
+        return;
+    }
+    refreshHistory();
+}
+
+void TUploadToDeviceFrm::refreshHistory()
+{
+    QString error;
+    const QList<UploadRecord> records = RecentUploads(ZConnection(), kHistoryRows, &error);
+    if (!error.isEmpty()) {
+        lblHistoryStatus->setText(QStringLiteral("The upload history cannot be read: %1").arg(error));
+        return;
+    }
+    tblHistory->setRowCount(0);
+    for (const UploadRecord& r : records) {
+        const QString hash =
+            r.sha256.size() > kShortHash ? r.sha256.left(kShortHash) + QChar(0x2026) : r.sha256;
+        AppendRow(tblHistory,
+                  {TimeText(r.time),
+                   r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName, r.targetPath,
+                   r.driveLabel, r.outcome, hash},
+                  r.ok);
+        tblHistory->item(tblHistory->rowCount() - 1, 5)->setToolTip(r.sha256);
+    }
+}
+
+void TUploadToDeviceFrm::btnExportHistoryClick()
+{
+    const QString proposed = DocumentFilePath(
+        QStringLiteral("upload-history-%1.csv").arg(NowLocal().toString(QStringLiteral("ddMMyyyy"))));
+    const QString path = Dialogs().saveFile(this, QStringLiteral("Export upload history"), proposed,
+                                            QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (ExportUploadHistoryCsv(ZConnection(), path, &error))
+        ShowPrompt(QStringLiteral("The upload history was exported."), kPrompt, MsgInformation);
+    else
+        ShowPrompt(QStringLiteral("The upload history could not be exported."), kPrompt, MsgError, error);
+}
+
+void TUploadToDeviceFrm::btnSaveClick()
+{
+    SaveEditorAsProfile(this, *m_editor,
+                        QStringLiteral("The parameter is incomplete. Please fill it out and save it again."),
+                        WorkbookVariant::TemperatureOnly);
+}
+
+void TUploadToDeviceFrm::btnSaveExcelClick()
+{
+    SaveAsExcel(this, m_editor->settings(), WorkbookVariant::TemperatureOnly);
+}
+
+void TUploadToDeviceFrm::btn1Click()
+{
+    close();
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "settings/IndicatorSettings.h"
+#include "upload/RemovableDrives.h"
+
+#include "settings/ui/EditorWindow.h"
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+class QTabWidget;
+class TConfigEditor;
+struct UploadOutcome;
+enum class UploadTarget;
+
+// The upload window: the shared editor above a bar that stays in view. The
+// bar loads a saved profile into the editor, chooses the logger's directory
+// (by folder or from the plugged-in drives) and writes SETTING.txt into it;
+// both paths are remembered in Config.ini, and the window stays open for
+// the next logger. With "Upload each logger as it is plugged in" every new
+// drive gets the configuration without a click, the outcome listed in the
+// window. Every upload is kept in the upload history.
+class TUploadToDeviceFrm final : public TEditorWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TUploadToDeviceFrm)
+
+public:
+    static constexpr int kAlarmAreaHeight = 411;
+    static constexpr int kClientWidth = 1303;
+    // The designed editor, with the uploads panel and the bar below it.
+    static constexpr int kClientHeight = 870;
+
+    // drives: where the plugged-in drives come from; the system's own when
+    // none is given.
+    explicit TUploadToDeviceFrm(QWidget* parent = nullptr, std::unique_ptr<DriveSource> drives = {});
+    ~TUploadToDeviceFrm() override;
+
+    TConfigEditor* editor() const { return m_editor; }
+
+    // Remembers the path, loads the profile into the editor's controls and
+    // tells the operator the outcome, once.
+    void ReadProfile(const QString& path);
+
+protected:
+    void FormShow() override;
+
+private:
+    QWidget* buildBottomBar();
+    QWidget* buildUploadsPanel();
+
+    void btnSelectClick();
+    void btnSelectDeviceClick();
+    void btnUploadClick();
+    void btn1Click();
+    // Never shown: a profile with the temperature-only workbook, and that
+    // workbook alone.
+    void btnSaveClick();
+    void btnSaveExcelClick();
+    void cbbDrivesActivated(int index);
+    void chkAutoUploadToggled(bool on);
+    void btnExportHistoryClick();
+
+    // The remembered profile, loaded whole or not at all, without a message
+    // on success: the window never shows a profile its controls do not hold.
+    void loadRememberedProfile(const QString& path);
+    // The folder browser; a chosen folder goes into edtDevicePath. Whatever
+    // the field then holds is remembered as the device path.
+    void chooseDeviceDirectory();
+    void refreshDrives();
+    void refreshHistory();
+    void driveAppeared(const DriveInfo& drive);
+    // Keeps the upload in the history; a history that cannot be written is
+    // shown in the window, never in a box that would stop the next logger.
+    void record(const UploadOutcome& outcome, const DriveInfo& drive);
+    DriveInfo driveAt(const QString& directory);
+    UploadTarget uploadTarget() const;
+    void lockForAutoUpload(bool locked);
+
+    TConfigEditor* m_editor = nullptr;
+    QGroupBox* grbgrp1 = nullptr;
+    QLineEdit* edtLoadPath = nullptr;
+    QPushButton* btnSelect = nullptr;
+    QLineEdit* edtDevicePath = nullptr;
+    QPushButton* btnSelectDevice = nullptr;
+    QComboBox* cbbDrives = nullptr;
+    QCheckBox* chkAnyFolder = nullptr;
+    QCheckBox* chkAutoUpload = nullptr;
+    QPushButton* btnUpload = nullptr;
+    QSplitter* m_split = nullptr;
+    QTabWidget* pgcUploads = nullptr;
+    QTableWidget* tblAutoLog = nullptr;
+    QLabel* lblAutoCount = nullptr;
+    QTableWidget* tblHistory = nullptr;
+    QLabel* lblHistoryStatus = nullptr;
+
+    std::unique_ptr<DriveSource> m_drives;
+    DriveWatch* m_watch = nullptr;
+    QList<DriveInfo> m_driveList;      // as listed in cbbDrives, after its first item
+    TIndicatorSettings m_autoSettings; // what every plugged-in logger gets
+    QString m_loadedProfile;           // the profile the controls came from, if any
+    int m_configured = 0;
+    int m_failed = 0;
+};

@@ -1,0 +1,11 @@
+#include "KeyFilters.h"
+
+#include "widgets/ui/TypingFilters.h"
+
+#include <QLineEdit>
+
+void InstallKeyFilter(QLineEdit* edit, KeyRule rule)
+{
+    InstallCharacterFilter(
+        edit, [rule](QChar key, const FieldState& field) { return KeyPasses(rule, key, field); });
+}

@@ -1,0 +1,9 @@
+#include "QuoteKeyFilter.h"
+
+#include "widgets/TypedInput.h"
+#include "widgets/ui/TypingFilters.h"
+
+void InstallQuoteKeyFilter(QWidget* edit)
+{
+    InstallCharacterFilter(edit, [](QChar key, const FieldState&) { return !FilterQuoteKey(key).isNull(); });
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class QWidget;
+
+// Drops the typed characters refused by FilterQuoteKey (widgets/TypedInput.h) before
+// they reach the edit box, from the keyboard or an input method; editing and
+// navigation keys and shortcuts pass unchanged (see InstallCharacterFilter).
+void InstallQuoteKeyFilter(QWidget* edit);

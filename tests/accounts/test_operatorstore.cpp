@@ -1,0 +1,597 @@
+// The operator store and its password hashing, against real database files
+// and without windows.
+#include "FixtureDatabase.h"
+#include "TestAppDir.h"
+#include "accounts/OperatorStore.h"
+#include "accounts/PasswordHash.h"
+#include "base/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+using Outcome = TSignInResult::Outcome;
+
+Q_DECLARE_METATYPE(Outcome)
+
+namespace {
+
+const QDateTime kStart(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC);
+
+// The raw bytes of a database file.
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+char OutcomeLetter(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::SignedIn:
+        return 'S';
+    case Outcome::UnknownId:
+        return 'U';
+    case Outcome::Locked:
+        return 'L';
+    case Outcome::WrongPassword:
+        return 'W';
+    case Outcome::Failed:
+        return 'F';
+    }
+    return '?';
+}
+
+} // namespace
+
+class TestOperatorStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Before any fixture lowers it: the program hashes with the production count.
+        QCOMPARE(PasswordHash::Iterations(), PasswordHash::kIterations);
+        const QString stored = PasswordHash::Hash(QStringLiteral("472"));
+        QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHash::kIterations)));
+        QVERIFY(PasswordHash::Verify(QStringLiteral("472"), stored));
+    }
+    void init()
+    {
+        m_dir = std::make_unique<TestAppDir>();
+        m_db = std::make_unique<FixtureDatabase>(dbPath());
+        QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
+        QVERIFY(m_db->addOperator(QStringLiteral("002"), QStringLiteral("Bob"), QStringLiteral("bob1"), 2));
+    }
+    void cleanup()
+    {
+        m_db.reset();
+        m_dir.reset();
+    }
+
+    // --- the stored form
+
+    // The parameters the program hashes with, as a copied database shows them.
+    void productionHashRoundTrips()
+    {
+        const QString stored = PasswordHash::Hash(QStringLiteral("Secret1"), PasswordHash::kIterations);
+        const QStringList parts = stored.split(QLatin1Char('$'));
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts[0], QStringLiteral("pbkdf2-sha256"));
+        QCOMPARE(parts[1].toInt(), PasswordHash::kIterations);
+        QCOMPARE(QByteArray::fromBase64(parts[2].toLatin1()).size(), 16);
+        QCOMPARE(QByteArray::fromBase64(parts[3].toLatin1()).size(), 32);
+        QVERIFY(stored.size() <= 100);
+        QCOMPARE(PasswordHash::KindOf(stored), PasswordHash::Kind::Hashed);
+        QVERIFY(PasswordHash::Verify(QStringLiteral("Secret1"), stored));
+        QVERIFY(!PasswordHash::Verify(QStringLiteral("secret1"), stored));
+        QVERIFY(!PasswordHash::Verify(QStringLiteral("Secret1 "), stored));
+        QVERIFY(!PasswordHash::NeedsRehash(stored));
+        // A salt of its own for every hash.
+        QVERIFY(PasswordHash::Hash(QStringLiteral("Secret1"), 1).split(QLatin1Char('$'))[2] !=
+                PasswordHash::Hash(QStringLiteral("Secret1"), 1).split(QLatin1Char('$'))[2]);
+    }
+
+    // A form written elsewhere with standard PBKDF2-HMAC-SHA-256 (the test
+    // vector of RFC 7914, section 11: "passwd", salt "salt", one iteration)
+    // verifies: the form is the standard one.
+    void standardVectorVerifies()
+    {
+        const QString hash = QString::fromLatin1(
+            QByteArray::fromHex("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc")
+                .toBase64());
+        QVERIFY(PasswordHash::Verify(QStringLiteral("passwd"),
+                                     QStringLiteral("pbkdf2-sha256$1$c2FsdA==$") + hash));
+        QVERIFY(!PasswordHash::Verify(QStringLiteral("passwd"),
+                                      QStringLiteral("pbkdf2-sha256$2$c2FsdA==$") + hash));
+        QVERIFY(!PasswordHash::Verify(QStringLiteral("passwd"),
+                                      QStringLiteral("pbkdf2-sha256$1$c2FsdQ==$") + hash));
+    }
+
+    void kindsOfStoredValue_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("matching"); // a password that verifies, if any
+        const int plain = int(PasswordHash::Kind::Plain);
+        const int unreadable = int(PasswordHash::Kind::Unreadable);
+        const QString salt = QString::fromLatin1(QByteArray(16, 's').toBase64());
+        const QString hash = QString::fromLatin1(QByteArray(32, 'h').toBase64());
+        QTest::newRow("plain") << "472" << plain << "472";
+        QTest::newRow("plain with a dollar") << "a$b$c$d" << plain << "a$b$c$d";
+        QTest::newRow("plain, empty") << "" << plain << "";
+        QTest::newRow("tag alone") << "pbkdf2-sha256$" << unreadable << "";
+        QTest::newRow("no iterations") << "pbkdf2-sha256$$" + salt + "$" + hash << unreadable << "";
+        QTest::newRow("zero iterations") << "pbkdf2-sha256$0$" + salt + "$" + hash << unreadable << "";
+        QTest::newRow("absurd iterations")
+            << "pbkdf2-sha256$999999999999$" + salt + "$" + hash << unreadable << "";
+        QTest::newRow("salt not base64") << "pbkdf2-sha256$10$***$" + hash << unreadable << "";
+        QTest::newRow("short hash") << "pbkdf2-sha256$10$" + salt + "$aGFzaA==" << unreadable << "";
+        QTest::newRow("extra part") << "pbkdf2-sha256$10$" + salt + "$" + hash + "$x" << unreadable << "";
+    }
+    void kindsOfStoredValue()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, kind);
+        QFETCH(QString, matching);
+        QCOMPARE(int(PasswordHash::KindOf(stored)), kind);
+        const bool plain = kind == int(PasswordHash::Kind::Plain);
+        QCOMPARE(PasswordHash::Verify(matching, stored), plain);
+        QVERIFY(!PasswordHash::Verify(matching + QLatin1Char('x'), stored));
+        QCOMPARE(PasswordHash::NeedsRehash(stored), plain);
+    }
+
+    void fewerIterationsNeedRehash()
+    {
+        QVERIFY(PasswordHash::NeedsRehash(PasswordHash::Hash(QStringLiteral("x"), 8)));
+        QVERIFY(!PasswordHash::NeedsRehash(PasswordHash::Hash(QStringLiteral("x"), 16)));
+        QVERIFY(!PasswordHash::NeedsRehash(PasswordHash::Hash(QStringLiteral("x"), 32)));
+    }
+
+    // --- signing in
+
+    // A password stored as typed by an earlier version: accepted once, then
+    // stored hashed, and gone from the file's bytes.
+    void legacyRowIsUpgradedAtSignIn()
+    {
+        const QString secret = QStringLiteral("Zq7#Lg9!");
+        QVERIFY(m_db->addPlainOperator(QStringLiteral("003"), QStringLiteral("Carol"), secret, 2));
+        QVERIFY(FileBytes(dbPath()).contains(secret.toLatin1()));
+
+        TOperatorStore store(m_db->connection());
+        QCOMPARE(
+            store.signIn(QStringLiteral("003"), QStringLiteral("Zq7#Lg9"), TLoginPolicy{}, kStart).outcome,
+            Outcome::WrongPassword);
+        QCOMPARE(m_db->storedPassword(QStringLiteral("003")), secret);
+
+        const TSignInResult result = store.signIn(QStringLiteral("003"), secret, TLoginPolicy{}, kStart);
+        QCOMPARE(result.outcome, Outcome::SignedIn);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(result.record.UserName, QStringLiteral("Carol"));
+        const QString stored = m_db->storedPassword(QStringLiteral("003"));
+        QCOMPARE(PasswordHash::KindOf(stored), PasswordHash::Kind::Hashed);
+        QVERIFY(PasswordHash::Verify(secret, stored));
+        QVERIFY(!FileBytes(dbPath()).contains(secret.toLatin1()));
+
+        // And it still signs in, now against the hash.
+        QCOMPARE(store.signIn(QStringLiteral("003"), secret, TLoginPolicy{}, kStart).outcome,
+                 Outcome::SignedIn);
+        QCOMPARE(m_db->storedPassword(QStringLiteral("003")), stored);
+    }
+
+    void legacyTrailingBlankNeverMatches()
+    {
+        QVERIFY(
+            m_db->addPlainOperator(QStringLiteral("004"), QStringLiteral("Dan"), QStringLiteral("abc "), 2));
+        TOperatorStore store(m_db->connection());
+        QCOMPARE(store.signIn(QStringLiteral("004"), QStringLiteral("abc"), TLoginPolicy{}, kStart).outcome,
+                 Outcome::WrongPassword);
+    }
+
+    // Attempts for ID 002 (password "bob1") as minutes after the start and
+    // whether the right password was given; the outcome of each, one letter:
+    // S signed in, W wrong password, L locked (X: wrong and locking).
+    void guessingIsLimited_data()
+    {
+        QTest::addColumn<QList<int>>("minutes");
+        QTest::addColumn<QString>("right"); // 'r' right, 'w' wrong, per attempt
+        QTest::addColumn<QString>("outcomes");
+        QTest::newRow("five wrong lock, the right one is refused") << QList<int>{0, 1, 2, 3, 4, 5} << "wwwwwr"
+                                                                   << "WWWWXL";
+        QTest::newRow("lock ends after 15 minutes") << QList<int>{0, 0, 0, 0, 0, 14, 15} << "wwwwwrr"
+                                                    << "WWWWXLS";
+        QTest::newRow("no counting while locked, afresh afterwards")
+            << QList<int>{0, 0, 0, 0, 0, 1, 2, 20, 20, 20, 20} << "wwwwwwwwwww"
+            << "WWWWXLLWWWW";
+        QTest::newRow("spread over more than 15 minutes") << QList<int>{0, 4, 8, 12, 16, 20} << "wwwwww"
+                                                          << "WWWWWW";
+        QTest::newRow("the fifth within 15 minutes of the first") << QList<int>{0, 4, 8, 12, 14} << "wwwww"
+                                                                  << "WWWWX";
+        QTest::newRow("a sign-in clears the count") << QList<int>{0, 0, 0, 0, 1, 2, 2, 2, 2} << "wwwwrwwww"
+                                                    << "WWWWSWWWW";
+    }
+    void guessingIsLimited()
+    {
+        QFETCH(QList<int>, minutes);
+        QFETCH(QString, right);
+        QFETCH(QString, outcomes);
+        TOperatorStore store(m_db->connection());
+        QString seen;
+        for (int i = 0; i < minutes.size(); ++i) {
+            const QString password = right.at(i) == u'r' ? QStringLiteral("bob1") : QStringLiteral("guess");
+            const QDateTime now = kStart.addSecs(minutes.at(i) * 60LL);
+            const TSignInResult result = store.signIn(QStringLiteral("002"), password, TLoginPolicy{}, now);
+            QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+            seen += result.lockedNow ? QLatin1Char('X') : QLatin1Char(OutcomeLetter(result.outcome));
+            if (result.lockedNow)
+                QCOMPARE(result.lockedUntil, now.addSecs(15 * 60));
+        }
+        QCOMPARE(seen, outcomes);
+    }
+
+    // The lock is kept in the database: a program started again still refuses.
+    void lockSurvivesAReopenedStore()
+    {
+        {
+            TOperatorStore store(m_db->connection());
+            for (int i = 0; i < 5; ++i)
+                store.signIn(QStringLiteral("002"), QStringLiteral("guess"), TLoginPolicy{}, kStart);
+        }
+        m_db.reset();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reopened"));
+        db.setDatabaseName(dbPath());
+        QVERIFY(db.open());
+        {
+            TOperatorStore store(db);
+            const TSignInResult locked = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"),
+                                                      TLoginPolicy{}, kStart.addSecs(600));
+            QCOMPARE(locked.outcome, Outcome::Locked);
+            QCOMPARE(locked.lockedUntil, kStart.addSecs(900));
+            std::optional<QDateTime> until;
+            QVERIFY(store.lockedUntil(QStringLiteral("002"), kStart.addSecs(899), &until, nullptr));
+            QCOMPARE(until, std::optional<QDateTime>(kStart.addSecs(900)));
+            QVERIFY(store.lockedUntil(QStringLiteral("002"), kStart.addSecs(900), &until, nullptr));
+            QVERIFY(!until);
+            QCOMPARE(store
+                         .signIn(QStringLiteral("002"), QStringLiteral("bob1"), TLoginPolicy{},
+                                 kStart.addSecs(900))
+                         .outcome,
+                     Outcome::SignedIn);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("reopened"));
+    }
+
+    void policyLimitsApply()
+    {
+        TOperatorStore store(m_db->connection());
+        const TLoginPolicy strict{2, 1, 60};
+        QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("x"), strict, kStart).outcome,
+                 Outcome::WrongPassword);
+        // Outside the one-minute window: counted afresh.
+        QVERIFY(
+            !store.signIn(QStringLiteral("002"), QStringLiteral("x"), strict, kStart.addSecs(61)).lockedNow);
+        const TSignInResult second =
+            store.signIn(QStringLiteral("002"), QStringLiteral("x"), strict, kStart.addSecs(62));
+        QVERIFY(second.lockedNow);
+        QCOMPARE(second.lockedUntil, kStart.addSecs(62 + 3600));
+    }
+
+    void policyFromConfig_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("no file") << QByteArray() << QList<int>{5, 15, 15};
+        QTest::newRow("no section") << QByteArray("[Server]\r\nDBMod=2\r\n") << QList<int>{5, 15, 15};
+        QTest::newRow("all three")
+            << QByteArray(
+                   "[Security]\r\nMaxFailedLogins=3\r\nFailureWindowMinutes=10\r\nLockMinutes= 30 \r\n")
+            << QList<int>{3, 10, 30};
+        QTest::newRow("unusable values take the defaults")
+            << QByteArray("[security]\r\nmaxfailedlogins=0\r\nFailureWindowMinutes=ten\r\nLockMinutes=-5\r\n")
+            << QList<int>{5, 15, 15};
+    }
+    void policyFromConfig()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QList<int>, expected);
+        if (!ini.isEmpty())
+            QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"), ini));
+        const TLoginPolicy policy = ReadLoginPolicy();
+        QCOMPARE((QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}), expected);
+    }
+
+    void unknownIdAndDefaults_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<bool>("mustChange");
+        QTest::newRow("delivered administrator") << "001"
+                                                 << "472" << Outcome::SignedIn << true;
+        QTest::newRow("own password") << "002"
+                                      << "bob1" << Outcome::SignedIn << false;
+        QTest::newRow("unknown ID") << "009"
+                                    << "bob1" << Outcome::UnknownId << false;
+        QTest::newRow("empty ID") << ""
+                                  << "" << Outcome::UnknownId << false;
+    }
+    void unknownIdAndDefaults()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, password);
+        QFETCH(Outcome, outcome);
+        QFETCH(bool, mustChange);
+        TOperatorStore store(m_db->connection());
+        const TSignInResult result = store.signIn(id, password, TLoginPolicy{}, kStart);
+        QCOMPARE(result.outcome, outcome);
+        QCOMPARE(result.mustChangePassword, mustChange);
+        QCOMPARE(m_db->rows(QStringLiteral("select * from LoginFailures")).size(), 0);
+    }
+
+    // An account an earlier version left without a password still signs in
+    // with none, and must then choose one.
+    void emptyPasswordMustBeChanged()
+    {
+        QVERIFY(m_db->exec(QStringLiteral("insert into Operators (UserId, UserName, RoleType, PassWord) "
+                                          "values ('008', 'Nobody Set', 2, NULL)")));
+        TOperatorStore store(m_db->connection());
+        QCOMPARE(store.signIn(QStringLiteral("008"), QStringLiteral("x"), TLoginPolicy{}, kStart).outcome,
+                 Outcome::WrongPassword);
+        const TSignInResult result = store.signIn(QStringLiteral("008"), QString(), TLoginPolicy{}, kStart);
+        QCOMPARE(result.outcome, Outcome::SignedIn);
+        QVERIFY(result.mustChangePassword);
+    }
+
+    void newOperatorWithTheDefaultMustChangeIt()
+    {
+        TOperatorStore store(m_db->connection());
+        TOperatorRecord carol{QStringLiteral("003"), QStringLiteral("Carol"), {}, {}, {}, 2};
+        QString error;
+        QVERIFY2(store.addOperator(carol, DefaultOperatorPassword, &error), qPrintable(error));
+        QVERIFY(store.signIn(QStringLiteral("003"), DefaultOperatorPassword, TLoginPolicy{}, kStart)
+                    .mustChangePassword);
+        QVERIFY2(store.setPassword(QStringLiteral("003"), QStringLiteral("mine"), &error), qPrintable(error));
+        const TSignInResult after =
+            store.signIn(QStringLiteral("003"), QStringLiteral("mine"), TLoginPolicy{}, kStart);
+        QCOMPARE(after.outcome, Outcome::SignedIn);
+        QVERIFY(!after.mustChangePassword);
+    }
+
+    // --- accounts
+
+    // Hostile texts are values, never SQL: stored, found and listed verbatim.
+    void hostileTextsStayValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quote and statement") << QStringLiteral("x'); drop table Operators; --");
+        QTest::newRow("or 1=1") << QStringLiteral("' or '1'='1");
+        QTest::newRow("double quotes and backslash") << QStringLiteral("\"a\\\" --");
+        QTest::newRow("percent and underscore") << QStringLiteral("%_%");
+        QTest::newRow("beyond Latin-1") << QStringLiteral("王小明'");
+    }
+    void hostileTextsStayValues()
+    {
+        QFETCH(QString, text);
+        TOperatorStore store(m_db->connection());
+        TOperatorRecord account{QStringLiteral("007"), text, text, text, text, 2};
+        QString error;
+        QVERIFY2(store.addOperator(account, text, &error), qPrintable(error));
+
+        QString id;
+        QVERIFY(store.findIdByName(text, &id, &error));
+        QCOMPARE(id, QStringLiteral("007"));
+        bool taken = false;
+        QVERIFY(store.nameTaken(text, QString(), &taken, &error));
+        QVERIFY(taken);
+        QVERIFY(store.nameTaken(text, QStringLiteral("007"), &taken, &error));
+        QVERIFY(!taken);
+        std::optional<TOperatorRecord> found;
+        QVERIFY(store.findOperator(QStringLiteral("007"), &found, &error));
+        QVERIFY(found);
+        QCOMPARE(found->UserName, text);
+        QCOMPARE(found->DepName, text);
+        QCOMPARE(found->Mobile, text);
+        QCOMPARE(store.signIn(QStringLiteral("007"), text, TLoginPolicy{}, kStart).outcome,
+                 Outcome::SignedIn);
+        QVERIFY(store.findOperator(text, &found, &error));
+        QVERIFY(!found);
+        QCOMPARE(store.signIn(text, text, TLoginPolicy{}, kStart).outcome, Outcome::UnknownId);
+
+        TLogEntry entry{text, text, text, text, text, QStringLiteral("2025-06-02 09:00:00")};
+        QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
+        QCOMPARE(m_db->rows(QStringLiteral("select OperMem from LogOper"))[0][0].toString(), text);
+        QStringList names;
+        QVERIFY(store.operatorNames(&names, &error));
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("Administrator"), QStringLiteral("Bob"), text.trimmed()}));
+        QCOMPARE(m_db->rows(QStringLiteral("select count(*) from Operators"))[0][0].toInt(), 3);
+    }
+
+    void accountChangesAndErrors()
+    {
+        TOperatorStore store(m_db->connection());
+        QString error;
+        QVERIFY(!store.setPassword(QStringLiteral("009"), QStringLiteral("x"), &error));
+        QCOMPARE(error, QStringLiteral("Operator ID 009 does not exist."));
+
+        bool found = true;
+        TOperatorRecord ghost{QStringLiteral("009"), QStringLiteral("Ghost"), {}, {}, {}, 2};
+        QVERIFY(store.updateOperator(ghost, &found, &error));
+        QVERIFY(!found);
+
+        // Modify keeps the stored password.
+        const QString before = m_db->storedPassword(QStringLiteral("002"));
+        TOperatorRecord robert{
+            QStringLiteral("002"), QStringLiteral("Robert"), {}, {}, QStringLiteral("555"), 1};
+        QVERIFY(store.updateOperator(robert, &found, &error));
+        QVERIFY(found);
+        QCOMPARE(m_db->storedPassword(QStringLiteral("002")), before);
+        std::optional<TOperatorRecord> read;
+        QVERIFY(store.findOperator(QStringLiteral("002"), &read, &error));
+        QCOMPARE(read->UserName, QStringLiteral("Robert"));
+        QCOMPARE(read->RoleType, 1);
+
+        int row = 0;
+        QVERIFY(store.rowOfOperator(QStringLiteral("002"), &row, &error));
+        QCOMPARE(row, 1);
+        QVERIFY(store.rowOfOperator(QStringLiteral("0015"), &row, &error));
+        QCOMPARE(row, -1);
+    }
+
+    // An ID given again after its account was deleted starts with a clean guard.
+    void deletedAccountTakesItsGuardAlong()
+    {
+        TOperatorStore store(m_db->connection());
+        for (int i = 0; i < 5; ++i)
+            store.signIn(QStringLiteral("002"), QStringLiteral("guess"), TLoginPolicy{}, kStart);
+        QString error;
+        QVERIFY2(store.deleteOperator(QStringLiteral("002"), &error), qPrintable(error));
+        QString next;
+        QVERIFY(store.nextOperatorId(&next, &error));
+        QCOMPARE(next, QStringLiteral("002"));
+        TOperatorRecord newcomer{next, QStringLiteral("Newcomer"), {}, {}, {}, 2};
+        QVERIFY(store.addOperator(newcomer, QStringLiteral("new1"), &error));
+        QCOMPARE(store.signIn(next, QStringLiteral("new1"), TLoginPolicy{}, kStart).outcome,
+                 Outcome::SignedIn);
+    }
+
+    // A database made before the guard existed gets its tables at the first
+    // wrong password; until then nothing is locked.
+    void olderDatabaseGetsTheGuardTables()
+    {
+        QVERIFY(m_db->exec(QStringLiteral("drop table LoginFailures")));
+        QVERIFY(m_db->exec(QStringLiteral("drop table LoginLocks")));
+        TOperatorStore store(m_db->connection());
+        QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), TLoginPolicy{}, kStart).outcome,
+                 Outcome::SignedIn);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("x"), TLoginPolicy{}, kStart).outcome,
+                     Outcome::WrongPassword);
+        QVERIFY(store.signIn(QStringLiteral("002"), QStringLiteral("x"), TLoginPolicy{}, kStart).lockedNow);
+    }
+
+    // A file without the operator table (or an empty file) says so.
+    void missingTableIsNamed_data()
+    {
+        QTest::addColumn<bool>("emptyFile");
+        QTest::newRow("table dropped") << false;
+        QTest::newRow("empty file") << true;
+    }
+    void missingTableIsNamed()
+    {
+        QFETCH(bool, emptyFile);
+        QString path = dbPath();
+        if (emptyFile) {
+            path = m_dir->filePath(QStringLiteral("empty.db"));
+            QVERIFY(m_dir->writeFile(QStringLiteral("empty.db"), QByteArray()));
+        } else {
+            QVERIFY(m_db->exec(QStringLiteral("drop table Operators")));
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        {
+            const QString expected = QStringLiteral("the database has no table Operators");
+            TOperatorStore store(db);
+            QStringList names;
+            QString error;
+            QVERIFY(!store.operatorNames(&names, &error));
+            QCOMPARE(error, expected);
+            const TSignInResult result =
+                store.signIn(QStringLiteral("001"), QStringLiteral("472"), TLoginPolicy{}, kStart);
+            QCOMPARE(result.outcome, Outcome::Failed);
+            QCOMPARE(result.error, expected);
+            std::unique_ptr<TOperatorListModel> model(store.createListModel(nullptr));
+            QVERIFY(!model->reload(&error));
+            QCOMPARE(error, expected);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+    }
+
+    void listModelShowsNoPassword()
+    {
+        TOperatorStore store(m_db->connection());
+        std::unique_ptr<TOperatorListModel> model(store.createListModel(nullptr));
+        QString error;
+        QVERIFY2(model->reload(&error), qPrintable(error));
+        QCOMPARE(model->rowCount(), 2);
+        QStringList columns;
+        for (int i = 0; i < model->columnCount(); ++i)
+            columns << model->headerData(i, Qt::Horizontal).toString();
+        QCOMPARE(columns, (QStringList{"UserId", "UserName", "DepId", "DepName", "Mobile", "RoleType"}));
+        QCOMPARE(model->operatorAt(1).UserName, QStringLiteral("Bob"));
+        QCOMPARE(model->operatorAt(2).UserId, QString());
+    }
+
+    void passwordsTheLoginCanTake_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("typable");
+        QTest::newRow("digits") << "580264" << true;
+        QTest::newRow("letters and signs") << "a\"b-c!" << true;
+        QTest::newRow("inner blank") << "a b" << true;
+        QTest::newRow("Chinese") << "密码" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("apostrophe") << "it's" << false;
+        QTest::newRow("full-width letter") << "\uFF41bc" << false;
+        QTest::newRow("full-width apostrophe") << "a\uFF07" << false;
+        QTest::newRow("trailing blank") << "abc " << false;
+        QTest::newRow("tab inside") << "a\tb" << false;
+    }
+    void passwordsTheLoginCanTake()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, typable);
+        QCOMPARE(PasswordCanBeTyped(password), typable);
+    }
+
+    // --- the database the build lays out
+
+    void deliveredDatabaseHoldsNoPassword()
+    {
+        const QString path = BuiltAppDir() + QStringLiteral("/ParamConfig.db");
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("delivered"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QVERIFY(db.open());
+        QString stored;
+        {
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("select PassWord from Operators where UserId = '001'")));
+            QVERIFY(query.next());
+            stored = query.value(0).toString();
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("delivered"));
+        QCOMPARE(PasswordHash::KindOf(stored), PasswordHash::Kind::Hashed);
+        QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHash::kIterations)));
+        QVERIFY(PasswordHash::Verify(QStringLiteral("472"), stored));
+        // The row's bytes hold the hash right after the name; the password
+        // itself is nowhere, not even in the file's free space.
+        const QByteArray bytes = FileBytes(path);
+        QVERIFY(bytes.contains("Administratorpbkdf2-sha256$"));
+        QVERIFY(!bytes.contains("Administrator472"));
+    }
+
+private:
+    QString dbPath() const { return m_dir->filePath(QStringLiteral("ParamConfig.db")); }
+
+    std::unique_ptr<TestAppDir> m_dir;
+    std::unique_ptr<FixtureDatabase> m_db;
+};
+
+QTEST_GUILESS_MAIN(TestOperatorStore)
+#include "test_operatorstore.moc"

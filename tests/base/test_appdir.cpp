@@ -1,0 +1,250 @@
+#include "TestFiles.h"
+#include "base/AppDir.h"
+#include "shell/CommandLine.h"
+#include "store/SiteConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr QFile::Permissions kModeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+QFile::Permissions Mode(const QString& path)
+{
+    return QFile::permissions(path) & kModeBits;
+}
+
+} // namespace
+
+// The application directory chosen at start-up, with HOME and the XDG folders
+// in a temporary folder: an executable folder (with or without Config.ini),
+// the installed defaults, the user's data folder and the system configuration
+// folder where a site-wide Config.ini may lie.
+class TestAppDirChoice : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_exe, m_defaults, m_userData, m_siteFolder, m_home;
+    QHash<QString, QByteArray> m_env;
+
+    QString path(const QString& relative) const { return m_root->filePath(relative); }
+
+    void setEnv(const char* name, const QString& value)
+    {
+        m_env.insert(QString::fromLatin1(name), qgetenv(name));
+        qputenv(name, value.toUtf8());
+    }
+
+    AppDirSetup setUp() { return SetUpAppDirectory(m_exe, m_defaults); }
+
+    QByteArray userFile(const QString& name) const { return ReadAll(QDir(m_userData).filePath(name)); }
+
+private slots:
+    // The program's name names its folders.
+    void initTestCase() { SetApplicationIdentity(); }
+
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        m_exe = path(QStringLiteral("opt/bin"));
+        m_defaults = path(QStringLiteral("opt/share/paramconfig"));
+        m_home = path(QStringLiteral("home"));
+        m_userData = path(QStringLiteral("data/paramconfig"));
+        m_siteFolder = path(QStringLiteral("etc-xdg/paramconfig"));
+        for (const QString& dir : {m_exe, m_defaults, m_home})
+            QVERIFY(QDir().mkpath(dir));
+        setEnv("HOME", m_home);
+        setEnv("XDG_DATA_HOME", path(QStringLiteral("data")));
+        setEnv("XDG_CONFIG_HOME", path(QStringLiteral("home/.config")));
+        setEnv("XDG_CONFIG_DIRS", path(QStringLiteral("etc-xdg")));
+        // The installed defaults, readable by everybody as a package leaves them.
+        for (const QString& name : AppDirFiles()) {
+            const QString file = QDir(m_defaults).filePath(name);
+            QVERIFY(WriteBytes(file, "default " + name.toUtf8()));
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                    QFile::ReadOther));
+        }
+    }
+    void cleanup()
+    {
+        for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
+            qputenv(it.key().toLatin1().constData(), it.value());
+        m_env.clear();
+        m_root.reset();
+    }
+
+    void portableWhenConfigLiesBesideTheExecutable()
+    {
+        QVERIFY(WriteBytes(QDir(m_exe).filePath(QStringLiteral("Config.ini")), "[Server]\nDBMod=2\n"));
+        QVERIFY(QDir().mkpath(m_siteFolder));
+        QVERIFY(WriteBytes(QDir(m_siteFolder).filePath(QStringLiteral("Config.ini")),
+                           "[Site]\nDatabase=/srv/shared.db\n"));
+
+        const AppDirSetup setup = setUp();
+
+        QCOMPARE(setup.mode, AppDirMode::Portable);
+        QCOMPARE(setup.directory, m_exe);
+        QVERIFY(setup.error.isEmpty());
+        QCOMPARE(AppDirectory(), m_exe);
+        // Nothing of the machine is looked at or laid out.
+        QVERIFY(setup.siteConfig.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_userData));
+        QCOMPARE(SqliteDatabasePath(), AppFilePath(QStringLiteral("ParamConfig.db")));
+        QCOMPARE(DocumentFilePath(QStringLiteral("setting09122025.txt")),
+                 AppFilePath(QStringLiteral("setting09122025.txt")));
+    }
+
+    void firstStartLaysOutTheUserDataFolder()
+    {
+        const AppDirSetup setup = setUp();
+
+        QCOMPARE(setup.mode, AppDirMode::PerUser);
+        QCOMPARE(setup.directory, m_userData);
+        QVERIFY2(setup.error.isEmpty(), qPrintable(setup.error));
+        QCOMPARE(AppDirectory(), m_userData);
+        QCOMPARE(setup.laidOut, AppDirFiles());
+        for (const QString& name : AppDirFiles()) {
+            QCOMPARE(userFile(name), "default " + name.toUtf8());
+            QCOMPARE(Mode(QDir(m_userData).filePath(name)), QFile::ReadOwner | QFile::WriteOwner);
+        }
+        QCOMPARE(Mode(m_userData), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(DirEntries(m_userData).size(), AppDirFiles().size()); // no temporary file left
+        QCOMPARE(SqliteDatabasePath(), QDir::toNativeSeparators(QDir(m_userData).filePath("ParamConfig.db")));
+    }
+
+    void laterStartsKeepTheUsersFiles()
+    {
+        QVERIFY(setUp().error.isEmpty());
+        const QString config = QDir(m_userData).filePath(QStringLiteral("Config.ini"));
+        QVERIFY(WriteBytes(config, "[Server]\nDBMod=2\n[Path]\nDevice Path=/media/LOGGER\n"));
+        QVERIFY(QFile::remove(QDir(m_userData).filePath(QStringLiteral("ParamConfig.db"))));
+
+        const AppDirSetup again = setUp();
+
+        QVERIFY(again.error.isEmpty());
+        QVERIFY(again.laidOut.isEmpty());
+        QCOMPARE(ReadAll(config), "[Server]\nDBMod=2\n[Path]\nDevice Path=/media/LOGGER\n");
+        // A database the user lost is not silently replaced by an empty one.
+        QVERIFY(!QFileInfo::exists(QDir(m_userData).filePath(QStringLiteral("ParamConfig.db"))));
+    }
+
+    void incompleteDefaultsAreReportedAndTriedAgain()
+    {
+        const QString templateName = AppDirFiles().at(1);
+        QVERIFY(QFile::rename(QDir(m_defaults).filePath(templateName), path(QStringLiteral("aside"))));
+
+        const AppDirSetup failed = setUp();
+
+        QVERIFY(failed.error.contains(QDir::toNativeSeparators(QDir(m_defaults).filePath(templateName))));
+        QVERIFY(!QFileInfo::exists(QDir(m_userData).filePath(QStringLiteral("Config.ini"))));
+
+        QVERIFY(QFile::rename(path(QStringLiteral("aside")), QDir(m_defaults).filePath(templateName)));
+        const AppDirSetup retried = setUp();
+
+        QVERIFY2(retried.error.isEmpty(), qPrintable(retried.error));
+        QCOMPARE(retried.laidOut, (QStringList{templateName, QStringLiteral("Config.ini")}));
+    }
+
+    void unusableDataFolderIsReported()
+    {
+        // A file where the data folder's parent should be: no one can create it, root neither.
+        QVERIFY(WriteBytes(path(QStringLiteral("blocked")), "a file"));
+        setEnv("XDG_DATA_HOME", path(QStringLiteral("blocked")));
+
+        const AppDirSetup setup = setUp();
+
+        QCOMPARE(setup.mode, AppDirMode::PerUser);
+        QVERIFY(setup.error.contains(QDir::toNativeSeparators(path(QStringLiteral("blocked/paramconfig")))));
+    }
+
+    void siteConfiguration_data()
+    {
+        QTest::addColumn<QString>("siteFolder");
+        QTest::addColumn<QByteArray>("siteIni");
+        QTest::addColumn<QString>("database"); // relative to the temporary root; empty: the user's own
+
+        const QString site = QStringLiteral("etc-xdg/paramconfig");
+        QTest::newRow("shared file, absolute path")
+            << site << QByteArray("[Server]\nDBMod=2\n[Site]\nDatabase=%1/srv/ParamConfig.db\n")
+            << QStringLiteral("srv/ParamConfig.db");
+        QTest::newRow("shared file, relative to the site folder")
+            << site << QByteArray("[Server]\r\nDBMod=2\r\n[site]\r\nDatabase=shared.db\r\n")
+            << site + QStringLiteral("/shared.db");
+        QTest::newRow("no shared file: settings only")
+            << site << QByteArray("[Server]\nDBMod=2\n[Station]\nSPWS=1\n") << QString();
+        QTest::newRow("blank shared file") << site << QByteArray("[Site]\nDatabase=  \n") << QString();
+        QTest::newRow("the user's own configuration folder is no site")
+            << QStringLiteral("home/.config/paramconfig") << QByteArray("[Site]\nDatabase=/srv/x.db\n")
+            << QString();
+    }
+    void siteConfiguration()
+    {
+        QFETCH(QString, siteFolder);
+        QFETCH(QByteArray, siteIni);
+        QFETCH(QString, database);
+        siteIni.replace("%1", m_root->path().toUtf8());
+        const QString siteFile = path(siteFolder + QStringLiteral("/Config.ini"));
+        QVERIFY(QDir().mkpath(QFileInfo(siteFile).path()));
+        QVERIFY(WriteBytes(siteFile, siteIni));
+        const bool isSite = siteFolder.startsWith(QLatin1String("etc-xdg"));
+
+        const AppDirSetup setup = setUp();
+
+        QVERIFY2(setup.error.isEmpty(), qPrintable(setup.error));
+        QCOMPARE(setup.siteConfig, isSite ? siteFile : QString());
+        QCOMPARE(SiteConfigPath(), setup.siteConfig);
+        // The site's settings are the user's starting point.
+        QCOMPARE(userFile(QStringLiteral("Config.ini")), isSite ? siteIni : QByteArray("default Config.ini"));
+        QCOMPARE(SqliteDatabasePath(),
+                 QDir::toNativeSeparators(database.isEmpty() ? QDir(m_userData).filePath("ParamConfig.db")
+                                                             : path(database)));
+    }
+
+    // The site file is read on every start: pointing users at a shared file
+    // later reaches those whose folder was laid out before.
+    void siteChangesReachExistingUsers()
+    {
+        QVERIFY(setUp().error.isEmpty());
+        QVERIFY(QDir().mkpath(m_siteFolder));
+        QVERIFY(WriteBytes(QDir(m_siteFolder).filePath(QStringLiteral("Config.ini")),
+                           "[Site]\nDatabase=/srv/paramconfig/ParamConfig.db\n"));
+
+        const AppDirSetup setup = setUp();
+
+        QVERIFY(setup.laidOut.isEmpty());
+        QCOMPARE(userFile(QStringLiteral("Config.ini")), "default Config.ini");
+        QCOMPARE(SqliteDatabasePath(),
+                 QDir::toNativeSeparators(QStringLiteral("/srv/paramconfig/ParamConfig.db")));
+    }
+
+    void savesProposedInTheDocumentsFolder_data()
+    {
+        QTest::addColumn<bool>("documentsExists");
+        QTest::newRow("documents folder") << true;
+        QTest::newRow("no documents folder: home") << false;
+    }
+    void savesProposedInTheDocumentsFolder()
+    {
+        QFETCH(bool, documentsExists);
+        const QString documents = QDir(m_home).filePath(QStringLiteral("Documents"));
+        if (documentsExists)
+            QVERIFY(QDir().mkpath(documents));
+        QVERIFY(setUp().error.isEmpty());
+
+        QCOMPARE(DocumentFilePath(QStringLiteral("setting09122025.txt")),
+                 QDir::toNativeSeparators((documentsExists ? documents : m_home) +
+                                          QStringLiteral("/setting09122025.txt")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppDirChoice)
+#include "test_appdir.moc"

@@ -1,0 +1,650 @@
+#include "GuiTestHelpers.h"
+#include "ScriptedDialogs.h"
+#include "ScriptedPrompts.h"
+#include "TestAppDir.h"
+#include "TestFiles.h"
+#include "WorkedExample.h"
+#include "base/AppDir.h"
+#include "base/Clock.h"
+#include "base/IniFile.h"
+#include "older/OlderSettingsText.h"
+#include "older/ui/FrmSysConfig.h"
+#include "settings/SettingsText.h"
+#include "settings/Workbook.h"
+#include "settings/ui/AlarmRows.h"
+#include "settings/ui/EditorControls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QString kPrompt = QStringLiteral("Prompt");
+const QString kMissing = QStringLiteral("<missing>");
+const QString kDeviceTitle = QStringLiteral("Please select the Device Directory");
+const QString kTextName = QStringLiteral("setting09122025.txt");
+const QString kBookName = QStringLiteral("Thermal indicator settings, USER-09122025.xlsx");
+
+// The older format of days 1, interval 10, delay 0, rule 1 above 8
+// accumulative 30 and rule 2 below -5.5 instantly 1.
+const QByteArray kExampleBytes = "Recording days:001days\r\r\n"
+                                 "Recording interval:10min\r\r\n"
+                                 "Delayed start:000min\r\r\n"
+                                 "Alarm 1:above 08.0(C),Accumulative alarm 030(min)\r\n"
+                                 "Alarm 2:below -05.5(C),Instantly 001(time)\r\n";
+
+QString Remembered(const QString& key)
+{
+    return TIniFile(AppFilePath(QStringLiteral("Config.ini")))
+        .readString(ConfigKeys::PathSection, key, kMissing);
+}
+
+QStringList Entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QByteArray Row(const char* base, int n)
+{
+    return QByteArray(base) + QByteArray::number(n);
+}
+
+} // namespace
+
+class TestFrmSysConfig : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum UploadCase { FirstUse, RememberedDevice, ChooserCancelled, Unwritable, TooWide };
+    Q_ENUM(UploadCase)
+    enum SaveCase { Saved, Cancelled, FolderCreated, FolderDeclined, TextFails, NoTemplate };
+    Q_ENUM(SaveCase)
+    enum LoadCase { Example, NewerFormat, RulesStopEarly, BrokenThreshold, MissingFile, LoadCancelled };
+    Q_ENUM(LoadCase)
+
+private:
+    template <typename T> T* control(const char* name) { return Control<T>(m_window, name); }
+    template <typename T> T* control(const QByteArray& name) { return control<T>(name.constData()); }
+    QLineEdit* edit(const QByteArray& name) { return control<QLineEdit>(name); }
+    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
+
+    void open()
+    {
+        delete m_window;
+        m_window = new TFrmSysConfig;
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
+    // The operator clicks into the field, selects what is there and types.
+    void type(const QByteArray& field, const QString& keys)
+    {
+        QLineEdit* box = edit(field);
+        box->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(m_window->focusWidget(), box);
+        TypeKeys(m_window, QStringLiteral("<Ctrl+A>") + keys);
+    }
+    // Chooses an item of a row's condition list with the keyboard.
+    void chooseCondition(int n, int index)
+    {
+        auto* list = control<QComboBox>(Row("cbbAlarmCondition", n));
+        list->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(list, index == 1 ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(list->currentIndex(), index);
+    }
+    // Days 1, interval 10, delay 0; rule 1 above 8 accumulative 30, rule 2
+    // below -5.5 instantly 1: typed and clicked as an operator does.
+    void enterExample()
+    {
+        type("edtRecordingDays", QStringLiteral("1"));
+        type("edtRecordingInterval", QStringLiteral("10"));
+        type("edtDelayedStart", QStringLiteral("0"));
+        QTest::mouseClick(control<QCheckBox>("chkAlarm1"), Qt::LeftButton);
+        type("edtAlarmTemperature1", QStringLiteral("8"));
+        type("edtAlarmTime1", QStringLiteral("30"));
+        QTest::mouseClick(control<QCheckBox>("chkAlarm2"), Qt::LeftButton);
+        QTest::mouseClick(control<QAbstractButton>("rgAlarm2_1"), Qt::LeftButton);
+        type("edtAlarmTemperature2", QStringLiteral("-5.5"));
+        chooseCondition(2, 1);
+        QCOMPARE(edit("edtAlarmTime2")->text(), QStringLiteral("1"));
+    }
+
+    ScriptedPrompts* m_prompts = nullptr;
+    ScriptedDialogs* m_dialogs = nullptr;
+    TestAppDir* m_appDir = nullptr;
+    QTemporaryDir* m_files = nullptr;
+    TFrmSysConfig* m_window = nullptr;
+
+private slots:
+    void init()
+    {
+        m_prompts = new ScriptedPrompts;
+        m_dialogs = new ScriptedDialogs;
+        m_appDir = new TestAppDir;
+        m_files = new QTemporaryDir;
+        QVERIFY(m_files->isValid());
+        SetFixedClock(QDateTime(QDate(2025, 12, 9), QTime(10, 30), Qt::LocalTime));
+        open();
+    }
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+        SetFixedClock(QDateTime());
+        delete m_files;
+        delete m_appDir;
+        QVERIFY2(m_dialogs->problems().isEmpty(), qPrintable(m_dialogs->problems()));
+        QVERIFY2(m_prompts->problems().isEmpty(), qPrintable(m_prompts->problems()));
+        delete m_dialogs;
+        delete m_prompts;
+    }
+
+    void opensAsDesigned()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Parameter configuration"));
+        QCOMPARE(m_window->size(), QSize(869, 654));
+        QCOMPARE(control<QGroupBox>("grp1")->title(), QStringLiteral("Parameter configuration"));
+        QCOMPARE(control<QWidget>("pnl1")->height(), 107);
+        QCOMPARE(control<QWidget>("pnl2")->height(), 134);
+        QCOMPARE(control<QScrollArea>("scrlbxAlarm")->height(), 389);
+        QVERIFY(m_window->findChildren<QTabWidget*>().isEmpty());
+        QVERIFY(m_prompts->messages().isEmpty());
+
+        const struct
+        {
+            const char* field;
+            const char* spinner;
+            const char* text;
+            int minimum;
+            int maximum;
+        } numbers[] = {{"edtRecordingDays", "udRecordingDays", "1", 1, 999},
+                       {"edtRecordingInterval", "udRecordingInterval", "1", 1, 99},
+                       {"edtDelayedStart", "udDelayedStart", "0", 0, 999}};
+        for (const auto& number : numbers) {
+            QCOMPARE(edit(number.field)->text(), QLatin1String(number.text));
+            QCOMPARE(control<TUpDown>(number.spinner)->minimum(), number.minimum);
+            QCOMPARE(control<TUpDown>(number.spinner)->maximum(), number.maximum);
+            QCOMPARE(control<TUpDown>(number.spinner)->associate(), edit(number.field));
+        }
+        QStringList labels;
+        for (QLabel* label : m_window->findChildren<QLabel*>())
+            labels << label->text();
+        for (const char* text : {"Monitor a maximum of", "days", "Take a reading every", "minutes",
+                                 "Begin after a delay of", "Profile file Path", "Device Path"})
+            QVERIFY2(labels.contains(QLatin1String(text)), text);
+
+        for (int n = 1; n <= 8; ++n) {
+            QCOMPARE(control<QCheckBox>(Row("chkAlarm", n))->text(),
+                     QStringLiteral("Enable Alarm %1 for temperatures").arg(n));
+            QCOMPARE(control<QLabel>(Row("lblAlarm", n))->text(), QStringLiteral("°C"));
+            QCOMPARE(control<TUpDown>(Row("udAlarmTemperature", n))->minimum(), n == 1 ? -100 : 0);
+            QCOMPARE(control<TUpDown>(Row("udAlarmTemperature", n))->maximum(), 100);
+            QCOMPARE(control<QLabel>(Row("lblAlarmTime", n))->text(), QStringLiteral("(0 Hours)"));
+            QCOMPARE(control<QComboBox>(Row("cbbAlarmCondition", n))->itemText(1),
+                     QStringLiteral("Instantly"));
+            QCOMPARE(control<QCheckBox>(Row("chkAlarm", n))->isVisible(), n == 1);
+        }
+        QVERIFY(!edit("edtAlarmTemperature1")->isEnabled());
+
+        const QList<std::pair<const char*, const char*>> buttons = {{"btnSelect", "Select"},
+                                                                    {"btnSelectDevice", "Select"},
+                                                                    {"btnUpload", "Upload To Device"},
+                                                                    {"btnSave", "Save As Profile"},
+                                                                    {"btn1", "Close"},
+                                                                    {"btnSaveExcel", "Save As Excel"}};
+        for (const auto& [name, caption] : buttons) {
+            QCOMPARE(control<QPushButton>(name)->text(), QLatin1String(caption));
+            QCOMPARE(control<QPushButton>(name)->isVisible(), QByteArray(name) != "btnSaveExcel");
+        }
+        for (const char* path : {"edtLoadPath", "edtDevicePath"}) {
+            QVERIFY(!edit(path)->isEnabled());
+            QVERIFY(edit(path)->text().isEmpty());
+        }
+    }
+
+    void opensWithTheRememberedPaths()
+    {
+        QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath,
+                                  QStringLiteral("/p/a.txt")));
+        QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath,
+                                  QStringLiteral("/media/LOGGER")));
+        open();
+        QCOMPARE(edit("edtLoadPath")->text(), QStringLiteral("/p/a.txt"));
+        QCOMPARE(edit("edtDevicePath")->text(), QStringLiteral("/media/LOGGER"));
+        // Shown, not loaded.
+        QCOMPARE(edit("edtRecordingDays")->text(), QStringLiteral("1"));
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    // Typed keys as a person types them; editing keys always reach the field.
+    void keyFilters_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("after");
+        const auto row = [](const char* name, const char* field, const char* before, const char* keys,
+                            const char* after) {
+            QTest::newRow(name) << QByteArray(field) << QString::fromLatin1(before)
+                                << QString::fromLatin1(keys) << QString::fromLatin1(after);
+        };
+        row("days: zero first", "edtRecordingDays", "", "0", "0");
+        row("days: no limit of characters", "edtRecordingDays", "", "12345", "12345");
+        row("days: letter", "edtRecordingDays", "1", "a", "1");
+        row("days: delete", "edtRecordingDays", "12", "<Home><Del>", "2");
+        row("interval: zero first", "edtRecordingInterval", "", "05", "05");
+        row("interval: three digits", "edtRecordingInterval", "", "100", "100");
+        row("delay: minus", "edtDelayedStart", "", "-1", "1");
+        row("threshold: a second point", "edtAlarmTemperature1", "", "1.2.3", "1.2.3");
+        row("threshold: minus signs anywhere", "edtAlarmTemperature1", "", "-1-", "-1-");
+        row("threshold: letter", "edtAlarmTemperature1", "5", "e", "5");
+        row("time: digits only", "edtAlarmTime1", "", "1.5-x2", "152");
+        row("time: escape", "edtAlarmTime1", "12", "<End><Esc>3", "123");
+    }
+    void keyFilters()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, before);
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
+        QTest::mouseClick(control<QCheckBox>("chkAlarm1"), Qt::LeftButton);
+        QLineEdit* box = edit(field);
+        box->setText(before);
+        box->setFocus(Qt::MouseFocusReason);
+        box->end(false);
+        TypeKeys(m_window, keys);
+        QCOMPARE(box->text(), after);
+        QVERIFY(m_window->isVisible());
+    }
+
+    // The threshold spinner steps by a tenth whatever its limits and value;
+    // a text that is no number makes the click do nothing.
+    void thresholdStepsWithoutLimits_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("row 1 up at its limit") << 1 << "100" << true << "100.1";
+        QTest::newRow("row 1 down at its limit") << 1 << "-100" << false << "-100.1";
+        QTest::newRow("row 2 down below its limit") << 2 << "0" << false << "-0.1";
+        QTest::newRow("typed beyond the limit") << 2 << "150" << true << "150.1";
+        QTest::newRow("from 0 up") << 1 << "0" << true << "0.1";
+        QTest::newRow("two points") << 1 << "1.2.3" << true << "1.2.3";
+        QTest::newRow("empty") << 2 << "" << false << "";
+    }
+    void thresholdStepsWithoutLimits()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, before);
+        QFETCH(bool, up);
+        QFETCH(QString, after);
+        QTest::mouseClick(control<QCheckBox>("chkAlarm1"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>("chkAlarm2"), Qt::LeftButton);
+        edit(Row("edtAlarmTemperature", row))->setText(before);
+        auto* spinner = control<TUpDown>(Row("udAlarmTemperature", row));
+        QTest::mouseClick(up ? spinner->upButton() : spinner->downButton(), Qt::LeftButton);
+        QCOMPARE(edit(Row("edtAlarmTemperature", row))->text(), after);
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    // The caption reads the time as it stands: the spinner's grouped 1,000 is
+    // no whole number, so the caption stays and the operator is told.
+    void timeCaptionReadsTheTimeAsTyped()
+    {
+        QTest::mouseClick(control<QCheckBox>("chkAlarm1"), Qt::LeftButton);
+        auto* caption = control<QLabel>("lblAlarmTime1");
+        type("edtAlarmTime1", QStringLiteral("120"));
+        QCOMPARE(caption->text(), QStringLiteral("(2 Hours)"));
+        type("edtAlarmTime1", QStringLiteral("990"));
+        QCOMPARE(caption->text(), QStringLiteral("(990 Minutes)"));
+        QVERIFY(m_prompts->messages().isEmpty());
+
+        QTest::mouseClick(control<TUpDown>("udAlarmTime1")->upButton(), Qt::LeftButton);
+
+        QCOMPARE(edit("edtAlarmTime1")->text(), QStringLiteral("1,000"));
+        QCOMPARE(caption->text(), QStringLiteral("(990 Minutes)"));
+        QCOMPARE(m_prompts->take(),
+                 (QList<ScriptedPrompts::Message>{
+                     {QStringLiteral("'1,000' is not a valid whole number."), kPrompt, 16}}));
+        type("edtAlarmTime1", QStringLiteral("<BS>"));
+        QCOMPARE(caption->text(), QString());
+        chooseCondition(1, 1);
+        QCOMPARE(caption->text(), QStringLiteral("(1 Time)"));
+    }
+
+    // With the designed 389 pixels the scroll bar comes with the fifth row.
+    void scrollBarFromTheFifthRow()
+    {
+        auto* area = control<QScrollArea>("scrlbxAlarm");
+        for (int on = 1; on <= 4; ++on) {
+            QTest::mouseClick(control<QCheckBox>(Row("chkAlarm", on)), Qt::LeftButton);
+            const int visible = on + 1;
+            QCOMPARE(m_window->alarms().visibleRows(), visible);
+            const bool scrolls = 100 + 96 * (visible - 1) > 389;
+            QCOMPARE(area->verticalScrollBarPolicy(),
+                     scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+            QCOMPARE(control<QWidget>("pnlAlarm")->height(), scrolls ? 484 : 389);
+        }
+    }
+
+    // Up and Down step a field as its spinner does; the wheel over a list
+    // without the focus changes nothing.
+    void keysAndWheel()
+    {
+        type("edtRecordingDays", QStringLiteral("41<Up><Up>"));
+        QCOMPARE(edit("edtRecordingDays")->text(), QStringLiteral("43"));
+        QTest::mouseClick(control<QCheckBox>("chkAlarm1"), Qt::LeftButton);
+        auto* list = control<QComboBox>("cbbAlarmCondition1");
+        edit("edtRecordingDays")->setFocus(Qt::MouseFocusReason);
+        WheelOver(list, -1);
+        QCOMPARE(list->currentIndex(), 0);
+        QCOMPARE(edit("edtAlarmTime1")->text(), QStringLiteral("0"));
+    }
+
+    void upload_data()
+    {
+        QTest::addColumn<UploadCase>("uploadCase");
+        QTest::newRow("first use: the chooser") << FirstUse;
+        QTest::newRow("remembered device") << RememberedDevice;
+        QTest::newRow("chooser cancelled") << ChooserCancelled;
+        QTest::newRow("device folder gone") << Unwritable;
+        QTest::newRow("a time the format cannot hold") << TooWide;
+    }
+    void upload()
+    {
+        QFETCH(UploadCase, uploadCase);
+        const QString device = m_files->path();
+        const QString gone = m_files->filePath(QStringLiteral("gone"));
+        if (uploadCase == RememberedDevice || uploadCase == Unwritable || uploadCase == TooWide) {
+            QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath,
+                                      uploadCase == Unwritable ? gone : device));
+            open();
+        }
+        if (uploadCase == FirstUse)
+            m_dialogs->answer(device);
+        if (uploadCase == ChooserCancelled)
+            m_dialogs->cancelNext();
+        enterExample();
+        if (uploadCase == TooWide)
+            type("edtAlarmTime2", QStringLiteral("1000"));
+
+        click("btnUpload");
+
+        const QString target = m_files->filePath(QStringLiteral("SETTING.txt"));
+        switch (uploadCase) {
+        case FirstUse:
+        case RememberedDevice:
+            QCOMPARE(m_dialogs->requests().size(), uploadCase == FirstUse ? 1 : 0);
+            QVERIFY(m_prompts->messages().isEmpty()); // no message after success
+            QCOMPARE(ReadAll(target), kExampleBytes);
+            QCOMPARE(Entries(device), QStringList{QStringLiteral("SETTING.txt")});
+            QCOMPARE(edit("edtDevicePath")->text(), device);
+            QCOMPARE(Remembered(ConfigKeys::DevicePath), device);
+            break;
+        case ChooserCancelled:
+            QCOMPARE(m_dialogs->requests().size(), 1);
+            QVERIFY(m_prompts->messages().isEmpty());
+            QVERIFY(Entries(device).isEmpty());
+            QCOMPARE(Remembered(ConfigKeys::DevicePath), kMissing);
+            break;
+        case Unwritable: {
+            const QList<ScriptedPrompts::Message> shown = m_prompts->take();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, QStringLiteral("Save failed!"));
+            QCOMPARE(shown[0].caption, kPrompt);
+            QCOMPARE(shown[0].flags, 64);
+            QVERIFY2(shown[0].detail.contains(QLatin1String("does not exist")), qPrintable(shown[0].detail));
+            QCOMPARE(Remembered(ConfigKeys::DevicePath), gone);
+            QVERIFY(Entries(device).isEmpty());
+            break;
+        }
+        case TooWide:
+            QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral(
+                                             "The alarm time of alarm 2 \"1000\" cannot be written: the "
+                                             "settings file holds whole numbers from 0 to 999 there. Please "
+                                             "correct it.")});
+            QCOMPARE(m_window->focusWidget(), edit("edtAlarmTime2"));
+            QVERIFY(Entries(device).isEmpty());
+            break;
+        }
+        QVERIFY(m_window->isVisible());
+    }
+
+    // Choosing the device directory shows it; only an upload remembers it.
+    void selectDeviceDoesNotRememberIt()
+    {
+        m_dialogs->answer(m_files->path());
+        click("btnSelectDevice");
+        QCOMPARE(m_dialogs->requests().first().kind, FileDialogs::Request::ChooseFolder);
+        QCOMPARE(m_dialogs->requests().first().title, kDeviceTitle);
+        QCOMPARE(edit("edtDevicePath")->text(), m_files->path());
+        m_dialogs->cancelNext();
+        click("btnSelectDevice");
+        QCOMPARE(edit("edtDevicePath")->text(), m_files->path());
+        QCOMPARE(Remembered(ConfigKeys::DevicePath), kMissing);
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    void saveAsProfile_data()
+    {
+        QTest::addColumn<SaveCase>("saveCase");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("textWritten");
+        QTest::addColumn<bool>("bookWritten");
+        const QString saved = QStringLiteral("Save successed!");
+        const QString create = QStringLiteral("The folder \"%1\" does not exist. Do you want to create it?");
+        QTest::newRow("saved") << Saved << QStringList{saved} << true << true;
+        QTest::newRow("cancelled") << Cancelled << QStringList() << false << false;
+        QTest::newRow("new folder created") << FolderCreated << QStringList{create, saved} << true << true;
+        QTest::newRow("new folder declined") << FolderDeclined << QStringList{create} << false << false;
+        QTest::newRow("text not writable")
+            << TextFails << QStringList{QStringLiteral("Save failed!")} << false << false;
+        QTest::newRow("no workbook template")
+            << NoTemplate
+            << QStringList{QStringLiteral(
+                   "Unable to connect to Microsoft Excel. Please see if EXCEL is installed.")}
+            << true << false;
+    }
+    void saveAsProfile()
+    {
+        QFETCH(SaveCase, saveCase);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, textWritten);
+        QFETCH(bool, bookWritten);
+        if (saveCase != NoTemplate)
+            QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+        QString folder = m_files->path();
+        if (saveCase == FolderCreated || saveCase == FolderDeclined)
+            folder = m_files->filePath(QStringLiteral("profiles/new"));
+        if (saveCase == TextFails) // a folder where the file is to go
+            QVERIFY(QDir(folder).mkpath(kTextName));
+        for (QString& m : messages)
+            m = m.arg(folder);
+        if (saveCase == FolderCreated)
+            m_prompts->answer(IdYes);
+        if (saveCase == FolderDeclined)
+            m_prompts->answer(IdNo);
+        if (saveCase == Cancelled)
+            m_dialogs->cancelNext();
+        else
+            m_dialogs->answer(folder);
+        enterExample();
+
+        click("btnSave");
+
+        QCOMPARE(m_prompts->texts(), messages);
+        for (const ScriptedPrompts::Message& m : m_prompts->messages()) {
+            QCOMPARE(m.caption, kPrompt);
+            if (m.text == QLatin1String("Save successed!") || m.text == QLatin1String("Save failed!"))
+                QCOMPARE(m.flags, 64);
+        }
+        QCOMPARE(m_dialogs->requests().size(), 1);
+        QCOMPARE(m_dialogs->requests().first().kind, FileDialogs::Request::ChooseFolder);
+        const QString text = QDir(folder).filePath(kTextName);
+        const QString book = QDir(folder).filePath(kBookName);
+        QCOMPARE(QFileInfo(text).isFile(), textWritten);
+        if (textWritten)
+            QCOMPARE(ReadAll(text), kExampleBytes);
+        QCOMPARE(QFile::exists(book), bookWritten);
+        if (bookWritten) {
+            // The temperature-only workbook of what the window holds.
+            const QString expected = m_files->filePath(QStringLiteral("expected.xlsx"));
+            QCOMPARE(WriteSettingsWorkbook(m_window->settings(), expected, WorkbookVariant::TemperatureOnly),
+                     WorkbookResult::Saved);
+            QCOMPARE(ReadAll(book), ReadAll(expected));
+        }
+        if (saveCase == FolderDeclined)
+            QVERIFY(!QFile::exists(m_files->filePath(QStringLiteral("profiles"))));
+        QVERIFY(m_window->isVisible());
+    }
+
+    // "Save As Excel" is never shown, but its handler works: a bare proposed
+    // name, the temperature-only workbook, no check and no message.
+    void saveAsExcelThroughTheHiddenButton()
+    {
+        QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+        const QString book = m_files->filePath(QStringLiteral("book.xlsx"));
+        m_dialogs->answer(book);
+        type("edtRecordingDays", QStringLiteral("5000")); // not checked here
+
+        control<QPushButton>("btnSaveExcel")->click();
+
+        QCOMPARE(m_dialogs->requests().size(), 1);
+        const FileDialogs::Request& request = m_dialogs->requests().first();
+        QCOMPARE(request.kind, FileDialogs::Request::SaveFile);
+        QCOMPARE(request.proposedPath, kBookName);
+        QCOMPARE(request.defaultSuffix, QStringLiteral("xlsx"));
+        QVERIFY(m_prompts->messages().isEmpty());
+        QVERIFY(ReadAll(book).startsWith("PK"));
+
+        m_dialogs->cancelNext();
+        control<QPushButton>("btnSaveExcel")->click();
+        QCOMPARE(Entries(m_files->path()), QStringList{QStringLiteral("book.xlsx")});
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    void loadProfile_data()
+    {
+        QTest::addColumn<LoadCase>("loadCase");
+        QTest::newRow("the example") << Example;
+        QTest::newRow("a profile of the newer window") << NewerFormat;
+        QTest::newRow("rules stop after rule 2") << RulesStopEarly;
+        QTest::newRow("a threshold that is no number") << BrokenThreshold;
+        QTest::newRow("a missing file") << MissingFile;
+        QTest::newRow("cancelled") << LoadCancelled;
+    }
+    void loadProfile()
+    {
+        QFETCH(LoadCase, loadCase);
+        // Rows 1 to 5 on with values of their own, days 7.
+        type("edtRecordingDays", QStringLiteral("7"));
+        for (int n = 1; n <= 5; ++n) {
+            QTest::mouseClick(control<QCheckBox>(Row("chkAlarm", n)), Qt::LeftButton);
+            type(Row("edtAlarmTemperature", n), QString::number(10 + n));
+            type(Row("edtAlarmTime", n), QString::number(60 * n));
+        }
+        const TIndicatorSettings before = m_window->settings();
+        const QString path = m_files->filePath(QStringLiteral("profile.txt"));
+        QByteArray file = kExampleBytes;
+        if (loadCase == NewerFormat)
+            file = WorkedExampleBytes();
+        if (loadCase == BrokenThreshold)
+            file.replace("-05.5", "-O5.5");
+        if (loadCase != MissingFile)
+            QVERIFY(WriteBytes(path, file));
+        if (loadCase == LoadCancelled)
+            m_dialogs->cancelNext();
+        else
+            m_dialogs->answer(path);
+
+        click("btnSelect");
+
+        QCOMPARE(m_dialogs->requests().size(), 1);
+        const FileDialogs::Request& request = m_dialogs->requests().first();
+        QCOMPARE(request.kind, FileDialogs::Request::OpenFile);
+        QCOMPARE(request.filter, QStringLiteral("Profile(*.txt)"));
+        QCOMPARE(request.defaultSuffix, QStringLiteral("txt"));
+        if (loadCase == LoadCancelled) {
+            QVERIFY(m_prompts->messages().isEmpty());
+            QVERIFY(edit("edtLoadPath")->text().isEmpty());
+            QCOMPARE(Remembered(ConfigKeys::LastProfilePath), kMissing);
+            QCOMPARE(m_window->settings(), before);
+            return;
+        }
+        // Remembered before reading, loaded or not.
+        QCOMPARE(Remembered(ConfigKeys::LastProfilePath), path);
+        QCOMPARE(edit("edtLoadPath")->text(), path);
+        const bool loads = loadCase == Example || loadCase == NewerFormat || loadCase == RulesStopEarly;
+        const QList<ScriptedPrompts::Message> shown = m_prompts->take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text,
+                 loads ? QStringLiteral("Profile load successed!") : QStringLiteral("Profile load failed!"));
+        QCOMPARE(shown[0].caption, kPrompt);
+        QCOMPARE(shown[0].flags, 64);
+        QCOMPARE(shown[0].detail.isEmpty(), loads);
+
+        const TIndicatorSettings after = m_window->settings();
+        if (loadCase == NewerFormat || loadCase == MissingFile) {
+            QCOMPARE(after, before);
+            return;
+        }
+        QCOMPARE(after.RecordingDays, QStringLiteral("1"));
+        QCOMPARE(after.RecordingInterval, QStringLiteral("10"));
+        QCOMPARE(after.DelayedStart, QStringLiteral("0"));
+        const TAlarmRule& first = after.TemperatureAlarms[0];
+        QVERIFY(first.Enabled);
+        QCOMPARE(first.Direction, 0);
+        QCOMPARE(first.Threshold, QStringLiteral("8.0"));
+        QCOMPARE(first.Condition, 0);
+        QCOMPARE(first.AlarmTime, QStringLiteral("30"));
+        QCOMPARE(control<QLabel>("lblAlarmTime1")->text(), QStringLiteral("(30 Minutes)"));
+        const TAlarmRule& second = after.TemperatureAlarms[1];
+        QVERIFY(second.Enabled);
+        QCOMPARE(second.Direction, 1);
+        if (loadCase == BrokenThreshold) {
+            // What came before the fault stays; the rest is as it was.
+            QCOMPARE(second.Threshold, QStringLiteral("12"));
+            QCOMPARE(second.AlarmTime, QStringLiteral("120"));
+        } else {
+            QCOMPARE(second.Threshold, QStringLiteral("-5.5"));
+            QCOMPARE(second.Condition, 1);
+            QCOMPARE(second.AlarmTime, QStringLiteral("1"));
+            QCOMPARE(control<QLabel>("lblAlarmTime2")->text(), QStringLiteral("(1 Time)"));
+        }
+        // Rows the file does not mention keep their switches and values.
+        for (int n = 3; n <= 5; ++n) {
+            QCOMPARE(after.TemperatureAlarms[size_t(n - 1)], before.TemperatureAlarms[size_t(n - 1)]);
+            QVERIFY(control<QCheckBox>(Row("chkAlarm", n))->isChecked());
+        }
+    }
+
+    // Maximising widens the temperature alarm panel to its scroll area;
+    // restoring brings the designed size back.
+    void maximiseAndRestore() { CheckMaximiseAndRestore(m_window); }
+
+    void escapeKeepsAndCloseCloses()
+    {
+        edit("edtRecordingDays")->setFocus(Qt::MouseFocusReason);
+        TypeKeys(m_window, QStringLiteral("<Esc>"));
+        QVERIFY(m_window->isVisible());
+        click("btn1");
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFrmSysConfig)
+#include "test_frmsysconfig.moc"

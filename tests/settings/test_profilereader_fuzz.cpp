@@ -1,0 +1,372 @@
+// SeededRandom configurations written and read back, and damaged profiles read
+// without harm. Fixed seeds: a failure here is reproducible as it stands.
+
+#include "ProfileTestSupport.h"
+#include "SeededRandom.h"
+
+#include "settings/ProfileReader.h"
+#include "settings/SettingsText.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 12, 9), QTime(9, 30), QTimeZone::utc());
+
+// Texts a user could type into a PDF field, with the writer's own keys and
+// marks mixed in to tempt the reader.
+QString RandomText(SeededRandom& r)
+{
+    static const QStringList pieces = {
+        QStringLiteral("logo:"),      QStringLiteral("Device:"),      QStringLiteral("url:"),
+        QStringLiteral("Device ID:"), QStringLiteral(">>"),           QStringLiteral("(C)"),
+        QStringLiteral("Alarm 1:"),   QStringLiteral("collect:"),     QStringLiteral("."),
+        QStringLiteral(" "),          QStringLiteral("\u00e9"),       QStringLiteral("\u20ac"),
+        QStringLiteral("\u0178"),     QStringLiteral("Time format:"),
+    };
+    static const QString letters = QStringLiteral("abcXYZ0129 -/,;!?()[]");
+    QString text;
+    const int parts = r.below(6);
+    for (int i = 0; i < parts; ++i) {
+        if (r.chance(30))
+            text += pieces[r.below(int(pieces.size()))];
+        else
+            text += letters[r.below(int(letters.size()))];
+    }
+    return text;
+}
+
+TAlarmRule RandomRule(SeededRandom& r, bool humidity, bool enabled)
+{
+    TAlarmRule rule;
+    rule.Enabled = enabled;
+    rule.Direction = r.below(2);
+    const int tenths = humidity ? r.between(0, 1000) : r.between(-1480, 2120);
+    rule.Threshold = QString::number(tenths / 10.0);
+    rule.Condition = r.below(2);
+    const int time = r.chance(20) ? r.below(2) : r.between(0, 10000);
+    rule.AlarmTime =
+        time >= 1000 && r.chance(30) ? QLocale(QLocale::English).toString(time) : QString::number(time);
+    return rule;
+}
+
+// A configuration the windows could save (at least one output format, every
+// alarm in the chain complete).
+TIndicatorSettings RandomSettings(SeededRandom& r)
+{
+    TIndicatorSettings s;
+    s.RecordingDays = QString::number(r.between(1, 400));
+    s.RecordingInterval = QString::number(r.between(1, 99));
+    s.DelayEnabled = r.chance(50);
+    s.DelayedStart = QString::number(r.between(0, 999));
+    s.StopMode = r.below(2);
+    s.Language = r.below(2);
+    s.TemperatureUnit = r.below(2);
+    s.ProbeType = r.chance(80) ? 0 : 1;
+    s.TimesOfUse = r.below(2);
+    const int formats = r.between(1, 3);
+    s.OutputPdf = formats & 1;
+    s.OutputCsv = formats & 2;
+    s.PdfShowLogo = r.chance(50);
+    s.PdfShowDevice = r.chance(50);
+    s.PdfShowTimeFormat = r.chance(50);
+    s.PdfShowUrl = r.chance(50);
+    s.PdfShowUsbName = r.chance(50);
+    s.PdfShowDeviceId = r.chance(50);
+    s.PdfShowTripDescription = r.chance(50);
+    s.PdfLogo = RandomText(r);
+    s.PdfDevice = RandomText(r);
+    s.PdfTimeFormat = r.below(2);
+    s.PdfUrl = RandomText(r);
+    s.PdfUsbName = RandomText(r);
+    s.PdfDeviceId = RandomText(r);
+    s.PdfTripDescription = RandomText(r);
+    s.TimeZoneIndex = r.below(kTimeZoneCount);
+    s.CollectTemperature = r.chance(70);
+    s.CollectHumidity = r.chance(50);
+    const int temperatureRules = r.below(9);
+    const int humidityRules = r.below(9);
+    for (int i = 0; i < 8; ++i) {
+        s.TemperatureAlarms[i] = RandomRule(r, false, i < temperatureRules || r.chance(10));
+        s.HumidityAlarms[i] = RandomRule(r, true, i < humidityRules || r.chance(10));
+    }
+    return s;
+}
+
+QList<QByteArray> SplitKeepingEnds(const QByteArray& bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype lf = bytes.indexOf('\n', start);
+        const qsizetype end = lf < 0 ? bytes.size() : lf + 1;
+        lines << bytes.mid(start, end - start);
+        start = end;
+    }
+    return lines;
+}
+
+QByteArray RandomBytes(SeededRandom& r, int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(r.below(256));
+    return bytes;
+}
+
+// One damage of the kinds a profile meets: edited by hand, cut off by a
+// pulled drive, copied through tools that change line ends, or plain noise.
+void Mutate(SeededRandom& r, QByteArray& bytes)
+{
+    static const QList<QByteArray> tokens = {
+        "\r",
+        "\n",
+        "\r\n",
+        ">>",
+        "Alarm 8:",
+        "collect:",
+        "collect:humidity",
+        "(C)",
+        "(F)",
+        "(H)",
+        "Instantly",
+        "Accumulative alarm",
+        "unit:",
+        "output format:",
+        "time zone:",
+        "99999999999",
+        "1e999",
+        "-",
+        ".",
+        "\t\t>>logo:",
+        "Recording days:",
+    };
+    QList<QByteArray> lines = SplitKeepingEnds(bytes);
+    switch (r.below(10)) {
+    case 0: // bit flips
+        for (int i = r.between(1, 8); i > 0 && !bytes.isEmpty(); --i)
+            bytes[r.below(int(bytes.size()))] ^= char(1 << r.below(8));
+        return;
+    case 1: // cut off
+        bytes.truncate(r.below(int(bytes.size()) + 1));
+        return;
+    case 2: // a line twice
+        if (!lines.isEmpty()) {
+            const int i = r.below(int(lines.size()));
+            lines.insert(i, lines[i]);
+        }
+        break;
+    case 3: // a line lost
+        if (!lines.isEmpty())
+            lines.removeAt(r.below(int(lines.size())));
+        break;
+    case 4: // two lines swapped
+        if (lines.size() > 1)
+            lines.swapItemsAt(r.below(int(lines.size())), r.below(int(lines.size())));
+        break;
+    case 5: { // a long line
+        const int size = r.chance(10) ? r.between(10000, 200000) : r.between(100, 2000);
+        const QByteArray fill =
+            r.chance(50) ? RandomBytes(r, size) : tokens[r.below(int(tokens.size()))].repeated(size / 4);
+        lines.insert(r.below(int(lines.size()) + 1), fill + "\r\n");
+        break;
+    }
+    case 6: // noise over a stretch
+        if (!bytes.isEmpty()) {
+            const int at = r.below(int(bytes.size()));
+            bytes.replace(at, r.between(1, 16), RandomBytes(r, r.between(0, 16)));
+        }
+        return;
+    case 7: // a key or mark where it does not belong
+        bytes.insert(r.below(int(bytes.size()) + 1), tokens[r.below(int(tokens.size()))]);
+        return;
+    case 8: // line ends changed
+        if (r.chance(50))
+            bytes.replace("\r", "");
+        else
+            bytes.replace("\n", "\r");
+        return;
+    default: // a run of digits replaced
+        if (!bytes.isEmpty()) {
+            const int at = r.below(int(bytes.size()));
+            int end = at;
+            while (end < bytes.size() && end - at < 20 &&
+                   (std::isdigit(uchar(bytes[end])) || bytes[end] == '.'))
+                ++end;
+            bytes.replace(at, end - at,
+                          r.chance(50) ? QByteArray("4294967296") : QByteArray::number(r.below(100000)));
+        }
+        return;
+    }
+    bytes = lines.join();
+}
+
+ProfileReadResult ReadBytes(const QByteArray& bytes, ProfileTarget& target)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadProfile(buffer, target);
+}
+
+// What every load must respect, whatever the file held. Returns the first
+// broken rule, or an empty string.
+QString CheckCalls(const QStringList& calls, bool ok)
+{
+    static const QList<QRegularExpression> shapes = [] {
+        QList<QRegularExpression> list;
+        for (const char* p :
+             {"resetAlarmPart", "hideAlarmTabs", "applyTemperatureUnit", "resetPdfShowFlags",
+              "showTemperatureTab", "showHumidityTab",
+              // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one pattern, split to fit the line
+              "(setStopMode|setLanguage|setCollectTemperature|setTemperatureUnit|setProbeType|setTimesOfUse|"
+              "setOutputPdf|setOutputCsv|showPdfTimeFormat) [01]",
+              "showPdfText [0-5] .*", "setTimeZoneIndex ([0-9]|[1-3][0-9]|4[0-8])",
+              "setRecordingDays (0|[1-9][0-9]{0,2})", "setRecordingInterval (0|[1-9][0-9]?)",
+              "setDelayedStart (0 0|[1-9][0-9]{0,2} 1)", "enableAlarmRule [TH][1-8]",
+              "(setAlarmDirection|setAlarmCondition) [TH][1-8] [01]",
+              // One decimal below 100, whole numbers from there on.
+              "setAlarmThreshold [TH][1-8] (-?[1-9]?[0-9]\\.[0-9]|-?[1-9][0-9]{2,}\\.0)",
+              "setAlarmTime [TH][1-8] (0|[1-9][0-9]{0,4})"}) {
+            list << QRegularExpression(QRegularExpression::anchoredPattern(QLatin1StringView(p)),
+                                       QRegularExpression::DotMatchesEverythingOption);
+        }
+        return list;
+    }();
+    static const QStringList ruleSteps = {
+        QStringLiteral("enableAlarmRule"), QStringLiteral("setAlarmDirection"),
+        QStringLiteral("setAlarmThreshold"), QStringLiteral("setAlarmCondition"),
+        QStringLiteral("setAlarmTime")};
+
+    if (calls.value(0) != QLatin1StringView("resetAlarmPart"))
+        return QStringLiteral("the alarm part is not reset first");
+    QString lastRule;  // "T3" of the rule being loaded
+    int step = 0;      // how many of its five steps have run
+    int lastOrder = 0; // rules come in ascending order, temperature first
+    for (const QString& call : calls) {
+        bool known = false;
+        for (const QRegularExpression& shape : shapes)
+            known = known || shape.match(call).hasMatch();
+        if (!known)
+            return QStringLiteral("unexpected call: ") + call.left(200);
+
+        const QString name = call.section(QLatin1Char(' '), 0, 0);
+        const qsizetype stepIndex = ruleSteps.indexOf(name);
+        if (stepIndex < 0) {
+            if (step != 0 && step != 5)
+                return QStringLiteral("rule %1 left half loaded before %2").arg(lastRule, call.left(200));
+            continue;
+        }
+        const QString rule = call.section(QLatin1Char(' '), 1, 1);
+        if (stepIndex == 0) {
+            if (step != 0 && step != 5)
+                return QStringLiteral("rule %1 left half loaded").arg(lastRule);
+            const int order = (rule[0] == u'H' ? 10 : 0) + rule.mid(1).toInt();
+            if (order <= lastOrder)
+                return QStringLiteral("rule %1 out of order").arg(rule);
+            lastOrder = order;
+            lastRule = rule;
+            step = 1;
+        } else {
+            if (rule != lastRule || stepIndex != step)
+                return QStringLiteral("rule steps out of order at ") + call;
+            ++step;
+        }
+    }
+    if (ok && step != 0 && step != 5)
+        return QStringLiteral("rule %1 half loaded in a successful load").arg(lastRule);
+    return {};
+}
+
+} // namespace
+
+class TestProfileReaderFuzz : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void randomConfigurationsComeBack();
+    void damagedProfilesAreReadSafely();
+    void noiseIsReadSafely();
+};
+
+void TestProfileReaderFuzz::randomConfigurationsComeBack()
+{
+    SeededRandom r(20251209);
+    for (int i = 0; i < 400; ++i) {
+        const TIndicatorSettings written = RandomSettings(r);
+        const QByteArray bytes = BuildSettingsText(written, kNow);
+
+        RecordingProfileTarget target;
+        const ProfileReadResult result = ReadBytes(bytes, target);
+        QVERIFY2(result.ok, qPrintable(QStringLiteral("case %1: %2\n").arg(i).arg(result.error) +
+                                       QString::fromLatin1(bytes)));
+
+        TIndicatorSettings expected = written;
+        expected.ProbeType = 0; // the windows offer only "In"
+        const QByteArray again = BuildSettingsText(target.settings, kNow);
+        if (again != BuildSettingsText(expected, kNow)) {
+            QFAIL(qPrintable(QStringLiteral("case %1 differs:\n").arg(i) + QString::fromLatin1(bytes) +
+                             QStringLiteral("\n--- read back ---\n") + QString::fromLatin1(again)));
+        }
+        const QString broken = CheckCalls(target.calls, true);
+        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("case %1: %2").arg(i).arg(broken)));
+    }
+}
+
+void TestProfileReaderFuzz::damagedProfilesAreReadSafely()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SeededRandom r(472);
+    int failed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray bytes = BuildSettingsText(RandomSettings(r), kNow);
+        for (int m = r.between(1, 3); m > 0; --m)
+            Mutate(r, bytes);
+
+        RecordingProfileTarget target;
+        const ProfileReadResult result = ReadBytes(bytes, target);
+        failed += result.ok ? 0 : 1;
+        const QString broken = CheckCalls(target.calls, result.ok);
+        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("case %1: %2\n").arg(i).arg(broken) +
+                                              QString::fromLatin1(bytes.left(2000))));
+        QVERIFY2(result.ok || !result.error.isEmpty(),
+                 qPrintable(QStringLiteral("case %1: no reason").arg(i)));
+
+        // From a file the same calls come, in the same order.
+        if (i % 50 == 0) {
+            const QString path = dir.filePath(QStringLiteral("case%1.txt").arg(i));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+            file.close();
+            RecordingProfileTarget fromFile;
+            const ProfileReadResult again = ReadProfile(path, fromFile);
+            QCOMPARE(again.ok, result.ok);
+            QCOMPARE(fromFile.calls, target.calls);
+        }
+    }
+    // Both outcomes were reached: the damage is neither always fatal nor always harmless.
+    QVERIFY2(failed > 100 && failed < 2900, qPrintable(QString::number(failed)));
+}
+
+void TestProfileReaderFuzz::noiseIsReadSafely()
+{
+    SeededRandom r(1252);
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray bytes = RandomBytes(r, r.below(4000));
+        RecordingProfileTarget target;
+        const ProfileReadResult result = ReadBytes(bytes, target);
+        const QString broken = CheckCalls(target.calls, result.ok);
+        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("case %1: %2").arg(i).arg(broken)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestProfileReaderFuzz)
+#include "test_profilereader_fuzz.moc"

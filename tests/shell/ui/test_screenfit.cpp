@@ -1,0 +1,187 @@
+#include "../../accounts/ui/AccountsFixture.h"
+#include "GuiTestHelpers.h"
+#include "ScriptedPrompts.h"
+#include "accounts/ui/FormCheckRight.h"
+#include "accounts/ui/FormManger.h"
+#include "accounts/ui/FrmChangePW.h"
+#include "accounts/ui/LoginForm.h"
+#include "maintenance/ui/ConnectingForm.h"
+#include "maintenance/ui/DbSetForm.h"
+#include "maintenance/ui/FrmDataInit.h"
+#include "maintenance/ui/FrmPrintSet.h"
+#include "older/ui/FrmSysConfig.h"
+#include "settings/ui/ParamConfigFrm.h"
+#include "shell/ui/MainWindow.h"
+#include "upload/ui/UploadToDeviceFrm.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// Every window on the screen it opens on. The test runs on several offscreen
+// screens and scale factors (see tests/shell/CMakeLists.txt): each window must
+// lie inside the screen's available area, open at its designed size where
+// that fits and at the largest size that fits where it does not, and let the
+// operator reach every control, scrolling where the window is smaller than
+// its content.
+class TestScreenFit : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Factory = std::function<QWidget*(QWidget* mainWindow)>;
+
+private:
+    // The scroll areas round a control, innermost first.
+    static QList<QScrollArea*> ScrollAreasAround(QWidget* control, QWidget* window)
+    {
+        QList<QScrollArea*> areas;
+        for (QWidget* w = control->parentWidget(); w && w != window; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w))
+                areas << area;
+        }
+        return areas;
+    }
+
+    // Scrolls the area, as the operator does with its scroll bars, until the
+    // whole control shows (as far as the area is large enough for it).
+    static void ScrollToShow(QScrollArea* area, QWidget* control)
+    {
+        const QRect r(control->mapTo(area->widget(), QPoint(0, 0)), control->size());
+        const QSize view = area->viewport()->size();
+        const auto show = [](QScrollBar* bar, int first, int last, int visible) {
+            if (last - first + 1 <= visible)
+                bar->setValue(qBound(last + 1 - visible, bar->value(), first));
+        };
+        show(area->horizontalScrollBar(), r.left(), r.right(), view.width());
+        show(area->verticalScrollBar(), r.top(), r.bottom(), view.height());
+    }
+
+    // Whether the operator can bring the whole control into view: inside
+    // every viewport round it and inside the window.
+    static bool Reachable(QWidget* control, QWidget* window)
+    {
+        const QList<QScrollArea*> areas = ScrollAreasAround(control, window);
+        for (QScrollArea* area : areas)
+            ScrollToShow(area, control);
+        const QRect own = control->rect();
+        for (QScrollArea* area : areas) {
+            const QRect inViewport(control->mapTo(area->viewport(), QPoint(0, 0)), own.size());
+            if (!area->viewport()->rect().contains(inViewport))
+                return false;
+        }
+        return window->rect().contains(QRect(control->mapTo(window, QPoint(0, 0)), own.size()));
+    }
+
+    static QList<QWidget*> OperatorControls(QWidget* window)
+    {
+        QList<QWidget*> controls;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window) || qobject_cast<QComboBox*>(w->parentWidget()))
+                continue;
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                qobject_cast<QComboBox*>(w))
+                controls << w;
+        }
+        return controls;
+    }
+
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<AccountsFixture> m_fixture;
+    std::unique_ptr<TFrmMain> m_main;
+
+private slots:
+    void init()
+    {
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        m_fixture = std::make_unique<AccountsFixture>();
+        QVERIFY2(m_fixture->error().isEmpty(), qPrintable(m_fixture->error()));
+        m_fixture->signIn(QStringLiteral("001"), QStringLiteral("Administrator"), 1);
+        // The other windows open over the main window, as in the program.
+        m_main = std::make_unique<TFrmMain>();
+        m_main->setGeometry(m_main->screen()->availableGeometry());
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        m_fixture.reset();
+        QVERIFY2(m_prompts->problems().isEmpty(), qPrintable(m_prompts->problems()));
+        m_prompts.reset();
+    }
+
+    void everyWindowFitsItsScreen_data()
+    {
+        QTest::addColumn<Factory>("open");
+        QTest::addColumn<QSize>("designed"); // empty: what the content asks for
+        QTest::newRow("main window") << Factory([](QWidget*) { return new TFrmMain; }) << QSize(1024, 700);
+        QTest::newRow("parameter configuration")
+            << Factory([](QWidget* main) { return new TParamConfigFrm(main); }) << QSize(1296, 654);
+        QTest::newRow("upload to device")
+            << Factory([](QWidget* main) { return new TUploadToDeviceFrm(main); })
+            << QSize(TUploadToDeviceFrm::kClientWidth, TUploadToDeviceFrm::kClientHeight);
+        QTest::newRow("older parameter configuration")
+            << Factory([](QWidget* main) { return new TFrmSysConfig(main); }) << QSize(869, 654);
+        QTest::newRow("login") << Factory([](QWidget*) { return new TLoginForm; }) << QSize(430, 300);
+        QTest::newRow("operators management")
+            << Factory([](QWidget*) { return new TFormManger; }) << QSize(760, 420);
+        QTest::newRow("password change") << Factory([](QWidget*) { return new TFrmChangePW; }) << QSize();
+        QTest::newRow("administrator check")
+            << Factory([](QWidget*) { return new TFormCheckRight; }) << QSize();
+        QTest::newRow("connection settings") << Factory([](QWidget*) { return new TDbSetForm; }) << QSize();
+        QTest::newRow("connecting splash")
+            << Factory([](QWidget*) { return new TConnectingForm; }) << QSize();
+    }
+    void everyWindowFitsItsScreen()
+    {
+        QFETCH(Factory, open);
+        QFETCH(QSize, designed);
+        std::unique_ptr<QWidget> window(open(m_main.get()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("window %1,%2 %3x%4 on %5x%6")
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())
+                                .arg(available.width())
+                                .arg(available.height())));
+        if (designed.isValid()) {
+            // As designed where that fits; filling the area in the direction
+            // where it does not.
+            const QSize frame = window->frameGeometry().size() - window->geometry().size();
+            const QSize expected = designed.boundedTo(available.size() - frame);
+            QCOMPARE(window->size(), expected);
+        }
+        // At its designed size a window shows everything without scrolling.
+        if (!designed.isValid() || window->size() == designed) {
+            for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+                if (area->objectName().startsWith(QLatin1String("scrlbxAlarm")))
+                    continue; // the alarm list scrolls by design
+                QVERIFY(!area->horizontalScrollBar()->isVisible());
+                QVERIFY(!area->verticalScrollBar()->isVisible());
+            }
+        }
+        QStringList unreachable;
+        for (QWidget* control : OperatorControls(window.get())) {
+            if (!Reachable(control, window.get()))
+                unreachable << control->objectName() + QLatin1Char(' ') +
+                                   QString::fromLatin1(control->metaObject()->className());
+        }
+        QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral(", "))));
+    }
+};
+
+QTEST_MAIN(TestScreenFit)
+#include "test_screenfit.moc"
