@@ -9,24 +9,31 @@ function(param_test_environment out screen scale)
     set(${out} "${env}" PARENT_SCOPE)
 endfunction()
 
-# add_param_test(<name> SOURCES <files...>)
+# add_param_test(<name> [SLOW] SOURCES <files...>)
 # One Qt Test executable per module or window, run headless under CTest. As in
 # src/, the folder decides the layer: a test whose sources lie in ui/ drives
-# windows and links paramgui; every other test links the GUI-free core only.
+# windows and links paramgui (label "gui"); every other test links the GUI-free
+# core only (label "core"). SLOW adds the label "slow" to a test that takes
+# more than a few seconds, so `ctest -L core -LE slow` answers at once.
 function(add_param_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "SLOW" "" "SOURCES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     list(FILTER ARG_SOURCES INCLUDE REGEX "^ui/")
     if(ARG_SOURCES)
         target_link_libraries(${name} PRIVATE paramgui paramtestsupport Qt6::Test Qt6::Widgets)
+        set(labels gui)
     else()
         target_link_libraries(${name} PRIVATE paramcore paramtestsupport Qt6::Test)
+        set(labels core)
+    endif()
+    if(ARG_SLOW)
+        list(APPEND labels slow)
     endif()
     add_test(NAME ${name} COMMAND ${name})
     param_test_environment(env 1920x1080 1)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS "${labels}")
 endfunction()
 
 # add_param_screen_runs(<name> <screen>@<scale>...)
@@ -41,6 +48,7 @@ function(add_param_screen_runs name)
         list(GET parts 1 scale)
         add_test(NAME ${name}@${screen}@${scale} COMMAND ${name})
         param_test_environment(env ${screen} ${scale})
-        set_tests_properties(${name}@${screen}@${scale} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+        set_tests_properties(${name}@${screen}@${scale} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300
+                             LABELS "gui;screens")
     endforeach()
 endfunction()

@@ -10,14 +10,14 @@ PACKAGES=(
     qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-odbc
     # ODBC drivers: SQL Server, Data.mdb, and SQLite (the tests' stand-in for SQL Server)
     unixodbc tdsodbc odbc-mdbtools libsqliteodbc
-    libzip-dev libpugixml-dev libsimpleini-dev
+    libzip-dev libpugixml-dev
     xvfb xauth fonts-dejavu-core fonts-wqy-microhei
     # the upload tests make loop drives: FAT like a logger's, ext2 where the kernel has no FAT
     dosfstools e2fsprogs
 )
 for group in "$@"; do
     case "$group" in
-    ci) PACKAGES+=(clang-format clang-tidy dpkg-dev file desktop-file-utils appstream xdotool x11-utils) ;;
+    ci) PACKAGES+=(clang libclang-rt-dev clang-format clang-tidy dpkg-dev file desktop-file-utils appstream xdotool x11-utils) ;;
     screenshots) PACKAGES+=(xdotool x11-utils imagemagick openbox) ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 1 ;;
     esac
