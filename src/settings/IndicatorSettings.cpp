@@ -275,5 +275,8 @@ ValidationResult ValidateSettings(const TIndicatorSettings& s, bool requireOutpu
         return result;
     if (s.CollectHumidity && !CheckAlarmChain(s.HumidityAlarms, SettingsField::Humidity, true, &result))
         return result;
+    if (!s.CollectTemperature && !s.CollectHumidity)
+        return Fault(Field(SettingsField::RecordType),
+                     QStringLiteral("Please choose at least one record type: Temperature or Humidity!"));
     return result;
 }

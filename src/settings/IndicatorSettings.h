@@ -105,6 +105,8 @@ struct SettingsField
         TimeZone,
         AlarmDirection,
         AlarmCondition,
+        // What is recorded: Temperature and Humidity together.
+        RecordType,
     };
     enum Set { Temperature, Humidity };
 
@@ -132,5 +134,7 @@ struct ValidationResult
 // text cannot hold (a choice outside its items or a time zone outside 0 to 48,
 // checked first; not a number, too wide, a PDF text with characters the file
 // cannot carry) fails with a message naming the field, which the caller shows
-// with caption "Prompt" and the information icon.
+// with caption "Prompt" and the information icon. So does a configuration that
+// records neither temperature nor humidity (checked last): its logger would
+// record nothing.
 ValidationResult ValidateSettings(const TIndicatorSettings& settings, bool requireOutputFormat);

@@ -94,8 +94,30 @@ bool ProfileLineSource::next()
     }
     if (!m_error.isEmpty())
         return false;
+    // Random bytes, an image or a document saved in another format: not a
+    // settings text, whatever keys a line might happen to hold.
+    const auto control = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) {
+        const auto byte = static_cast<uchar>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+    });
+    if (control != bytes.cend()) {
+        const QString hex =
+            QString::number(static_cast<uchar>(*control), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        m_error =
+            QStringLiteral("it holds the control character 0x%1, which no settings text holds").arg(hex);
+        return false;
+    }
     m_current = DecodeWindows1252(bytes);
     return true;
+}
+
+bool ProfileLineSource::checkRest()
+{
+    while (!atEnd()) {
+        if (!next())
+            return false;
+    }
+    return m_error.isEmpty();
 }
 
 bool ProfileLineSource::fill()
@@ -116,5 +138,6 @@ bool ProfileLineSource::fill()
         return false;
     }
     m_buffer.resize(got);
+    m_sawBytes = true;
     return true;
 }

@@ -38,9 +38,15 @@ public:
 
     bool atEnd() { return !fill(); }
 
-    // Makes the next line current; false when the device failed or the line
-    // is too long to be a profile line.
+    // Makes the next line current; false when the device failed, or the line
+    // is too long to be a profile line or holds a control character other
+    // than the tab (no settings text holds one).
     bool next();
+    // Reads the lines not read yet, with the same checks; false at the first
+    // that fails them.
+    bool checkRest();
+    // False for an empty file.
+    bool sawBytes() const { return m_sawBytes; }
 
     const QString& current() const { return m_current; }
     int number() const { return m_number; }
@@ -53,6 +59,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     bool m_exhausted = false;
+    bool m_sawBytes = false;
     QString m_current;
     int m_number = 0;
     QString m_error;

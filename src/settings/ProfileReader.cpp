@@ -294,10 +294,16 @@ public:
     ProfileReadResult run()
     {
         ProfileReadResult result;
-        result.ok = walk();
+        // The lines after the last one the walk needs must be text too.
+        result.ok = walk() && m_lines.checkRest();
         if (!result.ok) {
             result.error = m_lines.error().isEmpty() ? m_error : m_lines.error();
             result.line = m_lines.number();
+        } else if (!m_recognised && m_lines.sawBytes()) {
+            // Not a settings text: loading it would leave a configuration that
+            // records nothing. An empty file still loads.
+            result.ok = false;
+            result.error = QStringLiteral("Not one line of the file is a line of a settings text.");
         }
         return result;
     }
@@ -305,7 +311,14 @@ public:
 private:
     bool readLine() { return m_lines.next(); }
     const QString& line() const { return m_lines.current(); }
-    bool has(QLatin1StringView key) const { return line().contains(key); }
+    // Every key asked for is one of a settings text's, so a line that holds
+    // one is recognised as such.
+    bool has(QLatin1StringView key)
+    {
+        const bool found = line().contains(key);
+        m_recognised = m_recognised || found;
+        return found;
+    }
 
     bool fail(const QString& why)
     {
@@ -558,6 +571,7 @@ private:
     ProfileTarget& m_target;
     QString m_temperatureMark; // "(C)" or "(F)" once the unit line has been read
     QString m_error;
+    bool m_recognised = false; // a line with a key of a settings text was read
 };
 
 } // namespace
@@ -580,9 +594,20 @@ ProfileReadResult ReadProfile(const QString& path, ProfileTarget& target)
     return ProfileWalk(file, target).run();
 }
 
-ProfileReadResult ReadProfileAndReport(const QString& path, ProfileTarget& target)
+ProfileReadResult ReadProfileAndReport(const QString& path, ProfileTarget& target,
+                                       const TIndicatorSettings& current)
 {
-    const ProfileReadResult result = ReadProfile(path, target);
+    // A trial load into a copy first: a profile that fails half-way never
+    // reaches the target.
+    TIndicatorSettings trial = current;
+    SettingsProfileTarget trialTarget(trial);
+    ProfileReadResult result = ReadProfile(path, trialTarget);
+    if (result.ok) {
+        result = ReadProfile(path, target);
+        // Only a file changed between the two readings gets here.
+        if (!result.ok)
+            LoadSettings(current, target);
+    }
     ShowPrompt(result.ok ? QStringLiteral("Profile load successed!") : QStringLiteral("Profile load failed!"),
                QStringLiteral("Prompt"), MsgInformation,
                result.ok ? QString() : DescribeProfileFailure(result));

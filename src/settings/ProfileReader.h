@@ -142,7 +142,8 @@ struct ProfileReadResult
     // DescribeProfileFailure).
     QString error;
     // The line (counted from 1) the reader was on when it failed; 0 when the
-    // file could not be opened.
+    // fault is the file's as a whole (it could not be opened, or not one of
+    // its lines is a line of a settings text).
     int line = 0;
 };
 
@@ -150,7 +151,10 @@ struct ProfileReadResult
 // once from the top. Every field changes only when its line is recognised;
 // fields set before a failure keep their new values. The file is closed when
 // the call returns. Takes any file: unreadable content ends in a failure,
-// never in a crash or a hang.
+// never in a crash or a hang. A file that is no settings text fails: a line
+// (also one after those the walk needs) with a control character other than
+// the tab, or, in a file that is not empty, not one line with a key of a
+// settings text. An empty file loads (the alarm part reset, temperature off).
 //
 // The caller writes the path to Config.ini ("Path", "Last Profile Path")
 // before calling, and then shows the outcome exactly once; see
@@ -163,7 +167,11 @@ ProfileReadResult ReadProfile(QIODevice& device, ProfileTarget& target);
 // which line could not be read and why, or why the file could not be opened.
 QString DescribeProfileFailure(const ProfileReadResult& result);
 
-// ReadProfile followed by its one message through ShowPrompt, caption "Prompt",
-// information icon: "Profile load successed!" or "Profile load failed!", the
-// latter with DescribeProfileFailure as its detail.
-ProfileReadResult ReadProfileAndReport(const QString& path, ProfileTarget& target);
+// ReadProfile, whole or not at all, followed by its one message through
+// ShowPrompt, caption "Prompt", information icon: "Profile load successed!" or
+// "Profile load failed!", the latter with DescribeProfileFailure as its
+// detail. current is what the target holds now: the profile is read into a
+// copy of it first, and only a profile that reads to its end reaches the
+// target, so a failed load leaves the target as it was.
+ProfileReadResult ReadProfileAndReport(const QString& path, ProfileTarget& target,
+                                       const TIndicatorSettings& current);

@@ -131,18 +131,33 @@ bool BuildCells(const TIndicatorSettings& settings, WorkbookVariant variant, con
 
 const QString kCaption = QStringLiteral("Prompt");
 
+QString WithNote(const QString& detail, const QString& note)
+{
+    return note.isEmpty() ? detail : detail + QLatin1Char('\n') + note;
+}
+
 // The failure message, with the reason in plain words as its detail.
-WorkbookResult SaveFailed(const QString& reason)
+WorkbookResult SaveFailed(const QString& reason, const QString& note)
 {
     qWarning().noquote() << "Workbook not saved:" << reason;
-    ShowPrompt(QStringLiteral("Save failed!"), kCaption, MsgInformation, reason);
+    ShowPrompt(QStringLiteral("Save failed!"), kCaption, MsgInformation, WithNote(reason, note));
     return WorkbookResult::Failed;
 }
 
 } // namespace
 
+QString ReplaceFilesQuestion(const QStringList& paths)
+{
+    if (paths.size() == 1)
+        return QStringLiteral("A file named '") + paths.constFirst() +
+               QStringLiteral("'already exists in this location. Do you want to replace it?");
+    return QStringLiteral("Files named '%1' already exist in this location. Do you want to replace them?")
+        .arg(paths.join(QStringLiteral("' and '")));
+}
+
 WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const QString& path,
-                                     WorkbookVariant variant)
+                                     WorkbookVariant variant, WorkbookReplace replace,
+                                     const QString& failureNote)
 {
     OoxmlWorkbook book;
     const QString templatePath = AppFilePath(QString::fromLatin1(kWorkbookTemplateName));
@@ -150,25 +165,24 @@ WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const Q
         qWarning().noquote() << "Workbook template not usable:" << book.errorString();
         // The message is the one the program has always shown for a template
         // it cannot use; the detail says what is wrong with it.
-        ShowPrompt(QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed."),
-                   kCaption, MsgError,
-                   QStringLiteral("The workbook template \"%1\" beside the program cannot be used: %2")
-                       .arg(QDir::toNativeSeparators(templatePath), book.errorString()));
+        ShowPrompt(
+            QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed."),
+            kCaption, MsgError,
+            WithNote(QStringLiteral("The workbook template \"%1\" beside the program cannot be used: %2")
+                         .arg(QDir::toNativeSeparators(templatePath), book.errorString()),
+                     failureNote));
         return WorkbookResult::Failed;
     }
 
     QList<CellText> cells;
     QString why;
     if (!BuildCells(settings, variant, NowUtc(), &cells, &why))
-        return SaveFailed(why);
+        return SaveFailed(why, failureNote);
     for (const CellText& cell : cells)
         book.setCellText(cell.row, cell.column, cell.text);
 
-    if (variant == WorkbookVariant::Full && QFileInfo::exists(path)) {
-        const int answer =
-            ShowPrompt(QStringLiteral("A file named '") + path +
-                           QStringLiteral("'already exists in this location. Do you want to replace it?"),
-                       kCaption, MsgYesNoQuestion);
+    if (variant == WorkbookVariant::Full && replace == WorkbookReplace::Ask && QFileInfo::exists(path)) {
+        const int answer = ShowPrompt(ReplaceFilesQuestion({path}), kCaption, MsgYesNoQuestion);
         if (answer != IdYes)
             return WorkbookResult::Declined;
     }
@@ -176,9 +190,10 @@ WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const Q
     const QByteArray bytes = book.save();
     if (bytes.isEmpty())
         return SaveFailed(
-            QStringLiteral("The workbook could not be put together: %1").arg(book.errorString()));
+            QStringLiteral("The workbook could not be put together: %1").arg(book.errorString()),
+            failureNote);
     QString error;
     if (!WriteFileAtomically(path, bytes, &error))
-        return SaveFailed(ExplainWriteFailure(path, bytes.size(), error));
+        return SaveFailed(ExplainWriteFailure(path, bytes.size(), error), failureNote);
     return WorkbookResult::Saved;
 }

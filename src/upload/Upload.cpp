@@ -49,6 +49,13 @@ UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QStri
             return Failed(path, check.reason);
     }
 
+    // The windows check before they call; this keeps any other caller from
+    // putting an incomplete configuration, or one that records nothing, onto a logger.
+    const ValidationResult check = ValidateSettings(settings, false);
+    if (!check.ok)
+        return Failed(path, check.message.isEmpty() ? QStringLiteral("The configuration is incomplete.")
+                                                    : check.message);
+
     const QByteArray bytes = BuildSettingsText(settings, NowUtc());
     const QString sha256 =
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

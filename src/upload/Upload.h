@@ -27,7 +27,8 @@ struct UploadOutcome
 // application directory. A logger is never on one of them.
 QStringList OwnDisks();
 
-// Checks the directory (for LoggerDrive: the root of a drive of its own),
+// Refuses a configuration ValidateSettings refuses (without the output-format
+// requirement). Checks the directory (for LoggerDrive: the root of a drive of its own),
 // builds the settings text for the current clock, writes
 // it as directory/SETTING.txt atomically and reads it back. The directory is
 // never created. On failure an earlier SETTING.txt is left as it was unless

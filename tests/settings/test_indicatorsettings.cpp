@@ -248,6 +248,26 @@ private slots:
                 s.TemperatureAlarms[0].Threshold.clear();
             },
             AlarmField(threshold, T, 1));
+        // A logger that records nothing: named, and checked after everything
+        // else, so a missing value is still reported first.
+        for (const bool require : {true, false}) {
+            fail(
+                require ? "neither temperature nor humidity, save"
+                        : "neither temperature nor humidity, upload",
+                require, [](auto& s) { s.CollectTemperature = false; }, Plain(SettingsField::RecordType),
+                QStringLiteral("Please choose at least one record type: Temperature or Humidity!"));
+        }
+        fail(
+            "neither recorded, blank days first", false,
+            [](auto& s) {
+                s.CollectTemperature = false;
+                s.RecordingDays.clear();
+            },
+            Plain(SettingsField::RecordingDays));
+        pass("humidity only", false, [](auto& s) {
+            s.CollectTemperature = false;
+            s.CollectHumidity = true;
+        });
         pass("humidity not recorded, empty rule", true, [](auto& s) {
             s.HumidityAlarms[0].Enabled = true;
             s.HumidityAlarms[0].AlarmTime.clear();
@@ -335,6 +355,7 @@ private slots:
             AlarmField(threshold, T, 1), notANumber("threshold of temperature alarm 1"));
         pass("threshold minus alone, temperature not recorded", true, [](auto& s) {
             s.CollectTemperature = false;
+            s.CollectHumidity = true;
             EnableRules(s.TemperatureAlarms, 1);
             s.TemperatureAlarms[0].Threshold = QStringLiteral("-");
         });
@@ -392,6 +413,7 @@ private slots:
         });
         pass("alarm time of six digits, temperature not recorded", true, [](auto& s) {
             s.CollectTemperature = false;
+            s.CollectHumidity = true;
             EnableRules(s.TemperatureAlarms, 1);
             s.TemperatureAlarms[0].AlarmTime = QStringLiteral("123456");
         });

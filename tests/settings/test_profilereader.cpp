@@ -1,5 +1,6 @@
 #include "ProfileTestSupport.h"
 #include "ScriptedPrompts.h"
+#include "TestFiles.h"
 #include "WorkedExample.h"
 
 #include "base/Clock.h"
@@ -156,10 +157,12 @@ private slots:
     void pdfTextContainingAnotherKey();
     void windows1252Texts();
     void megabyteLine();
+    void noSettingsLineIsNoProfile_data();
+    void noSettingsLineIsNoProfile();
     void overlongLineFails();
     void readErrorFails();
     void loadSettingsPutsTheWholeRecord();
-    void missingFileFailsWithOneMessage();
+    void failedLoadChangesNothingAndShowsOneMessage();
     void successShowsOneMessage();
 };
 
@@ -595,6 +598,21 @@ void TestProfileReader::failures_data()
         QTest::newRow("no unit line before temperature alarms") << bytes << 16 << e;
     }
     {
+        // Bytes no settings text holds: the file is not one, wherever they are.
+        TIndicatorSettings reset = before;
+        for (TAlarmRule& r : reset.TemperatureAlarms)
+            r.Enabled = false;
+        for (TAlarmRule& r : reset.HumidityAlarms)
+            r.Enabled = false;
+        QTest::newRow("NUL in the first line")
+            << ReplaceLine(example, "Stop mode:automatic", QByteArray("Stop mode:auto\0matic", 20)) << 1
+            << reset;
+        QTest::newRow("escape in the first line")
+            << ReplaceLine(example, "Stop mode:automatic", "Stop mode:\x1b[0mautomatic") << 1 << reset;
+        QTest::newRow("DEL after the last line") << example + "\x7f\r\n" << 22 << loaded;
+        QTest::newRow("end of file mark after the last line") << example + "\x1a" << 22 << loaded;
+    }
+    {
         TIndicatorSettings e = loaded;
         e.TimeZoneIndex = before.TimeZoneIndex;
         QTest::newRow("unknown time zone keeps the index")
@@ -674,11 +692,35 @@ void TestProfileReader::megabyteLine()
     RecordingProfileTarget target;
     QVERIFY(ReadBytes(bytes, target).ok);
     QCOMPARE(target.settings.PdfTripDescription, QString::fromLatin1(text));
+}
 
-    // One line and nothing else: no key anywhere.
-    RecordingProfileTarget single;
-    QVERIFY(ReadBytes(QByteArray(1024 * 1024, 'A'), single).ok);
-    QVERIFY(!single.settings.CollectTemperature);
+void TestProfileReader::noSettingsLineIsNoProfile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("one megabyte line, no key") << QByteArray(1024 * 1024, 'A') << false;
+    QTest::newRow("a letter") << QByteArray("Dear customer,\r\nthe settings follow.\r\n") << false;
+    QTest::newRow("blank lines") << QByteArray("\r\n \r\n\t\r\n") << false;
+    QTest::newRow("an upload with the time line only") << QByteArray("time:25/12/09 17:30:00\r\r\n") << false;
+    // One line of a settings text is enough: the rest keeps its values.
+    // Without unit and output format lines the days line is the seventh.
+    QTest::newRow("the days line alone")
+        << QByteArray("\r\n\r\n\r\n\r\n\r\n\r\nRecording days:030days\r\r\n") << true;
+}
+
+void TestProfileReader::noSettingsLineIsNoProfile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    RecordingProfileTarget target(UsedWindow());
+    const ProfileReadResult result = ReadBytes(bytes, target);
+    QCOMPARE(result.ok, ok);
+    if (!ok) {
+        QCOMPARE(result.line, 0);
+        QCOMPARE(DescribeProfileFailure(result),
+                 QStringLiteral("Not one line of the file is a line of a settings text."));
+    }
 }
 
 void TestProfileReader::overlongLineFails()
@@ -746,26 +788,35 @@ void TestProfileReader::loadSettingsPutsTheWholeRecord()
     QCOMPARE(target.settings, expected);
 }
 
-void TestProfileReader::missingFileFailsWithOneMessage()
+void TestProfileReader::failedLoadChangesNothingAndShowsOneMessage()
 {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
-    RecordingProfileTarget target(UsedWindow());
     const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    const QString broken = dir.filePath(QStringLiteral("broken.txt"));
+    QVERIFY(WriteBytes(
+        broken, ReplaceLine(WorkedExampleBytes(), "Recording days:090days", "Recording days:9x9days")));
+    const QString binary = dir.filePath(QStringLiteral("binary.txt"));
+    QVERIFY(WriteBytes(binary, QByteArray("PK\x03\x04\0\0", 6)));
     const QList<QPair<QString, QString>> cases = {
         {missing, QStringLiteral("The file \"%1\" does not exist.").arg(missing)},
         {dir.path(), QStringLiteral("\"%1\" is a folder, not a profile.").arg(dir.path())},
+        {broken, QStringLiteral("Line 13 of the profile cannot be read: the number of recording days is not "
+                                "a whole number.")},
+        {binary, QStringLiteral("Line 1 of the profile cannot be read: it holds the control character 0x03, "
+                                "which no settings text holds.")},
     };
     for (const auto& [path, why] : cases) {
-        const ProfileReadResult result = ReadProfileAndReport(path, target);
+        RecordingProfileTarget target(UsedWindow());
+        const ProfileReadResult result = ReadProfileAndReport(path, target, UsedWindow());
         QVERIFY(!result.ok);
         QCOMPARE(prompts.take(),
                  QList<ScriptedPrompts::Message>({{QStringLiteral("Profile load failed!"),
                                                    QStringLiteral("Prompt"), MsgInformation.value(), why}}));
+        // Whole or nothing: the target is never touched, not even reset.
+        QCOMPARE(target.calls, QStringList());
+        QCOMPARE(target.settings, UsedWindow());
     }
-    // The alarm part is reset before the file is opened.
-    QCOMPARE(target.calls.first(), QStringLiteral("resetAlarmPart"));
-    QVERIFY(!target.settings.TemperatureAlarms[0].Enabled);
     QVERIFY(prompts.problems().isEmpty());
 }
 
@@ -780,7 +831,7 @@ void TestProfileReader::successShowsOneMessage()
 
     ScriptedPrompts prompts;
     RecordingProfileTarget target;
-    QVERIFY(ReadProfileAndReport(path, target).ok);
+    QVERIFY(ReadProfileAndReport(path, target, TIndicatorSettings()).ok);
     QCOMPARE(prompts.take(),
              QList<ScriptedPrompts::Message>({{QStringLiteral("Profile load successed!"),
                                                QStringLiteral("Prompt"), MsgInformation.value()}}));

@@ -482,6 +482,8 @@ QWidget* TConfigEditor::fieldControl(const SettingsField& field) const
         return rgTimeFormat;
     case SettingsField::TimeZone:
         return cbbTimeZone;
+    case SettingsField::RecordType:
+        return chkTemperature;
     case SettingsField::AlarmThreshold:
     case SettingsField::AlarmTime:
     case SettingsField::AlarmDirection:

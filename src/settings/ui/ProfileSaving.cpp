@@ -7,6 +7,9 @@
 #include "settings/SettingsText.h"
 #include "settings/ui/ConfigEditor.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 const QString kPrompt = QStringLiteral("Prompt");
@@ -46,17 +49,29 @@ void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& 
         QStringLiteral("txt"));
     if (textPath.isEmpty() || RefusedAsProgramFile(textPath))
         return;
-    // Each writer reports its own failure; the flow just ends.
-    if (!WriteSettingsText(settings, textPath, SettingsTextVariant::Profile))
-        return;
-
     const QString bookPath =
         Dialogs().saveFile(parent, QStringLiteral("Save As"), DocumentFilePath(WorkbookName()), QString(),
                            QStringLiteral("xlsx"));
     if (bookPath.isEmpty() || RefusedAsProgramFile(bookPath))
         return;
-    // A declined replace leaves the workbook unwritten: no success to report.
-    if (WriteSettingsWorkbook(settings, bookPath, variant) != WorkbookResult::Saved)
+
+    // Both names first and one question for whatever would be replaced, so
+    // that a profile is never left beside a workbook of another configuration.
+    QStringList existing;
+    for (const QString& path : {textPath, bookPath}) {
+        if (QFileInfo::exists(path) && !existing.contains(path))
+            existing << path;
+    }
+    if (!existing.isEmpty() && ShowPrompt(ReplaceFilesQuestion(existing), kPrompt, MsgYesNoQuestion) != IdYes)
+        return;
+
+    // Each writer reports its own failure; the flow just ends.
+    if (!WriteSettingsText(settings, textPath, SettingsTextVariant::Profile))
+        return;
+    const QString written = QStringLiteral("The settings text \"%1\" was written; the workbook was not.")
+                                .arg(QDir::toNativeSeparators(textPath));
+    if (WriteSettingsWorkbook(settings, bookPath, variant, WorkbookReplace::Confirmed, written) !=
+        WorkbookResult::Saved)
         return;
 
     ShowPrompt(QStringLiteral("Save successed!"), kPrompt, MsgInformation);

@@ -20,9 +20,11 @@ QString FileDateStamp();
 bool RefusedAsProgramFile(const QString& path);
 
 // "Save As Profile": the check with the given incomplete-parameter message,
-// the settings text under a name the operator confirms, then the workbook of
-// the variant under a second confirmed name, then "Save successed!". Each step
-// that fails or is cancelled ends the flow; the writers report their failures.
+// a name for the settings text and one for the workbook of the variant, then,
+// when either file exists, one question before anything is written (No writes
+// neither), the text, the workbook, "Save successed!". A cancelled dialog ends
+// the flow with nothing written; the writers report their failures, and a
+// failed workbook's message says that the text was written.
 void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& incompleteMessage,
                          WorkbookVariant variant);
 

@@ -17,6 +17,7 @@
 #include "widgets/ui/ScreenFit.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
@@ -243,7 +244,7 @@ void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
     if (result.ok) {
         m_editor->load(loaded);
         edtLoadPath->setText(path);
-        m_loadedProfile = path;
+        markLoaded(path);
         return;
     }
     // Not shown as loaded, and not offered again at the next opening.
@@ -259,18 +260,36 @@ void TUploadToDeviceFrm::btnSelectClick()
                                             QStringLiteral("txt"));
     if (path.isEmpty())
         return;
+    const QString shown = edtLoadPath->text();
     edtLoadPath->setText(QDir::toNativeSeparators(path));
-    ReadProfile(edtLoadPath->text());
+    // A profile that does not load leaves the controls as they were, so the
+    // field goes on naming the profile they came from.
+    if (!ReadProfile(edtLoadPath->text()))
+        edtLoadPath->setText(shown);
 }
 
-void TUploadToDeviceFrm::ReadProfile(const QString& path)
+bool TUploadToDeviceFrm::ReadProfile(const QString& path)
 {
     // Remembered first, so that even a profile that fails to load is offered next time.
     RememberPath(ConfigKeys::LastProfilePath, path);
     EditorProfileTarget target(*m_editor);
-    const ProfileReadResult result = ReadProfileAndReport(path, target);
-    // A profile that failed half-way is not the one the controls hold.
-    m_loadedProfile = result.ok ? path : QString();
+    const ProfileReadResult result = ReadProfileAndReport(path, target, m_editor->settings());
+    if (result.ok)
+        markLoaded(path);
+    return result.ok;
+}
+
+void TUploadToDeviceFrm::markLoaded(const QString& path)
+{
+    m_loadedProfile = path;
+    m_loadedSettings = m_editor->settings();
+}
+
+QString TUploadToDeviceFrm::profileOf(const TIndicatorSettings& uploaded) const
+{
+    if (m_loadedProfile.isEmpty() || uploaded == m_loadedSettings)
+        return m_loadedProfile;
+    return m_loadedProfile + QStringLiteral(" (changed)");
 }
 
 void TUploadToDeviceFrm::chooseDeviceDirectory()
@@ -340,7 +359,7 @@ void TUploadToDeviceFrm::btnUploadClick()
 
     const QString directory = edtDevicePath->text();
     const UploadOutcome outcome = UploadSettingsText(*settings, directory, uploadTarget());
-    record(outcome, driveAt(directory));
+    record(outcome, driveAt(directory), *settings);
     // "Upload successed!" only once the file reads back as written.
     ShowPrompt(outcome.ok ? QStringLiteral("Upload successed!") : QStringLiteral("Upload failed!"), kPrompt,
                MsgInformation, outcome.reason);
@@ -383,7 +402,7 @@ void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
 void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
 {
     const UploadOutcome outcome = UploadSettingsText(m_autoSettings, drive.mountPoint, uploadTarget());
-    record(outcome, drive);
+    record(outcome, drive, m_autoSettings);
     (outcome.ok ? m_configured : m_failed) += 1;
     AppendRow(tblAutoLog,
               {TimeText(NowLocal()), drive.displayName(), drive.mountPoint,
@@ -394,7 +413,8 @@ void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
         QStringLiteral("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed));
 }
 
-void TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& drive)
+void TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& drive,
+                                const TIndicatorSettings& uploaded)
 {
     UploadRecord r;
     r.time = NowLocal();
@@ -403,7 +423,7 @@ void TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& d
     r.targetPath = outcome.target;
     r.driveLabel = drive.label;
     r.fsId = drive.fsId;
-    r.profilePath = m_loadedProfile;
+    r.profilePath = profileOf(uploaded);
     r.ok = outcome.ok;
     r.outcome = outcome.ok ? kConfigured : outcome.reason;
     r.sha256 = outcome.sha256;
@@ -466,4 +486,19 @@ void TUploadToDeviceFrm::btnSaveExcelClick()
 void TUploadToDeviceFrm::btn1Click()
 {
     close();
+}
+
+void TUploadToDeviceFrm::closeEvent(QCloseEvent* event)
+{
+    // Closing stops the automatic upload; loggers plugged in afterwards would
+    // silently stay unconfigured, so the operator decides.
+    if (chkAutoUpload->isChecked()) {
+        if (ShowPrompt(QStringLiteral("Automatic upload is on. Stop it and close the window?"), kPrompt,
+                       MsgYesNoQuestion) != IdYes) {
+            event->ignore();
+            return;
+        }
+        chkAutoUpload->setChecked(false);
+    }
+    TEditorWindow::closeEvent(event);
 }

@@ -45,12 +45,16 @@ public:
 
     TConfigEditor* editor() const { return m_editor; }
 
-    // Remembers the path, loads the profile into the editor's controls and
-    // tells the operator the outcome, once.
-    void ReadProfile(const QString& path);
+    // Remembers the path, loads the profile into the editor's controls, whole
+    // or not at all, and tells the operator the outcome, once. False when it
+    // did not load: the controls are as they were.
+    bool ReadProfile(const QString& path);
 
 protected:
     void FormShow() override;
+    // Asks before closing while the automatic upload is on: Yes stops it and
+    // closes, No keeps both.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* buildBottomBar();
@@ -77,9 +81,15 @@ private:
     void refreshDrives();
     void refreshHistory();
     void driveAppeared(const DriveInfo& drive);
-    // Keeps the upload in the history; a history that cannot be written is
-    // shown in the window, never in a box that would stop the next logger.
-    void record(const UploadOutcome& outcome, const DriveInfo& drive);
+    // Keeps the upload of `uploaded` in the history; a history that cannot be
+    // written is shown in the window, never in a box that would stop the next logger.
+    void record(const UploadOutcome& outcome, const DriveInfo& drive, const TIndicatorSettings& uploaded);
+    // The controls now hold the profile at path, as loaded.
+    void markLoaded(const QString& path);
+    // The profile for the history: its path, followed by "(changed)" when
+    // what was uploaded is no longer what the profile loaded; empty when the
+    // controls came from no profile.
+    QString profileOf(const TIndicatorSettings& uploaded) const;
     DriveInfo driveAt(const QString& directory);
     UploadTarget uploadTarget() const;
     void lockForAutoUpload(bool locked);
@@ -103,9 +113,10 @@ private:
 
     std::unique_ptr<DriveSource> m_drives;
     DriveWatch* m_watch = nullptr;
-    QList<DriveInfo> m_driveList;      // as listed in cbbDrives, after its first item
-    TIndicatorSettings m_autoSettings; // what every plugged-in logger gets
-    QString m_loadedProfile;           // the profile the controls came from, if any
+    QList<DriveInfo> m_driveList;        // as listed in cbbDrives, after its first item
+    TIndicatorSettings m_autoSettings;   // what every plugged-in logger gets
+    QString m_loadedProfile;             // the profile the controls came from, if any
+    TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
     int m_configured = 0;
     int m_failed = 0;
 };

@@ -57,7 +57,16 @@ public:
         DeclinedReplace
     };
     Q_ENUM(SaveCase)
-    enum Fault { BlankDays, NoOutputFormat, BlankAlarmTime, OtherTabInFront, HiddenTab, NotANumber };
+    enum Existing { ExistingText = 1, ExistingBook = 2 };
+    enum Fault {
+        BlankDays,
+        NoOutputFormat,
+        BlankAlarmTime,
+        OtherTabInFront,
+        HiddenTab,
+        NotANumber,
+        NothingRecorded
+    };
     Q_ENUM(Fault)
 
 private:
@@ -551,6 +560,7 @@ private slots:
         QTest::newRow("humidity tab in front") << OtherTabInFront << QByteArray("edtAlarmTemperature1");
         QTest::newRow("temperature tab hidden") << HiddenTab << QByteArray();
         QTest::newRow("pasted letters") << NotANumber << QByteArray("edtRecordingInterval");
+        QTest::newRow("neither temperature nor humidity") << NothingRecorded << QByteArray("chkTemperature");
     }
     void failedCheckFocusesTheFieldAndExplains()
     {
@@ -585,6 +595,12 @@ private slots:
             expected = {ValidateSettings(m_window->editor()->settings(), true).message};
             QVERIFY(!expected.first().isEmpty());
             break;
+        case NothingRecorded:
+            // Humidity is off as the window opens; the operator unticks Temperature.
+            QTest::mouseClick(control<QCheckBox>("chkTemperature"), Qt::LeftButton);
+            QVERIFY(!control<QCheckBox>("chkTemperature")->isChecked());
+            expected = {QStringLiteral("Please choose at least one record type: Temperature or Humidity!")};
+            break;
         }
         control<QPushButton>("btnSave")->setFocus();
         QWidget* before = m_window->focusWidget();
@@ -603,46 +619,67 @@ private slots:
     void saveAsProfile_data()
     {
         QTest::addColumn<SaveCase>("saveCase");
-        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("existing");         // ExistingText | ExistingBook, before the click
+        QTest::addColumn<QStringList>("messages"); // {text} and {book} stand for the two paths
         QTest::addColumn<bool>("textWritten");
+        QTest::addColumn<bool>("bookWritten");
         QTest::addColumn<int>("dialogs");
         const QString saved = QStringLiteral("Save successed!");
-        const QString replace = QStringLiteral("A file named '%1'already exists in this location. "
-                                               "Do you want to replace it?");
-        QTest::newRow("saved") << Saved << QStringList{saved} << true << 2;
-        QTest::newRow("replace accepted") << ReplaceAccepted << QStringList{replace, saved} << true << 2;
-        QTest::newRow("text dialog cancelled") << CancelText << QStringList() << false << 1;
+        const QString replaceText = QStringLiteral("A file named '{text}'already exists in this location. "
+                                                   "Do you want to replace it?");
+        const QString replaceBook = QStringLiteral("A file named '{book}'already exists in this location. "
+                                                   "Do you want to replace it?");
+        const QString replaceBoth = QStringLiteral("Files named '{text}' and '{book}' already exist in this "
+                                                   "location. Do you want to replace them?");
+        const int text = ExistingText;
+        const int book = ExistingBook;
+        QTest::newRow("saved") << Saved << 0 << QStringList{saved} << true << true << 2;
+        QTest::newRow("workbook there, replace accepted")
+            << ReplaceAccepted << book << QStringList{replaceBook, saved} << true << true << 2;
+        // Asked before anything is written: No leaves the files as they were.
+        QTest::newRow("workbook there, replace declined")
+            << DeclinedReplace << book << QStringList{replaceBook} << false << false << 2;
+        QTest::newRow("profile there, replace declined")
+            << DeclinedReplace << text << QStringList{replaceText} << false << false << 2;
+        QTest::newRow("profile there, replace accepted")
+            << ReplaceAccepted << text << QStringList{replaceText, saved} << true << true << 2;
+        QTest::newRow("both there, one question, accepted")
+            << ReplaceAccepted << (text | book) << QStringList{replaceBoth, saved} << true << true << 2;
+        QTest::newRow("both there, one question, declined")
+            << DeclinedReplace << (text | book) << QStringList{replaceBoth} << false << false << 2;
+        QTest::newRow("text dialog cancelled") << CancelText << 0 << QStringList() << false << false << 1;
         QTest::newRow("text not writable")
-            << UnwritableText << QStringList{QStringLiteral("Save failed!")} << false << 1;
-        QTest::newRow("workbook dialog cancelled") << CancelWorkbook << QStringList() << true << 2;
+            << UnwritableText << 0 << QStringList{QStringLiteral("Save failed!")} << false << false << 2;
+        // Both names are chosen before anything is written.
+        QTest::newRow("workbook dialog cancelled")
+            << CancelWorkbook << 0 << QStringList() << false << false << 2;
         QTest::newRow("template missing")
-            << MissingTemplate
+            << MissingTemplate << 0
             << QStringList{QStringLiteral(
                    "Unable to connect to Microsoft Excel. Please see if EXCEL is installed.")}
-            << true << 2;
-        QTest::newRow("replace declined") << DeclinedReplace << QStringList{replace} << true << 2;
+            << true << false << 2;
     }
     void saveAsProfile()
     {
         QFETCH(SaveCase, saveCase);
+        QFETCH(int, existing);
         QFETCH(QStringList, messages);
         QFETCH(bool, textWritten);
+        QFETCH(bool, bookWritten);
         QFETCH(int, dialogs);
         if (saveCase != MissingTemplate)
             QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
         QTemporaryDir out;
         const QString textPath = out.filePath(QStringLiteral("profile.txt"));
         const QString bookPath = out.filePath(QStringLiteral("profile.xlsx"));
+        const QByteArray oldText("an older profile");
         const QByteArray oldBook("an older workbook");
-        if (saveCase == ReplaceAccepted || saveCase == DeclinedReplace) {
-            QFile old(bookPath);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write(oldBook);
-        }
-        for (QString& m : messages) {
-            if (m.contains(QLatin1String("%1")))
-                m = m.arg(bookPath);
-        }
+        if (existing & ExistingText)
+            QVERIFY(WriteBytes(textPath, oldText));
+        if (existing & ExistingBook)
+            QVERIFY(WriteBytes(bookPath, oldBook));
+        for (QString& m : messages)
+            m.replace(QLatin1String("{text}"), textPath).replace(QLatin1String("{book}"), bookPath);
         if (saveCase == ReplaceAccepted)
             m_prompts->answer(IdYes);
         if (saveCase == DeclinedReplace)
@@ -653,6 +690,7 @@ private slots:
             break;
         case UnwritableText:
             m_dialogs->answer(out.filePath(QStringLiteral("no such folder/profile.txt")));
+            m_dialogs->answer(bookPath);
             break;
         case CancelWorkbook:
             m_dialogs->answer(textPath);
@@ -675,6 +713,8 @@ private slots:
             QCOMPARE(m.caption, QStringLiteral("Prompt"));
             if (m.text == QLatin1String("Save successed!"))
                 QCOMPARE(m.flags, 64);
+            if (m.text.contains(QLatin1String("replace")))
+                QCOMPARE(m.flags, 36);
             // A failure keeps the program's text and says why in its detail.
             const bool failure =
                 m.text == QLatin1String("Save failed!") || m.text.startsWith(QLatin1String("Unable"));
@@ -684,9 +724,15 @@ private slots:
             QVERIFY2(m_prompts->messages().last().detail.contains(
                          QLatin1String("no such folder\" does not exist")),
                      qPrintable(m_prompts->messages().last().detail));
-        if (saveCase == MissingTemplate)
-            QVERIFY2(m_prompts->messages().last().detail.contains(QLatin1String("workbook template")),
-                     qPrintable(m_prompts->messages().last().detail));
+        if (saveCase == MissingTemplate) {
+            // Only the workbook failed: the message says what was written.
+            const QString detail = m_prompts->messages().last().detail;
+            QVERIFY2(detail.contains(QLatin1String("workbook template")), qPrintable(detail));
+            QVERIFY2(
+                detail.endsWith(QStringLiteral("The settings text \"%1\" was written; the workbook was not.")
+                                    .arg(textPath)),
+                qPrintable(detail));
+        }
         QCOMPARE(m_dialogs->requests().size(), dialogs);
         const FileDialogs::Request& first = m_dialogs->requests().first();
         QCOMPARE(first.kind, FileDialogs::Request::SaveFile);
@@ -701,22 +747,18 @@ private slots:
             QCOMPARE(second.defaultSuffix, QStringLiteral("xlsx"));
         }
 
-        QCOMPARE(QFile::exists(textPath), textWritten);
         if (textWritten)
             QCOMPARE(ReadAll(textPath), BuildSettingsText(settings, NowUtc()));
-        switch (saveCase) {
-        case Saved:
-        case ReplaceAccepted: {
-            const QByteArray book = ReadAll(bookPath);
-            QVERIFY(book.startsWith("PK")); // a zip archive, as every workbook is
-            break;
-        }
-        case DeclinedReplace:
+        else if (existing & ExistingText)
+            QCOMPARE(ReadAll(textPath), oldText);
+        else
+            QVERIFY(!QFile::exists(textPath));
+        if (bookWritten)
+            QVERIFY(ReadAll(bookPath).startsWith("PK")); // a zip archive, as every workbook is
+        else if (existing & ExistingBook)
             QCOMPARE(ReadAll(bookPath), oldBook);
-            break;
-        default:
+        else
             QVERIFY(!QFile::exists(bookPath));
-        }
         QVERIFY(m_window->isVisible());
     }
 
@@ -793,7 +835,8 @@ private slots:
             QStringLiteral("Prompt"), 48};
         QCOMPARE(m_prompts->messages(), QList<ScriptedPrompts::Message>{refused});
         QCOMPARE(m_dialogs->requests().size(), asWorkbook ? 2 : 1);
-        QCOMPARE(QFile::exists(out.filePath(QStringLiteral("profile.txt"))), asWorkbook);
+        // Refused before anything is written, the profile's text included.
+        QVERIFY(!QFile::exists(out.filePath(QStringLiteral("profile.txt"))));
         QCOMPARE(DirEntries(m_appDir->path()), QStringList(before.keys()));
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QVERIFY2(ReadAll(m_appDir->filePath(it.key())) == it.value(), qPrintable(it.key()));

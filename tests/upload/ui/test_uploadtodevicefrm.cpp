@@ -6,6 +6,7 @@
 #include "ScriptedDialogs.h"
 #include "ScriptedDrives.h"
 #include "ScriptedPrompts.h"
+#include "SeededRandom.h"
 #include "TestAppDir.h"
 #include "TestFiles.h"
 #include "WorkedExample.h"
@@ -109,7 +110,17 @@ class TestUploadToDeviceFrm : public QObject
     Q_OBJECT
 
 public:
-    enum LoadCase { Loaded, EmptyFile, MissingFile, BrokenAlarm, Cancelled };
+    enum LoadCase {
+        Loaded,
+        EmptyFile,
+        MissingFile,
+        BrokenAlarm,
+        BrokenDays,
+        RandomBytes,
+        ControlByte,
+        NoSettingsLine,
+        Cancelled
+    };
     Q_ENUM(LoadCase)
     enum Fault { DirectoryRemoved, DirectoryReplacedByFile, ReadOnly, DriveFull };
     Q_ENUM(Fault)
@@ -286,6 +297,11 @@ private slots:
         QTest::newRow("broken half-way")
             << WorkedExampleBytes().replace("Alarm 2:below 02.0(C),", "Alarm 2:below 02.0")
             << QStringLiteral("Line 18 of the profile cannot be read");
+        QTest::newRow("an image") << QByteArray("\x89PNG\r\n\x1a\n")
+                                  << QStringLiteral("control character 0x1A");
+        QTest::newRow("no settings line")
+            << QByteArray("notes\r\n")
+            << QStringLiteral("Not one line of the file is a line of a settings text.");
     }
     void rememberedProfileThatFailsIsNotShown()
     {
@@ -403,10 +419,6 @@ private slots:
             s.OutputCsv = true;
             s.PdfShowLogo = true; // does not count while PDF is off
         });
-        row("neither temperature nor humidity", [](TIndicatorSettings& s) {
-            s.CollectTemperature = false;
-            s.CollectHumidity = false;
-        });
         row("humidity only", [](TIndicatorSettings& s) {
             s.CollectTemperature = false;
             s.CollectHumidity = true;
@@ -518,6 +530,10 @@ private slots:
         QCOMPARE(control<QLabel>("lblAlarm1_HU")->text(), QStringLiteral("RH%"));
     }
 
+    // "Select" loads a profile whole or not at all. A window in use (an
+    // earlier profile, then the operator's own changes) meets each kind of
+    // file; after a failure the editor and the path field hold exactly what
+    // they held, and "Upload To Device" writes that.
     void loadOutcomes_data()
     {
         QTest::addColumn<LoadCase>("loadCase");
@@ -531,6 +547,19 @@ private slots:
             << QStringLiteral(
                    "Line 18 of the profile cannot be read: the threshold of temperature alarm 2 has no "
                    "unit mark.");
+        QTest::newRow("days not a number")
+            << BrokenDays << QStringList{kLoadFailed}
+            << QStringLiteral("Line 13 of the profile cannot be read: the number of recording days is not a "
+                              "whole number.");
+        QTest::newRow("random bytes")
+            << RandomBytes << QStringList{kLoadFailed} << QStringLiteral(", which no settings text holds.");
+        QTest::newRow("a NUL byte after the last alarm")
+            << ControlByte << QStringList{kLoadFailed}
+            << QStringLiteral("Line 22 of the profile cannot be read: it holds the control character 0x00, "
+                              "which no settings text holds.");
+        QTest::newRow("text without one settings line")
+            << NoSettingsLine << QStringList{kLoadFailed}
+            << QStringLiteral("Not one line of the file is a line of a settings text.");
         QTest::newRow("dialog cancelled") << Cancelled << QStringList() << QString();
     }
     void loadOutcomes()
@@ -541,13 +570,23 @@ private slots:
         const QString earlier = m_files->filePath(QStringLiteral("earlier.txt"));
         QVERIFY(WriteBytes(earlier, BuildSettingsText(TIndicatorSettings(), kFirstClock)));
         QVERIFY(Remember(ConfigKeys::LastProfilePath, earlier));
-        reopen();
-        // A window in use: alarms on in both sets.
-        control<QCheckBox>("chkHumidity")->setChecked(true);
-        control<QCheckBox>("chkAlarm1")->setChecked(true);
-        control<QCheckBox>("chkAlarm2")->setChecked(true);
-        control<QCheckBox>("chkAlarm1_HU")->setChecked(true);
-        control<QLineEdit>("edtRecordingDays")->setText(QStringLiteral("5"));
+        QTemporaryDir device;
+        openWithDevice(device.path());
+        // A window in use: alarms on in both sets, other days typed.
+        QTest::mouseClick(control<QCheckBox>("chkHumidity"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>("chkAlarm1"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>("chkAlarm2"), Qt::LeftButton);
+        pages()->setCurrentIndex(pages()->indexOf(control<QWidget>("ts2")));
+        QTest::mouseClick(control<QCheckBox>("chkAlarm1_HU"), Qt::LeftButton);
+        auto* days = control<QLineEdit>("edtRecordingDays");
+        days->setFocus(Qt::MouseFocusReason);
+        days->selectAll();
+        QTest::keyClick(days, Qt::Key_5);
+        const TIndicatorSettings before = settings();
+        QCOMPARE(before.RecordingDays, QStringLiteral("5"));
+        QVERIFY(before.CollectHumidity);
+        QVERIFY(before.TemperatureAlarms[1].Enabled);
+        QVERIFY(before.HumidityAlarms[0].Enabled);
 
         QString profile = m_files->filePath(QStringLiteral("profile.txt"));
         switch (loadCase) {
@@ -560,6 +599,25 @@ private slots:
         case BrokenAlarm:
             QVERIFY(WriteBytes(profile,
                                WorkedExampleBytes().replace("Alarm 2:below 02.0(C),", "Alarm 2:below 02.0")));
+            break;
+        case BrokenDays:
+            QVERIFY(WriteBytes(
+                profile, WorkedExampleBytes().replace("Recording days:090days", "Recording days:9x9days")));
+            break;
+        case RandomBytes: {
+            SeededRandom random(18);
+            QByteArray bytes(3000, '\0');
+            for (char& c : bytes)
+                c = char(random.below(256));
+            QVERIFY(WriteBytes(profile, bytes));
+            break;
+        }
+        case ControlByte:
+            // Every line the reader needs is fine; the fault is after them.
+            QVERIFY(WriteBytes(profile, WorkedExampleBytes() + QByteArray("trailing\0text\r\n", 15)));
+            break;
+        case NoSettingsLine:
+            QVERIFY(WriteBytes(profile, "Dear customer,\r\nplease find the settings attached.\r\n"));
             break;
         default:
             break;
@@ -575,12 +633,13 @@ private slots:
             QCOMPARE(m.flags, 64);
             QVERIFY2(why.isEmpty() ? m.detail.isEmpty() : m.detail.endsWith(why), qPrintable(m.detail));
         }
-        const QString shown = loadCase == Cancelled ? earlier : profile;
-        QCOMPARE(control<QLineEdit>("edtLoadPath")->text(), shown);
-        QCOMPARE(Remembered(ConfigKeys::LastProfilePath), shown);
+        m_prompts->clear();
+        const bool loaded = loadCase == EmptyFile;
+        QCOMPARE(control<QLineEdit>("edtLoadPath")->text(), loaded ? profile : earlier);
+        // Remembered even when it fails, as the program always has.
+        QCOMPARE(Remembered(ConfigKeys::LastProfilePath), loadCase == Cancelled ? earlier : profile);
 
-        switch (loadCase) {
-        case EmptyFile:
+        if (loaded) {
             // Nothing recognised: the alarm part reset, temperature switched off.
             QVERIFY(!control<QCheckBox>("chkTemperature")->isChecked());
             QVERIFY(!control<TRadioGroup>("rgUnit")->isEnabled());
@@ -590,21 +649,25 @@ private slots:
             QVERIFY(!control<QCheckBox>("chkAlarm1")->isChecked());
             QVERIFY(!control<QCheckBox>("chkAlarm2")->isVisible());
             QCOMPARE(m_window->editor()->alarms(SettingsField::Temperature).visibleRows(), 1);
-            QCOMPARE(control<QLineEdit>("edtRecordingDays")->text(), QStringLiteral("5"));
-            break;
-        case BrokenAlarm:
-            // What was read before the fault stays; nothing is rolled back.
-            QCOMPARE(control<QLineEdit>("edtRecordingDays")->text(), QStringLiteral("90"));
-            QVERIFY(control<QCheckBox>("chkAlarm1")->isChecked());
-            QCOMPARE(control<QLineEdit>("edtAlarmTemperature1")->text(), QStringLiteral("8.0"));
-            break;
-        case Cancelled:
-            QVERIFY(control<QCheckBox>("chkAlarm2")->isChecked());
-            QCOMPARE(control<QLineEdit>("edtRecordingDays")->text(), QStringLiteral("5"));
-            break;
-        default:
-            break;
+            QCOMPARE(days->text(), QStringLiteral("5"));
+            // A logger that records nothing is never written.
+            upload();
+            QCOMPARE(m_prompts->texts(),
+                     QStringList{
+                         QStringLiteral("Please choose at least one record type: Temperature or Humidity!")});
+            QCOMPARE(Entries(device.path()), QStringList());
+            return;
         }
+        // Exactly what the window held, as the operator left it.
+        QCOMPARE(settings(), before);
+        QVERIFY(control<QCheckBox>("chkAlarm2")->isChecked());
+        QCOMPARE(m_window->editor()->alarms(SettingsField::Temperature).visibleRows(), 3);
+        QVERIFY(tabShown("ts1"));
+        QVERIFY(tabShown("ts2"));
+        upload();
+        QCOMPARE(m_prompts->texts(), QStringList{kUploaded});
+        QCOMPARE(ReadAll(QDir(device.path()).filePath(QStringLiteral("SETTING.txt"))),
+                 BuildSettingsText(before, kFirstClock));
     }
 
     void firstUseAsksForTheDeviceAndRemembersIt()
@@ -1156,6 +1219,117 @@ private slots:
         QVERIFY(QDir().mkpath(logger));
         m_drives->plug(ScriptedDrives::Drive(logger, QStringLiteral("/dev/sdb1")));
         QCOMPARE(Entries(logger), QStringList());
+    }
+
+    void automaticUploadRefusesAConfigurationThatRecordsNothing()
+    {
+        QTest::mouseClick(control<QCheckBox>("chkTemperature"), Qt::LeftButton);
+        QVERIFY(!control<QCheckBox>("chkTemperature")->isChecked());
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        QCOMPARE(
+            m_prompts->texts(),
+            QStringList{QStringLiteral("Please choose at least one record type: Temperature or Humidity!")});
+        QVERIFY(!control<QCheckBox>("chkAutoUpload")->isChecked());
+        QCOMPARE(m_window->focusWidget(), control<QWidget>("chkTemperature"));
+        const QString logger = m_files->filePath(QStringLiteral("logger"));
+        QVERIFY(QDir().mkpath(logger));
+        m_drives->plug(ScriptedDrives::Drive(logger, QStringLiteral("/dev/sdb1")));
+        QCOMPARE(Entries(logger), QStringList());
+    }
+
+    // Closing the window would stop the automatic upload: the operator is
+    // asked. No keeps the window and the loop; Yes stops the loop and closes.
+    void closingDuringAutomaticUploadAsks()
+    {
+        const QString question = QStringLiteral("Automatic upload is on. Stop it and close the window?");
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        QVERIFY(control<QCheckBox>("chkAutoUpload")->isChecked());
+
+        m_prompts->answer(IdNo);
+        QTest::mouseClick(control<QPushButton>("btn1"), Qt::LeftButton);
+        QCOMPARE(m_prompts->take(),
+                 (QList<ScriptedPrompts::Message>{{question, QStringLiteral("Prompt"), 36}}));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(control<QCheckBox>("chkAutoUpload")->isChecked());
+        const QString first = m_files->filePath(QStringLiteral("first"));
+        QVERIFY(QDir().mkpath(first));
+        m_drives->plug(ScriptedDrives::Drive(first, QStringLiteral("/dev/sdb1")));
+        QCOMPARE(Entries(first), QStringList{QStringLiteral("SETTING.txt")});
+
+        // The frame's close box asks the same.
+        m_prompts->answer(IdYes);
+        QVERIFY(m_window->close());
+        QCOMPARE(m_prompts->texts(), QStringList{question});
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(!control<QCheckBox>("chkAutoUpload")->isChecked());
+        const QString second = m_files->filePath(QStringLiteral("second"));
+        QVERIFY(QDir().mkpath(second));
+        m_drives->plug(ScriptedDrives::Drive(second, QStringLiteral("/dev/sdc1")));
+        QCOMPARE(Entries(second), QStringList());
+
+        // Without the automatic upload the window closes at once.
+        m_prompts->clear();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTest::mouseClick(control<QPushButton>("btn1"), Qt::LeftButton);
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    // The history names the profile the upload came from, and says so when
+    // the operator changed the configuration after loading it.
+    void historyTellsAChangedProfile_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // pressed in the days field after loading
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("as loaded") << QList<int>() << false << false;
+        QTest::newRow("Up in the days field") << QList<int>{Qt::Key_Up} << false << true;
+        QTest::newRow("Up and Down again") << QList<int>{Qt::Key_Up, Qt::Key_Down} << false << false;
+        QTest::newRow("Up, automatic upload") << QList<int>{Qt::Key_Up} << true << true;
+        QTest::newRow("as loaded, automatic upload") << QList<int>() << true << false;
+    }
+    void historyTellsAChangedProfile()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, automatic);
+        QFETCH(bool, changed);
+        const QString logger = m_files->filePath(QStringLiteral("logger"));
+        QVERIFY(QDir().mkpath(logger));
+        openWithDevice(logger);
+        const QString profile = m_files->filePath(QStringLiteral("trip1.txt"));
+        TIndicatorSettings trip;
+        trip.RecordingDays = QStringLiteral("30");
+        QVERIFY(WriteBytes(profile, BuildSettingsText(trip, kFirstClock)));
+        loadProfile(profile);
+        QCOMPARE(m_prompts->texts(), QStringList{kLoaded});
+        m_prompts->clear();
+
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        auto* days = control<QLineEdit>("edtRecordingDays");
+        QTest::mouseClick(days, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), days);
+        for (const int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(days->text(), keys.size() == 1 ? QStringLiteral("31") : QStringLiteral("30"));
+
+        if (automatic) {
+            QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+            QVERIFY(control<QCheckBox>("chkAutoUpload")->isChecked());
+            m_drives->plug(ScriptedDrives::Drive(logger, QStringLiteral("/dev/sdb1")));
+            QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        } else {
+            upload();
+            QCOMPARE(m_prompts->texts(), QStringList{kUploaded});
+        }
+
+        const QByteArray bytes = ReadAll(logger + QStringLiteral("/SETTING.txt"));
+        const QString sha =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        const QString named = changed ? profile + QStringLiteral(" (changed)") : profile;
+        QCOMPARE(history(), QStringList{logger + QStringLiteral("/SETTING.txt|ok|configured|") + sha +
+                                        QLatin1Char('|') + named});
     }
 
     // The same loop with real drives: three FAT filesystems mounted one after
