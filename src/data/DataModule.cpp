@@ -3,6 +3,7 @@
 #include "app/AppDir.h"
 #include "data/AppConfig.h"
 #include "data/AtomicFile.h"
+#include "data/OperatorStore.h"
 #include "data/SiteConfig.h"
 
 #include <QFileInfo>
@@ -78,6 +79,11 @@ bool ConnectSqlite(QString* error)
         db.close();
         return false;
     }
+    probe.finish();
+    // The sign-in guard's tables and limits, added to a database made before
+    // them. A database that cannot be written is opened all the same: every
+    // password check then refuses, saying why.
+    TOperatorStore(db).prepareGuard(nullptr);
     return true;
 }
 

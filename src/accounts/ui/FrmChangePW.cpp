@@ -1,5 +1,6 @@
 #include "FrmChangePW.h"
 
+#include "app/Clock.h"
 #include "app/Prompt.h"
 #include "data/Operator.h"
 #include "data/OperatorStore.h"
@@ -140,18 +141,34 @@ TFrmChangePW::~TFrmChangePW() = default;
 
 bool TFrmChangePW::checkOldPassword()
 {
-    bool matches = false;
-    QString error;
-    if (!TOperatorStore().verifyPassword(CurrentOperator().UserId, TrimAsciiBlanks(edt_OldPW->text()),
-                                         &matches, &error)) {
-        Tell(kFailed + error, MsgError);
+    using Outcome = TSignInResult::Outcome;
+    // Counted as a sign-in is: this window is no way round the lock.
+    const QString id = CurrentOperator().UserId;
+    const TSignInResult check =
+        TOperatorStore().checkPassword(id, TrimAsciiBlanks(edt_OldPW->text()), NowUtc());
+    switch (check.outcome) {
+    case Outcome::SignedIn:
+        return true;
+    case Outcome::Failed:
+        Tell(kFailed + check.error, MsgError);
         return false;
-    }
-    if (!matches) {
+    case Outcome::NotRecorded:
+        ShowPrompt(GuardNotWritableText, kPrompt, MsgError, check.error);
+        return false;
+    case Outcome::Locked:
+        Tell(LockedOutText(id, check.lockedUntil), MsgError);
+        return false;
+    case Outcome::WrongPassword:
+        Tell(check.lockedNow ? LockedOutText(id, check.lockedUntil)
+                             : QStringLiteral("Old password incorrect!"),
+             MsgError);
+        break;
+    case Outcome::UnknownId:
         Tell(QStringLiteral("Old password incorrect!"), MsgError);
-        edt_OldPW->setFocus();
+        break;
     }
-    return matches;
+    edt_OldPW->setFocus();
+    return false;
 }
 
 bool TFrmChangePW::checkNewPassword(const QString& newPassword, const QString& confirmation)
