@@ -97,7 +97,8 @@ TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
     layout->addLayout(right, 1);
 
     setEditing(false);
-    FitToScreen(this, QSize(760, 420));
+    // Tall enough for the lock-out settings below the fields.
+    FitToScreen(this, QSize(760, std::max(420, layout->sizeHint().height())));
 }
 
 TFormManger::~TFormManger() = default;

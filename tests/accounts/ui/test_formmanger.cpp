@@ -108,6 +108,9 @@ private slots:
         auto* failures = Control<QSpinBox>(m_window, "spn_MaxFailedLogins");
         auto* window = Control<QSpinBox>(m_window, "spn_FailureWindowMinutes");
         auto* lock = Control<QSpinBox>(m_window, "spn_LockMinutes");
+        // In sight as the window opens, not scrolled out of it.
+        auto* save = Control<QPushButton>(m_window, "btn_SaveLockout");
+        QVERIFY(m_window->rect().contains(save->mapTo(m_window, save->rect().bottomRight())));
         QCOMPARE((QList<int>{failures->value(), window->value(), lock->value()}), (QList<int>{4, 20, 30}));
 
         // Typed over the selection, as a person does after a triple click.
