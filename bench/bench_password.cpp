@@ -1,7 +1,7 @@
-// One password check at the production iterations: what a sign-in costs the
-// operator, and what each guess costs whoever holds a copy of the database.
-// The iteration count (PasswordHash::kIterations) is chosen so that this
-// stays between 50 and 100 ms on the machines the program runs on.
+// One password check at the production cost (Argon2id, libsodium's
+// interactive limits): what a sign-in costs the operator, and what each guess
+// costs whoever holds a copy of the database. The older PBKDF2 form is timed
+// beside it for comparison.
 #include "accounts/PasswordHash.h"
 
 #include <QElapsedTimer>
@@ -18,7 +18,7 @@ class BenchPassword : public QObject
 private slots:
     void verify()
     {
-        const QString stored = PasswordHash::Hash(QStringLiteral("Secret1"), PasswordHash::kIterations);
+        const QString stored = PasswordHash::Hash(QStringLiteral("Secret1"));
         bool matches = false;
         QBENCHMARK
         {
@@ -32,7 +32,7 @@ private slots:
     // say what one check costs undisturbed.
     void verifyUndisturbed()
     {
-        const QString stored = PasswordHash::Hash(QStringLiteral("Secret1"), PasswordHash::kIterations);
+        const QString stored = PasswordHash::Hash(QStringLiteral("Secret1"));
         constexpr int kRuns = 20;
         qint64 fastest = std::numeric_limits<qint64>::max();
         const std::clock_t cpuStart = std::clock();
@@ -43,8 +43,10 @@ private slots:
             fastest = std::min(fastest, timer.nsecsElapsed());
         }
         const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC / kRuns;
-        qInfo("one check at %d iterations: %.1f ms of processor time, fastest %.1f ms on the clock",
-              PasswordHash::kIterations, cpuMs, double(fastest) / 1e6);
+        const PasswordHash::Cost cost = PasswordHash::CurrentCost();
+        qInfo("one Argon2id check (%llu passes over %zu MiB): %.1f ms of processor time, fastest %.1f ms on "
+              "the clock",
+              cost.passes, cost.memoryBytes / (1024 * 1024), cpuMs, double(fastest) / 1e6);
     }
 
     void hash()
@@ -52,9 +54,21 @@ private slots:
         QString stored;
         QBENCHMARK
         {
-            stored = PasswordHash::Hash(QStringLiteral("Secret1"), PasswordHash::kIterations);
+            stored = PasswordHash::Hash(QStringLiteral("Secret1"));
         }
-        QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$")));
+        QVERIFY(stored.startsWith(QStringLiteral("$argon2id$")));
+    }
+
+    // The form of the previous version (PBKDF2-SHA-256, 45,000 iterations).
+    void verifyOlderForm()
+    {
+        const QString stored = PasswordHash::HashPbkdf2(QStringLiteral("Secret1"), 45000);
+        bool matches = false;
+        QBENCHMARK
+        {
+            matches = PasswordHash::Verify(QStringLiteral("Secret1"), stored);
+        }
+        QVERIFY(matches);
     }
 };
 

@@ -1,7 +1,8 @@
 # A Debian package of what `cmake --install` puts in place: `cpack -G DEB` in
 # the build folder writes paramconfig_<version>_<arch>.deb. dpkg-shlibdeps
 # finds the libraries the program links; the Qt plugin it loads at run time
-# (the SQLite driver) is named here.
+# (the SQLite driver) is named here, and libsodium (the password hashes), which
+# the package must never be installed without.
 set(CPACK_PACKAGE_NAME ${PARAM_PROGRAM})
 set(CPACK_PACKAGE_VENDOR "ParamConfig")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Parameter configuration software for USB data loggers")
@@ -17,7 +18,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libsodium23")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, fonts-dejavu-core")
 # ODBC reaches the database servers of modes 0 and 1; Wayland sessions run the
 # program natively with Qt's Wayland plugin (otherwise through XWayland).

@@ -10,7 +10,7 @@ PACKAGES=(
     qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-odbc
     # ODBC drivers: SQL Server, Data.mdb, and SQLite (the tests' stand-in for SQL Server)
     unixodbc tdsodbc odbc-mdbtools libsqliteodbc
-    libzip-dev libpugixml-dev
+    libzip-dev libpugixml-dev libsodium-dev
     xvfb xauth fonts-dejavu-core fonts-wqy-microhei
     # the upload tests make loop drives: FAT like a logger's, ext2 where the kernel has no FAT
     dosfstools e2fsprogs

@@ -7,7 +7,7 @@ struct TOperatorRecord;
 // The operator logged in for this run; empty until a login succeeds and never
 // cleared afterwards. Texts are trimmed and cut to the capacity noted.
 // The password is not kept: whatever needs it is checked against the stored
-// hash (TOperatorStore::verifyPassword).
+// hash (TOperatorStore::checkPassword).
 struct TCurrentOperator
 {
     int RoleType = 0; // 1 = administrator, 2 = operator

@@ -57,12 +57,28 @@ TOperatorRecord RecordFrom(const QSqlRecord& row)
     return record;
 }
 
+bool PolicyValueUsable(int value)
+{
+    return value >= kMinLoginPolicyValue && value <= kMaxLoginPolicyValue;
+}
+
 int PolicyValue(const QString& key, int defaultValue)
 {
     bool numeric = false;
     const int value =
         TrimAsciiBlanks(ReadConfigString(QStringLiteral("Security"), key, QString())).toInt(&numeric);
-    return numeric && value >= 1 && value <= 10000 ? value : defaultValue;
+    return numeric && PolicyValueUsable(value) ? value : defaultValue;
+}
+
+// The stored form of a new password; false (and why) when it could not be made.
+bool HashFor(const QString& password, QString* stored, QString* error)
+{
+    *stored = PasswordHash::Hash(password);
+    if (stored->isNull()) {
+        Fail(error, QStringLiteral("the password could not be hashed (not enough memory)"));
+        return false;
+    }
+    return true;
 }
 
 // Overwritten values are zeroed in the file, not left in its free space: a
@@ -98,7 +114,7 @@ bool PasswordCanBeTyped(const QString& password)
     return true;
 }
 
-TLoginPolicy ReadLoginPolicy()
+TLoginPolicy LoginPolicySeed()
 {
     const TLoginPolicy defaults;
     TLoginPolicy policy;
@@ -106,6 +122,13 @@ TLoginPolicy ReadLoginPolicy()
     policy.WindowMinutes = PolicyValue(QStringLiteral("FailureWindowMinutes"), defaults.WindowMinutes);
     policy.LockMinutes = PolicyValue(QStringLiteral("LockMinutes"), defaults.LockMinutes);
     return policy;
+}
+
+QString LockedOutText(const QString& id, const QDateTime& untilUtc)
+{
+    return QStringLiteral(
+               "Operator ID %1 is locked after too many wrong passwords. Please try again after %2!")
+        .arg(id, untilUtc.toLocalTime().toString(QStringLiteral("HH:mm")));
 }
 
 QString DescribeSqlError(const QSqlError& error)
@@ -201,63 +224,99 @@ bool TOperatorStore::storedPassword(const QString& id, std::optional<QString>* s
     return true;
 }
 
-TSignInResult TOperatorStore::signIn(const QString& id, const QString& password, const TLoginPolicy& policy,
-                                     const QDateTime& nowUtc)
+TSignInResult TOperatorStore::signIn(const QString& id, const QString& password, const QDateTime& nowUtc)
 {
     TSignInResult result;
     std::optional<TOperatorRecord> account;
-    std::optional<QString> stored;
-    if (!findOperator(id, &account, &result.error) || !storedPassword(id, &stored, &result.error))
+    if (!findOperator(id, &account, &result.error))
         return result;
-    if (!account || !stored) {
+    if (!account) {
         result.outcome = TSignInResult::Outcome::UnknownId;
         return result;
     }
-    std::optional<QDateTime> until;
-    if (!lockedUntil(id, nowUtc, &until, &result.error))
+    std::optional<QString> stored;
+    result = check(id, password, nowUtc, &stored);
+    if (result.outcome != TSignInResult::Outcome::SignedIn)
         return result;
-    if (until) {
-        result.outcome = TSignInResult::Outcome::Locked;
-        result.lockedUntil = *until;
-        return result;
-    }
-    if (!PasswordHash::Verify(password, *stored)) {
-        if (countFailure(id, policy, nowUtc, &result))
-            result.outcome = TSignInResult::Outcome::WrongPassword;
-        return result;
-    }
 
-    result.outcome = TSignInResult::Outcome::SignedIn;
     result.record = *account;
     // An account without a password (written so by an earlier version) is as open as one with a default.
     result.mustChangePassword = IsDefaultPassword(password) || password.isEmpty();
-    if (!clearGuard(id, &result.error))
-        return result;
-    if (PasswordHash::NeedsRehash(*stored) && EraseOverwritten(m_db, &result.error)) {
+    QString rehashed;
+    if (PasswordHash::NeedsRehash(*stored) && HashFor(password, &rehashed, &result.error) &&
+        EraseOverwritten(m_db, &result.error)) {
         // Only the value just checked is replaced, never one changed meanwhile.
         QSqlQuery query(m_db);
         Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ? and PassWord = ?"),
-            {PasswordHash::Hash(password), id, *stored}, &result.error);
+            {rehashed, id, *stored}, &result.error);
     }
     return result;
 }
 
-bool TOperatorStore::verifyPassword(const QString& id, const QString& password, bool* matches,
-                                    QString* error) const
+TSignInResult TOperatorStore::checkPassword(const QString& id, const QString& password,
+                                            const QDateTime& nowUtc)
 {
     std::optional<QString> stored;
-    if (!storedPassword(id, &stored, error))
-        return false;
-    *matches = stored && PasswordHash::Verify(password, *stored);
-    return true;
+    return check(id, password, nowUtc, &stored);
+}
+
+TSignInResult TOperatorStore::check(const QString& id, const QString& password, const QDateTime& nowUtc,
+                                    std::optional<QString>* stored)
+{
+    using Outcome = TSignInResult::Outcome;
+    TSignInResult result;
+    if (!storedPassword(id, stored, &result.error))
+        return result;
+    if (!*stored) {
+        result.outcome = Outcome::UnknownId;
+        return result;
+    }
+    // One transaction that holds the write lock from its start: the guard's
+    // reading and counting are not interleaved with another program's.
+    if (!begin(&result.error)) {
+        result.outcome = Outcome::NotRecorded;
+        return result;
+    }
+    TLoginPolicy policy;
+    std::optional<QDateTime> until;
+    const bool ready = prepareGuard(&result.error) && loginPolicy(&policy, &result.error) &&
+                       lockedUntil(id, nowUtc, &until, &result.error);
+    if (ready && until) {
+        Abandon(m_db, &result.error);
+        result.error.clear();
+        result.outcome = Outcome::Locked;
+        result.lockedUntil = *until;
+        return result;
+    }
+    // Counted as wrong before the password is looked at: a check whose
+    // failure could not be counted is never made.
+    QSqlQuery query(m_db);
+    if (!ready || !Run(query, QStringLiteral("insert into LoginFailures (UserId, FailedAt) values (?, ?)"),
+                       {id, nowUtc.toSecsSinceEpoch()}, &result.error)) {
+        Abandon(m_db, &result.error);
+        result.outcome = Outcome::NotRecorded;
+        return result;
+    }
+    const bool right = PasswordHash::Verify(password, **stored);
+    if (!countAttempt(id, right, policy, nowUtc, &result) || !commit(&result.error)) {
+        // Whether the password was right is not told.
+        Abandon(m_db, &result.error);
+        result.outcome = Outcome::NotRecorded;
+        result.lockedNow = false;
+        result.lockedUntil = QDateTime();
+        return result;
+    }
+    result.outcome = right ? Outcome::SignedIn : Outcome::WrongPassword;
+    return result;
 }
 
 bool TOperatorStore::setPassword(const QString& id, const QString& password, QString* error)
 {
     QSqlQuery query(m_db);
-    if (!EraseOverwritten(m_db, error) ||
-        !Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"),
-             {PasswordHash::Hash(password), id}, error))
+    QString stored;
+    if (!HashFor(password, &stored, error) || !EraseOverwritten(m_db, error) ||
+        !Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"), {stored, id},
+             error))
         return false;
     if (query.numRowsAffected() == 0) {
         Fail(error, QStringLiteral("Operator ID %1 does not exist.").arg(id));
@@ -280,6 +339,18 @@ bool TOperatorStore::guardTablesExist(bool* exist, QString* error) const
     return true;
 }
 
+bool TOperatorStore::policyTableExists(bool* exist, QString* error) const
+{
+    QSqlQuery query(m_db);
+    if (!Run(query,
+             QStringLiteral(
+                 "select count(*) from sqlite_master where type = 'table' and name = 'LoginPolicy'"),
+             {}, error))
+        return false;
+    *exist = query.next() && query.value(0).toInt() == 1;
+    return true;
+}
+
 bool TOperatorStore::createGuardTables(QString* error)
 {
     // The same definitions as resources/schema.sql, for databases made before.
@@ -288,6 +359,9 @@ bool TOperatorStore::createGuardTables(QString* error)
                        "FailedAt INTEGER NOT NULL)"),
         QStringLiteral("create table if not exists LoginLocks (UserId TEXT NOT NULL PRIMARY KEY, "
                        "LockedUntil INTEGER NOT NULL)"),
+        QStringLiteral("create table if not exists LoginPolicy (Id INTEGER NOT NULL PRIMARY KEY "
+                       "CHECK (Id = 1), MaxFailedLogins INTEGER NOT NULL, FailureWindowMinutes INTEGER "
+                       "NOT NULL, LockMinutes INTEGER NOT NULL)"),
     };
     for (const QString& sql : statements) {
         QSqlQuery query(m_db);
@@ -317,45 +391,115 @@ bool TOperatorStore::lockedUntil(const QString& id, const QDateTime& nowUtc, std
     return true;
 }
 
-bool TOperatorStore::countFailure(const QString& id, const TLoginPolicy& policy, const QDateTime& nowUtc,
-                                  TSignInResult* result)
+bool TOperatorStore::begin(QString* error)
+{
+    QSqlQuery query(m_db);
+    return Run(query, QStringLiteral("begin immediate"), {}, error);
+}
+
+bool TOperatorStore::commit(QString* error)
+{
+    if (m_db.commit())
+        return true;
+    Fail(error, DescribeSqlError(m_db.lastError()));
+    return false;
+}
+
+bool TOperatorStore::prepareGuard(QString* error)
+{
+    bool guard = false;
+    bool policy = false;
+    if (!guardTablesExist(&guard, error) || !policyTableExists(&policy, error) ||
+        (!(guard && policy) && !createGuardTables(error)))
+        return false;
+    QSqlQuery query(m_db);
+    if (!Run(query, QStringLiteral("select count(*) from LoginPolicy"), {}, error))
+        return false;
+    const bool seeded = query.next() && query.value(0).toInt() > 0;
+    query.finish();
+    if (seeded)
+        return true;
+    const TLoginPolicy seed = LoginPolicySeed();
+    return Run(query,
+               QStringLiteral("insert or ignore into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
+                              "LockMinutes) values (1, ?, ?, ?)"),
+               {seed.MaxFailures, seed.WindowMinutes, seed.LockMinutes}, error);
+}
+
+bool TOperatorStore::loginPolicy(TLoginPolicy* policy, QString* error) const
+{
+    bool exist = false;
+    if (!policyTableExists(&exist, error))
+        return false;
+    *policy = LoginPolicySeed();
+    if (!exist)
+        return true;
+    QSqlQuery query(m_db);
+    if (!Run(query,
+             QStringLiteral("select MaxFailedLogins, FailureWindowMinutes, LockMinutes from LoginPolicy "
+                            "where Id = 1"),
+             {}, error))
+        return false;
+    if (!query.next())
+        return true;
+    const TLoginPolicy defaults;
+    const auto value = [&query](int column, int defaultValue) {
+        bool numeric = false;
+        const int stored = query.value(column).toInt(&numeric);
+        return numeric && PolicyValueUsable(stored) ? stored : defaultValue;
+    };
+    policy->MaxFailures = value(0, defaults.MaxFailures);
+    policy->WindowMinutes = value(1, defaults.WindowMinutes);
+    policy->LockMinutes = value(2, defaults.LockMinutes);
+    return true;
+}
+
+bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
+{
+    for (const int value : {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}) {
+        if (!PolicyValueUsable(value)) {
+            Fail(error, QStringLiteral("Each lock-out value must be a whole number from %1 to %2.")
+                            .arg(kMinLoginPolicyValue)
+                            .arg(kMaxLoginPolicyValue));
+            return false;
+        }
+    }
+    bool exist = false;
+    QSqlQuery query(m_db);
+    return policyTableExists(&exist, error) && (exist || createGuardTables(error)) &&
+           Run(query,
+               QStringLiteral(
+                   "insert or replace into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
+                   "LockMinutes) values (1, ?, ?, ?)"),
+               {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}, error);
+}
+
+bool TOperatorStore::countAttempt(const QString& id, bool right, const TLoginPolicy& policy,
+                                  const QDateTime& nowUtc, TSignInResult* result)
 {
     QString* error = &result->error;
-    if (!createGuardTables(error))
-        return false;
-    if (!m_db.transaction()) {
-        Fail(error, DescribeSqlError(m_db.lastError()));
-        return false;
-    }
+    QSqlQuery query(m_db);
+    if (right)
+        return clearGuard(id, error);
     const qint64 now = nowUtc.toSecsSinceEpoch();
     const qint64 windowStart = now - qint64(policy.WindowMinutes) * 60;
-    QSqlQuery query(m_db);
-    bool ok = Run(query, QStringLiteral("delete from LoginFailures where UserId = ? and FailedAt <= ?"),
-                  {id, windowStart}, error) &&
-              Run(query, QStringLiteral("insert into LoginFailures (UserId, FailedAt) values (?, ?)"),
-                  {id, now}, error) &&
-              Run(query, QStringLiteral("select count(*) from LoginFailures where UserId = ?"), {id}, error);
-    const int failures = ok && query.next() ? query.value(0).toInt() : 0;
+    if (!Run(query, QStringLiteral("delete from LoginFailures where UserId = ? and FailedAt <= ?"),
+             {id, windowStart}, error) ||
+        !Run(query, QStringLiteral("select count(*) from LoginFailures where UserId = ?"), {id}, error))
+        return false;
+    const int failures = query.next() ? query.value(0).toInt() : 0;
     query.finish();
-    if (ok && failures >= policy.MaxFailures) {
-        // Locked: the count starts afresh once the lock has run out.
-        const qint64 end = now + qint64(policy.LockMinutes) * 60;
-        ok = Run(query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id}, error) &&
-             Run(query,
-                 QStringLiteral("insert or replace into LoginLocks (UserId, LockedUntil) values (?, ?)"),
-                 {id, end}, error);
-        result->lockedNow = ok;
-        result->lockedUntil = QDateTime::fromSecsSinceEpoch(end, Qt::UTC);
-    }
-    if (ok && !m_db.commit()) {
-        Fail(error, DescribeSqlError(m_db.lastError()));
-        ok = false;
-    }
-    if (!ok) {
-        Abandon(m_db, error);
-        result->lockedNow = false;
-    }
-    return ok;
+    if (failures < policy.MaxFailures)
+        return true;
+    // Locked: the count starts afresh once the lock has run out.
+    const qint64 end = now + qint64(policy.LockMinutes) * 60;
+    if (!Run(query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id}, error) ||
+        !Run(query, QStringLiteral("insert or replace into LoginLocks (UserId, LockedUntil) values (?, ?)"),
+             {id, end}, error))
+        return false;
+    result->lockedNow = true;
+    result->lockedUntil = QDateTime::fromSecsSinceEpoch(end, Qt::UTC);
+    return true;
 }
 
 bool TOperatorStore::clearGuard(const QString& id, QString* error)
@@ -412,16 +556,25 @@ bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) 
 
 bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& password, QString* error)
 {
+    QString stored;
+    if (!HashFor(password, &stored, error) || !begin(error))
+        return false;
     QSqlQuery query(m_db);
     // An ID is proposed again once the highest one has been deleted: whatever
-    // the guard still holds for it belonged to the old account.
-    return clearGuard(record.UserId, error) &&
-           Run(query,
-               QStringLiteral("insert into Operators (UserName, DepName, DepId, PassWord, Mobile, RoleType, "
-                              "UserId) values (?, ?, ?, ?, ?, ?, ?)"),
-               {record.UserName, record.DepName, record.DepId, PasswordHash::Hash(password), record.Mobile,
-                record.RoleType, record.UserId},
-               error);
+    // the guard still holds for it belonged to the old account. Cleared only
+    // once the account is in: an add that fails (the ID taken meanwhile)
+    // leaves that account's lock in place.
+    if (!Run(query,
+             QStringLiteral("insert into Operators (UserName, DepName, DepId, PassWord, Mobile, RoleType, "
+                            "UserId) values (?, ?, ?, ?, ?, ?, ?)"),
+             {record.UserName, record.DepName, record.DepId, stored, record.Mobile, record.RoleType,
+              record.UserId},
+             error) ||
+        !clearGuard(record.UserId, error) || !commit(error)) {
+        Abandon(m_db, error);
+        return false;
+    }
+    return true;
 }
 
 bool TOperatorStore::updateOperator(const TOperatorRecord& record, bool* found, QString* error)
@@ -474,8 +627,10 @@ bool TOperatorStore::hashPlainPasswords(int* rewritten, QString* error)
     }
     for (const auto& [id, stored] : plain) {
         QSqlQuery query(m_db);
-        if (!Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ? and PassWord = ?"),
-                 {PasswordHash::Hash(stored), id, stored}, error))
+        QString hashed;
+        if (!HashFor(stored, &hashed, error) ||
+            !Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ? and PassWord = ?"),
+                 {hashed, id, stored}, error))
             return false;
         *rewritten += query.numRowsAffected();
     }

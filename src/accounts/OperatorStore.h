@@ -36,18 +36,31 @@ bool IsDefaultPassword(const QString& password);
 bool PasswordCanBeTyped(const QString& password);
 
 // Limits on guessing: MaxFailures wrong passwords for one ID within
-// WindowMinutes lock that ID for LockMinutes.
+// WindowMinutes lock that ID for LockMinutes. They live with the accounts, in
+// the database's one LoginPolicy row, which an administrator sets in the
+// operators window; each value is a whole number from 1 to 10000.
 struct TLoginPolicy
 {
     int MaxFailures = 5;
     int WindowMinutes = 15;
     int LockMinutes = 15;
 };
+inline constexpr int kMinLoginPolicyValue = 1;
+inline constexpr int kMaxLoginPolicyValue = 10000;
 
-// The limits of Config.ini, section Security (keys MaxFailedLogins,
-// FailureWindowMinutes, LockMinutes); a missing key, or a value that is not a
-// whole number from 1 to 10000, takes the default.
-TLoginPolicy ReadLoginPolicy();
+// The limits a database without a LoginPolicy row starts with: Config.ini,
+// section Security (keys MaxFailedLogins, FailureWindowMinutes, LockMinutes);
+// a missing key, or a value that is not a whole number from 1 to 10000, takes
+// the default. Once the row is there the file plays no part.
+TLoginPolicy LoginPolicySeed();
+
+// What a refused check says when the attempt could not be counted.
+inline const QString GuardNotWritableText =
+    QStringLiteral("The database cannot be written, so the attempt cannot be counted: the password is not "
+                   "checked. Please contact your system administrator!");
+
+// What a refused check says about a locked ID (untilUtc shown in local time).
+QString LockedOutText(const QString& id, const QDateTime& untilUtc);
 
 // What a sign-in attempt came to.
 struct TSignInResult
@@ -57,7 +70,9 @@ struct TSignInResult
         UnknownId,     // no operator has this ID
         Locked,        // locked until lockedUntil; the password was not checked
         WrongPassword, // counted; lockedNow when this one locked the ID
-        Failed         // the database could not be read or written: error
+        NotRecorded,   // the attempt could not be counted (the database cannot be
+                       // written): refused whatever the password; error says why
+        Failed         // the database could not be read: error
     };
     Outcome outcome = Outcome::Failed;
     TOperatorRecord record;
@@ -105,9 +120,12 @@ private:
 // it succeeded and, when not, why: the database's message, with a missing
 // table named as such ("the database has no table Operators").
 //
-// Passwords are stored hashed (accounts/PasswordHash.h). The guard keeps wrong
-// passwords and locks in two tables of its own, LoginFailures and LoginLocks,
-// which it adds to a database made before they existed.
+// Passwords are stored hashed (accounts/PasswordHash.h). The sign-in guard keeps
+// wrong passwords and locks in two tables of its own, LoginFailures and
+// LoginLocks, and its limits in LoginPolicy; it adds them to a database made
+// before they existed. Every check of an account's password (sign-in,
+// password change, administrator check) goes through the guard, and none is
+// made that the guard cannot count.
 class TOperatorStore
 {
 public:
@@ -122,20 +140,33 @@ public:
     bool findIdByName(const QString& name, QString* id, QString* error) const;
 
     // A sign-in with the ID and password as typed (both trimmed by the
-    // caller). Checks, in order: the ID exists, it is not locked, the
-    // password. A wrong password is counted and may lock the ID; a right one
-    // clears the count and, where the row still holds the password itself or
-    // an older hash, rewrites it hashed.
-    TSignInResult signIn(const QString& id, const QString& password, const TLoginPolicy& policy,
-                         const QDateTime& nowUtc);
-    // Whether the password is the account's (false for an unknown ID).
-    // Counts nothing and changes nothing.
-    bool verifyPassword(const QString& id, const QString& password, bool* matches, QString* error) const;
+    // caller): checkPassword, and for a right password the account's record.
+    // Where the row still holds the password itself or an older hash, it is
+    // rewritten hashed.
+    TSignInResult signIn(const QString& id, const QString& password, const QDateTime& nowUtc);
+    // Whether the password is the account's, counted against the guard.
+    // Checks, in order: the ID exists, it is not locked, the password. The
+    // attempt is written down as a wrong password before the password is
+    // looked at, and taken back only when it was right, in one transaction:
+    // when that cannot be written the outcome is NotRecorded, whatever the
+    // password. A wrong password may lock the ID (policy of the database);
+    // a right one (outcome SignedIn, no record filled) clears the count.
+    TSignInResult checkPassword(const QString& id, const QString& password, const QDateTime& nowUtc);
     // Whether the ID is locked now, and until when (UTC).
     bool lockedUntil(const QString& id, const QDateTime& nowUtc, std::optional<QDateTime>* until,
                      QString* error) const;
     // Stores a new password, hashed. Fails when the account does not exist.
     bool setPassword(const QString& id, const QString& password, QString* error);
+
+    // Adds the guard's tables and its policy row (seeded from
+    // LoginPolicySeed()) where they are missing; writes nothing when all are
+    // there. Run when the database is connected.
+    bool prepareGuard(QString* error);
+    // The limits in force: the LoginPolicy row, a value outside 1 to 10000
+    // taking its default; the seed when the row is not there yet.
+    bool loginPolicy(TLoginPolicy* policy, QString* error) const;
+    // Stores the limits (every value from 1 to 10000, else refused with the reason).
+    bool setLoginPolicy(const TLoginPolicy& policy, QString* error);
 
     // Whether another account (any but exceptId) has exactly this name.
     bool nameTaken(const QString& name, const QString& exceptId, bool* taken, QString* error) const;
@@ -144,7 +175,8 @@ public:
     bool nextOperatorId(QString* id, QString* error) const;
     // The place of an account in ID order (the grid's row), or -1.
     bool rowOfOperator(const QString& id, int* row, QString* error) const;
-    // Adds an account with its first password (hashed).
+    // Adds an account with its first password (hashed), and only then
+    // clears what the guard still holds for its ID; nothing when the add fails.
     bool addOperator(const TOperatorRecord& record, const QString& password, QString* error);
     // Writes every column but the password; *found is false (nothing
     // written) when the account no longer exists.
@@ -163,11 +195,16 @@ public:
 
 private:
     bool storedPassword(const QString& id, std::optional<QString>* stored, QString* error) const;
-    bool countFailure(const QString& id, const TLoginPolicy& policy, const QDateTime& nowUtc,
+    TSignInResult check(const QString& id, const QString& password, const QDateTime& nowUtc,
+                        std::optional<QString>* stored);
+    bool countAttempt(const QString& id, bool right, const TLoginPolicy& policy, const QDateTime& nowUtc,
                       TSignInResult* result);
     bool clearGuard(const QString& id, QString* error);
     bool guardTablesExist(bool* exist, QString* error) const;
+    bool policyTableExists(bool* exist, QString* error) const;
     bool createGuardTables(QString* error);
+    bool begin(QString* error);
+    bool commit(QString* error);
 
     QSqlDatabase m_db;
 };

@@ -4,19 +4,56 @@
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <sodium.h>
 
 namespace PasswordHash {
 
 namespace {
 
 const QString kTag = QStringLiteral("pbkdf2-sha256");
+const QString kArgonTag = QStringLiteral("$argon2id$");
 const QLatin1Char kSeparator('$');
-// Beyond this a stored form would stall the sign-in for minutes: taken as unreadable.
+// Beyond these a stored form would stall the sign-in for minutes or ask for
+// more memory than a desktop has: taken as unreadable.
 constexpr qint64 kMaxIterations = 100'000'000;
+constexpr qint64 kMaxArgonPasses = 64;
+constexpr qint64 kMaxArgonKiB = 1024 * 1024;
 constexpr int kMinSaltBytes = 1;
+constexpr int kSaltBytes = 16;
+constexpr int kPbkdf2HashBytes = 32;
 
-int g_iterations = kIterations;
+Cost g_cost = InteractiveCost();
+
+// libsodium picks its fastest code for this processor once, before any use.
+bool SodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// The parameters of an Argon2id form (salt and hash are left to libsodium).
+struct ArgonParameters
+{
+    qint64 memoryKiB = 0;
+    qint64 passes = 0;
+};
+
+bool ParseArgon(const QString& stored, ArgonParameters* parameters)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^\$argon2id\$v=19\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=1\$[A-Za-z0-9+/]{11,}\$[A-Za-z0-9+/]{22,}$)"));
+    const QRegularExpressionMatch match = form.match(stored);
+    if (!match.hasMatch())
+        return false;
+    parameters->memoryKiB = match.captured(1).toLongLong();
+    parameters->passes = match.captured(2).toLongLong();
+    return parameters->memoryKiB >= qint64(crypto_pwhash_MEMLIMIT_MIN / 1024) &&
+           parameters->memoryKiB <= kMaxArgonKiB && parameters->passes >= 1 &&
+           parameters->passes <= kMaxArgonPasses;
+}
 
 struct Parsed
 {
@@ -46,13 +83,13 @@ bool Parse(const QString& stored, Parsed* parsed)
         return false;
     parsed->iterations = int(iterations);
     return Decode(parts.at(2), &parsed->salt) && parsed->salt.size() >= kMinSaltBytes &&
-           Decode(parts.at(3), &parsed->hash) && parsed->hash.size() == kHashBytes;
+           Decode(parts.at(3), &parsed->hash) && parsed->hash.size() == kPbkdf2HashBytes;
 }
 
 QByteArray Derive(const QString& password, const QByteArray& salt, int iterations)
 {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              kHashBytes);
+                                              kPbkdf2HashBytes);
 }
 
 // Takes the same time wherever the first difference lies.
@@ -68,20 +105,36 @@ bool SameBytes(const QByteArray& a, const QByteArray& b)
 
 } // namespace
 
+Cost InteractiveCost()
+{
+    return Cost{crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
 Kind KindOf(const QString& stored)
 {
+    if (stored.startsWith(kArgonTag)) {
+        ArgonParameters parameters;
+        return ParseArgon(stored, &parameters) ? Kind::Hashed : Kind::Unreadable;
+    }
     if (!stored.startsWith(kTag + kSeparator))
         return Kind::Plain;
     Parsed parsed;
-    return Parse(stored, &parsed) ? Kind::Hashed : Kind::Unreadable;
+    return Parse(stored, &parsed) ? Kind::OlderHash : Kind::Unreadable;
 }
 
 QString Hash(const QString& password)
 {
-    return Hash(password, g_iterations);
+    if (!SodiumReady())
+        return QString();
+    const QByteArray bytes = password.toUtf8();
+    char stored[crypto_pwhash_STRBYTES] = {};
+    if (crypto_pwhash_str_alg(stored, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
+                              g_cost.passes, g_cost.memoryBytes, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return QString();
+    return QString::fromLatin1(stored);
 }
 
-QString Hash(const QString& password, int iterations)
+QString HashPbkdf2(const QString& password, int iterations)
 {
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
@@ -97,7 +150,15 @@ bool Verify(const QString& password, const QString& stored)
         return SameBytes(password.toUtf8(), stored.toUtf8());
     case Kind::Unreadable:
         return false;
-    case Kind::Hashed:
+    case Kind::Hashed: {
+        if (!SodiumReady())
+            return false;
+        const QByteArray form = stored.toLatin1();
+        const QByteArray bytes = password.toUtf8();
+        return crypto_pwhash_str_verify(form.constData(), bytes.constData(),
+                                        static_cast<unsigned long long>(bytes.size())) == 0;
+    }
+    case Kind::OlderHash:
         break;
     }
     Parsed parsed;
@@ -107,27 +168,32 @@ bool Verify(const QString& password, const QString& stored)
 
 bool NeedsRehash(const QString& stored)
 {
-    Parsed parsed;
     switch (KindOf(stored)) {
     case Kind::Plain:
+    case Kind::OlderHash:
         return true;
     case Kind::Unreadable:
         return false;
     case Kind::Hashed:
         break;
     }
-    Parse(stored, &parsed);
-    return parsed.iterations < g_iterations;
+    ArgonParameters parameters;
+    ParseArgon(stored, &parameters);
+    // Only ever upwards: a stronger hash than the one in force is kept.
+    return parameters.passes < qint64(g_cost.passes) ||
+           parameters.memoryKiB * 1024 < qint64(g_cost.memoryBytes);
 }
 
-int Iterations()
+Cost CurrentCost()
 {
-    return g_iterations;
+    return g_cost;
 }
 
-void SetIterations(int iterations)
+void SetCost(const Cost& cost)
 {
-    g_iterations = iterations < 1 ? kIterations : iterations;
+    g_cost = cost.passes < crypto_pwhash_OPSLIMIT_MIN || cost.memoryBytes < crypto_pwhash_MEMLIMIT_MIN
+                 ? InteractiveCost()
+                 : cost;
 }
 
 } // namespace PasswordHash

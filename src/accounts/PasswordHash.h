@@ -2,49 +2,64 @@
 
 #include <QString>
 
-// Operator passwords as they are kept in Operators.PassWord: a salted, slow
-// hash in a form that names its own parameters,
-//   pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>
-// PBKDF2 with HMAC-SHA-256 (Qt's QPasswordDigestor), a 16-byte salt of its own
+#include <cstddef>
+
+// Operator passwords as they are kept in Operators.PassWord: a salted,
+// memory-hard hash in the form that names its own parameters (PHC string),
+//   $argon2id$v=19$m=<memory, KiB>,t=<passes>,p=1$<salt, base64>$<hash, base64>
+// Argon2id through libsodium (crypto_pwhash_str), a 16-byte salt of its own
 // for every password from the system's random source, a 32-byte hash. About
-// 90 characters.
+// 100 characters.
 //
-// Rows written before passwords were hashed hold the password itself (at most
-// 8 characters, so never mistaken for the form above). Such a row still
-// verifies, by exact comparison, until the sign-in that rewrites it hashed.
+// Two older forms still verify, each until the sign-in that rewrites it in the
+// form above:
+// - pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>: PBKDF2 with
+//   HMAC-SHA-256, written by the previous version;
+// - the password itself (at most 8 characters, so never mistaken for a hash),
+//   written before passwords were hashed; compared exactly.
 namespace PasswordHash {
 
-// The iterations of a new hash: one check costs about 75 ms of processor time
-// on the development machine (bench/bench_password.cpp), too slow to try many
-// guesses a second on a copied database, quick enough for a person signing in.
-inline constexpr int kIterations = 45000;
-inline constexpr int kSaltBytes = 16;
-inline constexpr int kHashBytes = 32;
+// The cost of a new hash: libsodium's interactive limits (2 passes over
+// 64 MiB). One check costs about the time bench/bench_password.cpp reports:
+// quick enough for a person signing in, and every guess on a copied database
+// needs the same time and memory.
+struct Cost
+{
+    unsigned long long passes = 0;
+    std::size_t memoryBytes = 0;
+};
+Cost InteractiveCost();
 
 enum class Kind {
-    Hashed,    // the form above
+    Hashed,    // Argon2id, the form above
+    OlderHash, // PBKDF2-SHA-256, by the previous version
     Plain,     // a password kept as it was typed, by an earlier version
-    Unreadable // names the hash form but cannot be read; matches nothing
+    Unreadable // names a hash form but cannot be read; matches nothing
 };
 
 Kind KindOf(const QString& stored);
 
-// A new stored form of the password, with a fresh salt and the iterations in
-// force (Iterations()).
+// A new stored form of the password, with a fresh salt and the cost in force
+// (CurrentCost()). A null text when it could not be made (the memory the hash
+// needs was not there): the caller must store nothing.
 QString Hash(const QString& password);
-QString Hash(const QString& password, int iterations);
+
+// The form the previous version wrote, for checking that such rows still
+// sign in and are upgraded.
+QString HashPbkdf2(const QString& password, int iterations);
 
 // Whether the password is the one the stored form describes. Exact and
 // case-sensitive; a plain stored value is compared as it is, untrimmed.
 bool Verify(const QString& password, const QString& stored);
 
 // Whether a stored form should be written anew after a successful check: a
-// plain password, or a hash with fewer iterations than are in force.
+// plain password, an older hash, or an Argon2id hash cheaper than the cost in
+// force.
 bool NeedsRehash(const QString& stored);
 
-// The iterations of new hashes. Tests lower them so that the many accounts
-// they make cost nothing; the program never changes them.
-int Iterations();
-void SetIterations(int iterations);
+// The cost of new hashes. Tests lower it so that the many accounts they make
+// cost nothing; the program never changes it.
+Cost CurrentCost();
+void SetCost(const Cost& cost);
 
 } // namespace PasswordHash

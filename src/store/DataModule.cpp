@@ -78,6 +78,7 @@ bool ConnectSqlite(QString* error)
         db.close();
         return false;
     }
+    probe.finish();
     return true;
 }
 

@@ -102,7 +102,9 @@ QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* er
 QString CsvField(const QString& value)
 {
     QString field = value;
-    if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front()))
+    // What a spreadsheet would take for a formula: the four formula signs, and
+    // a tab or carriage return, which it drops before reading the rest.
+    if (!field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.front()))
         field.prepend(QLatin1Char('\''));
     if (field.contains(QLatin1Char('"')) || field.contains(QLatin1Char(',')) ||
         field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))) {

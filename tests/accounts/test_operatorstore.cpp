@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <memory>
 
 using Outcome = TSignInResult::Outcome;
@@ -40,6 +42,8 @@ char OutcomeLetter(Outcome outcome)
         return 'L';
     case Outcome::WrongPassword:
         return 'W';
+    case Outcome::NotRecorded:
+        return 'N';
     case Outcome::Failed:
         return 'F';
     }
@@ -55,11 +59,13 @@ class TestOperatorStore : public QObject
 private slots:
     void initTestCase()
     {
-        // Before any fixture lowers it: the program hashes with the production count.
-        QCOMPARE(PasswordHash::Iterations(), PasswordHash::kIterations);
+        // Before any fixture lowers it: the program hashes with Argon2id at
+        // libsodium's interactive limits (2 passes over 64 MiB).
         const QString stored = PasswordHash::Hash(QStringLiteral("472"));
-        QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHash::kIterations)));
+        QVERIFY2(stored.startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$")), qPrintable(stored));
         QVERIFY(PasswordHash::Verify(QStringLiteral("472"), stored));
+        QVERIFY(!PasswordHash::Verify(QStringLiteral("473"), stored));
+        QVERIFY(!PasswordHash::NeedsRehash(stored));
     }
     void init()
     {
@@ -76,25 +82,24 @@ private slots:
 
     // --- the stored form
 
-    // The parameters the program hashes with, as a copied database shows them.
-    void productionHashRoundTrips()
+    // The form of a new hash, as a copied database shows it: the standard
+    // Argon2id string, with a salt of its own for every hash.
+    void hashRoundTrips()
     {
-        const QString stored = PasswordHash::Hash(QStringLiteral("Secret1"), PasswordHash::kIterations);
+        const QString stored = PasswordHash::Hash(QStringLiteral("Secret1"));
         const QStringList parts = stored.split(QLatin1Char('$'));
-        QCOMPARE(parts.size(), 4);
-        QCOMPARE(parts[0], QStringLiteral("pbkdf2-sha256"));
-        QCOMPARE(parts[1].toInt(), PasswordHash::kIterations);
-        QCOMPARE(QByteArray::fromBase64(parts[2].toLatin1()).size(), 16);
-        QCOMPARE(QByteArray::fromBase64(parts[3].toLatin1()).size(), 32);
+        QCOMPARE(parts.size(), 6);
+        QCOMPARE(parts[1], QStringLiteral("argon2id"));
+        QCOMPARE(parts[2], QStringLiteral("v=19"));
+        QCOMPARE(QByteArray::fromBase64(parts[4].toLatin1()).size(), 16);
+        QCOMPARE(QByteArray::fromBase64(parts[5].toLatin1()).size(), 32);
         QVERIFY(stored.size() <= 100);
         QCOMPARE(PasswordHash::KindOf(stored), PasswordHash::Kind::Hashed);
         QVERIFY(PasswordHash::Verify(QStringLiteral("Secret1"), stored));
         QVERIFY(!PasswordHash::Verify(QStringLiteral("secret1"), stored));
         QVERIFY(!PasswordHash::Verify(QStringLiteral("Secret1 "), stored));
         QVERIFY(!PasswordHash::NeedsRehash(stored));
-        // A salt of its own for every hash.
-        QVERIFY(PasswordHash::Hash(QStringLiteral("Secret1"), 1).split(QLatin1Char('$'))[2] !=
-                PasswordHash::Hash(QStringLiteral("Secret1"), 1).split(QLatin1Char('$'))[2]);
+        QVERIFY(PasswordHash::Hash(QStringLiteral("Secret1")).split(QLatin1Char('$'))[4] != parts[4]);
     }
 
     // A form written elsewhere with standard PBKDF2-HMAC-SHA-256 (the test
@@ -133,6 +138,19 @@ private slots:
         QTest::newRow("salt not base64") << "pbkdf2-sha256$10$***$" + hash << unreadable << "";
         QTest::newRow("short hash") << "pbkdf2-sha256$10$" + salt + "$aGFzaA==" << unreadable << "";
         QTest::newRow("extra part") << "pbkdf2-sha256$10$" + salt + "$" + hash + "$x" << unreadable << "";
+        const QString argonSalt = QStringLiteral("c2FsdHNhbHRzYWx0c2FsdA");
+        const QString argonHash = QStringLiteral("aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g");
+        QTest::newRow("argon2id tag alone") << "$argon2id$" << unreadable << "";
+        QTest::newRow("argon2id, absurd memory")
+            << "$argon2id$v=19$m=99999999,t=2,p=1$" + argonSalt + "$" + argonHash << unreadable << "";
+        QTest::newRow("argon2id, no passes")
+            << "$argon2id$v=19$m=65536,t=0,p=1$" + argonSalt + "$" + argonHash << unreadable << "";
+        QTest::newRow("argon2id, endless passes")
+            << "$argon2id$v=19$m=65536,t=100000,p=1$" + argonSalt + "$" + argonHash << unreadable << "";
+        QTest::newRow("argon2id, other version")
+            << "$argon2id$v=16$m=65536,t=2,p=1$" + argonSalt + "$" + argonHash << unreadable << "";
+        QTest::newRow("argon2id, no hash")
+            << "$argon2id$v=19$m=65536,t=2,p=1$" + argonSalt << unreadable << "";
     }
     void kindsOfStoredValue()
     {
@@ -146,41 +164,62 @@ private slots:
         QCOMPARE(PasswordHash::NeedsRehash(stored), plain);
     }
 
-    void fewerIterationsNeedRehash()
+    // Older forms are written anew at the next sign-in; an Argon2id hash only
+    // when it is cheaper than the cost in force, never to make it cheaper.
+    void olderFormsNeedRehash()
     {
-        QVERIFY(PasswordHash::NeedsRehash(PasswordHash::Hash(QStringLiteral("x"), 8)));
-        QVERIFY(!PasswordHash::NeedsRehash(PasswordHash::Hash(QStringLiteral("x"), 16)));
-        QVERIFY(!PasswordHash::NeedsRehash(PasswordHash::Hash(QStringLiteral("x"), 32)));
+        const QString pbkdf2 = PasswordHash::HashPbkdf2(QStringLiteral("x"), 8);
+        QCOMPARE(PasswordHash::KindOf(pbkdf2), PasswordHash::Kind::OlderHash);
+        QVERIFY(PasswordHash::Verify(QStringLiteral("x"), pbkdf2));
+        QVERIFY(PasswordHash::NeedsRehash(pbkdf2));
+
+        const PasswordHash::Cost fixture = PasswordHash::CurrentCost();
+        PasswordHash::SetCost({fixture.passes, fixture.memoryBytes * 2});
+        const QString stronger = PasswordHash::Hash(QStringLiteral("x"));
+        PasswordHash::SetCost(fixture);
+        const QString current = PasswordHash::Hash(QStringLiteral("x"));
+        QVERIFY(!PasswordHash::NeedsRehash(current));
+        QVERIFY(!PasswordHash::NeedsRehash(stronger));
+        PasswordHash::SetCost({fixture.passes + 1, fixture.memoryBytes});
+        QVERIFY(PasswordHash::NeedsRehash(current));
+        PasswordHash::SetCost(fixture);
     }
 
     // --- signing in
 
-    // A password stored as typed by an earlier version: accepted once, then
-    // stored hashed, and gone from the file's bytes.
+    // A password stored as typed by an earlier version, or hashed with the
+    // previous version's PBKDF2: accepted once, then stored as Argon2id, the
+    // old value gone from the file's bytes.
+    void legacyRowIsUpgradedAtSignIn_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("password as typed") << true;
+        QTest::newRow("PBKDF2 hash") << false;
+    }
     void legacyRowIsUpgradedAtSignIn()
     {
+        QFETCH(bool, plain);
         const QString secret = QStringLiteral("Zq7#Lg9!");
-        QVERIFY(m_db->addPlainOperator(QStringLiteral("003"), QStringLiteral("Carol"), secret, 2));
-        QVERIFY(FileBytes(dbPath()).contains(secret.toLatin1()));
+        const QString old = plain ? secret : PasswordHash::HashPbkdf2(secret, 1000);
+        QVERIFY(m_db->addPlainOperator(QStringLiteral("003"), QStringLiteral("Carol"), old, 2));
+        QVERIFY(FileBytes(dbPath()).contains(old.toLatin1()));
 
         TOperatorStore store(m_db->connection());
-        QCOMPARE(
-            store.signIn(QStringLiteral("003"), QStringLiteral("Zq7#Lg9"), TLoginPolicy{}, kStart).outcome,
-            Outcome::WrongPassword);
-        QCOMPARE(m_db->storedPassword(QStringLiteral("003")), secret);
+        QCOMPARE(store.signIn(QStringLiteral("003"), QStringLiteral("Zq7#Lg9"), kStart).outcome,
+                 Outcome::WrongPassword);
+        QCOMPARE(m_db->storedPassword(QStringLiteral("003")), old);
 
-        const TSignInResult result = store.signIn(QStringLiteral("003"), secret, TLoginPolicy{}, kStart);
+        const TSignInResult result = store.signIn(QStringLiteral("003"), secret, kStart);
         QCOMPARE(result.outcome, Outcome::SignedIn);
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QCOMPARE(result.record.UserName, QStringLiteral("Carol"));
         const QString stored = m_db->storedPassword(QStringLiteral("003"));
         QCOMPARE(PasswordHash::KindOf(stored), PasswordHash::Kind::Hashed);
         QVERIFY(PasswordHash::Verify(secret, stored));
-        QVERIFY(!FileBytes(dbPath()).contains(secret.toLatin1()));
+        QVERIFY(!FileBytes(dbPath()).contains(old.toLatin1()));
 
         // And it still signs in, now against the hash.
-        QCOMPARE(store.signIn(QStringLiteral("003"), secret, TLoginPolicy{}, kStart).outcome,
-                 Outcome::SignedIn);
+        QCOMPARE(store.signIn(QStringLiteral("003"), secret, kStart).outcome, Outcome::SignedIn);
         QCOMPARE(m_db->storedPassword(QStringLiteral("003")), stored);
     }
 
@@ -189,7 +228,7 @@ private slots:
         QVERIFY(
             m_db->addPlainOperator(QStringLiteral("004"), QStringLiteral("Dan"), QStringLiteral("abc "), 2));
         TOperatorStore store(m_db->connection());
-        QCOMPARE(store.signIn(QStringLiteral("004"), QStringLiteral("abc"), TLoginPolicy{}, kStart).outcome,
+        QCOMPARE(store.signIn(QStringLiteral("004"), QStringLiteral("abc"), kStart).outcome,
                  Outcome::WrongPassword);
     }
 
@@ -225,7 +264,7 @@ private slots:
         for (int i = 0; i < minutes.size(); ++i) {
             const QString password = right.at(i) == u'r' ? QStringLiteral("bob1") : QStringLiteral("guess");
             const QDateTime now = kStart.addSecs(minutes.at(i) * 60LL);
-            const TSignInResult result = store.signIn(QStringLiteral("002"), password, TLoginPolicy{}, now);
+            const TSignInResult result = store.signIn(QStringLiteral("002"), password, now);
             QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
             seen += result.lockedNow ? QLatin1Char('X') : QLatin1Char(OutcomeLetter(result.outcome));
             if (result.lockedNow)
@@ -240,7 +279,7 @@ private slots:
         {
             TOperatorStore store(m_db->connection());
             for (int i = 0; i < 5; ++i)
-                store.signIn(QStringLiteral("002"), QStringLiteral("guess"), TLoginPolicy{}, kStart);
+                store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
         }
         m_db.reset();
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reopened"));
@@ -248,8 +287,8 @@ private slots:
         QVERIFY(db.open());
         {
             TOperatorStore store(db);
-            const TSignInResult locked = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"),
-                                                      TLoginPolicy{}, kStart.addSecs(600));
+            const TSignInResult locked =
+                store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart.addSecs(600));
             QCOMPARE(locked.outcome, Outcome::Locked);
             QCOMPARE(locked.lockedUntil, kStart.addSecs(900));
             std::optional<QDateTime> until;
@@ -257,10 +296,7 @@ private slots:
             QCOMPARE(until, std::optional<QDateTime>(kStart.addSecs(900)));
             QVERIFY(store.lockedUntil(QStringLiteral("002"), kStart.addSecs(900), &until, nullptr));
             QVERIFY(!until);
-            QCOMPARE(store
-                         .signIn(QStringLiteral("002"), QStringLiteral("bob1"), TLoginPolicy{},
-                                 kStart.addSecs(900))
-                         .outcome,
+            QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart.addSecs(900)).outcome,
                      Outcome::SignedIn);
         }
         db.close();
@@ -272,15 +308,123 @@ private slots:
     {
         TOperatorStore store(m_db->connection());
         const TLoginPolicy strict{2, 1, 60};
-        QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("x"), strict, kStart).outcome,
+        QString error;
+        QVERIFY2(store.setLoginPolicy(strict, &error), qPrintable(error));
+        QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("x"), kStart).outcome,
                  Outcome::WrongPassword);
         // Outside the one-minute window: counted afresh.
-        QVERIFY(
-            !store.signIn(QStringLiteral("002"), QStringLiteral("x"), strict, kStart.addSecs(61)).lockedNow);
+        QVERIFY(!store.signIn(QStringLiteral("002"), QStringLiteral("x"), kStart.addSecs(61)).lockedNow);
         const TSignInResult second =
-            store.signIn(QStringLiteral("002"), QStringLiteral("x"), strict, kStart.addSecs(62));
+            store.signIn(QStringLiteral("002"), QStringLiteral("x"), kStart.addSecs(62));
         QVERIFY(second.lockedNow);
         QCOMPARE(second.lockedUntil, kStart.addSecs(62 + 3600));
+    }
+
+    // The limits live in the database: a user's own Config.ini only seeds a
+    // database that has none, and changes nothing once they are there.
+    void policyLivesInTheDatabase()
+    {
+        QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"), "[Security]\r\nMaxFailedLogins=3\r\n"));
+        TOperatorStore store(m_db->connection());
+        QString error;
+        QVERIFY2(store.prepareGuard(&error), qPrintable(error));
+        QCOMPARE(m_db->rows(QStringLiteral("select MaxFailedLogins, FailureWindowMinutes, LockMinutes "
+                                           "from LoginPolicy")),
+                 (QList<QVariantList>{{3, 15, 15}}));
+
+        QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"),
+                                 "[Security]\r\nMaxFailedLogins=10000\r\nLockMinutes=1\r\n"));
+        QVERIFY2(store.prepareGuard(&error), qPrintable(error));
+        QString seen;
+        for (int i = 0; i < 4; ++i) {
+            const TSignInResult result = store.signIn(QStringLiteral("002"), QStringLiteral("x"), kStart);
+            seen += result.lockedNow ? QLatin1Char('X') : QLatin1Char(OutcomeLetter(result.outcome));
+        }
+        QCOMPARE(seen, QStringLiteral("WWXL"));
+        TLoginPolicy policy;
+        QVERIFY(store.loginPolicy(&policy, &error));
+        QCOMPARE((QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}),
+                 (QList<int>{3, 15, 15}));
+    }
+
+    // What an administrator may store, and what a row edited by hand comes to.
+    void policyValuesAreChecked()
+    {
+        TOperatorStore store(m_db->connection());
+        QString error;
+        QVERIFY(!store.setLoginPolicy(TLoginPolicy{0, 15, 15}, &error));
+        QCOMPARE(error, QStringLiteral("Each lock-out value must be a whole number from 1 to 10000."));
+        QVERIFY(!store.setLoginPolicy(TLoginPolicy{5, 10001, 15}, &error));
+        QVERIFY2(store.setLoginPolicy(TLoginPolicy{10000, 1, 10000}, &error), qPrintable(error));
+        TLoginPolicy policy;
+        QVERIFY(store.loginPolicy(&policy, &error));
+        QCOMPARE((QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}),
+                 (QList<int>{10000, 1, 10000}));
+        QVERIFY(m_db->exec(QStringLiteral("update LoginPolicy set MaxFailedLogins = -1, LockMinutes = 'x'")));
+        QVERIFY(store.loginPolicy(&policy, &error));
+        QCOMPARE((QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}),
+                 (QList<int>{5, 1, 15}));
+    }
+
+    // A database that cannot be written: no password is checked, right or
+    // wrong, and nothing is counted as a free try. Once it can be written
+    // again, nothing of the refused attempts is left over.
+    void unwritableDatabaseRefusesEveryCheck_data()
+    {
+        QTest::addColumn<bool>("readOnlyFile");
+        QTest::newRow("read-only file") << true;
+        QTest::newRow("write lock held by another connection") << false;
+    }
+    void unwritableDatabaseRefusesEveryCheck()
+    {
+        QFETCH(bool, readOnlyFile);
+        const QString name = QStringLiteral("unwritable");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(dbPath());
+            QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=50");
+            if (readOnlyFile) {
+                QVERIFY(
+                    QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+                // Root writes whatever the mode says; opened read-only it
+                // meets the same refusal as anyone else.
+                if (geteuid() == 0)
+                    options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+            } else {
+                QVERIFY(m_db->exec(QStringLiteral("begin immediate")));
+                QVERIFY(m_db->exec(QStringLiteral("insert into LogOper (OperMem) values ('holding')")));
+            }
+            db.setConnectOptions(options);
+            QVERIFY(db.open());
+            TOperatorStore store(db);
+            QString seen;
+            for (int i = 0; i < 8; ++i) {
+                const TSignInResult result =
+                    store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
+                seen += QLatin1Char(OutcomeLetter(result.outcome));
+                QVERIFY(!result.error.isEmpty());
+            }
+            const TSignInResult right = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
+            seen += QLatin1Char(OutcomeLetter(right.outcome));
+            QCOMPARE(seen, QStringLiteral("NNNNNNNNN"));
+            QVERIFY2(right.error.contains(readOnlyFile ? QLatin1String("readonly") : QLatin1String("locked")),
+                     qPrintable(right.error));
+            QCOMPARE(store.checkPassword(QStringLiteral("002"), QStringLiteral("bob1"), kStart).outcome,
+                     Outcome::NotRecorded);
+            // An unknown ID needs no count and is told as before.
+            QCOMPARE(store.signIn(QStringLiteral("009"), QStringLiteral("x"), kStart).outcome,
+                     Outcome::UnknownId);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (readOnlyFile)
+            QVERIFY(QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::WriteOwner));
+        else
+            QVERIFY(m_db->exec(QStringLiteral("rollback")));
+        QCOMPARE(m_db->rows(QStringLiteral("select * from LoginFailures")).size(), 0);
+        TOperatorStore store(m_db->connection());
+        QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart).outcome,
+                 Outcome::SignedIn);
     }
 
     void policyFromConfig_data()
@@ -303,7 +447,7 @@ private slots:
         QFETCH(QList<int>, expected);
         if (!ini.isEmpty())
             QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"), ini));
-        const TLoginPolicy policy = ReadLoginPolicy();
+        const TLoginPolicy policy = LoginPolicySeed();
         QCOMPARE((QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}), expected);
     }
 
@@ -329,7 +473,7 @@ private slots:
         QFETCH(Outcome, outcome);
         QFETCH(bool, mustChange);
         TOperatorStore store(m_db->connection());
-        const TSignInResult result = store.signIn(id, password, TLoginPolicy{}, kStart);
+        const TSignInResult result = store.signIn(id, password, kStart);
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(result.mustChangePassword, mustChange);
         QCOMPARE(m_db->rows(QStringLiteral("select * from LoginFailures")).size(), 0);
@@ -342,9 +486,9 @@ private slots:
         QVERIFY(m_db->exec(QStringLiteral("insert into Operators (UserId, UserName, RoleType, PassWord) "
                                           "values ('008', 'Nobody Set', 2, NULL)")));
         TOperatorStore store(m_db->connection());
-        QCOMPARE(store.signIn(QStringLiteral("008"), QStringLiteral("x"), TLoginPolicy{}, kStart).outcome,
+        QCOMPARE(store.signIn(QStringLiteral("008"), QStringLiteral("x"), kStart).outcome,
                  Outcome::WrongPassword);
-        const TSignInResult result = store.signIn(QStringLiteral("008"), QString(), TLoginPolicy{}, kStart);
+        const TSignInResult result = store.signIn(QStringLiteral("008"), QString(), kStart);
         QCOMPARE(result.outcome, Outcome::SignedIn);
         QVERIFY(result.mustChangePassword);
     }
@@ -355,11 +499,9 @@ private slots:
         TOperatorRecord carol{QStringLiteral("003"), QStringLiteral("Carol"), {}, {}, {}, 2};
         QString error;
         QVERIFY2(store.addOperator(carol, DefaultOperatorPassword, &error), qPrintable(error));
-        QVERIFY(store.signIn(QStringLiteral("003"), DefaultOperatorPassword, TLoginPolicy{}, kStart)
-                    .mustChangePassword);
+        QVERIFY(store.signIn(QStringLiteral("003"), DefaultOperatorPassword, kStart).mustChangePassword);
         QVERIFY2(store.setPassword(QStringLiteral("003"), QStringLiteral("mine"), &error), qPrintable(error));
-        const TSignInResult after =
-            store.signIn(QStringLiteral("003"), QStringLiteral("mine"), TLoginPolicy{}, kStart);
+        const TSignInResult after = store.signIn(QStringLiteral("003"), QStringLiteral("mine"), kStart);
         QCOMPARE(after.outcome, Outcome::SignedIn);
         QVERIFY(!after.mustChangePassword);
     }
@@ -398,11 +540,10 @@ private slots:
         QCOMPARE(found->UserName, text);
         QCOMPARE(found->DepName, text);
         QCOMPARE(found->Mobile, text);
-        QCOMPARE(store.signIn(QStringLiteral("007"), text, TLoginPolicy{}, kStart).outcome,
-                 Outcome::SignedIn);
+        QCOMPARE(store.signIn(QStringLiteral("007"), text, kStart).outcome, Outcome::SignedIn);
         QVERIFY(store.findOperator(text, &found, &error));
         QVERIFY(!found);
-        QCOMPARE(store.signIn(text, text, TLoginPolicy{}, kStart).outcome, Outcome::UnknownId);
+        QCOMPARE(store.signIn(text, text, kStart).outcome, Outcome::UnknownId);
 
         TLogEntry entry{text, text, text, text, text, QStringLiteral("2025-06-02 09:00:00")};
         QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
@@ -445,12 +586,28 @@ private slots:
         QCOMPARE(row, -1);
     }
 
+    // An add that fails on an ID already taken leaves that account's lock alone.
+    void failedAddKeepsTheLock()
+    {
+        TOperatorStore store(m_db->connection());
+        for (int i = 0; i < 5; ++i)
+            store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
+        TOperatorRecord intruder{QStringLiteral("002"), QStringLiteral("Intruder"), {}, {}, {}, 2};
+        QString error;
+        QVERIFY(!store.addOperator(intruder, QStringLiteral("new1"), &error));
+        QVERIFY2(error.contains(QLatin1String("UNIQUE")), qPrintable(error));
+        QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart.addSecs(60)).outcome,
+                 Outcome::Locked);
+        QCOMPARE(m_db->rows(QStringLiteral("select count(*) from Operators where UserName = 'Intruder'")),
+                 (QList<QVariantList>{{0}}));
+    }
+
     // An ID given again after its account was deleted starts with a clean guard.
     void deletedAccountTakesItsGuardAlong()
     {
         TOperatorStore store(m_db->connection());
         for (int i = 0; i < 5; ++i)
-            store.signIn(QStringLiteral("002"), QStringLiteral("guess"), TLoginPolicy{}, kStart);
+            store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
         QString error;
         QVERIFY2(store.deleteOperator(QStringLiteral("002"), &error), qPrintable(error));
         QString next;
@@ -458,23 +615,23 @@ private slots:
         QCOMPARE(next, QStringLiteral("002"));
         TOperatorRecord newcomer{next, QStringLiteral("Newcomer"), {}, {}, {}, 2};
         QVERIFY(store.addOperator(newcomer, QStringLiteral("new1"), &error));
-        QCOMPARE(store.signIn(next, QStringLiteral("new1"), TLoginPolicy{}, kStart).outcome,
-                 Outcome::SignedIn);
+        QCOMPARE(store.signIn(next, QStringLiteral("new1"), kStart).outcome, Outcome::SignedIn);
     }
 
-    // A database made before the guard existed gets its tables at the first
-    // wrong password; until then nothing is locked.
+    // A database made before the guard existed gets its tables and limits at
+    // the first check.
     void olderDatabaseGetsTheGuardTables()
     {
         QVERIFY(m_db->exec(QStringLiteral("drop table LoginFailures")));
         QVERIFY(m_db->exec(QStringLiteral("drop table LoginLocks")));
+        QVERIFY(m_db->exec(QStringLiteral("drop table LoginPolicy")));
         TOperatorStore store(m_db->connection());
-        QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), TLoginPolicy{}, kStart).outcome,
+        QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart).outcome,
                  Outcome::SignedIn);
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("x"), TLoginPolicy{}, kStart).outcome,
+            QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("x"), kStart).outcome,
                      Outcome::WrongPassword);
-        QVERIFY(store.signIn(QStringLiteral("002"), QStringLiteral("x"), TLoginPolicy{}, kStart).lockedNow);
+        QVERIFY(store.signIn(QStringLiteral("002"), QStringLiteral("x"), kStart).lockedNow);
     }
 
     // A file without the operator table (or an empty file) says so.
@@ -504,8 +661,7 @@ private slots:
             QString error;
             QVERIFY(!store.operatorNames(&names, &error));
             QCOMPARE(error, expected);
-            const TSignInResult result =
-                store.signIn(QStringLiteral("001"), QStringLiteral("472"), TLoginPolicy{}, kStart);
+            const TSignInResult result = store.signIn(QStringLiteral("001"), QStringLiteral("472"), kStart);
             QCOMPARE(result.outcome, Outcome::Failed);
             QCOMPARE(result.error, expected);
             std::unique_ptr<TOperatorListModel> model(store.createListModel(nullptr));
@@ -577,12 +733,12 @@ private slots:
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("delivered"));
         QCOMPARE(PasswordHash::KindOf(stored), PasswordHash::Kind::Hashed);
-        QVERIFY(stored.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordHash::kIterations)));
+        QVERIFY(stored.startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$")));
         QVERIFY(PasswordHash::Verify(QStringLiteral("472"), stored));
         // The row's bytes hold the hash right after the name; the password
         // itself is nowhere, not even in the file's free space.
         const QByteArray bytes = FileBytes(path);
-        QVERIFY(bytes.contains("Administratorpbkdf2-sha256$"));
+        QVERIFY(bytes.contains("Administrator$argon2id$"));
         QVERIFY(!bytes.contains("Administrator472"));
     }
 

@@ -12,9 +12,9 @@
 
 namespace {
 QAtomicInt g_counter;
-// Fixtures alive now, and the iterations in force before the first of them.
+// Fixtures alive now, and the hash cost in force before the first of them.
 int g_alive = 0;
-int g_productionIterations = 0;
+PasswordHash::Cost g_productionCost;
 } // namespace
 
 QString SchemaSql()
@@ -29,8 +29,8 @@ FixtureDatabase::FixtureDatabase(const QString& path)
     : m_name(QStringLiteral("fixture%1").arg(g_counter.fetchAndAddRelaxed(1)))
 {
     if (g_alive++ == 0)
-        g_productionIterations = PasswordHash::Iterations();
-    PasswordHash::SetIterations(FixtureHashIterations);
+        g_productionCost = PasswordHash::CurrentCost();
+    PasswordHash::SetCost(FixtureHashCost);
     QFile::remove(path);
     const QString schema = SchemaSql();
     if (schema.isEmpty()) {
@@ -54,7 +54,7 @@ FixtureDatabase::~FixtureDatabase()
     QSqlDatabase::database(m_name, false).close();
     QSqlDatabase::removeDatabase(m_name);
     if (--g_alive == 0)
-        PasswordHash::SetIterations(g_productionIterations);
+        PasswordHash::SetCost(g_productionCost);
 }
 
 QSqlDatabase FixtureDatabase::connection() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "accounts/PasswordHash.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -9,13 +11,13 @@
 // and a side connection of its own to arrange and inspect rows.
 //
 // While a fixture lives, new password hashes (the fixture's and the
-// program's) take FixtureHashIterations iterations instead of the program's
-// slow production count, so that the tests stay quick; hashes already stored
-// keep their own count.
+// program's) take FixtureHashCost (libsodium's least: one pass over 8 KiB)
+// instead of the program's slow production cost, so that the tests stay
+// quick; hashes already stored keep their own cost.
 class FixtureDatabase
 {
 public:
-    static constexpr int FixtureHashIterations = 16;
+    static constexpr PasswordHash::Cost FixtureHashCost{1, 8192};
 
     // Creates the database file at path (replacing one that is there).
     explicit FixtureDatabase(const QString& path);

@@ -77,6 +77,12 @@ private slots:
         QTest::newRow("formula") << QStringLiteral("=HYPERLINK(\"x\")")
                                  << QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\"");
         QTest::newRow("minus") << QStringLiteral("-1") << QStringLiteral("'-1");
+        QTest::newRow("plus") << QStringLiteral("+1") << QStringLiteral("'+1");
+        QTest::newRow("at") << QStringLiteral("@SUM(A1)") << QStringLiteral("'@SUM(A1)");
+        // A spreadsheet drops a leading tab or carriage return and then reads a formula.
+        QTest::newRow("leading tab") << QStringLiteral("\t=1+1") << QStringLiteral("'\t=1+1");
+        QTest::newRow("leading carriage return") << QStringLiteral("\r=1+1") << QStringLiteral("\"'\r=1+1\"");
+        QTest::newRow("tab inside") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
         QTest::newRow("empty") << QString() << QString();
     }
     void csvFields()

@@ -3,8 +3,10 @@
 #include "accounts/AdminCode.h"
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
+#include "base/Clock.h"
 #include "base/Prompt.h"
 #include "base/Text.h"
+#include "data/Shared.h"
 #include "widgets/ui/QuoteKeyFilter.h"
 #include "widgets/ui/ScreenFit.h"
 
@@ -24,15 +26,37 @@ namespace {
 const QString kCaption = QStringLiteral("系统提示");
 
 // Whether the password is the signed-in operator's own, checked against the
-// stored hash (the program keeps no password in memory). Nobody has signed in
-// before the login, so nothing matches then.
-bool IsOwnPassword(const QString& password, QString* reason)
+// stored hash (the program keeps no password in memory) and counted against
+// the sign-in guard as a sign-in is. When it is not, *refusal is the message
+// to show and *reason its detail. Nobody has signed in before the login, so
+// nothing matches (nor is counted) then.
+bool IsOwnPassword(const QString& password, QString* refusal, QString* reason)
 {
+    using Outcome = TSignInResult::Outcome;
+    *refusal = QStringLiteral("请输入正确的密码！");
     const QString id = CurrentOperator().UserId;
     if (id.isEmpty())
         return false;
-    bool matches = false;
-    return TOperatorStore().verifyPassword(id, password, &matches, reason) && matches;
+    const TSignInResult check = TOperatorStore().checkPassword(id, password, NowUtc());
+    *reason = check.error;
+    switch (check.outcome) {
+    case Outcome::SignedIn:
+        return true;
+    case Outcome::NotRecorded:
+        *refusal = GuardNotWritableText;
+        break;
+    case Outcome::Locked:
+        *refusal = LockedOutText(id, check.lockedUntil);
+        break;
+    case Outcome::WrongPassword:
+        if (check.lockedNow)
+            *refusal = LockedOutText(id, check.lockedUntil);
+        break;
+    case Outcome::UnknownId:
+    case Outcome::Failed:
+        break;
+    }
+    return false;
 }
 
 } // namespace
@@ -105,6 +129,7 @@ void TFormCheckRight::btn_OKClick()
     }
     int& result = CheckRightResult();
     result = 0;
+    QString refusal;
     QString reason; // why the operator's own password could not be checked
     // The code is worked out at every check: a dialog left open past midnight
     // compares with the new day's code.
@@ -114,10 +139,10 @@ void TFormCheckRight::btn_OKClick()
         result = 2;
         WriteOperationLog(QStringLiteral("校验权限"), QStringLiteral("校验权限"),
                           QStringLiteral("使用管理员密码,修改数据库信息"));
-    } else if (IsOwnPassword(password, &reason)) {
+    } else if (IsOwnPassword(password, &refusal, &reason)) {
         result = 3;
     } else {
-        ShowNotice(QStringLiteral("请输入正确的密码！"), MsgWarning, kCaption, reason);
+        ShowNotice(refusal, MsgWarning, kCaption, reason);
         return;
     }
     accept();

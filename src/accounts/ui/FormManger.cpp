@@ -16,7 +16,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -85,6 +87,7 @@ TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
     auto* right = new QVBoxLayout;
     right->addWidget(buildToolbar());
     right->addWidget(buildDetails());
+    right->addWidget(buildLockout());
     right->addStretch();
 
     auto* layout = new QHBoxLayout(ScrollingContent(this));
@@ -94,7 +97,8 @@ TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
     layout->addLayout(right, 1);
 
     setEditing(false);
-    FitToScreen(this, QSize(760, 420));
+    // Tall enough for the lock-out settings below the fields.
+    FitToScreen(this, QSize(760, std::max(420, layout->sizeHint().height())));
 }
 
 TFormManger::~TFormManger() = default;
@@ -244,6 +248,65 @@ QGroupBox* TFormManger::buildDetails()
     setTabOrder(edt_Mobile, edt_PassWord);
     connect(cbbRoleType, &QComboBox::activated, this, &TFormManger::cbbRoleTypeChange);
     return grp_Top;
+}
+
+QGroupBox* TFormManger::buildLockout()
+{
+    grp_Lockout = new QGroupBox(QStringLiteral("Sign-in lock-out (all operators)"), this);
+    grp_Lockout->setObjectName(QStringLiteral("grp_Lockout"));
+    auto* grid = new QGridLayout(grp_Lockout);
+    grid->setContentsMargins(16, 16, 16, 12);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    const auto spin = [this, grid](const char* name, const QString& caption, const QString& suffix) {
+        auto* box = new QSpinBox(grp_Lockout);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(kMinLoginPolicyValue, kMaxLoginPolicyValue);
+        box->setSuffix(suffix);
+        auto* label = new QLabel(caption, grp_Lockout);
+        label->setBuddy(box);
+        const int line = grid->rowCount();
+        grid->addWidget(label, line, 0, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(box, line, 1);
+        return box;
+    };
+    spn_MaxFailedLogins = spin("spn_MaxFailedLogins", QStringLiteral("Wrong passwords that lock an ID"), {});
+    spn_FailureWindowMinutes =
+        spin("spn_FailureWindowMinutes", QStringLiteral("Counted within"), QStringLiteral(" min"));
+    spn_LockMinutes = spin("spn_LockMinutes", QStringLiteral("Locked for"), QStringLiteral(" min"));
+    auto* save = new QPushButton(QStringLiteral("Save lock-out"), grp_Lockout);
+    save->setObjectName(QStringLiteral("btn_SaveLockout"));
+    // Enter in a field does not save behind the administrator's back.
+    save->setAutoDefault(false);
+    btn_SaveLockout = save;
+    grid->addWidget(btn_SaveLockout, grid->rowCount(), 1, Qt::AlignRight);
+    grid->setColumnStretch(1, 1);
+    connect(btn_SaveLockout, &QAbstractButton::clicked, this, &TFormManger::btn_SaveLockoutClick);
+
+    // The limits live with the accounts, so every operator of a shared database has the same.
+    TLoginPolicy policy;
+    QString error;
+    if (!TOperatorStore().loginPolicy(&policy, &error))
+        ShowDatabaseError(QStringLiteral("Error getting the lock-out settings!"), error);
+    spn_MaxFailedLogins->setValue(policy.MaxFailures);
+    spn_FailureWindowMinutes->setValue(policy.WindowMinutes);
+    spn_LockMinutes->setValue(policy.LockMinutes);
+    return grp_Lockout;
+}
+
+void TFormManger::btn_SaveLockoutClick()
+{
+    // A value being typed counts as it stands.
+    for (QSpinBox* box : {spn_MaxFailedLogins, spn_FailureWindowMinutes, spn_LockMinutes})
+        box->interpretText();
+    const TLoginPolicy policy{spn_MaxFailedLogins->value(), spn_FailureWindowMinutes->value(),
+                              spn_LockMinutes->value()};
+    QString error;
+    if (!TOperatorStore().setLoginPolicy(policy, &error)) {
+        ShowDatabaseError(QStringLiteral("Failed to save the lock-out settings!"), error);
+        return;
+    }
+    ShowPrompt(QStringLiteral("The lock-out settings have been saved."), kPrompt, MsgInformation);
 }
 
 bool TFormManger::reloadOperators()

@@ -7,6 +7,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QTableView;
 class TOperatorListModel;
 
@@ -14,7 +15,8 @@ class TOperatorListModel;
 // which an administrator adds, modifies and deletes operator accounts. The
 // administrator "001" can be neither deleted nor given another role. No
 // password is ever shown: the password field offers the default password to a
-// new operator and is otherwise empty.
+// new operator and is otherwise empty. Below the fields the administrator sets
+// the sign-in lock-out that applies to every account of the database.
 class TFormManger : public QDialog
 {
     Q_OBJECT
@@ -33,6 +35,7 @@ public:
     void btn_deleteClick();
     void btn_cancelClick();
     void cbbRoleTypeChange();
+    void btn_SaveLockoutClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,6 +44,7 @@ private:
     void buildGrid();
     QWidget* buildToolbar();
     QGroupBox* buildDetails();
+    QGroupBox* buildLockout();
 
     // Runs the grid's query again; false (and a message) when it cannot be read.
     bool reloadOperators();
@@ -70,4 +74,9 @@ private:
     QLineEdit* edt_DepId = nullptr;
     QLineEdit* edt_DepName = nullptr;
     QLabel* lblRemark = nullptr;
+    QGroupBox* grp_Lockout = nullptr;
+    QSpinBox* spn_MaxFailedLogins = nullptr;
+    QSpinBox* spn_FailureWindowMinutes = nullptr;
+    QSpinBox* spn_LockMinutes = nullptr;
+    QAbstractButton* btn_SaveLockout = nullptr;
 };

@@ -2,8 +2,10 @@
 
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
+#include "base/Clock.h"
 #include "base/Prompt.h"
 #include "base/Text.h"
+#include "data/Shared.h"
 #include "widgets/ui/QuoteKeyFilter.h"
 #include "widgets/ui/ScreenFit.h"
 
@@ -140,18 +142,34 @@ TFrmChangePW::~TFrmChangePW() = default;
 
 bool TFrmChangePW::checkOldPassword()
 {
-    bool matches = false;
-    QString error;
-    if (!TOperatorStore().verifyPassword(CurrentOperator().UserId, TrimAsciiBlanks(edt_OldPW->text()),
-                                         &matches, &error)) {
-        Tell(kFailed + error, MsgError);
+    using Outcome = TSignInResult::Outcome;
+    // Counted as a sign-in is: this window is no way round the lock.
+    const QString id = CurrentOperator().UserId;
+    const TSignInResult check =
+        TOperatorStore().checkPassword(id, TrimAsciiBlanks(edt_OldPW->text()), NowUtc());
+    switch (check.outcome) {
+    case Outcome::SignedIn:
+        return true;
+    case Outcome::Failed:
+        Tell(kFailed + check.error, MsgError);
         return false;
-    }
-    if (!matches) {
+    case Outcome::NotRecorded:
+        ShowPrompt(GuardNotWritableText, kPrompt, MsgError, check.error);
+        return false;
+    case Outcome::Locked:
+        Tell(LockedOutText(id, check.lockedUntil), MsgError);
+        return false;
+    case Outcome::WrongPassword:
+        Tell(check.lockedNow ? LockedOutText(id, check.lockedUntil)
+                             : QStringLiteral("Old password incorrect!"),
+             MsgError);
+        break;
+    case Outcome::UnknownId:
         Tell(QStringLiteral("Old password incorrect!"), MsgError);
-        edt_OldPW->setFocus();
+        break;
     }
-    return matches;
+    edt_OldPW->setFocus();
+    return false;
 }
 
 bool TFrmChangePW::checkNewPassword(const QString& newPassword, const QString& confirmation)

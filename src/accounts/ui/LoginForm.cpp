@@ -278,10 +278,17 @@ void TLoginForm::sbLoginClick()
     using Outcome = TSignInResult::Outcome;
     const QString id = TrimAsciiBlanks(edt_UserId->text());
     const TSignInResult attempt =
-        TOperatorStore().signIn(id, TrimAsciiBlanks(edt_PassWord->text()), ReadLoginPolicy(), NowUtc());
+        TOperatorStore().signIn(id, TrimAsciiBlanks(edt_PassWord->text()), NowUtc());
     switch (attempt.outcome) {
     case Outcome::Failed:
         ShowError(QStringLiteral("Error in getting operator details!"), attempt.error);
+        return;
+    case Outcome::NotRecorded:
+        // Refused: a try that cannot be counted is never made. Nothing is
+        // logged either, as the database takes no row.
+        ShowPrompt(GuardNotWritableText, kPrompt, MsgError, attempt.error);
+        edt_PassWord->setFocus();
+        edt_PassWord->selectAll();
         return;
     case Outcome::UnknownId:
         WriteOperationLog(kLoginFailed, kLoginFailed, id);
@@ -319,10 +326,7 @@ void TLoginForm::sbLoginClick()
 
 void TLoginForm::refuseLocked(const QString& id, const QDateTime& untilUtc)
 {
-    ShowPrompt(QStringLiteral("Operator ID %1 is locked after too many wrong passwords. Please try again "
-                              "after %2!")
-                   .arg(id, untilUtc.toLocalTime().toString(QStringLiteral("HH:mm"))),
-               kPrompt, MsgInformation);
+    ShowPrompt(LockedOutText(id, untilUtc), kPrompt, MsgInformation);
     edt_PassWord->clear();
     edt_UserId->setFocus();
     edt_UserId->selectAll();

@@ -11,8 +11,9 @@ class TPictureButton;
 
 // The login window of the start-up sequence. Ends with Accepted only after a
 // successful login, CurrentOperator filled and the "Login system" row logged.
-// Wrong passwords are counted: too many lock the ID for a while (Config.ini,
-// section Security). Every failed sign-in leaves a "Login failed" row, every
+// Wrong passwords are counted: too many lock the ID for a while (the limits
+// the database holds); a sign-in whose failure cannot be counted is refused.
+// Every failed sign-in leaves a "Login failed" row, every
 // lock an "Account locked" row, with the ID typed as the remark.
 class TLoginForm : public QDialog
 {

@@ -1,7 +1,9 @@
 #include "AccountsFixture.h"
 #include "GuiTestHelpers.h"
 #include "ScriptedPrompts.h"
+#include "accounts/OperatorStore.h"
 #include "accounts/ui/FrmChangePW.h"
+#include "base/Clock.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -69,12 +71,37 @@ private slots:
     }
     void cleanup()
     {
+        SetFixedClock(QDateTime());
         delete m_window;
         m_window = nullptr;
         const QString problems = m_prompts->problems();
         delete m_prompts;
         delete m_fixture;
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    // Wrong old passwords count against the sign-in guard: this window is no
+    // way to guess past the lock.
+    void wrongOldPasswordsAreCounted()
+    {
+        SetFixedClock(QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::LocalTime));
+        const QString wrong = QStringLiteral("Old password incorrect!");
+        const QString locked = QStringLiteral(
+            "Operator ID 002 is locked after too many wrong passwords. Please try again after 09:15!");
+        type("edt_NewPW", QStringLiteral("fresh1"));
+        type("edt_ConfirmPW", QStringLiteral("fresh1"));
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            type("edt_OldPW", QStringLiteral("guess%1").arg(attempt));
+            QTest::mouseClick(Control<QPushButton>(m_window, "BitBtn1"), Qt::LeftButton);
+        }
+        type("edt_OldPW", QStringLiteral("bob1"));
+        QTest::mouseClick(Control<QPushButton>(m_window, "BitBtn1"), Qt::LeftButton);
+        QCOMPARE(m_prompts->texts(), (QStringList{wrong, wrong, wrong, wrong, locked, locked}));
+        QVERIFY(passwordIs(QStringLiteral("bob1")));
+        QCOMPARE(m_fixture->logRows(), QStringList());
+        // The lock holds for the login too.
+        QCOMPARE(TOperatorStore().signIn(QStringLiteral("002"), QStringLiteral("bob1"), NowUtc()).outcome,
+                 TSignInResult::Outcome::Locked);
     }
 
     // The checks run in order; the first that fails speaks, nothing is written.

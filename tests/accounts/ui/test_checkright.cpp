@@ -220,6 +220,31 @@ private slots:
         QCOMPARE(m_prompts->take().size(), result == 3 ? 0 : 1);
     }
 
+    // Guesses at the operator's own password count against the sign-in guard.
+    void ownPasswordGuessesAreCounted()
+    {
+        const QString wrong = QStringLiteral("请输入正确的密码！");
+        const QString locked = QStringLiteral(
+            "Operator ID 002 is locked after too many wrong passwords. Please try again after 12:15!");
+        TFormCheckRight dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (const char* typed : {"guess1", "guess2", "guess3", "guess4", "guess5", "bob1"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), QLatin1String(typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QCOMPARE(m_prompts->texts(), (QStringList{wrong, wrong, wrong, wrong, locked, locked}));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(CheckRightResult(), 0);
+        // The fixed administrator password is no account's and is not locked.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("350746"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(CheckRightResult(), 2);
+    }
+
     // The code is worked out at each check, not when the dialog opens.
     void codeFollowsMidnight()
     {

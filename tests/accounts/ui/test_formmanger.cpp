@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -92,6 +94,47 @@ private slots:
         delete m_prompts;
         delete m_fixture;
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    // The administrator sets the lock-out of every account here: the window
+    // shows the database's limits and stores what is typed.
+    void lockoutIsSetInTheWindow()
+    {
+        QVERIFY(m_fixture->db().exec(QStringLiteral("delete from LoginPolicy")));
+        QVERIFY(m_fixture->db().exec(
+            QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, LockMinutes) "
+                           "values (1, 4, 20, 30)")));
+        openActive();
+        auto* failures = Control<QSpinBox>(m_window, "spn_MaxFailedLogins");
+        auto* window = Control<QSpinBox>(m_window, "spn_FailureWindowMinutes");
+        auto* lock = Control<QSpinBox>(m_window, "spn_LockMinutes");
+        // In sight as the window opens, not scrolled out of it.
+        auto* save = Control<QPushButton>(m_window, "btn_SaveLockout");
+        QVERIFY(m_window->rect().contains(save->mapTo(m_window, save->rect().bottomRight())));
+        QCOMPARE((QList<int>{failures->value(), window->value(), lock->value()}), (QList<int>{4, 20, 30}));
+
+        // Typed over the selection, as a person does after a triple click.
+        const auto typeInto = [](QSpinBox* box, const QString& text) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            QVERIFY(box->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), text);
+        };
+        typeInto(failures, QStringLiteral("3"));
+        typeInto(lock, QStringLiteral("120"));
+        // The largest the field takes, whatever more is typed.
+        typeInto(window, QStringLiteral("99999"));
+        QTest::mouseClick(Control<QPushButton>(m_window, "btn_SaveLockout"), Qt::LeftButton);
+        QCOMPARE(m_prompts->take(),
+                 (QList<ScriptedPrompts::Message>{
+                     {QStringLiteral("The lock-out settings have been saved."), kPrompt, 64}}));
+        QCOMPARE(m_fixture->db().rows(QStringLiteral(
+                     "select MaxFailedLogins, FailureWindowMinutes, LockMinutes from LoginPolicy")),
+                 (QList<QVariantList>{{3, 9999, 120}}));
+
+        // Reopened, the window shows what was stored.
+        openActive();
+        QCOMPARE(Control<QSpinBox>(m_window, "spn_LockMinutes")->value(), 120);
     }
 
     void gridListsOperatorsInIdOrder()

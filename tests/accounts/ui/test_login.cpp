@@ -3,6 +3,7 @@
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "accounts/Operator.h"
+#include "accounts/OperatorStore.h"
 #include "accounts/PasswordHash.h"
 #include "accounts/ui/LoginForm.h"
 #include "base/Clock.h"
@@ -12,9 +13,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QSqlDatabase>
 #include <QWindow>
 #include <QtTest>
+
+#include <unistd.h>
 
 #include <memory>
 
@@ -451,11 +456,12 @@ private slots:
         QVERIFY(m_prompts->messages().isEmpty());
     }
 
-    // The limits are read from Config.ini.
-    void lockLimitsComeFromConfig()
+    // The limits are the database's, whatever the user's own Config.ini says.
+    void lockLimitsComeFromTheDatabase()
     {
+        QVERIFY(m_db->exec(QStringLiteral("update LoginPolicy set MaxFailedLogins = 2, LockMinutes = 60")));
         QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"),
-                                 "[Security]\r\nMaxFailedLogins=2\r\nLockMinutes=60\r\n"));
+                                 "[Security]\r\nMaxFailedLogins=10000\r\nLockMinutes=1\r\n"));
         SetFixedClock(QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::LocalTime));
         showForm();
         typeInto(idEdit(), QStringLiteral("002"));
@@ -481,7 +487,7 @@ private slots:
         QTest::keyClick(passwordEdit(), Qt::Key_Return);
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
         const QString stored = m_db->storedPassword(QStringLiteral("005"));
-        QVERIFY2(stored.startsWith(QStringLiteral("pbkdf2-sha256$")), qPrintable(stored));
+        QVERIFY2(stored.startsWith(QStringLiteral("$argon2id$")), qPrintable(stored));
         QVERIFY(PasswordHash::Verify(QStringLiteral("0ld!"), stored));
         QVERIFY(!m_form->MustChangePassword());
     }
@@ -523,6 +529,62 @@ private slots:
                  qPrintable(message.text));
         QVERIFY(m_form->isVisible());
         QCOMPARE(CurrentOperator().UserId, QString());
+    }
+
+    // A database that cannot be written: every sign-in is refused with the
+    // reason, right password or wrong, and none is a free try.
+    void unwritableDatabaseRefusesEverySignIn_data()
+    {
+        QTest::addColumn<bool>("readOnlyFile");
+        QTest::newRow("read-only file") << true;
+        QTest::newRow("write lock held by another program") << false;
+    }
+    void unwritableDatabaseRefusesEverySignIn()
+    {
+        QFETCH(bool, readOnlyFile);
+        const QString path = m_dir->filePath(QStringLiteral("ParamConfig.db"));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=50");
+        if (readOnlyFile) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            // Root writes whatever the mode says; opened read-only, the
+            // program meets the same refusal as anyone else.
+            if (geteuid() == 0)
+                options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        } else {
+            QVERIFY(m_db->exec(QStringLiteral("begin immediate")));
+            QVERIFY(m_db->exec(QStringLiteral("insert into LogOper (OperMem) values ('holding')")));
+        }
+        {
+            QSqlDatabase program = ZConnection();
+            program.close();
+            program.setConnectOptions(options);
+            QVERIFY(program.open());
+        }
+        showForm();
+        typeInto(idEdit(), QStringLiteral("002"));
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            typeInto(passwordEdit(), QStringLiteral("guess"));
+            QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        }
+        typeInto(passwordEdit(), QStringLiteral("Secret"));
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        const QList<Message> messages = m_prompts->take();
+        QCOMPARE(messages.size(), 9);
+        for (const Message& message : messages) {
+            QCOMPARE(message.text, GuardNotWritableText);
+            QCOMPARE(message.flags, 16);
+            QVERIFY2(
+                message.detail.contains(readOnlyFile ? QLatin1String("readonly") : QLatin1String("locked")),
+                qPrintable(message.detail));
+        }
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(CurrentOperator().UserId, QString());
+
+        if (readOnlyFile)
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        else
+            QVERIFY(m_db->exec(QStringLiteral("rollback")));
+        QCOMPARE(m_db->rows(QStringLiteral("select * from LoginFailures")).size(), 0);
     }
 
     void failedLogRowStillLogsIn()
