@@ -14,7 +14,10 @@ class TOperatorListModel;
 // which an administrator adds, modifies and deletes operator accounts. The
 // administrator "001" can be neither deleted nor given another role. No
 // password is ever shown: the password field offers the default password to a
-// new operator and is otherwise empty.
+// new operator and is otherwise empty; while modifying it is read-only, as
+// only its owner changes a password. While adding or modifying the grid is
+// out of reach, so Tab stays among the fields and the toolbar, and closing
+// the window asks before anything typed is thrown away.
 class TFormManger : public QDialog
 {
     Q_OBJECT
@@ -34,6 +37,10 @@ public:
     void btn_cancelClick();
     void cbbRoleTypeChange();
 
+    // Escape, "Exit" and the title bar's close button: asks first while
+    // something typed has not been saved.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -48,6 +55,10 @@ private:
     void selectOperator(const QString& userId);
     void clearFields();
     void setEditing(bool editing);
+    // Adding: the password is typed. Modifying: it cannot be, and looks so.
+    void setPasswordEditable(bool editable);
+    // What the detail fields hold, to tell whether anything was typed.
+    QStringList enteredValues() const;
     bool nameTaken(const QString& name, const QString& exceptUserId, bool* taken);
     // Whether the password a new operator is given is one the login can take (else says why).
     bool passwordUsable();
@@ -70,4 +81,5 @@ private:
     QLineEdit* edt_DepId = nullptr;
     QLineEdit* edt_DepName = nullptr;
     QLabel* lblRemark = nullptr;
+    QStringList m_valuesAtStart; // the fields as Add or Modify filled them
 };
