@@ -10,9 +10,13 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 const QString kOperatorColumns = QStringLiteral("UserId, UserName, DepId, DepName, Mobile, RoleType");
+// The row of Counters that keeps the highest operator ID ever given.
+const QString kHighestOperatorId = QStringLiteral("HighestOperatorId");
 
 void Fail(QString* error, const QString& text)
 {
@@ -385,16 +389,53 @@ bool TOperatorStore::nameTaken(const QString& name, const QString& exceptId, boo
 
 bool TOperatorStore::nextOperatorId(QString* id, QString* error) const
 {
-    // Numeric, not text order: "1000" sorts below "999" as text.
-    QSqlQuery query(m_db);
-    if (!Run(query, QStringLiteral("select max(cast(UserId as integer)) from Operators"), {}, error))
-        return false;
-    if (!query.next() || query.value(0).isNull()) {
-        *id = QStringLiteral("001");
-        return true;
+    // The highest ID ever given, as the counter keeps it, and as the rows
+    // still naming operators show it (a database from before the counter, or
+    // one whose operator was deleted before it). Numeric, not text order:
+    // "1000" sorts below "999" as text.
+    QStringList present;
+    {
+        QSqlQuery query(m_db);
+        if (!Run(query,
+                 QStringLiteral("select name from sqlite_master where type = 'table' "
+                                "and name in ('Counters', 'LogOper', 'UploadHistory')"),
+                 {}, error))
+            return false;
+        while (query.next())
+            present << query.value(0).toString();
     }
-    *id = QString::number(query.value(0).toLongLong() + 1).rightJustified(3, QLatin1Char('0'));
+    QStringList highest{QStringLiteral("select max(cast(UserId as integer)) from Operators")};
+    if (present.contains(QLatin1String("Counters")))
+        highest << QStringLiteral("select max(Value) from Counters where Name = ?");
+    for (const char* table : {"LogOper", "UploadHistory"}) {
+        if (present.contains(QLatin1String(table)))
+            highest
+                << QStringLiteral("select max(cast(UserId as integer)) from %1").arg(QLatin1String(table));
+    }
+    qint64 last = 0;
+    for (const QString& sql : std::as_const(highest)) {
+        QSqlQuery query(m_db);
+        if (!Run(query, sql, sql.contains(u'?') ? QVariantList{kHighestOperatorId} : QVariantList{}, error))
+            return false;
+        if (query.next())
+            last = std::max(last, query.value(0).toLongLong());
+    }
+    *id = QString::number(last + 1).rightJustified(3, QLatin1Char('0'));
     return true;
+}
+
+bool TOperatorStore::rememberOperatorId(const QString& id, QString* error)
+{
+    // The same definition as resources/schema.sql, for databases made before.
+    QSqlQuery query(m_db);
+    return Run(query,
+               QStringLiteral("create table if not exists Counters (Name TEXT NOT NULL PRIMARY KEY, "
+                              "Value INTEGER NOT NULL)"),
+               {}, error) &&
+           Run(query,
+               QStringLiteral("insert into Counters (Name, Value) values (?, max(0, cast(? as integer))) "
+                              "on conflict (Name) do update set Value = max(Value, excluded.Value)"),
+               {kHighestOperatorId, id}, error);
 }
 
 bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) const
@@ -411,16 +452,29 @@ bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) 
 
 bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& password, QString* error)
 {
+    if (!m_db.transaction()) {
+        Fail(error, DescribeSqlError(m_db.lastError()));
+        return false;
+    }
     QSqlQuery query(m_db);
-    // An ID is proposed again once the highest one has been deleted: whatever
-    // the guard still holds for it belonged to the old account.
-    return clearGuard(record.UserId, error) &&
-           Run(query,
-               QStringLiteral("insert into Operators (UserName, DepName, DepId, PassWord, Mobile, RoleType, "
-                              "UserId) values (?, ?, ?, ?, ?, ?, ?)"),
-               {record.UserName, record.DepName, record.DepId, PasswordHash::Hash(password), record.Mobile,
-                record.RoleType, record.UserId},
-               error);
+    // A database from before the counter may give an ID again: whatever the
+    // guard still holds for it belonged to the old account.
+    bool ok =
+        clearGuard(record.UserId, error) &&
+        Run(query,
+            QStringLiteral("insert into Operators (UserName, DepName, DepId, PassWord, Mobile, RoleType, "
+                           "UserId) values (?, ?, ?, ?, ?, ?, ?)"),
+            {record.UserName, record.DepName, record.DepId, PasswordHash::Hash(password), record.Mobile,
+             record.RoleType, record.UserId},
+            error) &&
+        rememberOperatorId(record.UserId, error);
+    if (ok && !m_db.commit()) {
+        Fail(error, DescribeSqlError(m_db.lastError()));
+        ok = false;
+    }
+    if (!ok)
+        Abandon(m_db, error);
+    return ok;
 }
 
 bool TOperatorStore::updateOperator(const TOperatorRecord& record, bool* found, QString* error)
