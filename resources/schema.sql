@@ -1,7 +1,8 @@
 -- The operator database ParamConfig.db that lies beside the program.
 -- The build makes the database from this file (tools makedb), then stores
 -- every password named here hashed. The program creates no tables but the
--- three of the sign-in guard, which it adds to a database made before they were.
+-- three of the sign-in guard and Counters, which it adds to a database made
+-- before they were.
 
 -- One row per operator account. UserId is the zero-padded operator ID
 -- ("001" is the protected administrator); RoleType 1 = administrator,
@@ -51,6 +52,14 @@ CREATE TABLE LoginPolicy (
     MaxFailedLogins      INTEGER NOT NULL,
     FailureWindowMinutes INTEGER NOT NULL,
     LockMinutes          INTEGER NOT NULL
+);
+
+-- Numbers the program keeps: HighestOperatorId, the highest operator ID ever
+-- given, so that the ID of a deleted operator is never given again (the log
+-- and the upload history name operators by ID).
+CREATE TABLE Counters (
+    Name  TEXT NOT NULL PRIMARY KEY,
+    Value INTEGER NOT NULL
 );
 
 -- The administrator every delivered database holds, with the initial password

@@ -39,7 +39,7 @@ TCurrentOperator OperatorFromRecord(const TOperatorRecord& account);
 // message) and goes no further: the caller carries on.
 void WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem);
 
-// The ID proposed for a new operator: one above the highest numeric UserId,
-// zero-padded to three digits ("001" for an empty table, "1000" after "999").
-// Returns an empty text and sets error when the database cannot be read.
+// The ID proposed for a new operator: one above the highest numeric UserId
+// ever given (TOperatorStore::nextOperatorId), zero-padded to three digits ("001" for an empty table, "1000"
+// after "999"). Returns an empty text and sets error when the database cannot be read.
 QString NextOperatorId(QString* error = nullptr);

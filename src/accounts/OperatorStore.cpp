@@ -11,9 +11,13 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 const QString kOperatorColumns = QStringLiteral("UserId, UserName, DepId, DepName, Mobile, RoleType");
+// The row of Counters that keeps the highest operator ID ever given.
+const QString kHighestOperatorId = QStringLiteral("HighestOperatorId");
 
 void Fail(QString* error, const QString& text)
 {
@@ -530,16 +534,53 @@ bool TOperatorStore::nameTaken(const QString& name, const QString& exceptId, boo
 
 bool TOperatorStore::nextOperatorId(QString* id, QString* error) const
 {
-    // Numeric, not text order: "1000" sorts below "999" as text.
-    QSqlQuery query(m_db);
-    if (!Run(query, QStringLiteral("select max(cast(UserId as integer)) from Operators"), {}, error))
-        return false;
-    if (!query.next() || query.value(0).isNull()) {
-        *id = QStringLiteral("001");
-        return true;
+    // The highest ID ever given, as the counter keeps it, and as the rows
+    // still naming operators show it (a database from before the counter, or
+    // one whose operator was deleted before it). Numeric, not text order:
+    // "1000" sorts below "999" as text.
+    QStringList present;
+    {
+        QSqlQuery query(m_db);
+        if (!Run(query,
+                 QStringLiteral("select name from sqlite_master where type = 'table' "
+                                "and name in ('Counters', 'LogOper', 'UploadHistory')"),
+                 {}, error))
+            return false;
+        while (query.next())
+            present << query.value(0).toString();
     }
-    *id = QString::number(query.value(0).toLongLong() + 1).rightJustified(3, QLatin1Char('0'));
+    QStringList highest{QStringLiteral("select max(cast(UserId as integer)) from Operators")};
+    if (present.contains(QLatin1String("Counters")))
+        highest << QStringLiteral("select max(Value) from Counters where Name = ?");
+    for (const char* table : {"LogOper", "UploadHistory"}) {
+        if (present.contains(QLatin1String(table)))
+            highest
+                << QStringLiteral("select max(cast(UserId as integer)) from %1").arg(QLatin1String(table));
+    }
+    qint64 last = 0;
+    for (const QString& sql : std::as_const(highest)) {
+        QSqlQuery query(m_db);
+        if (!Run(query, sql, sql.contains(u'?') ? QVariantList{kHighestOperatorId} : QVariantList{}, error))
+            return false;
+        if (query.next())
+            last = std::max(last, query.value(0).toLongLong());
+    }
+    *id = QString::number(last + 1).rightJustified(3, QLatin1Char('0'));
     return true;
+}
+
+bool TOperatorStore::rememberOperatorId(const QString& id, QString* error)
+{
+    // The same definition as resources/schema.sql, for databases made before.
+    QSqlQuery query(m_db);
+    return Run(query,
+               QStringLiteral("create table if not exists Counters (Name TEXT NOT NULL PRIMARY KEY, "
+                              "Value INTEGER NOT NULL)"),
+               {}, error) &&
+           Run(query,
+               QStringLiteral("insert into Counters (Name, Value) values (?, max(0, cast(? as integer))) "
+                              "on conflict (Name) do update set Value = max(Value, excluded.Value)"),
+               {kHighestOperatorId, id}, error);
 }
 
 bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) const
@@ -560,17 +601,17 @@ bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& p
     if (!HashFor(password, &stored, error) || !begin(error))
         return false;
     QSqlQuery query(m_db);
-    // An ID is proposed again once the highest one has been deleted: whatever
-    // the guard still holds for it belonged to the old account. Cleared only
-    // once the account is in: an add that fails (the ID taken meanwhile)
-    // leaves that account's lock in place.
+    // A database from before the counter may give an ID again: whatever the
+    // guard still holds for it belonged to the old account. Cleared only once
+    // the account is in: an add that fails (the ID taken meanwhile) leaves
+    // that account's lock in place.
     if (!Run(query,
              QStringLiteral("insert into Operators (UserName, DepName, DepId, PassWord, Mobile, RoleType, "
                             "UserId) values (?, ?, ?, ?, ?, ?, ?)"),
              {record.UserName, record.DepName, record.DepId, stored, record.Mobile, record.RoleType,
               record.UserId},
              error) ||
-        !clearGuard(record.UserId, error) || !commit(error)) {
+        !rememberOperatorId(record.UserId, error) || !clearGuard(record.UserId, error) || !commit(error)) {
         Abandon(m_db, error);
         return false;
     }

@@ -170,13 +170,19 @@ public:
 
     // Whether another account (any but exceptId) has exactly this name.
     bool nameTaken(const QString& name, const QString& exceptId, bool* taken, QString* error) const;
-    // The ID proposed for a new operator: one above the highest numeric ID,
-    // zero-padded to three digits ("001" for an empty table).
+    // The ID proposed for a new operator: one above the highest numeric ID
+    // ever given, zero-padded to three digits ("001" for an empty table). IDs
+    // are never given twice, so that the log and the upload history, which
+    // name operators by ID, never name a later operator for a deleted one:
+    // the highest ID added is kept in the table Counters (added to a
+    // database made before it), and the IDs named in Operators, LogOper and
+    // UploadHistory count too.
     bool nextOperatorId(QString* id, QString* error) const;
     // The place of an account in ID order (the grid's row), or -1.
     bool rowOfOperator(const QString& id, int* row, QString* error) const;
-    // Adds an account with its first password (hashed), and only then
-    // clears what the guard still holds for its ID; nothing when the add fails.
+    // Adds an account with its first password (hashed) and counts its ID as
+    // given, and only then clears what the guard still holds for its ID;
+    // nothing when the add fails.
     bool addOperator(const TOperatorRecord& record, const QString& password, QString* error);
     // Writes every column but the password; *found is false (nothing
     // written) when the account no longer exists.
@@ -205,6 +211,7 @@ private:
     bool createGuardTables(QString* error);
     bool begin(QString* error);
     bool commit(QString* error);
+    bool rememberOperatorId(const QString& id, QString* error);
 
     QSqlDatabase m_db;
 };

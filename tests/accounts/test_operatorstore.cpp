@@ -618,6 +618,71 @@ private slots:
         QCOMPARE(store.signIn(next, QStringLiteral("new1"), kStart).outcome, Outcome::SignedIn);
     }
 
+    // An ID once given is never proposed again, whether the database counted
+    // it or only a row still naming it shows it.
+    void idsAreNeverGivenTwice_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("added and deleted") << QStringList{"add 003", "delete 003"} << "004";
+        QTest::newRow("added and deleted, log cleared")
+            << QStringList{"add 003", "log 003", "delete 003", "clear log"} << "004";
+        QTest::newRow("deleted before the counter, in the log")
+            << QStringList{"no counter", "log 007"} << "008";
+        QTest::newRow("deleted before the counter, in the upload history")
+            << QStringList{"no counter", "upload 011"} << "012";
+        QTest::newRow("database without the counter, then added")
+            << QStringList{"no counter", "add 003", "delete 003"} << "004";
+        QTest::newRow("an older, lower ID added by hand") << QStringList{"add 005", "add 004"} << "006";
+        QTest::newRow("beyond 999") << QStringList{"add 999", "add 1000", "delete 1000"} << "1001";
+        QTest::newRow("log rows of no operator") << QStringList{"log ", "log abc"} << "003";
+    }
+    void idsAreNeverGivenTwice()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, next);
+        TOperatorStore store(m_db->connection());
+        QString error;
+        for (const QString& step : steps) {
+            const QString verb = step.section(u' ', 0, 0);
+            const QString id = step.section(u' ', 1);
+            if (verb == QLatin1String("add")) {
+                const TOperatorRecord account{id, QStringLiteral("Op ") + id, {}, {}, {}, 2};
+                QVERIFY2(store.addOperator(account, QStringLiteral("pw"), &error), qPrintable(error));
+            } else if (verb == QLatin1String("delete")) {
+                QVERIFY2(store.deleteOperator(id, &error), qPrintable(error));
+            } else if (verb == QLatin1String("log")) {
+                QVERIFY(m_db->exec(QStringLiteral("insert into LogOper (UserId, OperTitle) values (?, 'x')"),
+                                   {id}));
+            } else if (verb == QLatin1String("clear")) {
+                QVERIFY(m_db->exec(QStringLiteral("delete from LogOper")));
+            } else if (verb == QLatin1String("upload")) {
+                QVERIFY(m_db->exec(QStringLiteral("create table UploadHistory (UserId text)")));
+                QVERIFY(m_db->exec(QStringLiteral("insert into UploadHistory (UserId) values (?)"), {id}));
+            } else if (verb == QLatin1String("no")) {
+                QVERIFY(m_db->exec(QStringLiteral("drop table Counters")));
+            }
+        }
+        QString proposed;
+        QVERIFY2(store.nextOperatorId(&proposed, &error), qPrintable(error));
+        QCOMPARE(proposed, next);
+    }
+
+    // A failed insert counts no ID: the operator and the counter are written together.
+    void refusedAddCountsNoId()
+    {
+        QVERIFY(m_db->exec(QStringLiteral("create trigger refuse before insert on Counters begin "
+                                          "select raise(abort, 'disk full'); end")));
+        TOperatorStore store(m_db->connection());
+        QString error;
+        QVERIFY(!store.addOperator({QStringLiteral("003"), QStringLiteral("Carol"), {}, {}, {}, 2},
+                                   QStringLiteral("pw"), &error));
+        QVERIFY2(error.contains(QLatin1String("disk full")), qPrintable(error));
+        std::optional<TOperatorRecord> found;
+        QVERIFY(store.findOperator(QStringLiteral("003"), &found, &error));
+        QVERIFY(!found);
+    }
+
     // A database made before the guard existed gets its tables and limits at
     // the first check.
     void olderDatabaseGetsTheGuardTables()

@@ -61,6 +61,22 @@ void ShowStored(QLineEdit* edit, const QString& text, int limit)
     edit->setText(text);
 }
 
+// Paints a detail control as one that can be typed into (the window colour)
+// or not (the button face); a disabled control is never painted as editable.
+void ShowEditable(QWidget* control, const QPalette& window, bool editable)
+{
+    const QColor face = window.color(QPalette::Active, QPalette::Button);
+    QPalette colours = control->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Base,
+                         editable ? window.color(QPalette::Active, QPalette::Base) : face);
+        colours.setColor(group, QPalette::Text,
+                         window.color(editable ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    }
+    colours.setColor(QPalette::Disabled, QPalette::Base, face);
+    control->setPalette(colours);
+}
+
 QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap icon)
 {
     auto* button = new QToolButton(parent);
@@ -95,6 +111,14 @@ TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
     layout->setSpacing(12);
     layout->addWidget(Edb_UserM);
     layout->addLayout(right, 1);
+
+    // Idle: the grid and the buttons that act on its row. Adding or
+    // modifying: the fields, then Save, Cancel and Exit, and round again (the
+    // grid and the idle buttons are disabled then and skipped).
+    QWidget* const chain[] = {Edb_UserM,  btn_Add,      btn_modify, btn_delete, edt_UserName, cbbRoleType,
+                              edt_Mobile, edt_PassWord, btn_save,   btn_cancel, btn_exit};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 
     setEditing(false);
     // Tall enough for the lock-out settings below the fields.
@@ -243,9 +267,6 @@ QGroupBox* TFormManger::buildDetails()
     grid->addWidget(lblRemark, line, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    setTabOrder(edt_UserName, cbbRoleType);
-    setTabOrder(cbbRoleType, edt_Mobile);
-    setTabOrder(edt_Mobile, edt_PassWord);
     connect(cbbRoleType, &QComboBox::activated, this, &TFormManger::cbbRoleTypeChange);
     return grp_Top;
 }
@@ -362,15 +383,17 @@ void TFormManger::clearFields()
 
 void TFormManger::setEditing(bool editing)
 {
-    // Idle fields look like the button face, editable ones like a window.
-    const QColor base = editing ? palette().color(QPalette::Base) : palette().color(QPalette::Button);
+    // Idle fields look like the button face, editable ones like a window;
+    // the ID and, while modifying, the password stay like the button face.
     for (QWidget* control : std::initializer_list<QWidget*>{edt_UserId, edt_UserName, edt_DepId, edt_DepName,
                                                             edt_PassWord, edt_Mobile, cbbRoleType}) {
-        QPalette colours = control->palette();
-        colours.setColor(QPalette::Base, base);
-        control->setPalette(colours);
+        const auto* line = qobject_cast<QLineEdit*>(control);
+        ShowEditable(control, palette(),
+                     editing && control->isEnabledTo(grp_Top) && !(line && line->isReadOnly()));
     }
     grp_Top->setEnabled(editing);
+    // A row chosen in the grid would replace what is being typed.
+    Edb_UserM->setEnabled(!editing);
     btn_Add->setEnabled(!editing);
     btn_modify->setEnabled(!editing);
     btn_delete->setEnabled(!editing);
@@ -378,9 +401,36 @@ void TFormManger::setEditing(bool editing)
     btn_save->setEnabled(editing);
 }
 
+void TFormManger::setPasswordEditable(bool editable)
+{
+    // Read-only rather than disabled: a click on it takes the focus, so what
+    // is typed next goes nowhere instead of into the field that had it.
+    edt_PassWord->setReadOnly(!editable);
+    edt_PassWord->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
+    edt_PassWord->setPlaceholderText(editable ? QString() : QStringLiteral("Changed by its operator only"));
+}
+
+QStringList TFormManger::enteredValues() const
+{
+    return {edt_UserName->text(), edt_Mobile->text(),  edt_PassWord->text(),
+            edt_DepId->text(),    edt_DepName->text(), QString::number(cbbRoleType->currentIndex())};
+}
+
+void TFormManger::reject()
+{
+    if (grp_Top->isEnabled() && enteredValues() != m_valuesAtStart &&
+        ShowPrompt(QStringLiteral("The operator information entered has not been saved. Close the window "
+                                  "and discard it?"),
+                   kPrompt, MsgOkCancelQuestion) != IdOk)
+        return;
+    QDialog::reject();
+}
+
 void TFormManger::btn_AddClick()
 {
     clearFields();
+    // A new operator always gets an editable default password.
+    setPasswordEditable(true);
     setEditing(true);
     EditMode = 1;
     QString id;
@@ -388,20 +438,20 @@ void TFormManger::btn_AddClick()
     if (!TOperatorStore().nextOperatorId(&id, &error))
         ShowDatabaseError(QStringLiteral("Error getting the next operator ID!"), error);
     edt_UserId->setText(id);
-    // A new operator always gets an editable default password.
-    edt_PassWord->setEnabled(true);
     edt_PassWord->setText(DefaultOperatorPassword);
     cbbRoleType->setCurrentIndex(kOperators);
+    m_valuesAtStart = enteredValues();
     edt_UserName->setFocus();
 }
 
 void TFormManger::btn_modifyClick()
 {
-    setEditing(true);
     // Passwords are changed by their owners only, and never shown.
     edt_PassWord->clear();
-    edt_PassWord->setEnabled(false);
+    setPasswordEditable(false);
+    setEditing(true);
     EditMode = 2;
+    m_valuesAtStart = enteredValues();
     edt_UserName->setFocus();
 }
 

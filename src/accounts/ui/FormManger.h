@@ -15,8 +15,12 @@ class TOperatorListModel;
 // which an administrator adds, modifies and deletes operator accounts. The
 // administrator "001" can be neither deleted nor given another role. No
 // password is ever shown: the password field offers the default password to a
-// new operator and is otherwise empty. Below the fields the administrator sets
-// the sign-in lock-out that applies to every account of the database.
+// new operator and is otherwise empty; while modifying it is read-only, as
+// only its owner changes a password. While adding or modifying the grid is
+// out of reach, so Tab stays among the fields and the toolbar, and closing
+// the window asks before anything typed is thrown away. Below the fields the
+// administrator sets the sign-in lock-out that applies to every account of
+// the database.
 class TFormManger : public QDialog
 {
     Q_OBJECT
@@ -37,6 +41,10 @@ public:
     void cbbRoleTypeChange();
     void btn_SaveLockoutClick();
 
+    // Escape, "Exit" and the title bar's close button: asks first while
+    // something typed has not been saved.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -52,6 +60,10 @@ private:
     void selectOperator(const QString& userId);
     void clearFields();
     void setEditing(bool editing);
+    // Adding: the password is typed. Modifying: it cannot be, and looks so.
+    void setPasswordEditable(bool editable);
+    // What the detail fields hold, to tell whether anything was typed.
+    QStringList enteredValues() const;
     bool nameTaken(const QString& name, const QString& exceptUserId, bool* taken);
     // Whether the password a new operator is given is one the login can take (else says why).
     bool passwordUsable();
@@ -79,4 +91,5 @@ private:
     QSpinBox* spn_FailureWindowMinutes = nullptr;
     QSpinBox* spn_LockMinutes = nullptr;
     QAbstractButton* btn_SaveLockout = nullptr;
+    QStringList m_valuesAtStart; // the fields as Add or Modify filled them
 };

@@ -29,6 +29,13 @@ void Tell(const QString& text, MsgFlags flags)
     ShowPrompt(text, kPrompt, flags);
 }
 
+// The field to correct, its text selected: what is typed next replaces it.
+void Retype(QLineEdit* field)
+{
+    field->setFocus();
+    field->selectAll();
+}
+
 // The small user picture at the top left.
 QPixmap UserPicture()
 {
@@ -168,7 +175,7 @@ bool TFrmChangePW::checkOldPassword()
         Tell(QStringLiteral("Old password incorrect!"), MsgError);
         break;
     }
-    edt_OldPW->setFocus();
+    Retype(edt_OldPW);
     return false;
 }
 
@@ -176,7 +183,7 @@ bool TFrmChangePW::checkNewPassword(const QString& newPassword, const QString& c
 {
     const auto refuse = [](const QString& text, QLineEdit* field) {
         Tell(text, MsgInformation);
-        field->setFocus();
+        Retype(field);
         return false;
     };
     if (newPassword.isEmpty())

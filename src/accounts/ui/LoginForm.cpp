@@ -64,7 +64,8 @@ namespace {
 
 const QString kPrompt = QStringLiteral("Prompt");
 const QString kNoSuchId = QStringLiteral("Operator ID does not exist. Please re-enter it!");
-// The trail of failed sign-ins, beside the "Login system" rows; the remark holds the ID typed.
+// The trail of failed sign-ins, beside the "Login system" rows; the remark holds the ID
+// typed when it is an operator's (FailedSignInRemark).
 const QString kLoginFailed = QStringLiteral("Login failed");
 const QString kAccountLocked = QStringLiteral("Account locked");
 constexpr QSize kWindowSize(430, 300);
@@ -118,6 +119,13 @@ QPixmap Symbol(bool login)
         p.drawLine(QPointF(85, 44), QPointF(45, 84));
     }
     return picture;
+}
+
+// The remark of a failed sign-in: the ID, or only its length where no operator has it, as
+// whatever was typed into the ID field may be a password typed into the wrong field.
+QString FailedSignInRemark(const QString& id, bool known)
+{
+    return known ? id : QStringLiteral("unknown ID, %1 characters").arg(id.size());
 }
 
 // A window-owned error: the fixed text immediately followed by the database's message.
@@ -239,13 +247,13 @@ void TLoginForm::unknownId()
     // No name beside an ID that belongs to nobody.
     edt_UserName->setCurrentIndex(-1);
     ShowPrompt(kNoSuchId, kPrompt, MsgInformation);
-    edt_UserId->setFocus();
 }
 
 void TLoginForm::edt_UserIdExit()
 {
     const QString id = TrimAsciiBlanks(edt_UserId->text());
-    if (id.isEmpty())
+    // Not told twice: the sign-in has just said so and put the focus in the password field.
+    if (id.isEmpty() || id == m_unknownAtSignIn)
         return;
     std::optional<TOperatorRecord> account;
     QString error;
@@ -255,6 +263,7 @@ void TLoginForm::edt_UserIdExit()
     }
     if (!account) {
         unknownId();
+        edt_UserId->setFocus();
         return;
     }
     const QString name = TrimAsciiBlanks(account->UserName);
@@ -291,24 +300,24 @@ void TLoginForm::sbLoginClick()
         edt_PassWord->selectAll();
         return;
     case Outcome::UnknownId:
-        WriteOperationLog(kLoginFailed, kLoginFailed, id);
+        WriteOperationLog(kLoginFailed, kLoginFailed, FailedSignInRemark(id, false));
+        m_unknownAtSignIn = id;
         unknownId();
+        retypePassword();
         return;
     case Outcome::Locked:
-        WriteOperationLog(kLoginFailed, kLoginFailed, id);
+        WriteOperationLog(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
         refuseLocked(id, attempt.lockedUntil);
         return;
     case Outcome::WrongPassword:
-        WriteOperationLog(kLoginFailed, kLoginFailed, id);
+        WriteOperationLog(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
         if (attempt.lockedNow) {
-            WriteOperationLog(kAccountLocked, kAccountLocked, id);
+            WriteOperationLog(kAccountLocked, kAccountLocked, FailedSignInRemark(id, true));
             refuseLocked(id, attempt.lockedUntil);
             return;
         }
         ShowPrompt(QStringLiteral("Password error, please re-enter!"), kPrompt, MsgInformation);
-        // Typing replaces the wrong password instead of adding to it.
-        edt_PassWord->setFocus();
-        edt_PassWord->selectAll();
+        retypePassword();
         return;
     case Outcome::SignedIn:
         break;
@@ -319,7 +328,9 @@ void TLoginForm::sbLoginClick()
                    attempt.error);
     m_mustChangePassword = attempt.mustChangePassword;
 
-    WriteOperationLog(QStringLiteral("Login system"), QStringLiteral("Login system"), QString());
+    // One who must first choose a password has signed in once that is done (the caller logs it then).
+    if (!m_mustChangePassword)
+        LogSignIn();
     CurrentOperator().LocalIP = GetLocalIpAddress(QString()).left(OperatorLimits::LocalIP);
     accept();
 }
@@ -328,8 +339,20 @@ void TLoginForm::refuseLocked(const QString& id, const QDateTime& untilUtc)
 {
     ShowPrompt(LockedOutText(id, untilUtc), kPrompt, MsgInformation);
     edt_PassWord->clear();
-    edt_UserId->setFocus();
-    edt_UserId->selectAll();
+    retypePassword();
+}
+
+void TLoginForm::retypePassword()
+{
+    // The focus stays where the password is typed, and typing replaces it:
+    // an operator who types it again as before never types it into the ID.
+    edt_PassWord->setFocus();
+    edt_PassWord->selectAll();
+}
+
+void LogSignIn()
+{
+    WriteOperationLog(QStringLiteral("Login system"), QStringLiteral("Login system"), QString());
 }
 
 void TLoginForm::sbCancelClick()

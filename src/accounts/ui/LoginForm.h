@@ -10,11 +10,15 @@ class QToolButton;
 class TPictureButton;
 
 // The login window of the start-up sequence. Ends with Accepted only after a
-// successful login, CurrentOperator filled and the "Login system" row logged.
+// successful login, with CurrentOperator filled and the "Login system" row
+// logged; not logged yet when the operator must first replace a default
+// password (MustChangePassword), which the caller logs once that is done.
 // Wrong passwords are counted: too many lock the ID for a while (the limits
 // the database holds); a sign-in whose failure cannot be counted is refused.
-// Every failed sign-in leaves a "Login failed" row, every
-// lock an "Account locked" row, with the ID typed as the remark.
+// Every failed sign-in leaves a "Login failed" row, every lock an "Account
+// locked" row, with the ID as the remark; an ID no operator has is not
+// written, only its length. After a failed sign-in the focus is in the
+// password field with its text selected.
 class TLoginForm : public QDialog
 {
     Q_OBJECT
@@ -44,6 +48,7 @@ private:
     void focusNext(bool forward);
     void unknownId();
     void refuseLocked(const QString& id, const QDateTime& untilUtc);
+    void retypePassword();
 
     QLineEdit* edt_UserId = nullptr;
     QComboBox* edt_UserName = nullptr;
@@ -52,4 +57,8 @@ private:
     TPictureButton* sbCancel = nullptr;
     QToolButton* btn_1 = nullptr;
     bool m_mustChangePassword = false;
+    QString m_unknownAtSignIn; // the last ID a sign-in found no operator for
 };
+
+// Logs the sign-in of CurrentOperator ("Login system").
+void LogSignIn();

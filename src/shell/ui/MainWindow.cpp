@@ -252,6 +252,7 @@ bool TFrmMain::FormCreate()
         TFrmChangePW change(nullptr, TFrmChangePW::Purpose::ReplaceDefault);
         if (runModal(change) != QDialog::Accepted)
             return false;
+        LogSignIn();
     }
 
     // The name is at most 20 characters, so the text at most 39.

@@ -302,6 +302,39 @@ private slots:
         QCOMPARE(m_fixture->logRows(), QStringList{kLogRow});
     }
 
+    // After a refusal the field to correct has the focus with its text
+    // selected: what the operator types next replaces it.
+    void refusalSelectsTheFieldToRetype_data()
+    {
+        QTest::addColumn<QString>("keys"); // from the old password field to the Save button
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("retyped");
+        QTest::newRow("old password wrong") << "580265<Enter>Mine42<Tab>Mine42<Enter><Enter>"
+                                            << "edt_OldPW"
+                                            << "580264";
+        QTest::newRow("new passwords differ") << "580264<Enter>Mine42<Tab>Mine43<Enter><Enter>"
+                                              << "edt_NewPW"
+                                              << "Mine43";
+        QTest::newRow("an initial password") << "580264<Enter>472<Tab>472<Enter><Enter>"
+                                             << "edt_NewPW"
+                                             << "Mine42";
+    }
+    void refusalSelectsTheFieldToRetype()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, focus);
+        QFETCH(QString, retyped);
+        QVERIFY(m_fixture->db().exec(QStringLiteral("update Operators set PassWord = ? where UserId = '002'"),
+                                     {PasswordHash::Hash(QStringLiteral("580264"))}));
+        openWindow(TFrmChangePW::Purpose::ReplaceDefault);
+        QCOMPARE(m_window->focusWidget(), edit("edt_OldPW"));
+        TypeKeys(m_window, keys);
+        QCOMPARE(m_prompts->take().size(), 1);
+        QCOMPARE(m_window->focusWidget()->objectName(), focus);
+        TypeKeys(m_window, retyped);
+        QCOMPARE(edit(qPrintable(focus))->text(), retyped);
+    }
+
     void givingUpTheReplacement_data()
     {
         QTest::addColumn<QString>("how");

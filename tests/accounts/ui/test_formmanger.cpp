@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPrompt = QStringLiteral("Prompt");
@@ -27,6 +29,8 @@ ScriptedPrompts::Message Question(const QString& text)
 {
     return {text, kPrompt, 33};
 }
+const ScriptedPrompts::Message kDiscardQuestion = Question(
+    QStringLiteral("The operator information entered has not been saved. Close the window and discard it?"));
 
 } // namespace
 
@@ -65,6 +69,20 @@ private:
     QComboBox* role() { return Control<QComboBox>(m_window, "cbbRoleType"); }
     QTableView* grid() { return Control<QTableView>(m_window, "Edb_UserM"); }
     void click(const char* button) { Control<QToolButton>(m_window, button)->click(); }
+    // A click of the mouse, as on the screen.
+    void mouseClick(const char* button)
+    {
+        QTest::mouseClick(Control<QToolButton>(m_window, button), Qt::LeftButton);
+    }
+    void mouseClickRow(int row)
+    {
+        const QRect cell = grid()->visualRect(grid()->model()->index(row, 1));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    QString focusName()
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
     bool enabled(const char* button) { return Control<QToolButton>(m_window, button)->isEnabled(); }
     bool editing() { return Control<QGroupBox>(m_window, "grp_Top")->isEnabled(); }
     // Makes a row of the grid the current one, as a click on it does.
@@ -185,7 +203,7 @@ private slots:
         click("btn_modify");
         expectIdle(false);
         QCOMPARE(m_window->EditMode, 2);
-        QVERIFY(!edit("edt_PassWord")->isEnabled());
+        QVERIFY(edit("edt_PassWord")->isReadOnly());
     }
 
     void addProposesTheNextId_data()
@@ -211,7 +229,7 @@ private slots:
         click("btn_Add");
         QCOMPARE(edit("edt_UserId")->text(), proposed);
         QCOMPARE(edit("edt_PassWord")->text(), QStringLiteral("580264"));
-        QVERIFY(edit("edt_PassWord")->isEnabled());
+        QVERIFY(!edit("edt_PassWord")->isReadOnly());
         QCOMPARE(role()->currentText(), QStringLiteral("Operators"));
         QVERIFY(edit("edt_UserName")->text().isEmpty());
     }
@@ -342,7 +360,7 @@ private slots:
         selectRow(1);
         QCOMPARE(edit("edt_PassWord")->text(), QString());
         click("btn_modify");
-        QVERIFY(!edit("edt_PassWord")->isEnabled());
+        QVERIFY(edit("edt_PassWord")->isReadOnly());
         QCOMPARE(edit("edt_PassWord")->text(), QString());
         edit("edt_UserName")->setText(QStringLiteral("Robert"));
         QTest::keyClicks(edit("edt_Mobile"), QStringLiteral("555"));
@@ -519,8 +537,8 @@ private slots:
         QTest::newRow("Shift+Tab leaves")
             << QList<int>{(Qt::ShiftModifier | Qt::Key_Backtab).toCombined()} << "123"
             << "cbbRoleType";
-        QTest::newRow("Escape closes") << QList<int>{Qt::Key_Escape} << "123"
-                                       << "";
+        QTest::newRow("Escape closes, once confirmed") << QList<int>{Qt::Key_Escape} << "123"
+                                                       << "";
     }
     void telephoneEditingKeysPass()
     {
@@ -534,10 +552,13 @@ private slots:
         QTest::keyClicks(mobile, QStringLiteral("123"));
         for (int key : keys) {
             const auto combination = QKeyCombination::fromCombined(key);
+            if (combination.key() == Qt::Key_Escape)
+                m_prompts->answer(IdOk);
             QTest::keyClick(QApplication::focusWidget(), combination.key(), combination.keyboardModifiers());
         }
         QCOMPARE(mobile->text(), text);
         if (focus.isEmpty()) {
+            QCOMPARE(m_prompts->take(), QList{kDiscardQuestion});
             QVERIFY(!m_window->isVisible());
             return;
         }
@@ -597,6 +618,159 @@ private slots:
         }
         QCOMPARE(m_prompts->take().size(), 1);
         QVERIFY(m_fixture->passwordIs(QStringLiteral("002"), stored));
+    }
+
+    // While modifying, the password cannot be typed and looks so; a click on
+    // it and typing puts nothing into another field.
+    void modifyPasswordTakesNoTyping()
+    {
+        QVERIFY(m_fixture->db().addOperator(QStringLiteral("002"), QStringLiteral("Ann Meyer"),
+                                            QStringLiteral("ann1"), 2));
+        const QString stored = m_fixture->db().storedPassword(QStringLiteral("002"));
+        openActive();
+        mouseClickRow(1);
+        QCOMPARE(edit("edt_UserName")->text(), QStringLiteral("Ann Meyer"));
+        mouseClick("btn_modify");
+        QCOMPARE(focusName(), QStringLiteral("edt_UserName"));
+        QLineEdit* password = edit("edt_PassWord");
+        const QColor face = m_window->palette().color(QPalette::Button);
+        QCOMPARE(password->palette().color(QPalette::Base), face);
+        QVERIFY(edit("edt_UserName")->palette().color(QPalette::Base) != face);
+        QCOMPARE(edit("edt_UserId")->palette().color(QPalette::Base), face);
+
+        QTest::mouseClick(password, Qt::LeftButton);
+        TypeKeys(m_window, QStringLiteral("abc12345"));
+        QCOMPARE(edit("edt_UserName")->text(), QStringLiteral("Ann Meyer"));
+        QCOMPARE(password->text(), QString());
+        m_prompts->answer(IdOk);
+        mouseClick("btn_save");
+        QCOMPARE(m_prompts->take().size(), 1);
+        QCOMPARE(m_fixture->operators().at(1), QStringLiteral("002|Ann Meyer||2"));
+        QCOMPARE(m_fixture->db().storedPassword(QStringLiteral("002")), stored);
+
+        // Add makes it a field to type into again.
+        mouseClick("btn_Add");
+        QVERIFY(password->palette().color(QPalette::Base) != face);
+        password->setFocus();
+        TypeKeys(m_window, QStringLiteral("<Ctrl+A>xy9"));
+        QCOMPARE(password->text(), QStringLiteral("xy9"));
+    }
+
+    // While adding or modifying, Tab and Shift+Tab go round the fields and
+    // the buttons that finish the editing; the grid, whose rows would replace
+    // what was typed, is out of reach.
+    void tabStaysInTheEditArea_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QStringList>("round"); // the focus after each key, from the name field
+        const QStringList adding{"cbbRoleType", "edt_Mobile", "edt_PassWord", "btn_save",
+                                 "btn_cancel",  "btn_exit",   "edt_UserName"};
+        const QStringList modifying{"cbbRoleType", "edt_Mobile", "btn_save",
+                                    "btn_cancel",  "btn_exit",   "edt_UserName"};
+        const auto backwards = [](QStringList round) {
+            round.removeLast();
+            std::reverse(round.begin(), round.end());
+            return round << QStringLiteral("edt_UserName");
+        };
+        QTest::newRow("adding, Tab") << true << true << adding;
+        QTest::newRow("adding, Shift+Tab") << true << false << backwards(adding);
+        QTest::newRow("modifying, Tab") << false << true << modifying;
+        QTest::newRow("modifying, Shift+Tab") << false << false << backwards(modifying);
+    }
+    void tabStaysInTheEditArea()
+    {
+        QFETCH(bool, adding);
+        QFETCH(bool, forward);
+        QFETCH(QStringList, round);
+        addOperators({QStringLiteral("002")});
+        openActive();
+        if (!adding)
+            mouseClickRow(1);
+        mouseClick(adding ? "btn_Add" : "btn_modify");
+        TypeKeys(m_window, QStringLiteral("<Ctrl+A>Ann Meyer"));
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const QString& expected : round) {
+                QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                                forward ? Qt::NoModifier : Qt::ShiftModifier);
+                QCOMPARE(focusName(), expected);
+            }
+        }
+        QVERIFY(editing());
+        QCOMPARE(edit("edt_UserName")->text(), QStringLiteral("Ann Meyer"));
+        // A click on the grid changes nothing either.
+        mouseClickRow(0);
+        QVERIFY(editing());
+        QCOMPARE(edit("edt_UserName")->text(), QStringLiteral("Ann Meyer"));
+        // Save is reached by Tab and pressed with the space bar.
+        while (focusName() != QLatin1String("btn_save"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        m_prompts->answer(IdOk);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(m_prompts->take().size(), 1);
+        QVERIFY(m_fixture->operators().contains(
+            QStringLiteral("%1|Ann Meyer||2").arg(adding ? QStringLiteral("003") : QStringLiteral("002"))));
+    }
+
+    // The log names operators by ID: a deleted operator's ID is not given to the next one.
+    void deletedOperatorsIdIsNotGivenAgain()
+    {
+        openActive();
+        mouseClick("btn_Add");
+        QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("002"));
+        TypeKeys(m_window, QStringLiteral("Carol"));
+        m_prompts->answer(IdOk);
+        mouseClick("btn_save");
+        QCOMPARE(grid()->currentIndex().row(), 1);
+        m_prompts->answer(IdOk);
+        mouseClick("btn_delete");
+        QCOMPARE(m_prompts->take().size(), 2);
+        QCOMPARE(m_fixture->operators().size(), 1);
+
+        mouseClick("btn_Add");
+        QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("003"));
+        // Also when the window is opened again.
+        open();
+        click("btn_Add");
+        QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("003"));
+    }
+
+    // Closing the window while something typed is unsaved asks first.
+    void closingWhileEditingAsks_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<int>("answer"); // 0: not asked
+        for (const char* how : {"Exit", "Escape", "title bar"}) {
+            QTest::addRow("%s, typed, OK", how) << QString::fromLatin1(how) << true << int(IdOk);
+            QTest::addRow("%s, typed, Cancel", how) << QString::fromLatin1(how) << true << int(IdCancel);
+            QTest::addRow("%s, nothing typed", how) << QString::fromLatin1(how) << false << 0;
+        }
+    }
+    void closingWhileEditingAsks()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, typed);
+        QFETCH(int, answer);
+        openActive();
+        mouseClick("btn_Add");
+        if (typed)
+            TypeKeys(m_window, QStringLiteral("Ann"));
+        if (answer)
+            m_prompts->answer(MsgResult(answer));
+        if (how == QLatin1String("Exit"))
+            mouseClick("btn_exit");
+        else if (how == QLatin1String("Escape"))
+            TypeKeys(m_window, QStringLiteral("<Esc>"));
+        else
+            m_window->close();
+        QCOMPARE(m_prompts->take(), answer ? QList{kDiscardQuestion} : QList<ScriptedPrompts::Message>{});
+        const bool closed = answer != IdCancel;
+        QCOMPARE(m_window->isVisible(), !closed);
+        if (!closed) {
+            QVERIFY(editing());
+            QCOMPARE(edit("edt_UserName")->text(), QStringLiteral("Ann"));
+        }
     }
 
     void telephoneTakesDigitsOnly()

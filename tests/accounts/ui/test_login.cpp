@@ -136,9 +136,9 @@ private slots:
         QTest::newRow("stored trailing blank never matches") << "004"
                                                              << "abc " << kWrongPassword << "edt_PassWord";
         QTest::newRow("unknown ID") << "999"
-                                    << "472" << kNoSuchId << "edt_UserId";
+                                    << "472" << kNoSuchId << "edt_PassWord";
         QTest::newRow("empty ID") << ""
-                                  << "" << kNoSuchId << "edt_UserId";
+                                  << "" << kNoSuchId << "edt_PassWord";
         QTest::newRow("name with apostrophe") << "003"
                                               << "obr"
                                               << ""
@@ -160,8 +160,12 @@ private slots:
             QVERIFY(m_form->isVisible());
             QCOMPARE(m_form->focusWidget()->objectName(), focus);
             QCOMPARE(CurrentOperator().UserId, QString());
-            // The trail of the failed sign-in, with the ID as typed (trimmed).
-            QCOMPARE(logRows(), QStringList{QStringLiteral("||Login failed|Login failed|") + id.trimmed()});
+            // The trail of the failed sign-in, with the ID as typed (trimmed)
+            // where it is an operator's, else only its length.
+            const QString remark = message == kNoSuchId
+                                       ? QStringLiteral("unknown ID, %1 characters").arg(id.trimmed().size())
+                                       : id.trimmed();
+            QCOMPARE(logRows(), QStringList{QStringLiteral("||Login failed|Login failed|") + remark});
             return;
         }
         QVERIFY(m_prompts->messages().isEmpty());
@@ -178,6 +182,11 @@ private slots:
 
         const auto log = m_db->rows(QStringLiteral(
             "select UserId, UserName, OperTitle, OperType, OperMem, OperMem is null from LogOper"));
+        // One who must first replace a default password has not signed in yet.
+        if (m_form->MustChangePassword()) {
+            QCOMPARE(log.size(), 0);
+            return;
+        }
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0][0].toString(), id.trimmed());
         QCOMPARE(log[0][1].toString(), expected[0][0].toString());
@@ -425,7 +434,7 @@ private slots:
         const QString failed = QStringLiteral("||Login failed|Login failed|002");
         QCOMPARE(logRows(), (QStringList{failed, failed, failed, failed, failed,
                                          QStringLiteral("||Account locked|Account locked|002")}));
-        QCOMPARE(m_form->focusWidget(), idEdit());
+        QCOMPARE(m_form->focusWidget(), passwordEdit());
         QCOMPARE(passwordEdit()->text(), QString());
 
         // A restart does not help; the right password is not even tried.
@@ -454,6 +463,46 @@ private slots:
         QTest::keyClick(passwordEdit(), Qt::Key_Return);
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
         QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    // After a lock-out the operator types the password again as before: it
+    // goes into the password field, and no password reaches the log, neither
+    // then nor when one is typed into the ID field by mistake.
+    void passwordTypedAgainStaysOutOfTheLog()
+    {
+        SetFixedClock(QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::LocalTime));
+        showForm();
+        TypeKeys(m_form, QStringLiteral("002<Tab><Tab>"));
+        QCOMPARE(m_form->focusWidget(), passwordEdit());
+        for (int attempt = 1; attempt <= 5; ++attempt)
+            TypeKeys(m_form, QStringLiteral("guess%1<Enter>").arg(attempt));
+        QCOMPARE(m_prompts->take().size(), 5);
+        QCOMPARE(m_form->focusWidget(), passwordEdit());
+
+        TypeKeys(m_form, QStringLiteral("Secret<Enter>"));
+        const QStringList told = m_prompts->texts();
+        m_prompts->clear();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QLatin1String("is locked")), qPrintable(told.first()));
+        QCOMPARE(idEdit()->text(), QStringLiteral("002"));
+        QCOMPARE(m_form->focusWidget(), passwordEdit());
+        QCOMPARE(logRows().last(), QStringLiteral("||Login failed|Login failed|002"));
+
+        // A password typed into the ID field, then the login picture clicked.
+        QTest::mouseClick(idEdit(), Qt::LeftButton);
+        TypeKeys(m_form, QStringLiteral("<Ctrl+A>hunter22"));
+        QTest::mouseClick(Control<QAbstractButton>(m_form, "sbLogin"), Qt::LeftButton);
+        QCOMPARE(m_prompts->take(), (QList<Message>{{kNoSuchId, QStringLiteral("Prompt"), 64}}));
+        QCOMPARE(m_form->focusWidget(), passwordEdit());
+        // Said once: the focus leaving the ID does not say it again.
+        QTest::qWait(20);
+        QVERIFY(m_prompts->messages().isEmpty());
+        QCOMPARE(m_form->focusWidget(), passwordEdit());
+        QCOMPARE(logRows().last(), QStringLiteral("||Login failed|Login failed|unknown ID, 8 characters"));
+        for (const QString& row : logRows()) {
+            QVERIFY2(!row.contains(QLatin1String("Secret")) && !row.contains(QLatin1String("hunter")),
+                     qPrintable(row));
+        }
     }
 
     // The limits are the database's, whatever the user's own Config.ini says.
@@ -591,14 +640,14 @@ private slots:
     {
         QVERIFY(m_db->exec(QStringLiteral("drop table LogOper")));
         showForm();
-        idEdit()->setText(QStringLiteral("001"));
-        passwordEdit()->setText(QStringLiteral("472"));
+        idEdit()->setText(QStringLiteral("002"));
+        passwordEdit()->setText(QStringLiteral("Secret"));
         Control<QAbstractButton>(m_form, "sbLogin")->click();
         QCOMPARE(m_prompts->messages().size(), 1);
         QVERIFY(m_prompts->messages().first().text.startsWith(QStringLiteral("插入日志时失败!")));
         QCOMPARE(m_prompts->messages().first().flags, 16);
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
-        QCOMPARE(CurrentOperator().UserId, QStringLiteral("001"));
+        QCOMPARE(CurrentOperator().UserId, QStringLiteral("002"));
     }
 
 private:

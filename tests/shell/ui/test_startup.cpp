@@ -118,13 +118,14 @@ private slots:
             Rows(db, QStringLiteral("select UserId, UserName, OperTitle, OperType, OperMem, OperMem is null "
                                     "from LogOper"));
         QCOMPARE(log.size(), before + 2);
-        QCOMPARE(log.last()[2].toString(), QStringLiteral("修改密码"));
+        // The sign-in is complete once the delivered password has been replaced.
+        QCOMPARE(log.at(log.size() - 2)[2].toString(), QStringLiteral("修改密码"));
         const QString stored = Rows(db, QStringLiteral("select PassWord from Operators where UserId = '001'"))
                                    .value(0)
                                    .value(0)
                                    .toString();
         QVERIFY(PasswordHash::Verify(QStringLiteral("Mine42"), stored));
-        const QVariantList& row = log.at(log.size() - 2);
+        const QVariantList& row = log.last();
         QCOMPARE(row[0].toString(), QStringLiteral("001"));
         QCOMPARE(row[1].toString(), CurrentOperator().UserName);
         QCOMPARE(row[2].toString(), QStringLiteral("Login system"));
@@ -286,11 +287,15 @@ private slots:
         QTest::addColumn<bool>("replace");     // false: the replacement is given up
         QTest::addColumn<QStringList>("seen");
         QTest::addColumn<bool>("started");
+        QTest::addColumn<QStringList>("logged"); // OperTitle of each LogOper row
         const QStringList withChange{"TConnectingForm", "TLoginForm", "TFrmChangePW"};
-        QTest::newRow("replaced") << "580264" << true << withChange << true;
-        QTest::newRow("given up") << "580264" << false << withChange << false;
+        const QString signedIn = QStringLiteral("Login system");
+        QTest::newRow("replaced") << "580264" << true << withChange << true
+                                  << QStringList{QStringLiteral("修改密码"), signedIn};
+        QTest::newRow("given up, no sign-in logged")
+            << "580264" << false << withChange << false << QStringList{};
         QTest::newRow("own password")
-            << "pw" << false << QStringList{"TConnectingForm", "TLoginForm"} << true;
+            << "pw" << false << QStringList{"TConnectingForm", "TLoginForm"} << true << QStringList{signedIn};
     }
     void defaultPasswordMustBeReplaced()
     {
@@ -298,6 +303,7 @@ private slots:
         QFETCH(bool, replace);
         QFETCH(QStringList, seen);
         QFETCH(bool, started);
+        QFETCH(QStringList, logged);
         prepareDatabase();
         QVERIFY(m_db->addOperator(QStringLiteral("005"), QStringLiteral("Newcomer"), password, 2));
         m_loginId = QStringLiteral("005");
@@ -311,6 +317,11 @@ private slots:
         const QString stored = m_db->storedPassword(QStringLiteral("005"));
         QVERIFY(PasswordHash::Verify(replace ? m_newPassword : password, stored));
         QCOMPARE(m_prompts->messages().isEmpty(), !replace);
+        QStringList titles;
+        for (const QVariantList& row : Rows(m_dir->filePath(QStringLiteral("ParamConfig.db")),
+                                            QStringLiteral("select OperTitle from LogOper order by rowid")))
+            titles << row.value(0).toString();
+        QCOMPARE(titles, logged);
     }
 
     void cancelledLoginEndsTheProgram()
@@ -359,7 +370,7 @@ private:
             }
         } else if (qobject_cast<TFrmChangePW*>(&window)) {
             if (m_newPassword.isEmpty()) {
-                Control<QPushButton>(&window, "BitBtn2")->click();
+                QTest::mouseClick(Control<QPushButton>(&window, "BitBtn2"), Qt::LeftButton);
             } else {
                 Control<QLineEdit>(&window, "edt_OldPW")->setText(m_loginPassword);
                 Control<QLineEdit>(&window, "edt_NewPW")->setText(m_newPassword);
