@@ -5,6 +5,7 @@
 #include "settings/ui/AlarmRows.h"
 #include "settings/ui/EditorControls.h"
 #include "settings/ui/EditorProfileTarget.h"
+#include "widgets/ui/BesideOrBelowLayout.h"
 #include "widgets/ui/KeyFilters.h"
 #include "widgets/ui/TypingFilters.h"
 
@@ -37,6 +38,9 @@ QWidget* AlarmControl(const TAlarmRow& row, SettingsField::Kind kind)
 }
 
 constexpr int kLeftPanelWidth = 615;
+// Narrower where that keeps the alarms beside the general settings, so that
+// a scroll bar appearing does not send them below.
+constexpr int kLeftPanelLeast = 575;
 constexpr int kChoiceWidth = 300;
 
 template <typename T> T* Make(QWidget* parent, const char* name)
@@ -76,12 +80,14 @@ double ToCelsius(double fahrenheit)
 TConfigEditor::TConfigEditor(int alarmAreaHeight, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ConfigEditor"));
-    auto* layout = new QHBoxLayout(this);
+    // The alarms beside the general settings, or below them where the window
+    // is too narrow for both: the editor then scrolls down, never sideways.
+    auto* layout = new BesideOrBelowLayout(this, 8);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
 
     auto* pnl1 = Make<QWidget>(this, "pnl1");
-    pnl1->setFixedWidth(kLeftPanelWidth);
+    pnl1->setMinimumWidth(kLeftPanelLeast);
+    pnl1->setMaximumWidth(kLeftPanelWidth);
     auto* left = new QVBoxLayout(pnl1);
     left->setContentsMargins(4, 0, 4, 0);
     left->setSpacing(6);
@@ -90,7 +96,7 @@ TConfigEditor::TConfigEditor(int alarmAreaHeight, QWidget* parent) : QWidget(par
     left->addStretch();
     layout->addWidget(pnl1);
 
-    layout->addWidget(buildAlarmTabs(alarmAreaHeight), 1);
+    layout->addWidget(buildAlarmTabs(alarmAreaHeight));
 }
 
 TConfigEditor::~TConfigEditor() = default;

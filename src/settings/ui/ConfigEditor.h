@@ -21,7 +21,8 @@ class TRadioGroup;
 class TUpDown;
 
 // The editing part shared by the configuration windows: the general settings
-// and the PDF header texts on the left, the two alarm tabs on the right. All
+// and the PDF header texts on the left, the two alarm tabs on the right (below
+// them where the window is too narrow for both side by side). All
 // behaviour runs from the controls' own signals, so whatever ticks, selects or
 // types through the controls gets exactly what an operator gets. A
 // configuration comes in one way, through EditorProfileTarget (a profile, or a

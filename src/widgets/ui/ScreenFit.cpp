@@ -4,8 +4,10 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -121,10 +123,60 @@ private:
     bool m_done = false;
 };
 
+// Room kept round a control scrolled into view, where the area has it, so
+// that what stands beside the control (a field's arrows) shows too.
+constexpr int kRevealMargin = 50;
+
+// Moves the scroll bar as little as it takes to show the stretch from first
+// to last (content coordinates) in a view of the given length; a stretch
+// longer than the view shows from its start.
+void Reveal(QScrollBar* bar, int first, int last, int visible)
+{
+    const int margin = qBound(0, (visible - (last - first + 1)) / 2, kRevealMargin);
+    first -= margin;
+    last += margin;
+    if (last - first + 1 > visible)
+        bar->setValue(first);
+    else
+        bar->setValue(qBound(last + 1 - visible, bar->value(), first));
+}
+
+// Scrolls every scroll area round the control, the innermost first (scrolling
+// it moves the control within the outer ones), until the whole control shows.
+// QScrollArea::ensureWidgetVisible is not enough: for a text field it shows
+// the text cursor only.
+void BringIntoView(QWidget* control)
+{
+    for (QWidget* w = control->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(control))
+            continue;
+        const QRect place(control->mapTo(area->widget(), QPoint(0, 0)), control->size());
+        const QSize view = area->viewport()->size();
+        Reveal(area->horizontalScrollBar(), place.left(), place.right(), view.width());
+        Reveal(area->verticalScrollBar(), place.top(), place.bottom(), view.height());
+    }
+}
+
 } // namespace
+
+void FollowFocusWhenScrolling()
+{
+    // Once for the application, whichever window asks first.
+    static QPointer<QCoreApplication> following;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || following == app)
+        return;
+    following = app;
+    QObject::connect(app, &QApplication::focusChanged, app, [](QWidget*, QWidget* now) {
+        if (now)
+            BringIntoView(now);
+    });
+}
 
 QScrollArea* ScrollingArea(QWidget* content)
 {
+    FollowFocusWhenScrolling();
     auto* area = new QScrollArea;
     area->setFrameShape(QFrame::NoFrame);
     // Not a stop of its own for Tab: the focus goes to the controls, and the

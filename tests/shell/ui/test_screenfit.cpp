@@ -10,11 +10,13 @@
 #include "maintenance/ui/FrmDataInit.h"
 #include "maintenance/ui/FrmPrintSet.h"
 #include "older/ui/FrmSysConfig.h"
+#include "settings/ui/AlarmRows.h"
 #include "settings/ui/ParamConfigFrm.h"
 #include "shell/ui/MainWindow.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScreen>
@@ -91,6 +93,38 @@ private:
                 controls << w;
         }
         return controls;
+    }
+
+    // Whether the whole control shows now, without scrolling: inside every
+    // viewport round it (or filling it, where the control is the larger) and
+    // inside the window.
+    static bool Shown(QWidget* control, QWidget* window)
+    {
+        const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
+        QRect visible = place;
+        for (QScrollArea* area : ScrollAreasAround(control, window)) {
+            const QRect view(area->viewport()->mapTo(window, QPoint(0, 0)), area->viewport()->size());
+            if ((place & view).size() != place.size().boundedTo(view.size()))
+                return false;
+            visible &= view;
+        }
+        return window->rect().contains(visible);
+    }
+
+    // What has to show with a focused control: an alarm threshold's arrows
+    // and unit beside it.
+    static QList<QWidget*> ShownWith(QWidget* control)
+    {
+        QList<QWidget*> together{control};
+        const QString name = control->objectName();
+        const QString threshold = QStringLiteral("edtAlarmTemperature");
+        if (name.startsWith(threshold)) {
+            const QString row = name.mid(threshold.size());
+            for (const QString& companion :
+                 {QStringLiteral("udAlarmTemperature"), QStringLiteral("lblAlarm")})
+                together << Control<QWidget>(control->parentWidget(), qPrintable(companion + row));
+        }
+        return together;
     }
 
     std::unique_ptr<ScriptedPrompts> m_prompts;
@@ -180,6 +214,90 @@ private slots:
                                    QString::fromLatin1(control->metaObject()->className());
         }
         QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral(", "))));
+    }
+
+    void editorsScrollOnlyUpAndDown_data()
+    {
+        QTest::addColumn<Factory>("open");
+        QTest::newRow("parameter configuration")
+            << Factory([](QWidget* main) { return new TParamConfigFrm(main); });
+        QTest::newRow("upload to device")
+            << Factory([](QWidget* main) { return new TUploadToDeviceFrm(main); });
+        QTest::newRow("older parameter configuration")
+            << Factory([](QWidget* main) { return new TFrmSysConfig(main); });
+    }
+    // The operator tabs through the whole editor, switching on every alarm
+    // row on the way (Space on its switch shows the next row), round and back
+    // to where the focus started: every control shows whole when it has the
+    // focus, scrolled into view where needed, also from the buttons below
+    // the editor into it. Nothing ever needs scrolling sideways: where the
+    // window is too narrow for the alarms beside the general settings, they
+    // go below them.
+    void editorsScrollOnlyUpAndDown()
+    {
+        QFETCH(Factory, open);
+        std::unique_ptr<QWidget> window(open(m_main.get()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // Active for the application too (not only for the platform), so
+        // that the focus moves as it does for an operator.
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+
+        // A window narrower than an alarm row with the frames round it (1366
+        // by 768 at 200 %) cannot help scrolling sideways.
+        const bool roomForARow = window->width() >= TAlarmRowSet::kPanelWidth + 80;
+        // The scroll areas that scroll sideways, by the group they show.
+        const auto sideways = [&window] {
+            QStringList areas;
+            for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+                if (!area->horizontalScrollBar()->isVisible())
+                    continue;
+                const auto* group = area->widget()->findChild<QWidget*>();
+                areas << QStringLiteral("area of %1").arg(group ? group->objectName() : QString());
+            }
+            return areas;
+        };
+        if (roomForARow)
+            QVERIFY2(sideways().isEmpty(), qPrintable(sideways().join(QStringLiteral(", "))));
+
+        // The first Tab gives the first control the focus.
+        TypeKeys(window.get(), QStringLiteral("<Tab>"));
+        QWidget* start = window->focusWidget();
+        QVERIFY(start);
+        QStringList hidden;
+        QStringList visited;
+        bool switchedOn = false; // in this round
+        for (int press = 0; press < 1000; ++press) {
+            TypeKeys(window.get(), QStringLiteral("<Tab>"));
+            QWidget* focused = window->focusWidget();
+            QVERIFY(focused);
+            visited << focused->objectName();
+            for (QWidget* control : ShownWith(focused)) {
+                if (!Shown(control, window.get()))
+                    hidden << control->objectName() + QStringLiteral(" (focus on ") + focused->objectName() +
+                                  QLatin1Char(')');
+            }
+            auto* alarmSwitch = qobject_cast<QCheckBox*>(focused);
+            if (alarmSwitch && alarmSwitch->objectName().startsWith(QLatin1String("chkAlarm")) &&
+                !alarmSwitch->isChecked()) {
+                TypeKeys(window.get(), QStringLiteral(" "));
+                QVERIFY(alarmSwitch->isChecked());
+                switchedOn = true;
+            }
+            if (focused == start) {
+                if (!switchedOn)
+                    break;
+                switchedOn = false;
+            }
+        }
+        QCOMPARE(window->focusWidget(), start);
+        // The walk went through every row of the alarms, to the last.
+        QVERIFY2(visited.contains(QLatin1String("edtAlarmTemperature8")), qPrintable(visited.join(u' ')));
+        QVERIFY2(visited.contains(QLatin1String("edtRecordingDays")), qPrintable(visited.join(u' ')));
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QStringLiteral(", "))));
+        if (roomForARow)
+            QVERIFY2(sideways().isEmpty(), qPrintable(sideways().join(QStringLiteral(", "))));
     }
 };
 
