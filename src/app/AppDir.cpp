@@ -29,6 +29,19 @@ const char* const kProgramFiles[] = {
     "Thermal indicator settings, USER.xlsx",
 };
 
+// The files SQLite keeps beside a database, by their suffix.
+const char* const kDatabaseSideSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// "link -> target" when path is a symbolic link, else empty.
+QString LinkEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return {};
+    return QStringLiteral("%1 -> %2")
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(info.symLinkTarget()));
+}
+
 bool SameFile(const QString& a, const QString& b)
 {
     struct stat sa;
@@ -248,4 +261,30 @@ QString ProgramFileRefusal(const QString& path)
     return QStringLiteral("\"%1\" is one of this program's own files and cannot be replaced. "
                           "Please choose another name.")
         .arg(name);
+}
+
+QStringList LinkedProgramFiles()
+{
+    QStringList names{QStringLiteral("Config.ini"), QStringLiteral("barcode.ini")};
+    for (const char* suffix : kDatabaseSideSuffixes)
+        names << QStringLiteral("ParamConfig.db") + QLatin1String(suffix);
+    QStringList links;
+    for (const QString& name : names)
+        if (QString entry = LinkEntry(AppFilePath(name)); !entry.isEmpty())
+            links << entry;
+    return links;
+}
+
+QStringList LinkedDatabaseSideFiles(const QString& databasePath)
+{
+    // SQLite follows a link to the database itself and keeps its side files
+    // beside the file it leads to.
+    const QFileInfo database(databasePath);
+    const QString real =
+        database.canonicalFilePath().isEmpty() ? database.absoluteFilePath() : database.canonicalFilePath();
+    QStringList links;
+    for (const char* suffix : kDatabaseSideSuffixes)
+        if (QString entry = LinkEntry(real + QLatin1String(suffix)); !entry.isEmpty())
+            links << entry;
+    return links;
 }

@@ -68,3 +68,12 @@ QString DocumentFilePath(const QString& fileName);
 QString ProgramFileAt(const QString& path);
 // The message that refuses such a save, or empty when path is not one of them.
 QString ProgramFileRefusal(const QString& path);
+
+// The files the program writes in place in its application directory
+// (Config.ini, barcode.ini, the files SQLite keeps beside ParamConfig.db)
+// that are symbolic links, each as "link -> target". None of them is ever
+// written through; start-up reports them.
+QStringList LinkedProgramFiles();
+// The same for the files SQLite keeps beside the database at path (its
+// journal and write-ahead log), which lie beside the file the path leads to.
+QStringList LinkedDatabaseSideFiles(const QString& databasePath);
