@@ -443,6 +443,21 @@ private slots:
         QVERIFY2(report->detail.contains(link), qPrintable(report->detail));
     }
 
+    // Config.ini deleted while the program runs (no installed default, as
+    // in a portable folder): a key write lays down the delivered settings
+    // first, so the next start still selects the embedded database.
+    void keyWriteToAMissingConfigKeepsTheEmbeddedDatabase()
+    {
+        TestAppDir dir;
+        QVERIFY(
+            WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath, QStringLiteral("/media/L")));
+        QCOMPARE(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath),
+                 QStringLiteral("/media/L"));
+        LoadAppConfig();
+        QVERIFY(m_prompts->messages().isEmpty());
+        QCOMPARE(AppConfig().DBMod, QStringLiteral("2"));
+    }
+
     // From the start of the start-up sequence (the data module), a write past
     // the file-size limit fails with a message instead of ending the program.
     void fileSizeLimitFailsTheWriteAfterStartUp()
