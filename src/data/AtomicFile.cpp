@@ -112,7 +112,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     if (existed && !S_ISREG(existing.st_mode))
         return Fail(errorString, NotRegularReason(existing.st_mode));
 
-    const mode_t mode = existed              ? (existing.st_mode & 07777)
+    const mode_t mode = existed              ? (existing.st_mode & 0777)
                         : newFilePermissions ? ModeOf(newFilePermissions)
                                              : mode_t(0644);
     QByteArray temporary;
@@ -142,7 +142,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         return Fail(errorString, SystemError(errno));
     // An existing file keeps its permissions where the file system can hold them.
     struct stat written = {};
-    if (existed && ::fstat(file.fd, &written) == 0 && (written.st_mode & 07777) != mode)
+    if (existed && ::fstat(file.fd, &written) == 0 && (written.st_mode & 0777) != mode)
         ::fchmod(file.fd, mode);
     // The data must be on the device before the rename makes it the file.
     if (::fsync(file.fd) != 0 && errno != EINVAL && errno != ENOTSUP)
