@@ -1,11 +1,13 @@
 #include "AppDir.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -17,6 +19,7 @@ AppDirMode g_overrideMode = AppDirMode::Portable;
 QString g_chosen;
 AppDirMode g_mode = AppDirMode::Portable;
 QString g_siteConfig;
+QString g_defaultsDir;
 
 // The files that lie beside the program and belong to it.
 const char* const kProgramFiles[] = {
@@ -27,7 +30,21 @@ const char* const kProgramFiles[] = {
     "ParamConfig.db-shm",
     "barcode.ini",
     "Thermal indicator settings, USER.xlsx",
+    kTemplateRecordName,
 };
+
+// The files SQLite keeps beside a database, by their suffix.
+const char* const kDatabaseSideSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// "link -> target" when path is a symbolic link, else empty.
+QString LinkEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return {};
+    return QStringLiteral("%1 -> %2")
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(info.symLinkTarget()));
+}
 
 bool SameFile(const QString& a, const QString& b)
 {
@@ -72,9 +89,13 @@ bool MakeOwnerOnlyFolder(const QString& folder, QString* error)
     return true;
 }
 
+enum class Existing { Keep, Replace };
+
 // Copies under a temporary name and renames, so that an interrupted copy
-// never leaves a partial file under the real name.
-bool CopyOwnerOnly(const QString& source, const QString& target, QString* error)
+// never leaves a partial file under the real name. An existing target is
+// kept unless it is to be replaced.
+bool CopyOwnerOnly(const QString& source, const QString& target, QString* error,
+                   Existing existing = Existing::Keep)
 {
     const QString temporary = target + QStringLiteral(".new");
     QFile::remove(temporary);
@@ -86,14 +107,65 @@ bool CopyOwnerOnly(const QString& source, const QString& target, QString* error)
         QFile::remove(temporary);
         return false;
     }
-    if (QFile::setPermissions(temporary, kOwnerOnlyFile) && QFile::rename(temporary, target))
+    const auto putInPlace = [&] {
+        if (existing == Existing::Replace)
+            return std::rename(QFile::encodeName(temporary).constData(),
+                               QFile::encodeName(target).constData()) == 0;
+        return QFile::rename(temporary, target);
+    };
+    if (QFile::setPermissions(temporary, kOwnerOnlyFile) && putInPlace())
         return true;
     QFile::remove(temporary);
     // Another instance starting at the same moment may have put it in place first.
-    if (QFileInfo(target).isFile())
+    if (existing == Existing::Keep && QFileInfo(target).isFile())
         return true;
     *error = QStringLiteral("%1 could not be put in place.").arg(QDir::toNativeSeparators(target));
     return false;
+}
+
+// The SHA-256 of a file's bytes in hex, or empty when it cannot be read.
+QByteArray FileSha256(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result().toHex();
+}
+
+// The user's template follows a newer default while it is still the default
+// it was laid out from; a template the user changed, or one laid out before
+// the record was kept and differing from today's default, stays as it is.
+void FollowNewerTemplate(AppDirSetup& setup, const QString& defaultsDir)
+{
+    const QString name = AppDirFiles().at(1);
+    const QString copy = QDir(setup.directory).filePath(name);
+    const QString source = QDir(defaultsDir).filePath(name);
+    const QString record = QDir(setup.directory).filePath(QLatin1String(kTemplateRecordName));
+    const QByteArray delivered = FileSha256(source);
+    QByteArray mine = FileSha256(copy);
+    if (delivered.isEmpty() || mine.isEmpty())
+        return;
+    QFile recordFile(record);
+    const QByteArray recorded =
+        recordFile.open(QIODevice::ReadOnly) ? recordFile.read(256).trimmed() : QByteArray();
+    if (mine != delivered && !recorded.isEmpty() && mine == recorded) {
+        if (!CopyOwnerOnly(source, copy, &setup.error, Existing::Replace))
+            return;
+        setup.laidOut << name;
+        mine = delivered;
+    }
+    if (mine == delivered && recorded != delivered) {
+        // Best effort: without the record the template is only not followed.
+        QFile next(record + QStringLiteral(".new"));
+        if (next.open(QIODevice::WriteOnly | QIODevice::Truncate) && next.write(delivered + '\n') > 0 &&
+            next.setPermissions(kOwnerOnlyFile)) {
+            next.close();
+            std::rename(QFile::encodeName(next.fileName()).constData(),
+                        QFile::encodeName(record).constData());
+        }
+        QFile::remove(next.fileName());
+    }
 }
 
 // Copies every missing file from the defaults, Config.ini last (it marks the
@@ -123,6 +195,7 @@ void LayOut(AppDirSetup& setup, const QString& defaultsDir)
             return;
         setup.laidOut << name;
     }
+    FollowNewerTemplate(setup, defaultsDir);
 }
 
 } // namespace
@@ -159,10 +232,10 @@ AppDirSetup SetUpAppDirectory(const QString& executableDir, const QString& defau
         setup.mode = AppDirMode::PerUser;
         setup.directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         setup.siteConfig = FindSiteConfig();
-        if (!QFileInfo(QDir(setup.directory).filePath(kConfigName)).isFile())
-            LayOut(setup, defaultsDir);
+        LayOut(setup, defaultsDir);
     }
     g_chosen = setup.directory;
+    g_defaultsDir = defaultsDir;
     g_mode = setup.mode;
     g_siteConfig = setup.siteConfig;
     return setup;
@@ -183,6 +256,14 @@ AppDirMode CurrentAppDirMode()
 QString SiteConfigPath()
 {
     return g_siteConfig;
+}
+
+QString DefaultFilePath(const QString& fileName)
+{
+    QString path = QDir(g_defaultsDir).filePath(fileName);
+    if (fileName == kConfigName && !SiteConfigPath().isEmpty())
+        path = SiteConfigPath();
+    return !g_defaultsDir.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 
 QString DocumentFolder()
@@ -248,4 +329,30 @@ QString ProgramFileRefusal(const QString& path)
     return QStringLiteral("\"%1\" is one of this program's own files and cannot be replaced. "
                           "Please choose another name.")
         .arg(name);
+}
+
+QStringList LinkedProgramFiles()
+{
+    QStringList names{QStringLiteral("Config.ini"), QStringLiteral("barcode.ini")};
+    for (const char* suffix : kDatabaseSideSuffixes)
+        names << QStringLiteral("ParamConfig.db") + QLatin1String(suffix);
+    QStringList links;
+    for (const QString& name : names)
+        if (QString entry = LinkEntry(AppFilePath(name)); !entry.isEmpty())
+            links << entry;
+    return links;
+}
+
+QStringList LinkedDatabaseSideFiles(const QString& databasePath)
+{
+    // SQLite follows a link to the database itself and keeps its side files
+    // beside the file it leads to.
+    const QFileInfo database(databasePath);
+    const QString real =
+        database.canonicalFilePath().isEmpty() ? database.absoluteFilePath() : database.canonicalFilePath();
+    QStringList links;
+    for (const char* suffix : kDatabaseSideSuffixes)
+        if (QString entry = LinkEntry(real + QLatin1String(suffix)); !entry.isEmpty())
+            links << entry;
+    return links;
 }

@@ -39,10 +39,12 @@ const QStringList& AppDirFiles();
 
 // Chooses the application directory as described above and makes
 // AppDirectory() return it. Copies of the defaults are readable and writable
-// by their owner only, in a folder only the owner may enter. A file already
-// in the data folder is never replaced, and the folder counts as laid out once
-// it holds Config.ini (copied last), so a failed first start is tried again
-// next time and a user's own files survive every later start.
+// by their owner only, in a folder only the owner may enter. Every start lays
+// out again a file missing from the user's data folder (Config.ini last), so
+// a lost database or template comes back as delivered; a file already there
+// is never replaced, with one exception: the workbook template, while the
+// user's copy is still the untouched default it was laid out from (its
+// SHA-256 is recorded beside it), follows a newer default from an upgrade.
 AppDirSetup SetUpAppDirectory(const QString& executableDir, const QString& defaultsDir);
 // The same for this program: its own folder and the defaults installed with it.
 AppDirSetup SetUpAppDirectory();
@@ -53,6 +55,12 @@ AppDirMode CurrentAppDirMode();
 void SetAppDirectory(const QString& dir, AppDirMode mode = AppDirMode::Portable);
 // The site-wide Config.ini in effect, empty when there is none or in the portable mode.
 QString SiteConfigPath();
+// The default that a missing file of the application directory is laid out
+// from: the site-wide Config.ini for Config.ini when there is one, else the
+// file among the installed defaults. Empty when there is none.
+QString DefaultFilePath(const QString& fileName);
+// Where the SHA-256 of the template last laid out is kept, in the application directory.
+inline constexpr const char* kTemplateRecordName = ".default-template.sha256";
 
 // Where the save dialogs propose new profiles and workbooks: the application
 // directory in the portable mode, the user's documents folder otherwise.
@@ -68,3 +76,12 @@ QString DocumentFilePath(const QString& fileName);
 QString ProgramFileAt(const QString& path);
 // The message that refuses such a save, or empty when path is not one of them.
 QString ProgramFileRefusal(const QString& path);
+
+// The files the program writes in place in its application directory
+// (Config.ini, barcode.ini, the files SQLite keeps beside ParamConfig.db)
+// that are symbolic links, each as "link -> target". None of them is ever
+// written through; start-up reports them.
+QStringList LinkedProgramFiles();
+// The same for the files SQLite keeps beside the database at path (its
+// journal and write-ahead log), which lie beside the file the path leads to.
+QStringList LinkedDatabaseSideFiles(const QString& databasePath);

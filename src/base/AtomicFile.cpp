@@ -1,7 +1,9 @@
 #include "AtomicFile.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <csignal>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -24,16 +27,27 @@ QString SystemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// Makes the rename itself durable: a logger's drive may be pulled right after
-// "Upload successed!". Best effort; the file's own data is already synced.
-void SyncDirectoryOf(const QString& path)
+// A descriptor closed when it goes out of scope.
+struct Descriptor
 {
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    explicit Descriptor(int descriptor = -1) : fd(descriptor) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Q_DISABLE_COPY_MOVE(Descriptor)
+    int fd;
+};
+
+QString NotRegularReason(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return QStringLiteral(
+            "a symbolic link lies in its place, and the program does not write through one");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder lies in its place");
+    return QStringLiteral("something that is not a regular file lies in its place");
 }
 
 mode_t ModeOf(QFileDevice::Permissions permissions)
@@ -79,27 +93,70 @@ bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorStr
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorString,
                          QFileDevice::Permissions newFilePermissions)
 {
-    const bool existed = QFileInfo::exists(path);
-    QSaveFile file(path);
-    // Never fall back to writing in place: a failed write must leave the old file whole.
-    file.setDirectWriteFallback(false);
-    // Unbuffered, so that a short write shows up in WriteAllBytes: QSaveFile
-    // would otherwise commit a file cut short by a full drive.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Fail(errorString, file.errorString());
-    // On every failure below the QSaveFile destructor discards the temporary file.
-    if (!WriteAllBytes(file, bytes, errorString))
-        return false;
-    if (!file.flush())
-        return Fail(errorString, file.errorString());
-    if (!existed && newFilePermissions && ::fchmod(file.handle(), ModeOf(newFilePermissions)) != 0)
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (name.isEmpty())
+        return Fail(errorString, QStringLiteral("the path names no file"));
+    // Everything below goes through the folder's own descriptor and never
+    // follows a link in the file's place: a logger drive (or anyone who can
+    // write into the folder) could otherwise point the write at any file the
+    // user may write.
+    const Descriptor folder(
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0)
         return Fail(errorString, SystemError(errno));
+    struct stat existing = {};
+    const bool existed = ::fstatat(folder.fd, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!existed && errno != ENOENT)
+        return Fail(errorString, SystemError(errno));
+    if (existed && !S_ISREG(existing.st_mode))
+        return Fail(errorString, NotRegularReason(existing.st_mode));
+
+    const mode_t mode = existed              ? (existing.st_mode & 0777)
+                        : newFilePermissions ? ModeOf(newFilePermissions)
+                                             : mode_t(0644);
+    QByteArray temporary;
+    Descriptor file;
+    for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
+        temporary = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        file.fd = ::openat(folder.fd, temporary.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (file.fd < 0 && errno != EEXIST)
+            return Fail(errorString, SystemError(errno));
+    }
+    if (file.fd < 0)
+        return Fail(errorString, QStringLiteral("no temporary file could be created beside it"));
+    // From here on every failure removes the temporary file.
+    auto discard = qScopeGuard([&] { ::unlinkat(folder.fd, temporary.constData(), 0); });
+
+    {
+        // Unbuffered, so that a short write (a full drive) shows up in WriteAllBytes.
+        QFile device;
+        if (!device.open(file.fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+            return Fail(errorString, device.errorString());
+        if (!WriteAllBytes(device, bytes, errorString))
+            return false;
+    }
+    // A new file gets exactly the permissions asked for, whatever the umask.
+    if (!existed && newFilePermissions && ::fchmod(file.fd, mode) != 0)
+        return Fail(errorString, SystemError(errno));
+    // An existing file keeps its permissions where the file system can hold them.
+    struct stat written = {};
+    if (existed && ::fstat(file.fd, &written) == 0 && (written.st_mode & 0777) != mode)
+        ::fchmod(file.fd, mode);
     // The data must be on the device before the rename makes it the file.
-    if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
+    if (::fsync(file.fd) != 0 && errno != EINVAL && errno != ENOTSUP)
         return Fail(errorString, SystemError(errno));
-    if (!file.commit())
-        return Fail(errorString, file.errorString());
-    SyncDirectoryOf(path);
+    if (::close(std::exchange(file.fd, -1)) != 0)
+        return Fail(errorString, SystemError(errno));
+    // The rename replaces whatever lies there now, a link put there meanwhile
+    // included, and never writes through it.
+    if (::renameat(folder.fd, temporary.constData(), folder.fd, name.constData()) != 0)
+        return Fail(errorString, SystemError(errno));
+    discard.dismiss();
+    // Makes the rename itself durable: a logger's drive may be pulled right
+    // after "Upload successed!". Best effort; the file's own data is synced.
+    ::fsync(folder.fd);
     return true;
 }
 

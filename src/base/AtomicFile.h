@@ -15,6 +15,9 @@ bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorStr
 // file is untouched, the temporary file is gone and errorString says why.
 // An existing file keeps its permissions; a new one gets newFilePermissions
 // when they are given (the process's defaults otherwise).
+// Only a regular file is written, and only in the folder named: a symbolic
+// link (dangling or not), a folder or anything else in the file's place is
+// refused and left as it is, never followed.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorString = nullptr,
                          QFileDevice::Permissions newFilePermissions = {});
 

@@ -380,6 +380,8 @@ bool TIniFile::writeString(const QString& section, const QString& key, const QSt
     QString reason;
     if (!read(m_path, &document, &exists, &reason))
         return notChanged(QStringLiteral("it cannot be read (%1)").arg(reason));
+    if (!exists)
+        document = TIniDocument(m_defaults);
     if (!document.writeString(section, key, value, &reason))
         return notChanged(reason);
     // A new settings file may hold connection values: its owner's only.
@@ -408,5 +410,16 @@ QString ReadConfigString(const QString& section, const QString& key, const QStri
 bool WriteConfigString(const QString& section, const QString& key, const QString& value, QString* error)
 {
     TIniFile file(ConfigFilePath());
+    if (file.status() == TIniFile::Status::Missing) {
+        // The settings the program is delivered with, where no default file is
+        // installed (a portable folder): the embedded database.
+        QByteArray defaults = QByteArrayLiteral("[Server]\r\nDBMod=2\r\n");
+        const QString installed = DefaultFilePath(QLatin1String(kConfigFileName));
+        QFile source(installed);
+        if (!installed.isEmpty() && source.open(QIODevice::ReadOnly) &&
+            source.size() <= TIniFile::kMaxFileSize)
+            defaults = source.readAll();
+        file.setDefaults(defaults);
+    }
     return file.writeString(section, key, value, error);
 }

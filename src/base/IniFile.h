@@ -124,6 +124,10 @@ public:
     bool writeString(const QString& section, const QString& key, const QString& value,
                      QString* error = nullptr);
 
+    // What a write to a missing file starts from (the installed default
+    // file's bytes) instead of an empty file.
+    void setDefaults(const QByteArray& bytes) { m_defaults = bytes; }
+
     // A settings file larger than this is not one of ours and is not read.
     static constexpr qint64 kMaxFileSize = 1024 * 1024;
 
@@ -136,6 +140,7 @@ private:
     TIniDocument m_document;
     Status m_status = Status::Missing;
     QString m_error;
+    QByteArray m_defaults;
 };
 
 // The program's own settings file: AppFilePath("Config.ini").
@@ -145,6 +150,9 @@ QString ConfigFilePath();
 // One key of Config.ini, read or written in one go, e.g.
 //   ReadConfigString("Path", "Last Profile Path", QString())
 //   WriteConfigString("Path", "Device Path", folder)
+// A write to a missing Config.ini first lays down the default one (the
+// site's, the installed one, or the delivered settings), so that a file
+// deleted while the program runs does not come back holding the one key.
 QString ReadConfigString(const QString& section, const QString& key, const QString& defaultValue = QString());
 bool WriteConfigString(const QString& section, const QString& key, const QString& value,
                        QString* error = nullptr);

@@ -350,7 +350,7 @@ QString ExplainWriteFailure(const QString& path, qint64 bytes, const QString& sy
             .arg(folderName);
     if (!folder.isDir())
         return QStringLiteral("\"%1\" is a file, not a folder.").arg(folderName);
-    if (target.isDir())
+    if (target.isDir() && !target.isSymLink())
         return QStringLiteral("\"%1\" is a folder; a file cannot be written in its place.")
             .arg(QDir::toNativeSeparators(target.absoluteFilePath()));
     if (!folder.isWritable())

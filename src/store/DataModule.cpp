@@ -2,6 +2,7 @@
 
 #include "base/AppDir.h"
 #include "base/AtomicFile.h"
+#include "base/Prompt.h"
 #include "store/AppConfig.h"
 #include "store/SiteConfig.h"
 
@@ -58,6 +59,13 @@ bool ConnectSqlite(QString* error)
         Fail(error, QStringLiteral("The database file %1 does not exist or is not a file.").arg(path));
         return false;
     }
+    // SQLite would write its journal through a link, to wherever it leads.
+    if (const QStringList links = LinkedDatabaseSideFiles(path); !links.isEmpty()) {
+        Fail(error, QStringLiteral("The database %1 is not opened: beside it, %2 is a symbolic link, through "
+                                   "which the database would write elsewhere.")
+                        .arg(path, links.join(QStringLiteral(", "))));
+        return false;
+    }
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
         Fail(error, QStringLiteral("The SQLite driver is not available."));
         return false;
@@ -91,6 +99,11 @@ TFDM::TFDM()
     // reported, not end the program.
     IgnoreFileSizeSignal();
     LoadAppConfig();
+    if (const QStringList links = LinkedProgramFiles(); !links.isEmpty())
+        ShowNotice(
+            QStringLiteral("Some of the program's files are symbolic links. The program does not write "
+                           "through a link: please replace each with the file itself."),
+            MsgWarning, QStringLiteral("Prompt"), links.join(QLatin1Char('\n')));
 }
 
 TFDM::~TFDM()

@@ -6,8 +6,9 @@
 // The data module: the program's database connections. One instance lives from
 // the start of the start-up sequence to the end of the program; creating it
 // reads Config.ini (LoadAppConfig) after making file writes fail rather than
-// end the program at the file-size limit (IgnoreFileSizeSignal); destroying it
-// closes the connections.
+// end the program at the file-size limit (IgnoreFileSizeSignal), and reports
+// the program's files that are symbolic links (LinkedProgramFiles, which are
+// never written through); destroying it closes the connections.
 class TFDM
 {
 public:
@@ -19,7 +20,8 @@ public:
 // Opens the connection selected by AppConfig().DBMod and returns whether it is
 // usable; shows no message. The four texts are used by mode "0" only.
 //   "2": SQLite, the existing ParamConfig.db beside the program (never created);
-//        a corrupt file, a non-database or a locked database fails here.
+//        a corrupt file, a non-database or a locked database fails here, and
+//        so does one with a symbolic link in the place of its journal.
 //   "0": SQL Server through ODBC (FreeTDS); "1": Data.mdb through ODBC (MDB
 //        tools). Both fail cleanly, within kLoginTimeoutSeconds at most, where
 //        no driver or server is there or the server does not answer.

@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "base/AppDir.h"
+#include "base/IniFile.h"
 #include "shell/CommandLine.h"
 #include "store/SiteConfig.h"
 
@@ -117,24 +118,122 @@ private slots:
             QCOMPARE(Mode(QDir(m_userData).filePath(name)), QFile::ReadOwner | QFile::WriteOwner);
         }
         QCOMPARE(Mode(m_userData), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(DirEntries(m_userData).size(), AppDirFiles().size()); // no temporary file left
+        // No temporary file left; the template's record beside the files.
+        QCOMPARE(DirEntries(m_userData).size(), AppDirFiles().size() + 1);
+        QVERIFY(QFileInfo(QDir(m_userData).filePath(QLatin1String(kTemplateRecordName))).isFile());
         QCOMPARE(SqliteDatabasePath(), QDir::toNativeSeparators(QDir(m_userData).filePath("ParamConfig.db")));
     }
 
-    void laterStartsKeepTheUsersFiles()
+    // Each start lays out again what the user lost, and only that.
+    void laterStartsRestoreMissingFilesAndKeepTheOthers_data()
     {
+        QTest::addColumn<QStringList>("lost");
+        const QString templateName = AppDirFiles().at(1);
+        QTest::newRow("nothing") << QStringList();
+        QTest::newRow("the database") << QStringList{QStringLiteral("ParamConfig.db")};
+        QTest::newRow("the template") << QStringList{templateName};
+        QTest::newRow("Config.ini") << QStringList{QStringLiteral("Config.ini")};
+        QTest::newRow("all three") << AppDirFiles();
+    }
+    void laterStartsRestoreMissingFilesAndKeepTheOthers()
+    {
+        QFETCH(QStringList, lost);
         QVERIFY(setUp().error.isEmpty());
-        const QString config = QDir(m_userData).filePath(QStringLiteral("Config.ini"));
-        QVERIFY(WriteBytes(config, "[Server]\nDBMod=2\n[Path]\nDevice Path=/media/LOGGER\n"));
-        QVERIFY(QFile::remove(QDir(m_userData).filePath(QStringLiteral("ParamConfig.db"))));
+        for (const QString& name : AppDirFiles()) {
+            if (name != AppDirFiles().at(1))
+                QVERIFY(WriteBytes(QDir(m_userData).filePath(name), "the user's " + name.toUtf8()));
+        }
+        for (const QString& name : lost)
+            QVERIFY(QFile::remove(QDir(m_userData).filePath(name)));
 
         const AppDirSetup again = setUp();
 
-        QVERIFY(again.error.isEmpty());
-        QVERIFY(again.laidOut.isEmpty());
-        QCOMPARE(ReadAll(config), "[Server]\nDBMod=2\n[Path]\nDevice Path=/media/LOGGER\n");
-        // A database the user lost is not silently replaced by an empty one.
-        QVERIFY(!QFileInfo::exists(QDir(m_userData).filePath(QStringLiteral("ParamConfig.db"))));
+        QVERIFY2(again.error.isEmpty(), qPrintable(again.error));
+        QCOMPARE(again.laidOut, lost);
+        for (const QString& name : AppDirFiles()) {
+            const bool kept = !lost.contains(name) && name != AppDirFiles().at(1);
+            QCOMPARE(userFile(name), (kept ? "the user's " : "default ") + name.toUtf8());
+            QCOMPARE(Mode(QDir(m_userData).filePath(name)), QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+
+    // A Config.ini deleted while the program runs: the next single-key write
+    // starts from the default one (the site's when there is one), so the next
+    // start still finds the embedded database selected.
+    void keyWriteToALostConfigLaysDownTheDefault_data()
+    {
+        QTest::addColumn<bool>("site");
+        QTest::newRow("installed default") << false;
+        QTest::newRow("site configuration") << true;
+    }
+    void keyWriteToALostConfigLaysDownTheDefault()
+    {
+        QFETCH(bool, site);
+        const QByteArray siteIni = "[Server]\r\nDBMod=2\r\n[Station]\r\nSPWS=1\r\n";
+        if (site) {
+            QVERIFY(QDir().mkpath(m_siteFolder));
+            QVERIFY(WriteBytes(QDir(m_siteFolder).filePath(QStringLiteral("Config.ini")), siteIni));
+        } else {
+            QVERIFY(
+                WriteBytes(QDir(m_defaults).filePath(QStringLiteral("Config.ini")), "[Server]\nDBMod=2\n"));
+        }
+        QVERIFY(setUp().error.isEmpty());
+        const QString config = QDir(m_userData).filePath(QStringLiteral("Config.ini"));
+        QVERIFY(QFile::remove(config));
+
+        QString error;
+        QVERIFY2(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath,
+                                   QStringLiteral("/media/L"), &error),
+                 qPrintable(error));
+
+        const QByteArray expected = site ? siteIni + "[Path]\r\nDevice Path=/media/L\r\n"
+                                         : QByteArray("[Server]\nDBMod=2\n[Path]\nDevice Path=/media/L\n");
+        QCOMPARE(ReadAll(config), expected);
+        QCOMPARE(Mode(config), QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(setUp().laidOut.isEmpty());
+        QCOMPARE(ReadAll(config), expected);
+    }
+
+    // A newer template from an upgrade reaches users whose copy is still the
+    // default they were given; an edited copy, or one whose origin is not
+    // known, stays.
+    void templateFollowsANewerDefault_data()
+    {
+        QTest::addColumn<QString>("before"); // "untouched", "edited", "no record"
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("untouched default") << "untouched" << true;
+        QTest::newRow("edited by the user") << "edited" << false;
+        QTest::newRow("laid out without a record") << "no record" << false;
+    }
+    void templateFollowsANewerDefault()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, follows);
+        const QString templateName = AppDirFiles().at(1);
+        QVERIFY(setUp().error.isEmpty());
+        const QString copy = QDir(m_userData).filePath(templateName);
+        const QString record = QDir(m_userData).filePath(QLatin1String(kTemplateRecordName));
+        if (before == QLatin1String("edited"))
+            QVERIFY(WriteBytes(copy, "the user's own template"));
+        if (before == QLatin1String("no record")) {
+            QVERIFY(QFile::remove(record));
+            QVERIFY(WriteBytes(copy, "an older default"));
+        }
+        const QByteArray mine = userFile(templateName);
+        QVERIFY(WriteBytes(QDir(m_defaults).filePath(templateName), "newer default template"));
+
+        const AppDirSetup upgraded = setUp();
+
+        QVERIFY2(upgraded.error.isEmpty(), qPrintable(upgraded.error));
+        QCOMPARE(upgraded.laidOut, follows ? QStringList{templateName} : QStringList());
+        QCOMPARE(userFile(templateName), follows ? QByteArray("newer default template") : mine);
+        QCOMPARE(Mode(copy), QFile::ReadOwner | QFile::WriteOwner);
+        // Followed once; the next upgrade is followed again from the new record.
+        if (follows) {
+            QVERIFY(WriteBytes(QDir(m_defaults).filePath(templateName), "newest"));
+            QCOMPARE(setUp().laidOut, QStringList{templateName});
+            QCOMPARE(userFile(templateName), QByteArray("newest"));
+        }
     }
 
     void incompleteDefaultsAreReportedAndTriedAgain()
@@ -207,6 +306,9 @@ private slots:
         QCOMPARE(SqliteDatabasePath(),
                  QDir::toNativeSeparators(database.isEmpty() ? QDir(m_userData).filePath("ParamConfig.db")
                                                              : path(database)));
+        // A shared database is never made by the program.
+        if (!database.isEmpty())
+            QVERIFY(!QFileInfo::exists(path(database)));
     }
 
     // The site file is read on every start: pointing users at a shared file

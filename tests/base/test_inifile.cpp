@@ -392,6 +392,72 @@ private slots:
         QCOMPARE(DirEntries(dir.path()), entries);
     }
 
+    // Config.ini and barcode.ini are written only as regular files in the
+    // application directory: a link in their place is refused, whether it
+    // points at a file elsewhere or at none, and reported at start.
+    void linkedSettingsFileIsNeverWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("Config.ini to a file elsewhere") << "Config.ini" << false;
+        QTest::newRow("Config.ini to no file") << "Config.ini" << true;
+        QTest::newRow("barcode.ini to a file elsewhere") << "barcode.ini" << false;
+    }
+    void linkedSettingsFileIsNeverWrittenThrough()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, dangling);
+        TestAppDir dir;
+        if (name != QLatin1String("Config.ini"))
+            QVERIFY(dir.writeFile(QStringLiteral("Config.ini"), "[Server]\r\nDBMod=2\r\n"));
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("group.conf"));
+        const QByteArray precious = "[Path]\r\nkept=1\r\n";
+        if (!dangling)
+            QVERIFY(WriteBytes(victim, precious));
+        QFileInfo before(victim);
+        const QString link = dir.filePath(name);
+        QVERIFY(QFile::link(victim, link));
+
+        QString error;
+        QVERIFY(!TIniFile(link).writeString(ConfigKeys::PathSection, ConfigKeys::DevicePath,
+                                            QStringLiteral("/media/x"), &error));
+        QVERIFY2(error.contains(link) && error.contains(QLatin1String("symbolic link")), qPrintable(error));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo::exists(victim), !dangling);
+        if (!dangling) {
+            QCOMPARE(ReadAll(victim), precious);
+            QCOMPARE(QFileInfo(victim).fileTime(QFileDevice::FileModificationTime),
+                     before.fileTime(QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(DirEntries(dir.path()).size(), name == QLatin1String("Config.ini") ? 1 : 2);
+
+        // The start (the data module) names the link.
+        m_prompts->take();
+        TFDM fdm;
+        const auto shown = m_prompts->take();
+        const auto report = std::find_if(shown.begin(), shown.end(), [](const auto& message) {
+            return message.text.contains(QLatin1String("symbolic link"));
+        });
+        QVERIFY(report != shown.end());
+        QVERIFY2(report->detail.contains(link), qPrintable(report->detail));
+    }
+
+    // Config.ini deleted while the program runs (no installed default, as
+    // in a portable folder): a key write lays down the delivered settings
+    // first, so the next start still selects the embedded database.
+    void keyWriteToAMissingConfigKeepsTheEmbeddedDatabase()
+    {
+        TestAppDir dir;
+        QVERIFY(
+            WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath, QStringLiteral("/media/L")));
+        QCOMPARE(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath),
+                 QStringLiteral("/media/L"));
+        LoadAppConfig();
+        QVERIFY(m_prompts->messages().isEmpty());
+        QCOMPARE(AppConfig().DBMod, QStringLiteral("2"));
+    }
+
     // From the start of the start-up sequence (the data module), a write past
     // the file-size limit fails with a message instead of ending the program.
     void fileSizeLimitFailsTheWriteAfterStartUp()

@@ -2,7 +2,9 @@
 #include "TestFiles.h"
 #include "WorkedExample.h"
 #include "base/Clock.h"
+#include "older/OlderSettingsText.h"
 #include "settings/SettingsText.h"
+#include "upload/Upload.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 
 #include <functional>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Edit = std::function<void(TIndicatorSettings&)>;
@@ -496,6 +499,61 @@ private slots:
         QVERIFY(DirEntries(dir.filePath(QStringLiteral("folder"))).isEmpty());
         QVERIFY(plain.open(QIODevice::ReadOnly));
         QCOMPARE(plain.readAll(), QByteArray("keep"));
+    }
+
+    // Whatever a drive holds in the place of SETTING.txt, the upload writes
+    // only a regular file in the folder itself: it never writes through a
+    // link to a file elsewhere, never creates a dangling link's target, and
+    // leaves what lies there as it was.
+    void uploadWritesOnlyARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        const QString link = QStringLiteral("symbolic link");
+        QTest::newRow("link to a file elsewhere") << "link" << link;
+        QTest::newRow("dangling link") << "dangling" << link;
+        QTest::newRow("link to a folder elsewhere") << "folder link" << link;
+        QTest::newRow("named pipe") << "fifo" << QStringLiteral("not a regular file");
+    }
+    void uploadWritesOnlyARegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir drive;
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("precious.txt"));
+        QFile precious(victim);
+        QVERIFY(precious.open(QIODevice::WriteOnly) && precious.write("precious") == 8);
+        precious.close();
+        const QString target = drive.filePath(QStringLiteral("SETTING.txt"));
+        const QString absent = elsewhere.filePath(QStringLiteral("created.txt"));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(victim, target));
+        else if (kind == QLatin1String("dangling"))
+            QVERIFY(QFile::link(absent, target));
+        else if (kind == QLatin1String("folder link"))
+            QVERIFY(QFile::link(elsewhere.path(), target));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        const QStringList elsewhereBefore = DirEntries(elsewhere.path());
+
+        const UploadOutcome outcome =
+            UploadSettingsText(WorkedExampleSettings(), drive.path(), UploadTarget::AnyFolder);
+
+        QVERIFY(!outcome.ok);
+        QVERIFY2(outcome.reason.contains(reason) && outcome.reason.contains(target),
+                 qPrintable(outcome.reason));
+        QCOMPARE(DirEntries(drive.path()), QStringList{QStringLiteral("SETTING.txt")});
+        QCOMPARE(DirEntries(elsewhere.path()), elsewhereBefore);
+        QVERIFY(precious.open(QIODevice::ReadOnly));
+        QCOMPARE(precious.readAll(), QByteArray("precious"));
+        QCOMPARE(QFileInfo(target).isSymLink(), kind != QLatin1String("fifo"));
+
+        // The older settings text written onto a device refuses it alike.
+        QString why;
+        QVERIFY(!WriteOlderSettingsText(WorkedExampleSettings(), target, true, &why));
+        QVERIFY2(why.contains(reason), qPrintable(why));
+        QCOMPARE(DirEntries(elsewhere.path()), elsewhereBefore);
     }
 
     void readOnlyDirectoryKeepsTheOldFile()

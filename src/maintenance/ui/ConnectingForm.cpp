@@ -98,11 +98,12 @@ void TConnectingForm::Timer1Timer()
 {
     m_timer->stop();
     const TAppConfig& config = AppConfig();
-    QString error;
-    ConnectOk = ConnectDatabase(TrimAsciiBlanks(config.SQLPassWord), TrimAsciiBlanks(config.SQLUser),
-                                TrimAsciiBlanks(config.DBName), TrimAsciiBlanks(config.DBSource), &error);
+    ConnectError.clear();
+    ConnectOk =
+        ConnectDatabase(TrimAsciiBlanks(config.SQLPassWord), TrimAsciiBlanks(config.SQLUser),
+                        TrimAsciiBlanks(config.DBName), TrimAsciiBlanks(config.DBSource), &ConnectError);
     if (!ConnectOk)
-        qWarning().noquote() << "database connection failed:" << error;
+        qWarning().noquote() << "database connection failed:" << ConnectError;
     m_animation->stop();
     accept();
 }

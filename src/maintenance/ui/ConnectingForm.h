@@ -19,6 +19,8 @@ public:
     ~TConnectingForm() override;
 
     bool ConnectOk = false;
+    // Why the connection failed, in the database layer's words; empty when it worked.
+    QString ConnectError;
 
     // The timer's tick: connect with the values of Config.ini and close.
     void Timer1Timer();

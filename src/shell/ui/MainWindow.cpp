@@ -224,15 +224,18 @@ bool TFrmMain::FormCreate()
     m_fdm = std::make_unique<TFDM>();
 
     bool connected = false;
+    QString why;
     {
         TConnectingForm splash;
         runModal(splash);
         connected = splash.ConnectOk;
+        why = splash.ConnectError;
     }
     if (!connected) {
+        // The reason (a missing file, "file is not a database") goes with the message.
         ShowPrompt(
             QStringLiteral("The connection server failed. Please reset or contact the system administrator!"),
-            QStringLiteral("Prompt"), MsgError);
+            QStringLiteral("Prompt"), MsgError, why);
         TDbSetForm settings;
         runModal(settings);
         // Without a working connection there is nothing to log in to.

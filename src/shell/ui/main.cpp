@@ -1,5 +1,6 @@
 #include "base/AppDir.h"
 #include "base/Prompt.h"
+#include "base/SingleInstance.h"
 #include "base/ui/QtPrompts.h"
 #include "shell/CommandLine.h"
 #include "shell/ui/MainWindow.h"
@@ -69,7 +70,34 @@ int main(int argc, char* argv[])
                        .arg(QDir::toNativeSeparators(setup.directory)),
                    MsgWarning, QStringLiteral("Prompt"), setup.error);
 
+    // One copy per application directory: a second start brings the running
+    // copy's window to the front and ends.
+    TSingleInstance instance(setup.directory);
+    if (!instance.claim()) {
+        const QString folder = QDir::toNativeSeparators(setup.directory);
+        if (instance.activateRunning()) {
+            std::fputs(qPrintable(QStringLiteral("%1 is already running for %2; its window has been brought "
+                                                 "to the front.\n")
+                                      .arg(QApplication::applicationName(), folder)),
+                       stderr);
+        } else {
+            ShowNotice(QStringLiteral("The program is already running for the folder %1.").arg(folder),
+                       MsgInformation, QStringLiteral("Prompt"));
+        }
+        return 0;
+    }
+
     TFrmMain mainWindow;
+    QObject::connect(&instance, &TSingleInstance::activationRequested, &mainWindow, [&mainWindow] {
+        // The login or another modal window while one is open, else the main window.
+        QWidget* front = QApplication::activeModalWidget();
+        if (!front)
+            front = &mainWindow;
+        if (front->isMinimized())
+            front->showNormal();
+        front->raise();
+        front->activateWindow();
+    });
     if (!mainWindow.FormCreate())
         return 0;
     // Fill the screen even where no window manager honours the maximised state.

@@ -60,6 +60,14 @@ QList<QVariantList> Rows(const QString& path, const QString& sql)
     return rows;
 }
 
+// The messages without their details, which carry the system's own words.
+QList<Message> WithoutDetails(QList<Message> messages)
+{
+    for (Message& message : messages)
+        message.detail.clear();
+    return messages;
+}
+
 QStringList VisibleMenuEntries(TFrmMain& window)
 {
     QStringList names;
@@ -195,17 +203,26 @@ private slots:
         }
     }
 
+    // The message stays the program's own; why the database failed is its detail.
     void brokenDatabaseOpensTheSettingsDialog_data()
     {
         QTest::addColumn<QString>("database");
-        QTest::newRow("missing") << "missing";
-        QTest::newRow("corrupt") << "corrupt";
-        QTest::newRow("a folder") << "folder";
-        QTest::newRow("locked") << "locked";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing"
+                                 << "does not exist";
+        QTest::newRow("corrupt") << "corrupt"
+                                 << "file is not a database";
+        QTest::newRow("a folder") << "folder"
+                                  << "is not a file";
+        QTest::newRow("locked") << "locked"
+                                << "database is locked";
+        QTest::newRow("journal is a link elsewhere") << "journal link"
+                                                     << "symbolic link";
     }
     void brokenDatabaseOpensTheSettingsDialog()
     {
         QFETCH(QString, database);
+        QFETCH(QString, reason);
         writeConfig("[Server]\r\nDBMod=2\r\n");
         const QString path = m_dir->filePath(QStringLiteral("ParamConfig.db"));
         if (database == QLatin1String("corrupt"))
@@ -216,13 +233,29 @@ private slots:
             m_db = std::make_unique<FixtureDatabase>(path);
             QVERIFY(m_db->exec(QStringLiteral("begin exclusive")));
         }
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+        if (database == QLatin1String("journal link")) {
+            QVERIFY(m_dir->copyFromBuild(QStringLiteral("ParamConfig.db")));
+            QVERIFY(m_dir->writeFile(QStringLiteral("victim"), QByteArray()));
+            QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("victim")), victim));
+            QVERIFY(QFile::link(victim, path + QStringLiteral("-journal")));
+        }
 
         QVERIFY(!m_window->FormCreate());
 
-        QCOMPARE(m_prompts->messages(), QList<Message>{kConnectionFailed});
+        const QList<Message> shown = m_prompts->messages();
+        QCOMPARE(WithoutDetails(shown.mid(shown.size() - 1)), QList<Message>{kConnectionFailed});
+        QVERIFY2(shown.last().detail.contains(reason), qPrintable(shown.last().detail));
         QCOMPARE(m_seen, (QStringList{"TConnectingForm", "TDbSetForm"}));
         if (m_db)
             QVERIFY(m_db->exec(QStringLiteral("rollback")));
+        if (database == QLatin1String("journal link")) {
+            // Reported at start as well, and nothing was written through it.
+            QCOMPARE(shown.size(), 2);
+            QVERIFY(shown.first().detail.contains(QStringLiteral("ParamConfig.db-journal")));
+            QCOMPARE(QFileInfo(victim).size(), 0);
+        }
     }
 
     void settingsDialogLeftWithoutSaving_data()
@@ -241,7 +274,7 @@ private slots:
         QVERIFY(!m_window->FormCreate());
 
         QCOMPARE(m_seen, (QStringList{"TConnectingForm", "TDbSetForm"}));
-        QCOMPARE(m_prompts->messages().first(), kConnectionFailed);
+        QCOMPARE(WithoutDetails(m_prompts->messages()).first(), kConnectionFailed);
         // No window of the start-up is left on screen.
         for (QWidget* widget : QApplication::topLevelWidgets())
             QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
@@ -255,7 +288,7 @@ private slots:
         QVERIFY(m_window->FormCreate());
 
         QCOMPARE(m_seen, (QStringList{"TConnectingForm", "TDbSetForm", "TLoginForm", "TFrmChangePW"}));
-        QCOMPARE(m_prompts->messages(),
+        QCOMPARE(WithoutDetails(m_prompts->messages()),
                  (QList<Message>{kConnectionFailed,
                                  {QStringLiteral("设置成功!"), QStringLiteral("提示"), 64},
                                  kPasswordChanged}));
@@ -270,7 +303,7 @@ private slots:
 
         QVERIFY(!m_window->FormCreate());
 
-        QCOMPARE(m_prompts->messages(),
+        QCOMPARE(WithoutDetails(m_prompts->messages()),
                  (QList<Message>{
                      {QStringLiteral(
                           "The configuration file does not exist. Please contact your system administrator"),
