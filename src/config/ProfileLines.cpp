@@ -1,7 +1,7 @@
 #include "config/ProfileLines.h"
 
 #include "config/SettingsText.h"
-#include "config/Windows1252.h"
+#include "data/Windows1252.h"
 
 #include <QDir>
 #include <QFileInfo>

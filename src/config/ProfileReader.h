@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/IndicatorSettings.h"
-#include "config/Windows1252.h"
+#include "data/Windows1252.h"
 
 #include <QByteArrayView>
 #include <QString>

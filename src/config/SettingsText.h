@@ -2,7 +2,7 @@
 
 #include "FieldFormats.h"
 #include "IndicatorSettings.h"
-#include "Windows1252.h"
+#include "data/Windows1252.h"
 #include "data/AtomicFile.h"
 
 #include <QByteArray>

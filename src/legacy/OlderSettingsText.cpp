@@ -1,7 +1,7 @@
 #include "legacy/OlderSettingsText.h"
 
 #include "config/SettingsText.h"
-#include "config/Windows1252.h"
+#include "data/Windows1252.h"
 #include "data/AtomicFile.h"
 
 namespace {
