@@ -2,8 +2,8 @@
 
 #include "FieldFormats.h"
 #include "IndicatorSettings.h"
-#include "data/Windows1252.h"
 #include "data/AtomicFile.h"
+#include "data/Windows1252.h"
 
 #include <QByteArray>
 #include <QDateTime>

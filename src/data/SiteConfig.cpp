@@ -18,3 +18,13 @@ QString SqliteDatabasePath()
     }
     return AppFilePath(QStringLiteral("ParamConfig.db"));
 }
+
+QString SiteCodePage()
+{
+    const QString site = SiteConfigPath();
+    if (site.isEmpty())
+        return {};
+    // The site file itself is read in Windows-1252: a code page name is ASCII.
+    return TrimAsciiBlanks(
+        TIniFile(site, QString()).readString(SiteKeys::Section, SiteKeys::CodePage, QString()));
+}

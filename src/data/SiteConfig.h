@@ -12,9 +12,17 @@
 namespace SiteKeys {
 inline const QString Section = QStringLiteral("Site");
 inline const QString Database = QStringLiteral("Database");
+inline const QString CodePage = QStringLiteral("CodePage");
 } // namespace SiteKeys
 
 // The SQLite database the program opens in database mode "2": the site's
 // shared file when the site configuration names one, else ParamConfig.db in
 // the application directory.
 QString SqliteDatabasePath();
+
+// The code page of Config.ini files without a byte-order mark that are not
+// valid UTF-8 (files a Windows program wrote), as the site names it:
+//   [Site]
+//   CodePage=GBK
+// Windows-1252 (an empty name) when there is no site file or it names none.
+QString SiteCodePage();

@@ -1,8 +1,8 @@
 #include "legacy/OlderSettingsText.h"
 
 #include "config/SettingsText.h"
-#include "data/Windows1252.h"
 #include "data/AtomicFile.h"
+#include "data/Windows1252.h"
 
 namespace {
 

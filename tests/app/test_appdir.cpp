@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 #include "app/AppDir.h"
 #include "app/CommandLine.h"
+#include "data/IniFile.h"
 #include "data/SiteConfig.h"
 
 #include <QDir>
@@ -224,6 +225,26 @@ private slots:
         QCOMPARE(userFile(QStringLiteral("Config.ini")), "default Config.ini");
         QCOMPARE(SqliteDatabasePath(),
                  QDir::toNativeSeparators(QStringLiteral("/srv/paramconfig/ParamConfig.db")));
+    }
+
+    // A Config.ini a Windows program wrote in the site's code page reads as
+    // that code page, and a write keeps it.
+    void siteCodePageReadsTheUsersFile()
+    {
+        QVERIFY(QDir().mkpath(m_siteFolder));
+        QVERIFY(
+            WriteBytes(QDir(m_siteFolder).filePath(QStringLiteral("Config.ini")), "[Site]\nCodePage=GBK\n"));
+        QVERIFY(setUp().error.isEmpty());
+        QCOMPARE(SiteCodePage(), QStringLiteral("GBK"));
+        const QString config = QDir(m_userData).filePath(QStringLiteral("Config.ini"));
+        QVERIFY(WriteBytes(config, "[Path]\r\nDevice Path=/media/\xd3\xc3\xbb\xa7\r\n"));
+
+        QCOMPARE(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath),
+                 QStringLiteral("/media/用户"));
+        QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath,
+                                  QStringLiteral("/用户.txt")));
+        QCOMPARE(ReadAll(config), QByteArray("[Path]\r\nDevice Path=/media/\xd3\xc3\xbb\xa7\r\n"
+                                             "Last Profile Path=/\xd3\xc3\xbb\xa7.txt\r\n"));
     }
 
     void savesProposedInTheDocumentsFolder_data()
