@@ -43,6 +43,11 @@ class TestAppDirChoice : public QObject
         m_env.insert(QString::fromLatin1(name), qgetenv(name));
         qputenv(name, value.toUtf8());
     }
+    void unsetEnv(const char* name)
+    {
+        m_env.insert(QString::fromLatin1(name), qgetenv(name));
+        qunsetenv(name);
+    }
 
     AppDirSetup setUp() { return SetUpAppDirectory(m_exe, m_defaults); }
 
@@ -120,6 +125,24 @@ private slots:
         QCOMPARE(Mode(m_userData), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(DirEntries(m_userData).size(), AppDirFiles().size()); // no temporary file left
         QCOMPARE(SqliteDatabasePath(), QDir::toNativeSeparators(QDir(m_userData).filePath("ParamConfig.db")));
+    }
+
+    // Without XDG_DATA_HOME the data folder lies in ~/.local/share: the
+    // folders the first start creates on the way are the user's only, those
+    // that were there keep their mode.
+    void foldersCreatedOnTheWayAreOwnerOnly()
+    {
+        unsetEnv("XDG_DATA_HOME");
+        QVERIFY(QFile::setPermissions(m_home, kModeBits & ~(QFile::WriteGroup | QFile::WriteOther)));
+
+        const AppDirSetup setup = setUp();
+
+        QVERIFY2(setup.error.isEmpty(), qPrintable(setup.error));
+        QCOMPARE(setup.directory, QDir(m_home).filePath(QStringLiteral(".local/share/paramconfig")));
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        for (const char* folder : {".local", ".local/share", ".local/share/paramconfig"})
+            QCOMPARE(Mode(QDir(m_home).filePath(QString::fromLatin1(folder))), ownerOnly);
+        QCOMPARE(Mode(m_home), kModeBits & ~(QFile::WriteGroup | QFile::WriteOther));
     }
 
     void laterStartsKeepTheUsersFiles()
