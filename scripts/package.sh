@@ -88,7 +88,7 @@ dpkg-deb -x "$deb" "$root"
 echo "== lintian"
 # Errors and warnings fail the check; the package is built by cpack, not
 # from a Debian source package, so there is no source to check.
-lintian --fail-on error,warning "$deb"
+lintian --fail-on error,warning "$(realpath "$deb")"
 echo "passed"
 
 echo "== desktop-file-validate"
