@@ -27,6 +27,8 @@ def ini_seeds(app_dir, out):
         "nul-padding": b"[Server]\r\nDBMod=2\r\n" + b"\0" * 64,
         "no-bracket": b"[Server\r\nDBMod=2\r\n;comment\r\nDBMod=0",
         "utf16": "\ufeff[Path]\r\nDevice Path=/media/\u7528\u6237\r\n".encode("utf-16-le"),
+        "windows-1252": b"[Path]\r\nDevice Path=D:\\Ger\xe4t \x80\r\n[Server]\r\nDBMod='2'\r\n",
+        "duplicate-section": b"[Path]\nLast Profile Path=/p\n[Server] ; [x]\nDBMod=2\n[PATH]\nDevice Path=/b\x00c\n",
     }
     shipped = os.path.join(app_dir, "Config.ini")
     if os.path.exists(shipped):

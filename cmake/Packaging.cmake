@@ -1,5 +1,6 @@
 # A Debian package of what `cmake --install` puts in place: `cpack -G DEB` in
-# the build folder writes paramconfig_<version>_<arch>.deb. dpkg-shlibdeps
+# the build folder writes paramconfig_<version>_<arch>.deb (the maintainer is
+# PARAM_MAINTAINER, the version the project's). dpkg-shlibdeps
 # finds the libraries the program links; the Qt plugin it loads at run time
 # (the SQLite driver) is named here, and libsodium (the password hashes), which
 # the package must never be installed without.
@@ -11,8 +12,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 sign in, edit a logger configuration, save it as a profile (a settings text
 and a workbook) and write SETTING.txt onto one logger after another.
 Administrators manage the operator accounts; key actions are logged.")
-set(CPACK_PACKAGE_CONTACT "ParamConfig maintainers <paramconfig@localhost>" CACHE STRING
-    "Maintainer named in the Debian package")
+set(CPACK_PACKAGE_CONTACT ${PARAM_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PARAM_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PARAM_HOMEPAGE})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

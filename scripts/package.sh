@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Builds the Debian package (cpack -G DEB) from a preset's build folder
-# (default: ci, ./build-ci) and checks it as installed: extracted into a
-# scratch root, its desktop entry and metainfo validated, its program started
-# under Xvfb as a new user (per-user mode) until it shows the login window.
+# (default: ci, ./build-ci) and checks it: lintian finds no error or warning;
+# extracted into a scratch root, its desktop entry and metainfo are validated
+# and its program is started under Xvfb as a new user (per-user mode, with
+# no site configuration, whatever this machine has in /etc/xdg) until it
+# shows the login window.
 # The package is left in the build folder: paramconfig_<version>_<arch>.deb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TITLE="Parameter configuration software"
 
 # Runs under xvfb-run: starts the installed program with a fresh HOME and
-# waits for its login window. Arguments: program, home folder.
+# waits for its login window. Arguments: program, home folder, an empty
+# system configuration folder (left unset, XDG_CONFIG_DIRS means /etc/xdg,
+# where this machine may have a site file).
 if [ "${1:-}" = "--inside-display" ]; then
     program=$2
     home=$3
-    env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CONFIG_DIRS HOME="$home" "$program" &
+    configdirs=$4
+    env -u XDG_DATA_HOME -u XDG_CONFIG_HOME XDG_CONFIG_DIRS="$configdirs" HOME="$home" "$program" &
     pid=$!
     found=""
     seen=""
@@ -80,20 +85,38 @@ trap 'rm -rf "$scratch"' EXIT
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
+echo "== lintian"
+# Errors and warnings fail the check; the package is built by cpack, not
+# from a Debian source package, so there is no source to check.
+lintian --fail-on error,warning "$(realpath "$deb")"
+echo "passed"
+
 echo "== desktop-file-validate"
 desktop-file-validate "$root"/usr/share/applications/*.desktop
 echo "passed"
 echo "== appstreamcli validate"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+echo "== appstream-util validate"
+appstream-util validate --nonet "$root"/usr/share/metainfo/*.metainfo.xml
+version=$(dpkg-deb --field "$deb" Version)
+grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
+    { echo "the metainfo's release is not the package's version $version" >&2; exit 1; }
 
 echo "== installed program"
 program=$root/usr/bin/paramconfig
 "$program" --version
 "$program" --help >/dev/null
-mkdir -p "$scratch/home"
-xvfb-run -a -s '-screen 0 1366x768x24' "$0" --inside-display "$program" "$scratch/home"
+# A wrong option is reported where no display is, before the GUI starts.
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" --bogus 2>"$scratch/bogus.err" &&
+    { echo "--bogus was accepted" >&2; exit 1; } || status=$?
+[ "$status" = 1 ] && grep -q "Unknown option 'bogus'" "$scratch/bogus.err" ||
+    { echo "--bogus without a display ended with status $status: $(cat "$scratch/bogus.err")" >&2; exit 1; }
+mkdir -p "$scratch/home" "$scratch/etc-xdg"
+xvfb-run -a -s '-screen 0 1366x768x24' "$0" --inside-display "$program" "$scratch/home" "$scratch/etc-xdg"
 userdir=$scratch/home/.local/share/paramconfig
-[ "$(stat -c %a "$userdir")" = 700 ] || { echo "$userdir is not owner-only" >&2; exit 1; }
+for d in "$scratch/home/.local" "$scratch/home/.local/share" "$userdir"; do
+    [ "$(stat -c %a "$d")" = 700 ] || { echo "$d is not owner-only" >&2; exit 1; }
+done
 for f in Config.ini ParamConfig.db "Thermal indicator settings, USER.xlsx"; do
     [ -f "$userdir/$f" ] || { echo "$f was not laid out in $userdir" >&2; exit 1; }
     [ "$(stat -c %a "$userdir/$f")" = 600 ] || { echo "$userdir/$f is not owner-only" >&2; exit 1; }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -78,11 +79,31 @@ QString FindSiteConfig()
     return {};
 }
 
+// Creates the folder and each missing one above it (~/.local, ~/.local/share)
+// for the owner only, as the XDG base directory specification asks of the
+// folders a program creates; folders that exist are left as they are.
+bool MakeOwnerOnlyPath(const QString& folder)
+{
+    QStringList missing;
+    for (QString current = QDir::cleanPath(QDir(folder).absolutePath()); !QFileInfo::exists(current);) {
+        missing.prepend(current);
+        const QString parent = QFileInfo(current).path();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    for (const QString& dir : missing) {
+        if (::mkdir(QFile::encodeName(dir).constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
 bool MakeOwnerOnlyFolder(const QString& folder, QString* error)
 {
     if (QFileInfo(folder).isDir())
         return true;
-    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerOnlyFolder)) {
+    if (!MakeOwnerOnlyPath(folder) || !QFile::setPermissions(folder, kOwnerOnlyFolder)) {
         *error = QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder));
         return false;
     }

@@ -2,11 +2,14 @@
 
 #include "base/AppDir.h"
 #include "base/AtomicFile.h"
+#include "base/Text.h"
+#include "base/Windows1252.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QtDebug>
 
 #include <utility>
@@ -20,6 +23,9 @@ namespace {
 
 constexpr char16_t kCr = u'\r';
 constexpr char16_t kLf = u'\n';
+constexpr char16_t kNul = u'\0';
+// m_sectionOf for a line under a later section of a name already seen.
+constexpr qsizetype kLaterSection = -2;
 
 // The space and every control character, NUL included.
 bool IsBlankUnit(QChar c)
@@ -42,15 +48,52 @@ bool HasOuterBlank(const QString& text)
     return !text.isEmpty() && (IsBlankUnit(text.front()) || IsBlankUnit(text.back()));
 }
 
+// One matching pair of double or single quotes around the text.
 bool IsQuoted(const QString& text)
 {
-    return text.size() >= 2 && text.front() == u'"' && text.back() == u'"';
+    return text.size() >= 2 && text.front() == text.back() && (text.front() == u'"' || text.front() == u'\'');
+}
+
+// The name of a code page QStringDecoder knows, empty for Windows-1252 (read
+// with our own codec, which keeps every byte) and for one not known.
+QString KnownCodePage(const QString& codePage)
+{
+    if (codePage.isEmpty() || codePage.compare(QLatin1String("windows-1252"), Qt::CaseInsensitive) == 0)
+        return {};
+    if (QStringDecoder(codePage.toLatin1().constData()).isValid())
+        return codePage;
+    qWarning().noquote() << "Unknown code page" << codePage << "- Windows-1252 is used instead.";
+    return {};
+}
+
+QString DecodeCodePage(const QString& codePage, const QByteArray& bytes)
+{
+    if (codePage.isEmpty())
+        return DecodeWindows1252(bytes);
+    QStringDecoder decoder(codePage.toLatin1().constData(), QStringDecoder::Flag::Stateless);
+    return decoder(bytes);
+}
+
+QByteArray EncodeCodePage(const QString& codePage, const QString& text)
+{
+    if (codePage.isEmpty())
+        return ToWindows1252(text);
+    QStringEncoder encoder(codePage.toLatin1().constData(), QStringEncoder::Flag::Stateless);
+    return encoder(text);
+}
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoder runs when its result becomes text.
+    const QString text = utf8(bytes);
+    return !utf8.hasError();
 }
 
 // Names the reader would find again in the line written for them.
 QString SectionNameProblem(const QString& name)
 {
-    if (name.isEmpty() || HasOuterBlank(name) || HasLineBreak(name))
+    if (name.isEmpty() || HasOuterBlank(name) || HasLineBreak(name) || name.contains(u']'))
         return QStringLiteral("\"%1\" cannot be a section name").arg(name);
     return {};
 }
@@ -74,7 +117,8 @@ bool Fail(QString* error, const QString& reason)
 
 // --- the line model ----------------------------------------------------------
 
-TIniDocument::TIniDocument(const QByteArray& bytes)
+TIniDocument::TIniDocument(const QByteArray& bytes, const QString& codePage)
+    : m_codePage(KnownCodePage(codePage))
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         m_encoding = Encoding::Utf8Bom;
@@ -92,6 +136,7 @@ TIniDocument::TIniDocument(const QByteArray& bytes)
         if (bytes.size() % 2 != 0)
             m_oddByte = bytes.right(1);
     } else {
+        m_encoding = IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::CodePage;
         m_units = QString::fromLatin1(bytes);
     }
     parse();
@@ -101,7 +146,8 @@ QByteArray TIniDocument::bytes() const
 {
     QByteArray out;
     switch (m_encoding) {
-    case Encoding::EightBit:
+    case Encoding::Utf8:
+    case Encoding::CodePage:
         return m_units.toLatin1();
     case Encoding::Utf8Bom:
         return "\xEF\xBB\xBF" + m_units.toLatin1();
@@ -128,6 +174,7 @@ void TIniDocument::parse()
     m_lines.clear();
     m_sectionOf.clear();
     qsizetype section = -1;
+    QSet<QString> seenSections;
     const qsizetype size = m_units.size();
     for (qsizetype start = 0; start < size;) {
         Line line;
@@ -156,23 +203,29 @@ void TIniDocument::parse()
         };
 
         if (first < last && m_units[first] == u'[') {
-            qsizetype close = last;
-            while (close > first + 1 && m_units[close - 1] != u']')
-                --close;
-            const qsizetype nameEnd = close > first + 1 ? close - 1 : last;
+            qsizetype close = first + 1;
+            while (close < last && m_units[close] != u']')
+                ++close;
             line.kind = Line::Section;
-            line.name = trimmedName(first + 1, nameEnd);
-            section = m_lines.size();
+            line.name = trimmedName(first + 1, close);
+            const QString folded = Folded(line.name);
+            section = seenSections.contains(folded) ? kLaterSection : m_lines.size();
+            seenSections.insert(folded);
         } else if (first < last && m_units[first] != u';' && m_units[first] != u'#') {
             const qsizetype equals = m_units.indexOf(u'=', first);
             if (equals >= 0 && equals < last) {
                 line.name = trimmedName(first, equals);
                 line.kind = line.name.isEmpty() ? Line::Other : Line::Key;
+                qsizetype valueEnd = equals + 1;
+                while (valueEnd < last && m_units[valueEnd] != kNul)
+                    ++valueEnd;
                 qsizetype valueStart = equals + 1;
-                while (valueStart < last && IsBlankUnit(m_units[valueStart]))
+                while (valueStart < valueEnd && IsBlankUnit(m_units[valueStart]))
                     ++valueStart;
+                while (valueEnd > valueStart && IsBlankUnit(m_units[valueEnd - 1]))
+                    --valueEnd;
                 line.valueStart = valueStart;
-                line.valueEnd = last;
+                line.valueEnd = valueEnd;
             }
         }
         m_lines.append(line);
@@ -180,24 +233,51 @@ void TIniDocument::parse()
     }
 }
 
-// 8-bit text: UTF-8 where the bytes are valid UTF-8, Latin-1 otherwise.
+// UTF-8 (in a file with its byte-order mark, where the bytes are valid
+// UTF-8), otherwise the code page.
 QString TIniDocument::decode(qsizetype start, qsizetype end) const
 {
     const QString units = m_units.mid(start, end - start);
     if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE)
         return units;
     const QByteArray raw = units.toLatin1();
-    // A value may begin with U+FEFF: it is text here, not a byte-order mark.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8(raw);
-    return utf8.hasError() ? units : text;
+    if (m_encoding != Encoding::CodePage) {
+        // A value may begin with U+FEFF: it is text here, not a byte-order mark.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = utf8(raw);
+        if (!utf8.hasError())
+            return text;
+    }
+    return DecodeCodePage(m_codePage, raw);
+}
+
+bool TIniDocument::canEncode(const QString& text) const
+{
+    if (m_encoding != Encoding::CodePage)
+        return true;
+    if (m_codePage.isEmpty())
+        return IsWindows1252Text(text);
+    return DecodeCodePage(m_codePage, EncodeCodePage(m_codePage, text)) == text;
+}
+
+QString TIniDocument::codePageName() const
+{
+    return m_codePage.isEmpty() ? QStringLiteral("Windows-1252") : m_codePage;
 }
 
 QString TIniDocument::encodeText(const QString& text) const
 {
-    if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE)
+    switch (m_encoding) {
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE:
         return text;
+    case Encoding::CodePage:
+        return QString::fromLatin1(EncodeCodePage(m_codePage, text));
+    case Encoding::Utf8:
+    case Encoding::Utf8Bom:
+        break;
+    }
     return QString::fromLatin1(text.toUtf8());
 }
 
@@ -265,10 +345,17 @@ bool TIniDocument::writeString(const QString& section, const QString& key, const
 {
     if (HasLineBreak(value))
         return Fail(error, QStringLiteral("a value cannot contain a line break"));
+    if (value.contains(QChar(kNul)))
+        return Fail(error, QStringLiteral("a value cannot contain a NUL character"));
     if (QString problem = SectionNameProblem(section); !problem.isEmpty())
         return Fail(error, problem);
     if (QString problem = KeyNameProblem(key); !problem.isEmpty())
         return Fail(error, problem);
+    for (const QString* text : {&section, &key, &value}) {
+        if (!canEncode(*text))
+            return Fail(error, QStringLiteral("\"%1\" cannot be written in the file's code page %2")
+                                   .arg(*text, codePageName()));
+    }
 
     // A value the reader would change (outer blanks trimmed, outer quotes
     // removed) goes inside one more pair of quotes.
@@ -308,18 +395,24 @@ bool TIniDocument::writeString(const QString& section, const QString& key, const
         }
     }
 
-    // The change must read back as meant and leave every other key as it was.
-    TIniDocument changed = *this;
-    changed.m_units = units;
-    changed.parse();
+    // The change must read back as meant and leave every other key as it was,
+    // also when the file is read anew (its encoding found again).
+    TIniDocument edited = *this;
+    edited.m_units = units;
+    TIniDocument changed(edited.bytes(), m_codePage);
     const auto others = [&section, &key](QList<Entry> list) {
         list.removeIf([&](const Entry& e) {
             return Folded(e.section) == Folded(section) && Folded(e.key) == Folded(key);
         });
         return list;
     };
-    if (changed.readString(section, key, QString()) != value || !changed.contains(section, key) ||
-        others(changed.entries()) != others(entries()))
+    const bool same = changed.readString(section, key, QString()) == value &&
+                      changed.contains(section, key) && others(changed.entries()) == others(entries());
+    // Bytes that happen to make the whole file valid UTF-8 would change how it is read.
+    if (!same && changed.encoding() != m_encoding)
+        return Fail(error, QStringLiteral("the file would then read as UTF-8, no longer in its code page %1")
+                               .arg(codePageName()));
+    if (!same)
         return Fail(error, QStringLiteral("the key cannot be set without changing other lines"));
     *this = std::move(changed);
     return true;
@@ -327,16 +420,19 @@ bool TIniDocument::writeString(const QString& section, const QString& key, const
 
 // --- the file ----------------------------------------------------------------
 
-TIniFile::TIniFile(const QString& path) : m_path(path)
+TIniFile::TIniFile(const QString& path) : TIniFile(path, SiteCodePage()) {}
+
+TIniFile::TIniFile(const QString& path, const QString& codePage) : m_path(path), m_codePage(codePage)
 {
     bool exists = false;
-    if (!read(path, &m_document, &exists, &m_error))
+    if (!read(path, codePage, &m_document, &exists, &m_error))
         m_status = Status::Unreadable;
     else
         m_status = exists ? Status::Loaded : Status::Missing;
 }
 
-bool TIniFile::read(const QString& path, TIniDocument* document, bool* exists, QString* error)
+bool TIniFile::read(const QString& path, const QString& codePage, TIniDocument* document, bool* exists,
+                    QString* error)
 {
     *document = TIniDocument();
     const QFileInfo info(path);
@@ -355,7 +451,7 @@ bool TIniFile::read(const QString& path, TIniDocument* document, bool* exists, Q
         return Fail(error, file.errorString());
     if (bytes.size() > kMaxFileSize)
         return Fail(error, QStringLiteral("it is larger than %1 bytes").arg(kMaxFileSize));
-    *document = TIniDocument(bytes);
+    *document = TIniDocument(bytes, codePage);
     return true;
 }
 
@@ -378,7 +474,7 @@ bool TIniFile::writeString(const QString& section, const QString& key, const QSt
     TIniDocument document;
     bool exists = false;
     QString reason;
-    if (!read(m_path, &document, &exists, &reason))
+    if (!read(m_path, m_codePage, &document, &exists, &reason))
         return notChanged(QStringLiteral("it cannot be read (%1)").arg(reason));
     if (!exists)
         document = TIniDocument(m_defaults);
@@ -422,4 +518,14 @@ bool WriteConfigString(const QString& section, const QString& key, const QString
         file.setDefaults(defaults);
     }
     return file.writeString(section, key, value, error);
+}
+
+QString SiteCodePage()
+{
+    const QString site = SiteConfigPath();
+    if (site.isEmpty())
+        return {};
+    // The site file itself is read in Windows-1252: a code page name is ASCII.
+    return TrimAsciiBlanks(
+        TIniFile(site, QString()).readString(QStringLiteral("Site"), QStringLiteral("CodePage"), QString()));
 }

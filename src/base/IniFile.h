@@ -8,7 +8,7 @@
 // services do: section and key names match without regard to case, keys may
 // contain blanks ("Last Profile Path") and are written literally, a key that
 // is present but empty reads as empty text (not as the default), and when a
-// key (or a section) appears twice the first one counts.
+// key or a section appears twice only the first one counts.
 //
 // One line model serves reading and writing, so that what a write changes is
 // exactly what a later read sees and every other line stays byte for byte as
@@ -17,24 +17,29 @@
 // - blanks are the space and every control character (NUL included), so a
 //   run of NULs left by a power cut is an empty line, and blanks around
 //   names and values do not count;
-// - a line starting with "[" is a section header; its name runs to the last
-//   "]" on the line, or to the line's end when the "]" is missing;
+// - a line starting with "[" is a section header; its name runs to the first
+//   "]" on the line, or to the line's end when there is none;
 // - a line starting with ";" or "#" is a comment; any other line with "=" is
 //   a key; the remaining lines are kept and ignored;
-// - keys before the first section belong to none; sections of the same name
-//   count as one, in file order;
-// - one pair of double quotes around a value is removed (the writer adds a
-//   pair where a value would otherwise not come back as written);
-// - a file with a UTF-8 or UTF-16 byte-order mark is read in that encoding and
-//   written back in it; without one, each value that is valid UTF-8 is read as
-//   UTF-8 and anything else byte for byte as Latin-1, and values are written
-//   as UTF-8.
+// - keys before the first section belong to none; of sections with the same
+//   name only the first counts: keys under a later one are not read, and
+//   writes go to the first;
+// - a value ends at a NUL; one matching pair of double or single quotes around
+//   it is removed (the writer adds a pair of double quotes where a value would
+//   otherwise not come back as written);
+// - a file with a UTF-8 or UTF-16 byte-order mark is read in that encoding;
+//   without one, a file that is valid UTF-8 is read as UTF-8 and any other in
+//   the 8-bit code page (Windows-1252 unless the site names another). A file
+//   is written back in the encoding it was read in; a value that encoding
+//   cannot hold is refused.
 class TIniDocument
 {
 public:
     TIniDocument() = default;
-    // Reads the bytes of a file; every byte sequence is accepted.
-    explicit TIniDocument(const QByteArray& bytes);
+    // Reads the bytes of a file; every byte sequence is accepted. codePage
+    // names the 8-bit encoding (as QStringDecoder knows it, e.g. "GBK");
+    // empty, or one not known, is Windows-1252.
+    explicit TIniDocument(const QByteArray& bytes, const QString& codePage = QString());
 
     // The file's bytes, including every change made.
     QByteArray bytes() const;
@@ -46,7 +51,8 @@ public:
     // Sets the first occurrence of the key, or adds the key after the last
     // key of the section's first occurrence, or adds the section at the end.
     // Nothing else changes. Refuses (false with the reason, nothing changed)
-    // a value with a line break, and names that could not be read back.
+    // a value with a line break or a NUL, one the file's encoding cannot hold,
+    // and names that could not be read back.
     bool writeString(const QString& section, const QString& key, const QString& value,
                      QString* error = nullptr);
 
@@ -60,7 +66,7 @@ public:
     };
     QList<Entry> entries() const;
 
-    enum class Encoding { EightBit, Utf8Bom, Utf16LE, Utf16BE };
+    enum class Encoding { Utf8, CodePage, Utf8Bom, Utf16LE, Utf16BE };
     Encoding encoding() const { return m_encoding; }
 
 private:
@@ -78,22 +84,26 @@ private:
 
     void parse();
     QString decode(qsizetype start, qsizetype end) const;
+    bool canEncode(const QString& text) const;
+    QString codePageName() const;
     QString encodeText(const QString& text) const;
     QString valueOf(const Line& line) const;
     QString lineEnd() const;
     qsizetype findKey(const QString& section, const QString& key) const;
 
-    // The file as units: one per byte for 8-bit text (Latin-1, so every byte
+    // The file as units: one per byte for 8-bit and UTF-8 text (Latin-1, so every byte
     // comes back), one per UTF-16 code unit otherwise. Line ends and blanks are
     // the same units in both.
     QString m_units;
     QList<Line> m_lines;
     QList<qsizetype> m_sectionOf; // per line: index of the section header line, -1 for none
-    Encoding m_encoding = Encoding::EightBit;
+    Encoding m_encoding = Encoding::Utf8;
+    QString m_codePage;   // as given; empty: Windows-1252
     QByteArray m_oddByte; // a UTF-16 file's stray last byte, kept
 };
 
-// A settings file on disk. The file is read when the object is created; each
+// A settings file on disk, its 8-bit text in the site's code page
+// (SiteCodePage() below). The file is read when the object is created; each
 // write reads it again, changes the one key and replaces the file atomically
 // (temporary file in the same folder, flushed, renamed), so that nothing is
 // lost when two objects write in turn or the power fails. A file that exists
@@ -103,6 +113,8 @@ class TIniFile
 {
 public:
     explicit TIniFile(const QString& path);
+    // The same with the 8-bit code page given (empty: Windows-1252).
+    TIniFile(const QString& path, const QString& codePage);
 
     enum class Status { Loaded, Missing, Unreadable };
 
@@ -134,9 +146,11 @@ public:
 private:
     // Reads the file into document; false with the reason when it exists but
     // cannot be read (missing is not an error: *exists tells).
-    static bool read(const QString& path, TIniDocument* document, bool* exists, QString* error);
+    static bool read(const QString& path, const QString& codePage, TIniDocument* document, bool* exists,
+                     QString* error);
 
     QString m_path;
+    QString m_codePage;
     TIniDocument m_document;
     Status m_status = Status::Missing;
     QString m_error;
@@ -163,3 +177,10 @@ inline const QString PathSection = QStringLiteral("Path");
 inline const QString LastProfilePath = QStringLiteral("Last Profile Path");
 inline const QString DevicePath = QStringLiteral("Device Path");
 } // namespace ConfigKeys
+
+// The code page of Config.ini files without a byte-order mark that are not
+// valid UTF-8 (files a Windows program wrote), as the site file names it:
+//   [Site]
+//   CodePage=GBK
+// Windows-1252 (an empty name) when there is no site file or it names none.
+QString SiteCodePage();

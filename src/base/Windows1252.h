@@ -4,7 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
-// The settings text's code page. Loggers read 8-bit text; Windows-1252 is
+// The settings text's code page, and the one an 8-bit Config.ini is read in
+// unless the site names another. Loggers read 8-bit text; Windows-1252 is
 // Latin-1 with printable characters in 0x80..0x9F, five of which it leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 

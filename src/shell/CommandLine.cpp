@@ -9,13 +9,59 @@ void SetApplicationIdentity()
     QCoreApplication::setApplicationVersion(QStringLiteral(PARAM_VERSION));
 }
 
-CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep step)
+namespace {
+
+// The options Qt's GUI takes from the command line on this platform (see
+// QGuiApplication and QApplication), known to the parser so that they pass
+// the first step; not shown by --help.
+void AddGuiOptions(QCommandLineParser& parser)
+{
+    static const char* const withValue[] = {
+        "platform",
+        "platformpluginpath",
+        "platformtheme",
+        "plugin",
+        "qwindowgeometry",
+        "geometry",
+        "qwindowicon",
+        "icon",
+        "qwindowtitle",
+        "title",
+        "session",
+        "display",
+        "name",
+        "visual",
+        "style",
+        "stylesheet",
+        "qmljsdebugger",
+    };
+    static const char* const flags[] = {"reverse", "testability", "widgetcount", "nograb",
+                                        "dograb",  "qdevel",      "qdebug"};
+    for (const char* name : withValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : flags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+} // namespace
+
+// Both steps read alike: before the second, Qt has taken its options away.
+CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep /*step*/)
 {
     QCommandLineParser parser;
+    // Qt's own options have one dash and whole words (-platform offscreen).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
         "Parameter configuration software: prepares USB temperature and humidity data loggers."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    AddGuiOptions(parser);
 
     CommandLineAnswer answer;
     const bool parsed = parser.parse(arguments);
@@ -27,14 +73,20 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep 
         answer.exit = true;
         answer.output = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
                                                       QCoreApplication::applicationVersion());
-    } else if (step == CommandLineStep::AfterGui && (!parsed || !parser.positionalArguments().isEmpty())) {
+    } else if (!parsed || !parser.positionalArguments().isEmpty()) {
+        // Every mistake at once, not one per attempt.
+        QStringList reasons;
+        if (!parsed)
+            reasons << parser.errorText();
+        if (!parser.positionalArguments().isEmpty())
+            reasons << QStringLiteral("Unexpected argument: %1")
+                           .arg(parser.positionalArguments().join(QLatin1Char(' ')));
         answer.exit = true;
         answer.exitCode = 1;
-        const QString reason = parsed ? QStringLiteral("Unexpected argument: %1")
-                                            .arg(parser.positionalArguments().join(QLatin1Char(' ')))
-                                      : parser.errorText();
-        answer.error =
-            QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(QCoreApplication::applicationName(), reason);
+        QString error;
+        for (const QString& reason : reasons)
+            error += QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), reason);
+        answer.error = error + QStringLiteral("Try '%1 --help'.\n").arg(QCoreApplication::applicationName());
     }
     return answer;
 }

@@ -10,10 +10,11 @@ void SetApplicationIdentity();
 
 // --help and --version; no other option changes what the program does.
 // The answer comes in two steps, because the GUI must not be started to
-// answer --help on a terminal without a display, and because Qt's own GUI
-// options (-platform, -style ...) are known only once it has started:
-// - BeforeGui: answers --help and --version, passes anything else on;
-// - AfterGui: refuses whatever option or argument is left.
+// answer on a terminal without a display:
+// - BeforeGui: answers --help and --version and refuses every option or
+//   argument that neither the program nor Qt's GUI (-platform, -style ...)
+//   takes, so that a mistyped option is reported where no display is;
+// - AfterGui: refuses whatever the GUI did not take after all.
 enum class CommandLineStep { BeforeGui, AfterGui };
 
 struct CommandLineAnswer

@@ -43,6 +43,11 @@ class TestAppDirChoice : public QObject
         m_env.insert(QString::fromLatin1(name), qgetenv(name));
         qputenv(name, value.toUtf8());
     }
+    void unsetEnv(const char* name)
+    {
+        m_env.insert(QString::fromLatin1(name), qgetenv(name));
+        qunsetenv(name);
+    }
 
     AppDirSetup setUp() { return SetUpAppDirectory(m_exe, m_defaults); }
 
@@ -122,6 +127,24 @@ private slots:
         QCOMPARE(DirEntries(m_userData).size(), AppDirFiles().size() + 1);
         QVERIFY(QFileInfo(QDir(m_userData).filePath(QLatin1String(kTemplateRecordName))).isFile());
         QCOMPARE(SqliteDatabasePath(), QDir::toNativeSeparators(QDir(m_userData).filePath("ParamConfig.db")));
+    }
+
+    // Without XDG_DATA_HOME the data folder lies in ~/.local/share: the
+    // folders the first start creates on the way are the user's only, those
+    // that were there keep their mode.
+    void foldersCreatedOnTheWayAreOwnerOnly()
+    {
+        unsetEnv("XDG_DATA_HOME");
+        QVERIFY(QFile::setPermissions(m_home, kModeBits & ~(QFile::WriteGroup | QFile::WriteOther)));
+
+        const AppDirSetup setup = setUp();
+
+        QVERIFY2(setup.error.isEmpty(), qPrintable(setup.error));
+        QCOMPARE(setup.directory, QDir(m_home).filePath(QStringLiteral(".local/share/paramconfig")));
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        for (const char* folder : {".local", ".local/share", ".local/share/paramconfig"})
+            QCOMPARE(Mode(QDir(m_home).filePath(QString::fromLatin1(folder))), ownerOnly);
+        QCOMPARE(Mode(m_home), kModeBits & ~(QFile::WriteGroup | QFile::WriteOther));
     }
 
     // Each start lays out again what the user lost, and only that.
@@ -326,6 +349,26 @@ private slots:
         QCOMPARE(userFile(QStringLiteral("Config.ini")), "default Config.ini");
         QCOMPARE(SqliteDatabasePath(),
                  QDir::toNativeSeparators(QStringLiteral("/srv/paramconfig/ParamConfig.db")));
+    }
+
+    // A Config.ini a Windows program wrote in the site's code page reads as
+    // that code page, and a write keeps it.
+    void siteCodePageReadsTheUsersFile()
+    {
+        QVERIFY(QDir().mkpath(m_siteFolder));
+        QVERIFY(
+            WriteBytes(QDir(m_siteFolder).filePath(QStringLiteral("Config.ini")), "[Site]\nCodePage=GBK\n"));
+        QVERIFY(setUp().error.isEmpty());
+        QCOMPARE(SiteCodePage(), QStringLiteral("GBK"));
+        const QString config = QDir(m_userData).filePath(QStringLiteral("Config.ini"));
+        QVERIFY(WriteBytes(config, "[Path]\r\nDevice Path=/media/\xd3\xc3\xbb\xa7\r\n"));
+
+        QCOMPARE(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath),
+                 QStringLiteral("/media/用户"));
+        QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath,
+                                  QStringLiteral("/用户.txt")));
+        QCOMPARE(ReadAll(config), QByteArray("[Path]\r\nDevice Path=/media/\xd3\xc3\xbb\xa7\r\n"
+                                             "Last Profile Path=/\xd3\xc3\xbb\xa7.txt\r\n"));
     }
 
     void savesProposedInTheDocumentsFolder_data()

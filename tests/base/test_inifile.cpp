@@ -92,9 +92,6 @@ private slots:
         QTest::newRow("duplicated section: the first key counts")
             << QByteArray("[Server]\r\nDBMod=2\r\n[Path]\r\n[server]\r\ndbmod=0\r\n") << server << dbMod
             << "2";
-        QTest::newRow("duplicated section: a key only in the second")
-            << QByteArray("[Server]\r\nDBName=x\r\n[Path]\r\n[SERVER]\r\nDBMod=2\r\n") << server << dbMod
-            << "2";
         QTest::newRow("key before any section")
             << QByteArray("DBMod=2\r\n[Server]\r\n") << server << dbMod << kAbsent;
         QTest::newRow("comment") << QByteArray("[Server]\r\n;DBMod=2\r\n#DBMod=3\r\n") << server << dbMod
@@ -133,6 +130,103 @@ private slots:
         QVERIFY(ini.loaded());
         QCOMPARE(ini.readString(section, key, kAbsent), expected);
         QCOMPARE(ini.contains(section, key), expected != kAbsent);
+    }
+
+    // One line per class of file where a reader could differ from Windows
+    // (GetPrivateProfileStringW): the bytes, the code page the site names
+    // (empty: Windows-1252), and what Windows reads.
+    void readsAsWindowsDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("codePage");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        const QString path = ConfigKeys::PathSection;
+        const QString device = ConfigKeys::DevicePath;
+        QTest::newRow("duplicated section: a key only in the second is not read")
+            << QByteArray(
+                   "[Path]\r\nLast Profile Path=/p\r\n[Server]\r\nDBMod=2\r\n[PATH]\r\nDevice Path=/b\r\n")
+            << QString() << path << device << kAbsent;
+        QTest::newRow("duplicated section: the first one's key")
+            << QByteArray("[Path]\nDevice Path=/a\n[Path]\nDevice Path=/b\n") << QString() << path << device
+            << "/a";
+        QTest::newRow("8-bit without a byte-order mark: Windows-1252")
+            << QByteArray("[Path]\r\nDevice Path=/media/\x80 \x93x\x94 Ger\xe4t\r\n") << QString() << path
+            << device << QStringLiteral("/media/€ “x” Gerät");
+        QTest::newRow("8-bit in the code page the site names")
+            << QByteArray("[Path]\r\nDevice Path=/media/\xd3\xc3\xbb\xa7\r\n") << QStringLiteral("GBK")
+            << path << device << QStringLiteral("/media/用户");
+        QTest::newRow("valid UTF-8 without a byte-order mark")
+            << QByteArray("[Path]\r\nDevice Path=/media/\xe2\x82\xac\r\n") << QString() << path << device
+            << QStringLiteral("/media/€");
+        QTest::newRow("single quotes removed") << QByteArray("[Path]\r\nDevice Path=' /media/a '\r\n")
+                                               << QString() << path << device << " /media/a ";
+        QTest::newRow("double quotes removed") << QByteArray("[Path]\r\nDevice Path=\"/media/a\"\r\n")
+                                               << QString() << path << device << "/media/a";
+        QTest::newRow("quotes that do not match kept") << QByteArray("[Path]\r\nDevice Path='/media/a\"\r\n")
+                                                       << QString() << path << device << "'/media/a\"";
+        QTest::newRow("section name ends at the first bracket")
+            << QByteArray("[Path] ; folders [local]\r\nDevice Path=/a\r\n") << QString() << path << device
+            << "/a";
+        QTest::newRow("a NUL ends the value")
+            << Raw("[Path]\r\nDevice Path=/media/a\0/etc\r\n") << QString() << path << device << "/media/a";
+    }
+    void readsAsWindowsDoes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, codePage);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        const TIniDocument document(bytes, codePage);
+        QCOMPARE(document.readString(section, key, kAbsent), expected);
+        QCOMPARE(document.bytes(), bytes);
+    }
+
+    // A write into an 8-bit file keeps the file's code page; what the code
+    // page cannot hold is refused with the reason, the file unchanged.
+    void writesInTheFilesCodePage_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("codePage");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after"); // empty: refused
+        QTest::newRow("Windows-1252")
+            << QByteArray("[Path]\r\nDevice Path=D:\\Ger\xe4t\r\n") << QString()
+            << QStringLiteral("/m/€ Gerät") << QByteArray("[Path]\r\nDevice Path=/m/\x80 Ger\xe4t\r\n");
+        QTest::newRow("the site's code page")
+            << QByteArray("[Path]\r\nDevice Path=/\xd3\xc3\r\n") << QStringLiteral("GBK")
+            << QStringLiteral("/media/用户")
+            << QByteArray("[Path]\r\nDevice Path=/media/\xd3\xc3\xbb\xa7\r\n");
+        QTest::newRow("not in Windows-1252: refused")
+            << QByteArray("[Path]\r\nDevice Path=D:\\Ger\xe4t\r\n") << QString()
+            << QStringLiteral("/media/用户") << QByteArray();
+        QTest::newRow("UTF-8 file stays UTF-8")
+            << QByteArray("[Path]\r\nDevice Path=D:\\Ger\xc3\xa4t\r\n") << QString()
+            << QStringLiteral("/media/用户")
+            << QByteArray("[Path]\r\nDevice Path=/media/\xe7\x94\xa8\xe6\x88\xb7\r\n");
+    }
+    void writesInTheFilesCodePage()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, codePage);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        TIniDocument document(before, codePage);
+        QString error;
+        const bool written =
+            document.writeString(ConfigKeys::PathSection, ConfigKeys::DevicePath, value, &error);
+        QCOMPARE(written, !after.isEmpty());
+        if (written) {
+            QCOMPARE(document.bytes(), after);
+            QCOMPARE(TIniDocument(after, codePage)
+                         .readString(ConfigKeys::PathSection, ConfigKeys::DevicePath, kAbsent),
+                     value);
+        } else {
+            QVERIFY2(error.contains(QLatin1String("Windows-1252")), qPrintable(error));
+            QCOMPARE(document.bytes(), before);
+        }
     }
 
     // Writing one key changes that key's value or adds one line (or a section),
@@ -198,6 +292,10 @@ private slots:
             << QByteArray("[Path]\nDevice Path=/a\n[path]\ndevice path=/b\n") << "Path"
             << "Device Path"
             << "/c" << QByteArray("[Path]\nDevice Path=/c\n[path]\ndevice path=/b\n");
+        QTest::newRow("duplicated section: a key only in the second is added to the first")
+            << QByteArray("[Path]\nA=1\n[Path]\nDevice Path=/b\n") << "Path"
+            << "Device Path"
+            << "/c" << QByteArray("[Path]\nA=1\nDevice Path=/c\n[Path]\nDevice Path=/b\n");
         QTest::newRow("duplicated section: a new key goes into the first")
             << QByteArray("[Path]\nA=1\n[Server]\nDBMod=2\n[Path]\nB=2\n") << "Path"
             << "Device Path"
@@ -249,8 +347,8 @@ private slots:
             {"blanks inside", QStringLiteral("C:\\My Profiles\\trip 1.txt")},
             {"outer blanks", QStringLiteral("  padded ")},
             {"outer control characters", QStringLiteral("\tpadded\x01")},
-            {"NUL inside", QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
             {"outer quotes", QStringLiteral("\"quoted\"")},
+            {"outer single quotes", QStringLiteral("'quoted'")},
             {"lone quote", QStringLiteral("\"")},
             {"comment characters", QStringLiteral(";not a comment # either")},
             {"equals signs and brackets", QStringLiteral("[a]=b=c")},
@@ -286,6 +384,12 @@ private slots:
         QTest::newRow("carriage return in the value") << "Path"
                                                       << "Device Path"
                                                       << "/a\rDBMod=0";
+        QTest::newRow("NUL in the value")
+            << "Path"
+            << "Device Path" << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        QTest::newRow("section with a closing bracket") << "Pa]th"
+                                                        << "Device Path"
+                                                        << "x";
         QTest::newRow("key with an equals sign") << "Path"
                                                  << "a=b"
                                                  << "x";

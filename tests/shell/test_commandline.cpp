@@ -1,12 +1,13 @@
 #include "shell/CommandLine.h"
 
+#include <QProcess>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(CommandLineStep)
 
 // paramconfig --help and --version answer before the GUI starts; options the
-// GUI takes (-platform ...) pass the first step and only what nobody takes is
-// refused after the GUI has started.
+// GUI takes (-platform ...) pass the first step, and whatever nobody takes is
+// refused already there, where no display may be.
 class TestCommandLine : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,21 @@ private slots:
         QTest::newRow("GUI option before the GUI")
             << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")} << before << false << 0
             << QString() << QString();
+        QTest::newRow("GUI options in their other spellings")
+            << QStringList{QStringLiteral("--platform"), QStringLiteral("xcb"),
+                           QStringLiteral("-style=Fusion"), QStringLiteral("-reverse")}
+            << before << false << 0 << QString() << QString();
+        QTest::newRow("unknown option before the GUI")
+            << QStringList{QStringLiteral("--bogus")} << before << true << 1 << QString()
+            << QStringLiteral("^paramconfig: Unknown option 'bogus'.\\nTry 'paramconfig --help'.\\n$");
+        QTest::newRow("unknown option beside a GUI option")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-bogus")}
+            << before << true << 1 << QString() << QStringLiteral("^paramconfig: Unknown option 'bogus'");
+        QTest::newRow("every mistake at once")
+            << QStringList{QStringLiteral("--bogus"), QStringLiteral("-x"), QStringLiteral("profile.txt")}
+            << before << true << 1 << QString()
+            << QStringLiteral("^paramconfig: Unknown options: bogus, x.\\n"
+                              "paramconfig: Unexpected argument: profile.txt\\n");
         QTest::newRow("unknown option")
             << QStringList{QStringLiteral("--frobnicate")} << after << true << 1 << QString()
             << QStringLiteral("^paramconfig: Unknown option 'frobnicate'");
@@ -72,6 +88,33 @@ private slots:
         QVERIFY2(error.isEmpty() ? answer.error.isEmpty()
                                  : QRegularExpression(error, dotAll).match(answer.error).hasMatch(),
                  qPrintable(answer.error));
+    }
+
+    void helpAllIsHelp()
+    {
+        const auto run = [](const char* option) {
+            return ReadCommandLine({QStringLiteral("paramconfig"), QString::fromLatin1(option)},
+                                   CommandLineStep::BeforeGui);
+        };
+        QCOMPARE(run("--help-all").output, run("--help").output);
+    }
+
+    // The program itself, on a terminal without a display: a wrong option is
+    // reported and the program ends with status 1, before any GUI starts.
+    void unknownOptionWithoutDisplay()
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        program.setProcessEnvironment(env);
+        program.start(qEnvironmentVariable("PARAM_APP_DIR") + QStringLiteral("/paramconfig"),
+                      {QStringLiteral("--bogus")});
+        QVERIFY2(program.waitForFinished(30000), qPrintable(program.errorString()));
+        const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(error.startsWith(QLatin1String("paramconfig: Unknown option 'bogus'.")), qPrintable(error));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/IniFile.h"
 #include "base/Prompt.h"
+#include "base/Windows1252.h"
 #include "settings/ProfileReader.h"
 #include "settings/SettingsText.h"
 #include "workbook/OoxmlWorkbook.h"
@@ -41,6 +42,18 @@ QList<TIniDocument::Entry> Without(QList<TIniDocument::Entry> entries, const QSt
     return entries;
 }
 
+// A file in an 8-bit code page (Windows-1252 here) cannot hold every
+// character, and bytes that would make the whole file valid UTF-8 would
+// change how it is read: writes it refuses, saying so.
+bool CodePageMayRefuse(const TIniDocument& document, const QStringList& texts, const QString& error)
+{
+    if (document.encoding() != TIniDocument::Encoding::CodePage)
+        return false;
+    return error.contains(QLatin1String("would then read as UTF-8")) ||
+           std::any_of(texts.cbegin(), texts.cend(),
+                       [](const QString& text) { return !IsWindows1252Text(text); });
+}
+
 // Answers every box with its first button and shows nothing, for as long as it lives.
 class SilentPrompts final : public PromptHandler
 {
@@ -70,14 +83,15 @@ QString CheckIniSingleKeyWrite(const QByteArray& file, const QString& section, c
     const bool storable = !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r'));
     if (!written) {
         // Odd names may be refused; an ordinary write never is.
-        if (storable && IsOrdinaryName(section) && IsOrdinaryName(key))
+        if (storable && !value.contains(QChar(0)) && IsOrdinaryName(section) && IsOrdinaryName(key) &&
+            !CodePageMayRefuse(document, {section, key, value}, error))
             return QStringLiteral("an ordinary write failed: ") + error;
         if (error.isEmpty() || document.bytes() != file)
             return QStringLiteral("a refused write changed the file or gave no reason");
         return {};
     }
-    if (!storable)
-        return QStringLiteral("a value with a line break was written");
+    if (!storable || value.contains(QChar(0)))
+        return QStringLiteral("a value with a line break or a NUL was written");
 
     const TIniDocument reread(document.bytes());
     for (const TIniDocument* d : {static_cast<const TIniDocument*>(&document), &reread}) {
