@@ -60,9 +60,9 @@ bool IsOwnPassword(const QString& password, QString* refusal, QString* reason)
 
 } // namespace
 
-int& CheckRightResult()
+CheckRight& CheckRightResult()
 {
-    static int result = 0;
+    static CheckRight result = CheckRight::Nothing;
     return result;
 }
 
@@ -113,7 +113,7 @@ TFormCheckRight::~TFormCheckRight() = default;
 void TFormCheckRight::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
-        CheckRightResult() = 0;
+        CheckRightResult() = CheckRight::Nothing;
         edt_PSW->setFocus();
     }
     QDialog::showEvent(event);
@@ -126,20 +126,20 @@ void TFormCheckRight::btn_OKClick()
         ShowNotice(QStringLiteral("请输入密码！"), MsgWarning, kCaption);
         return;
     }
-    int& result = CheckRightResult();
-    result = 0;
+    CheckRight& result = CheckRightResult();
+    result = CheckRight::Nothing;
     QString refusal;
     QString reason; // why the operator's own password could not be checked
     // The code is worked out at every check: a dialog left open past midnight
     // compares with the new day's code.
     if (password == DailyAdminCode()) {
-        result = 1;
+        result = CheckRight::DailyCode;
     } else if (password == AdministratorPassword) {
-        result = 2;
+        result = CheckRight::AdministratorPassword;
         WriteOperationLog(QStringLiteral("校验权限"), QStringLiteral("校验权限"),
                           QStringLiteral("使用管理员密码,修改数据库信息"));
     } else if (IsOwnPassword(password, &refusal, &reason)) {
-        result = 3;
+        result = CheckRight::OwnPassword;
     } else {
         ShowNotice(refusal, MsgWarning, kCaption, reason);
         return;
@@ -175,13 +175,13 @@ bool CheckAdministratorRight(int mode)
         auto dialog = std::make_unique<TFormCheckRight>();
         dialog->exec();
     }
-    const int result = CheckRightResult();
+    const CheckRight result = CheckRightResult();
     switch (mode) {
     case 2:
-        return result == 1 || result == 2;
+        return result == CheckRight::DailyCode || result == CheckRight::AdministratorPassword;
     case 3:
-        return result >= 1 && result <= 3;
+        return result != CheckRight::Nothing;
     default:
-        return result == 1;
+        return result == CheckRight::DailyCode;
     }
 }

@@ -5,10 +5,15 @@
 class QLineEdit;
 class QPushButton;
 
-// What the last administrator check accepted: 0 nothing (cancelled, closed or
-// not answered), 1 the code of the day, 2 the fixed administrator password,
-// 3 the logged-in operator's own password. Reset each time the dialog is shown.
-int& CheckRightResult();
+// What the last administrator check accepted; the numbers are those the
+// check has always been known by. Reset each time the dialog is shown.
+enum class CheckRight {
+    Nothing = 0,               // cancelled, closed or not answered
+    DailyCode = 1,             // the code of the day
+    AdministratorPassword = 2, // the fixed administrator password
+    OwnPassword = 3,           // the logged-in operator's own password
+};
+CheckRight& CheckRightResult();
 
 // The fixed administrator password.
 extern const QString AdministratorPassword;

@@ -432,7 +432,7 @@ void TFormManger::btn_AddClick()
     // A new operator always gets an editable default password.
     setPasswordEditable(true);
     setEditing(true);
-    EditMode = 1;
+    EditMode = TEditMode::Adding;
     QString id;
     QString error;
     if (!TOperatorStore().nextOperatorId(&id, &error))
@@ -450,7 +450,7 @@ void TFormManger::btn_modifyClick()
     edt_PassWord->clear();
     setPasswordEditable(false);
     setEditing(true);
-    EditMode = 2;
+    EditMode = TEditMode::Modifying;
     m_valuesAtStart = enteredValues();
     edt_UserName->setFocus();
 }
@@ -507,7 +507,7 @@ void TFormManger::btn_saveClick()
         edt_UserName->setFocus();
         return;
     }
-    const bool adding = EditMode == 1;
+    const bool adding = EditMode == TEditMode::Adding;
     // No two operators share a name: the login finds operators by name. A
     // modified operator may keep its own.
     bool taken = false;

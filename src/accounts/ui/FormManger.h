@@ -30,8 +30,10 @@ public:
     explicit TFormManger(QWidget* parent = nullptr);
     ~TFormManger() override;
 
-    // 0 at creation, 1 = adding, 2 = modifying.
-    int EditMode = 0;
+    // What the fields were last opened for (the numbers the window has always
+    // used); Cancel and Save leave it as it is.
+    enum class TEditMode { None = 0, Adding = 1, Modifying = 2 };
+    TEditMode EditMode = TEditMode::None;
 
     void btn_AddClick();
     void btn_modifyClick();

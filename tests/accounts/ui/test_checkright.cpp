@@ -174,10 +174,10 @@ private slots:
         QFETCH(bool, logged);
         const QList<QPair<int, bool>> modes = {{2, mode2}, {3, mode3}, {1, otherMode}, {7, otherMode}};
         for (const auto& [mode, expected] : modes) {
-            CheckRightResult() = 9; // reset by the dialog when shown
+            CheckRightResult() = static_cast<CheckRight>(9); // reset by the dialog when shown
             QCOMPARE(check(mode, answer ? &typed : nullptr), expected);
             QVERIFY(m_answered);
-            QCOMPARE(CheckRightResult(), result);
+            QCOMPARE(static_cast<int>(CheckRightResult()), result);
             const auto messages = m_prompts->take();
             QCOMPARE(messages.size(), notices.size());
             for (int i = 0; i < notices.size(); ++i)
@@ -216,7 +216,7 @@ private slots:
                                      {PasswordHash::Hash(stored)}));
         const QString typed = QStringLiteral("bob1");
         QCOMPARE(check(3, &typed), result == 3);
-        QCOMPARE(CheckRightResult(), result);
+        QCOMPARE(static_cast<int>(CheckRightResult()), result);
         QCOMPARE(m_prompts->take().size(), result == 3 ? 0 : 1);
     }
 
@@ -237,12 +237,12 @@ private slots:
         }
         QCOMPARE(m_prompts->texts(), (QStringList{wrong, wrong, wrong, wrong, locked, locked}));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(CheckRightResult(), 0);
+        QCOMPARE(static_cast<int>(CheckRightResult()), 0);
         // The fixed administrator password is no account's and is not locked.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("350746"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(CheckRightResult(), 2);
+        QCOMPARE(static_cast<int>(CheckRightResult()), 2);
     }
 
     // The code is worked out at each check, not when the dialog opens.
@@ -259,7 +259,7 @@ private slots:
         Control<QLineEdit>(&dialog, "edt_PSW")->setText(QStringLiteral("3250"));
         Control<QPushButton>(&dialog, "btn_OK")->click();
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(CheckRightResult(), 1);
+        QCOMPARE(static_cast<int>(CheckRightResult()), 1);
     }
 
     void enterChecksAndApostrophesAreDropped()
@@ -272,7 +272,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(CheckRightResult(), 2);
+        QCOMPARE(static_cast<int>(CheckRightResult()), 2);
     }
 
     // The login window's hidden button: the connection settings, guarded by

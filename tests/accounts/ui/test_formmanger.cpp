@@ -191,10 +191,10 @@ private slots:
             QVERIFY(!edit("edt_UserId")->isEnabled());
         };
         expectIdle(true);
-        QCOMPARE(m_window->EditMode, 0);
+        QCOMPARE(m_window->EditMode, TFormManger::TEditMode::None);
         click("btn_Add");
         expectIdle(false);
-        QCOMPARE(m_window->EditMode, 1);
+        QCOMPARE(m_window->EditMode, TFormManger::TEditMode::Adding);
         click("btn_cancel");
         expectIdle(true);
         for (const char* name : {"edt_UserId", "edt_UserName", "edt_Mobile", "edt_PassWord"})
@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(role()->currentIndex(), -1);
         click("btn_modify");
         expectIdle(false);
-        QCOMPARE(m_window->EditMode, 2);
+        QCOMPARE(m_window->EditMode, TFormManger::TEditMode::Modifying);
         QVERIFY(edit("edt_PassWord")->isReadOnly());
     }
 
