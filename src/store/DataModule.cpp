@@ -3,6 +3,7 @@
 #include "base/AppDir.h"
 #include "base/AtomicFile.h"
 #include "store/AppConfig.h"
+#include "store/Schema.h"
 #include "store/SiteConfig.h"
 
 #include <QFileInfo>
@@ -79,6 +80,15 @@ bool ConnectSqlite(QString* error)
         return false;
     }
     probe.finish();
+    // The tables the database lacks, added in one transaction. A database
+    // that cannot be written now keeps its tables and is still read; what
+    // needs the missing ones fails with the reason when it is used.
+    const TSchemaUpdate update = UpdateSchema(db);
+    if (update.outcome == TSchemaUpdate::Outcome::Failed) {
+        Fail(error, QStringLiteral("The database could not be brought up to date: %1").arg(update.error));
+        db.close();
+        return false;
+    }
     return true;
 }
 

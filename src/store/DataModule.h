@@ -19,7 +19,10 @@ public:
 // Opens the connection selected by AppConfig().DBMod and returns whether it is
 // usable; shows no message. The four texts are used by mode "0" only.
 //   "2": SQLite, the existing ParamConfig.db beside the program (never created);
-//        a corrupt file, a non-database or a locked database fails here.
+//        a corrupt file, a non-database or a locked database fails here. The
+//        tables it lacks are added (store/Schema.h, UpdateSchema); one that
+//        cannot be written then is opened for reading as it is, one whose
+//        update fails is not opened.
 //   "0": SQL Server through ODBC (FreeTDS); "1": Data.mdb through ODBC (MDB
 //        tools). Both fail cleanly, within kLoginTimeoutSeconds at most, where
 //        no driver or server is there or the server does not answer.
