@@ -22,7 +22,7 @@ public:
 //        a corrupt file, a non-database or a locked database fails here. The
 //        tables it lacks are added (store/Schema.h, UpdateSchema); one that
 //        cannot be written then is opened for reading as it is, one whose
-//        update fails is not opened.
+//        update fails is not opened. A file without any table is opened as it is.
 //   "0": SQL Server through ODBC (FreeTDS); "1": Data.mdb through ODBC (MDB
 //        tools). Both fail cleanly, within kLoginTimeoutSeconds at most, where
 //        no driver or server is there or the server does not answer.

@@ -226,20 +226,19 @@ QStringList MigrationStatements(const TMigration& migration, const QSqlDatabase&
 bool ReadSchemaVersion(const QSqlDatabase& db, int* version, QString* error)
 {
     *version = 0;
-    QSqlQuery query(db);
-    if (query.exec(QStringLiteral("SELECT Version FROM SchemaVersion WHERE Id = 1"))) {
-        if (query.next())
-            *version = query.value(0).toInt();
-        return true;
-    }
-    const QString reason = query.lastError().text();
-    query.finish();
-    // No version kept yet; any other failure (a locked or unreadable file) is one.
+    // Looked up first rather than tried: on PostgreSQL a failed statement
+    // would end the transaction the update runs in.
     if (!db.tables().contains(QStringLiteral("SchemaVersion"), Qt::CaseInsensitive))
         return true;
-    if (error)
-        *error = reason;
-    return false;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT Version FROM SchemaVersion WHERE Id = 1"))) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    if (query.next())
+        *version = query.value(0).toInt();
+    return true;
 }
 
 TSchemaUpdate UpdateSchema(QSqlDatabase& db)
@@ -249,7 +248,6 @@ TSchemaUpdate UpdateSchema(QSqlDatabase& db)
     int version = 0;
     if (!ReadSchemaVersion(db, &version, &result.error))
         return result;
-    result.fromVersion = version;
     if (version >= LatestSchemaVersion()) {
         result.outcome = Outcome::Current;
         return result;
@@ -265,7 +263,6 @@ TSchemaUpdate UpdateSchema(QSqlDatabase& db)
         Abandon(db, &result.error);
         return result;
     }
-    result.fromVersion = version;
     if (version >= LatestSchemaVersion()) {
         Abandon(db, &result.error);
         result.outcome = Outcome::Current;

@@ -39,14 +39,13 @@ struct TSchemaUpdate
 {
     enum class Outcome {
         Current,     // nothing was missing; nothing written
-        Updated,     // the missing migrations are applied (from fromVersion)
+        Updated,     // the missing migrations are applied
         NotWritable, // migrations are missing but the database cannot be
                      // written now (read-only, or locked by another program):
                      // nothing written, usable for reading; error says why
         Failed       // a migration failed; nothing of it kept; error says why
     };
     Outcome outcome = Outcome::Failed;
-    int fromVersion = 0;
     QString error;
 };
 

@@ -234,6 +234,12 @@ private slots:
         QString error;
         QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
         QSqlDatabase db = ZConnection();
+        if (shape.isEmpty()) {
+            // The program leaves a file without tables alone (the sign-in
+            // then says it has no operators); the build makes its database so.
+            QCOMPARE(Tables(db), QStringList());
+            QCOMPARE(UpdateSchema(db).outcome, TSchemaUpdate::Outcome::Updated);
+        }
         QCOMPARE(Tables(db), kTables);
         int version = 0;
         QVERIFY(ReadSchemaVersion(db, &version, &error));
