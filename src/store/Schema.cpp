@@ -173,6 +173,13 @@ bool WriteVersion(QSqlDatabase& db, int version, TStep* step)
            Exec(db, QStringLiteral("INSERT INTO SchemaVersion (Id, Version) VALUES (1, ?)"), {version}, step);
 }
 
+// The statements of a migration for the connection's engine.
+QStringList MigrationStatements(const TMigration& migration, const QSqlDatabase& db)
+{
+    const bool own = IsPostgreSql(db) && !migration.postgreSql.isEmpty();
+    return SplitSqlScript(own ? migration.postgreSql : migration.sql);
+}
+
 // The statements after those of version `from`, then the version reached.
 bool ApplyFrom(QSqlDatabase& db, int from, TStep* step)
 {
@@ -215,12 +222,6 @@ const QList<TMigration>& SchemaMigrations()
 int LatestSchemaVersion()
 {
     return SchemaMigrations().constLast().version;
-}
-
-QStringList MigrationStatements(const TMigration& migration, const QSqlDatabase& db)
-{
-    const bool own = IsPostgreSql(db) && !migration.postgreSql.isEmpty();
-    return SplitSqlScript(own ? migration.postgreSql : migration.sql);
 }
 
 bool ReadSchemaVersion(const QSqlDatabase& db, int* version, QString* error)

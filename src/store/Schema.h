@@ -10,7 +10,6 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringList>
 
 // One step of the schema: the statements that take a database from
 // version - 1 to version.
@@ -26,9 +25,6 @@ struct TMigration
 const QList<TMigration>& SchemaMigrations();
 // The version a database has once every migration is applied.
 int LatestSchemaVersion();
-
-// The statements of a migration for the connection's engine.
-QStringList MigrationStatements(const TMigration& migration, const QSqlDatabase& db);
 
 // The version the database's SchemaVersion row names; 0 for a database
 // without one (made before the version was kept, or empty).
