@@ -1,12 +1,14 @@
 // Makes the operator database that the build lays out beside the program:
-//   makedb <schema.sql> <ParamConfig.db>
-// The script makes the tables and the delivered accounts; their passwords are
-// then stored hashed, so no password can be read from the file. The database
-// is built under a temporary name, readable by its owner only, and then moved
-// into place, so a failed run never leaves half a database behind.
+//   makedb <ParamConfig.db>
+// The tables are the program's migrations (store/Schema.h), all of them, so
+// the file starts at the latest schema version; then the delivered
+// administrator is added, the password stored hashed, so no password can be
+// read from the file. The database is built under a temporary name, readable
+// by its owner only, and then moved into place, so a failed run never leaves
+// half a database behind.
 
 #include "accounts/OperatorStore.h"
-#include "store/SqlScript.h"
+#include "store/Schema.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,18 +24,21 @@ int Fail(const QString& message)
     return 1;
 }
 
-bool Build(const QString& script, const QString& path, QString* error)
+bool Build(const QString& path, QString* error)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("makedb"));
     db.setDatabaseName(path);
     bool ok = db.open();
-    if (!ok)
+    if (!ok) {
         *error = db.lastError().text();
-    else
-        ok = RunSqlScript(db, script, error);
-    int hashed = 0;
+    } else {
+        const TSchemaUpdate update = UpdateSchema(db);
+        ok = update.outcome == TSchemaUpdate::Outcome::Updated;
+        if (!ok)
+            *error = update.error;
+    }
     if (ok)
-        ok = TOperatorStore(db).hashPlainPasswords(&hashed, error);
+        ok = AddDeliveredAdministrator(db, error);
     db.close();
     return ok;
 }
@@ -56,19 +61,14 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3)
-        return Fail(QStringLiteral("usage: makedb <schema.sql> <database>"));
+    if (args.size() != 2)
+        return Fail(QStringLiteral("usage: makedb <database>"));
 
-    QFile schema(args.at(1));
-    if (!schema.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("cannot read %1: %2").arg(args.at(1), schema.errorString()));
-    const QString script = QString::fromUtf8(schema.readAll());
-
-    const QString& target = args.at(2);
+    const QString& target = args.at(1);
     const QString temporary = target + QStringLiteral(".new");
     QFile::remove(temporary);
     QString error;
-    const bool built = CreatePrivateFile(temporary, &error) && Build(script, temporary, &error);
+    const bool built = CreatePrivateFile(temporary, &error) && Build(temporary, &error);
     QSqlDatabase::removeDatabase(QStringLiteral("makedb"));
     if (!built) {
         QFile::remove(temporary);

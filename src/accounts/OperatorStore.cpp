@@ -102,6 +102,17 @@ void Abandon(QSqlDatabase& db, QString* error)
 
 } // namespace
 
+bool AddDeliveredAdministrator(const QSqlDatabase& db, QString* error)
+{
+    QString stored;
+    QSqlQuery query(db);
+    return HashFor(DeliveredAdministratorPassword, &stored, error) &&
+           Run(query,
+               QStringLiteral("insert into Operators (UserId, UserName, DepId, DepName, Mobile, RoleType, "
+                              "PassWord) values ('001', 'Administrator', '', '', '', 1, ?)"),
+               {stored}, error);
+}
+
 bool IsDefaultPassword(const QString& password)
 {
     return password == DefaultOperatorPassword || password == DeliveredAdministratorPassword;
@@ -355,26 +366,6 @@ bool TOperatorStore::policyTableExists(bool* exist, QString* error) const
     return true;
 }
 
-bool TOperatorStore::createGuardTables(QString* error)
-{
-    // The same definitions as resources/schema.sql, for databases made before.
-    const QString statements[] = {
-        QStringLiteral("create table if not exists LoginFailures (UserId TEXT NOT NULL, "
-                       "FailedAt INTEGER NOT NULL)"),
-        QStringLiteral("create table if not exists LoginLocks (UserId TEXT NOT NULL PRIMARY KEY, "
-                       "LockedUntil INTEGER NOT NULL)"),
-        QStringLiteral("create table if not exists LoginPolicy (Id INTEGER NOT NULL PRIMARY KEY "
-                       "CHECK (Id = 1), MaxFailedLogins INTEGER NOT NULL, FailureWindowMinutes INTEGER "
-                       "NOT NULL, LockMinutes INTEGER NOT NULL)"),
-    };
-    for (const QString& sql : statements) {
-        QSqlQuery query(m_db);
-        if (!Run(query, sql, {}, error))
-            return false;
-    }
-    return true;
-}
-
 bool TOperatorStore::lockedUntil(const QString& id, const QDateTime& nowUtc, std::optional<QDateTime>* until,
                                  QString* error) const
 {
@@ -411,11 +402,6 @@ bool TOperatorStore::commit(QString* error)
 
 bool TOperatorStore::prepareGuard(QString* error)
 {
-    bool guard = false;
-    bool policy = false;
-    if (!guardTablesExist(&guard, error) || !policyTableExists(&policy, error) ||
-        (!(guard && policy) && !createGuardTables(error)))
-        return false;
     QSqlQuery query(m_db);
     if (!Run(query, QStringLiteral("select count(*) from LoginPolicy"), {}, error))
         return false;
@@ -468,14 +454,12 @@ bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
             return false;
         }
     }
-    bool exist = false;
     QSqlQuery query(m_db);
-    return policyTableExists(&exist, error) && (exist || createGuardTables(error)) &&
-           Run(query,
-               QStringLiteral(
-                   "insert or replace into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
-                   "LockMinutes) values (1, ?, ?, ?)"),
-               {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}, error);
+    return Run(
+        query,
+        QStringLiteral("insert or replace into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
+                       "LockMinutes) values (1, ?, ?, ?)"),
+        {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}, error);
 }
 
 bool TOperatorStore::countAttempt(const QString& id, bool right, const TLoginPolicy& policy,
@@ -508,11 +492,6 @@ bool TOperatorStore::countAttempt(const QString& id, bool right, const TLoginPol
 
 bool TOperatorStore::clearGuard(const QString& id, QString* error)
 {
-    bool exist = false;
-    if (!guardTablesExist(&exist, error))
-        return false;
-    if (!exist)
-        return true;
     QSqlQuery query(m_db);
     return Run(query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id}, error) &&
            Run(query, QStringLiteral("delete from LoginLocks where UserId = ?"), {id}, error);
@@ -571,13 +550,8 @@ bool TOperatorStore::nextOperatorId(QString* id, QString* error) const
 
 bool TOperatorStore::rememberOperatorId(const QString& id, QString* error)
 {
-    // The same definition as resources/schema.sql, for databases made before.
     QSqlQuery query(m_db);
     return Run(query,
-               QStringLiteral("create table if not exists Counters (Name TEXT NOT NULL PRIMARY KEY, "
-                              "Value INTEGER NOT NULL)"),
-               {}, error) &&
-           Run(query,
                QStringLiteral("insert into Counters (Name, Value) values (?, max(0, cast(? as integer))) "
                               "on conflict (Name) do update set Value = max(Value, excluded.Value)"),
                {kHighestOperatorId, id}, error);
@@ -648,32 +622,4 @@ bool TOperatorStore::appendLog(const TLogEntry& entry, QString* error)
                        "values (?, ?, ?, ?, ?, ?)"),
         {entry.UserId, entry.UserName, entry.OperTitle, entry.OperType, entry.OperMem, entry.OperTime},
         error);
-}
-
-bool TOperatorStore::hashPlainPasswords(int* rewritten, QString* error)
-{
-    *rewritten = 0;
-    if (!EraseOverwritten(m_db, error))
-        return false;
-    QList<QPair<QString, QString>> plain;
-    {
-        QSqlQuery query(m_db);
-        if (!Run(query, QStringLiteral("select UserId, PassWord from Operators"), {}, error))
-            return false;
-        while (query.next()) {
-            const QString stored = query.value(1).toString();
-            if (PasswordHash::KindOf(stored) == PasswordHash::Kind::Plain)
-                plain.append({query.value(0).toString(), stored});
-        }
-    }
-    for (const auto& [id, stored] : plain) {
-        QSqlQuery query(m_db);
-        QString hashed;
-        if (!HashFor(stored, &hashed, error) ||
-            !Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ? and PassWord = ?"),
-                 {hashed, id, stored}, error))
-            return false;
-        *rewritten += query.numRowsAffected();
-    }
-    return true;
 }

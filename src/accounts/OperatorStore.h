@@ -29,6 +29,11 @@ inline const QString DefaultOperatorPassword = QStringLiteral("580264");
 inline const QString DeliveredAdministratorPassword = QStringLiteral("472");
 bool IsDefaultPassword(const QString& password);
 
+// Adds the administrator every delivered database holds: ID "001", named
+// "Administrator", with DeliveredAdministratorPassword stored hashed (the
+// build's database, after its tables are made).
+bool AddDeliveredAdministrator(const QSqlDatabase& db, QString* error);
+
 // Whether a password can be typed into the login's password field, which
 // drops the apostrophe and the full-width forms (FilterQuoteKey) and trims
 // blanks and control characters: an account given any other password could
@@ -122,10 +127,12 @@ private:
 //
 // Passwords are stored hashed (accounts/PasswordHash.h). The sign-in guard keeps
 // wrong passwords and locks in two tables of its own, LoginFailures and
-// LoginLocks, and its limits in LoginPolicy; it adds them to a database made
-// before they existed. Every check of an account's password (sign-in,
-// password change, administrator check) goes through the guard, and none is
-// made that the guard cannot count.
+// LoginLocks, and its limits in LoginPolicy. The tables are the database's
+// (store/Schema.h, added when it is connected); the store only reads ones
+// that may be missing in a database that could not be brought up to date,
+// and its writes to them fail there. Every check of an account's password
+// (sign-in, password change, administrator check) goes through the guard, and
+// none is made that the guard cannot count.
 class TOperatorStore
 {
 public:
@@ -158,9 +165,9 @@ public:
     // Stores a new password, hashed. Fails when the account does not exist.
     bool setPassword(const QString& id, const QString& password, QString* error);
 
-    // Adds the guard's tables and its policy row (seeded from
-    // LoginPolicySeed()) where they are missing; writes nothing when all are
-    // there. Run when the database is connected.
+    // Adds the guard's policy row, seeded from LoginPolicySeed(), where the
+    // database has none; writes nothing when it is there. Run before every
+    // check of a password, in its transaction.
     bool prepareGuard(QString* error);
     // The limits in force: the LoginPolicy row, a value outside 1 to 10000
     // taking its default; the seed when the row is not there yet.
@@ -174,9 +181,9 @@ public:
     // ever given, zero-padded to three digits ("001" for an empty table). IDs
     // are never given twice, so that the log and the upload history, which
     // name operators by ID, never name a later operator for a deleted one:
-    // the highest ID added is kept in the table Counters (added to a
-    // database made before it), and the IDs named in Operators, LogOper and
-    // UploadHistory count too.
+    // the highest ID added is kept in the table Counters, and the IDs named
+    // in Operators, LogOper and UploadHistory count too (a database from
+    // before the counter, or one whose operator was deleted before it).
     bool nextOperatorId(QString* id, QString* error) const;
     // The place of an account in ID order (the grid's row), or -1.
     bool rowOfOperator(const QString& id, int* row, QString* error) const;
@@ -192,10 +199,6 @@ public:
 
     bool appendLog(const TLogEntry& entry, QString* error);
 
-    // Rewrites every password still stored as typed in hashed form (the
-    // build's database, made from a script that names the password).
-    bool hashPlainPasswords(int* rewritten, QString* error);
-
     // A model of the accounts for a grid, not yet loaded (reload()).
     TOperatorListModel* createListModel(QObject* parent) const;
 
@@ -208,7 +211,6 @@ private:
     bool clearGuard(const QString& id, QString* error);
     bool guardTablesExist(bool* exist, QString* error) const;
     bool policyTableExists(bool* exist, QString* error) const;
-    bool createGuardTables(QString* error);
     bool begin(QString* error);
     bool commit(QString* error);
     bool rememberOperatorId(const QString& id, QString* error);

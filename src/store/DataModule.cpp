@@ -4,6 +4,7 @@
 #include "base/AtomicFile.h"
 #include "base/Prompt.h"
 #include "store/AppConfig.h"
+#include "store/Schema.h"
 #include "store/SiteConfig.h"
 
 #include <QFileInfo>
@@ -86,7 +87,21 @@ bool ConnectSqlite(QString* error)
         db.close();
         return false;
     }
+    const bool empty = probe.value(0).toInt() == 0;
     probe.finish();
+    // The tables the database lacks, added in one transaction. A database
+    // that cannot be written now keeps its tables and is still read; what
+    // needs the missing ones fails with the reason when it is used. A file
+    // without any table (a copy that failed) is left as it is: made into a
+    // database without accounts, nobody could sign in, and nothing would say why.
+    if (empty)
+        return true;
+    const TSchemaUpdate update = UpdateSchema(db);
+    if (update.outcome == TSchemaUpdate::Outcome::Failed) {
+        Fail(error, QStringLiteral("The database could not be brought up to date: %1").arg(update.error));
+        db.close();
+        return false;
+    }
     return true;
 }
 

@@ -21,7 +21,10 @@ public:
 // usable; shows no message. The four texts are used by mode "0" only.
 //   "2": SQLite, the existing ParamConfig.db beside the program (never created);
 //        a corrupt file, a non-database or a locked database fails here, and
-//        so does one with a symbolic link in the place of its journal.
+//        so does one with a symbolic link in the place of its journal. The
+//        tables it lacks are added (store/Schema.h, UpdateSchema); one that
+//        cannot be written then is opened for reading as it is, one whose
+//        update fails is not opened. A file without any table is opened as it is.
 //   "0": SQL Server through ODBC (FreeTDS); "1": Data.mdb through ODBC (MDB
 //        tools). Both fail cleanly, within kLoginTimeoutSeconds at most, where
 //        no driver or server is there or the server does not answer.

@@ -1,8 +1,5 @@
 #include "SqlScript.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 QStringList SplitSqlScript(const QString& script)
 {
     QStringList statements;
@@ -42,31 +39,4 @@ QStringList SplitSqlScript(const QString& script)
     if (!current.trimmed().isEmpty())
         statements << current.trimmed();
     return statements;
-}
-
-bool RunSqlScript(QSqlDatabase& db, const QString& script, QString* error)
-{
-    if (!db.transaction()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    for (const QString& statement : SplitSqlScript(script)) {
-        QSqlQuery query(db);
-        if (!query.exec(statement)) {
-            QString reason = QStringLiteral("%1: %2").arg(statement, query.lastError().text());
-            query.finish();
-            if (!db.rollback())
-                reason += QStringLiteral(" (and the rollback failed: %1)").arg(db.lastError().text());
-            if (error)
-                *error = reason;
-            return false;
-        }
-    }
-    if (!db.commit()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    return true;
 }

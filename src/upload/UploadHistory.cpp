@@ -44,21 +44,8 @@ UploadRecord RecordFrom(const QSqlQuery& query)
 
 } // namespace
 
-bool EnsureUploadHistory(const QSqlDatabase& db, QString* error)
-{
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("create table if not exists UploadHistory ("
-                                   "Id integer primary key autoincrement, UploadTime text not null, "
-                                   "UserId text, UserName text, TargetPath text, DriveLabel text, FsId text, "
-                                   "ProfilePath text, Ok integer not null, Outcome text, Sha256 text)")))
-        return Fail(error, query);
-    return true;
-}
-
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
 {
-    if (!EnsureUploadHistory(db, error))
-        return false;
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral("insert into UploadHistory(UploadTime, UserId, UserName, TargetPath, "
                                       "DriveLabel, FsId, ProfilePath, Ok, Outcome, Sha256) "
@@ -80,8 +67,6 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
 
 QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error)
 {
-    if (!EnsureUploadHistory(db, error))
-        return {};
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("select * from UploadHistory order by Id desc limit ?"))) {

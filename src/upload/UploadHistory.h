@@ -7,7 +7,7 @@
 
 // The record of every upload, manual or automatic: who wrote what to which
 // logger, and whether it held. Kept in ParamConfig.db in a table of its own,
-// UploadHistory, which the program creates when it is missing.
+// UploadHistory (one of the database's tables, store/Schema.h).
 struct UploadRecord
 {
     QDateTime time; // local time of the upload
@@ -24,9 +24,7 @@ struct UploadRecord
     bool operator==(const UploadRecord&) const = default;
 };
 
-// Creates the table when missing.
-bool EnsureUploadHistory(const QSqlDatabase& db, QString* error = nullptr);
-// Appends one upload (the table is created when missing).
+// Appends one upload.
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& record, QString* error = nullptr);
 // The latest uploads, newest first; `limit` <= 0 gives all of them.
 QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error = nullptr);

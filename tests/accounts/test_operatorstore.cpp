@@ -5,6 +5,7 @@
 #include "accounts/OperatorStore.h"
 #include "accounts/PasswordHash.h"
 #include "base/IniFile.h"
+#include "store/Schema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -657,10 +658,11 @@ private slots:
             } else if (verb == QLatin1String("clear")) {
                 QVERIFY(m_db->exec(QStringLiteral("delete from LogOper")));
             } else if (verb == QLatin1String("upload")) {
-                QVERIFY(m_db->exec(QStringLiteral("create table UploadHistory (UserId text)")));
-                QVERIFY(m_db->exec(QStringLiteral("insert into UploadHistory (UserId) values (?)"), {id}));
+                QVERIFY(m_db->exec(QStringLiteral("insert into UploadHistory (UploadTime, UserId, Ok) "
+                                                  "values ('2025-01-02 03:04:05', ?, 1)"),
+                                   {id}));
             } else if (verb == QLatin1String("no")) {
-                QVERIFY(m_db->exec(QStringLiteral("drop table Counters")));
+                QVERIFY(m_db->exec(QStringLiteral("delete from Counters")));
             }
         }
         QString proposed;
@@ -683,14 +685,31 @@ private slots:
         QVERIFY(!found);
     }
 
-    // A database made before the guard existed gets its tables and limits at
-    // the first check.
-    void olderDatabaseGetsTheGuardTables()
+    // A database without a table of the guard (one made before it that
+    // could not be brought up to date) refuses the right password: the guard
+    // adds no table of its own. Once the database has its tables again, the
+    // guard counts and locks.
+    void guardWithoutItsTablesRefuses_data()
     {
-        QVERIFY(m_db->exec(QStringLiteral("drop table LoginFailures")));
-        QVERIFY(m_db->exec(QStringLiteral("drop table LoginLocks")));
-        QVERIFY(m_db->exec(QStringLiteral("drop table LoginPolicy")));
+        QTest::addColumn<QString>("table");
+        QTest::newRow("no LoginFailures") << "LoginFailures";
+        QTest::newRow("no LoginLocks") << "LoginLocks";
+        QTest::newRow("no LoginPolicy") << "LoginPolicy";
+    }
+    void guardWithoutItsTablesRefuses()
+    {
+        QFETCH(QString, table);
+        QVERIFY(m_db->exec(QStringLiteral("drop table ") + table));
         TOperatorStore store(m_db->connection());
+        const TSignInResult refused = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
+        QCOMPARE(refused.outcome, Outcome::NotRecorded);
+        QVERIFY2(refused.error.contains(table), qPrintable(refused.error));
+        QCOMPARE(m_db->rows(QStringLiteral("select name from sqlite_master where name = ?"), {table}).size(),
+                 0);
+
+        QVERIFY(m_db->exec(QStringLiteral("delete from SchemaVersion")));
+        QSqlDatabase db = m_db->connection();
+        QCOMPARE(UpdateSchema(db).outcome, TSchemaUpdate::Outcome::Updated);
         QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart).outcome,
                  Outcome::SignedIn);
         for (int i = 0; i < 4; ++i)

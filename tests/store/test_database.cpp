@@ -3,11 +3,14 @@
 #include "TestAppDir.h"
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
+#include "accounts/PasswordHash.h"
 #include "base/Clock.h"
 #include "base/HostAddress.h"
 #include "base/Text.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
+#include "store/Schema.h"
+#include "store/SqlScript.h"
 #include "widgets/TypedInput.h"
 
 #include <QElapsedTimer>
@@ -33,6 +36,46 @@ quint16 ClosedLoopbackPort()
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort(); // free again once probe is gone
 }
+
+// The operator database as earlier versions of the program left it, each
+// shape the text that made it ("%1" the administrator's stored password).
+const char* const kDeliveredShape = R"sql(
+CREATE TABLE Operators (UserId TEXT NOT NULL PRIMARY KEY, UserName TEXT NOT NULL, DepId TEXT,
+    DepName TEXT, Mobile TEXT, RoleType INTEGER NOT NULL DEFAULT 2, PassWord TEXT);
+CREATE TABLE LogOper (UserId TEXT, UserName TEXT, OperTitle TEXT, OperType TEXT, OperMem TEXT,
+    OperTime TEXT);
+INSERT INTO Operators VALUES ('001', 'Administrator', '', '', '', 1, '%1');
+INSERT INTO LogOper (UserId, OperTitle) VALUES ('001', 'Login system');
+)sql";
+const char* const kGuardShape = R"sql(
+CREATE TABLE LoginFailures (UserId TEXT NOT NULL, FailedAt INTEGER NOT NULL);
+CREATE TABLE LoginLocks (UserId TEXT NOT NULL PRIMARY KEY, LockedUntil INTEGER NOT NULL);
+INSERT INTO LoginLocks VALUES ('002', 4102444800);
+)sql";
+const char* const kPolicyCountersHistoryShape = R"sql(
+CREATE TABLE LoginPolicy (Id INTEGER NOT NULL PRIMARY KEY CHECK (Id = 1), MaxFailedLogins INTEGER NOT NULL,
+    FailureWindowMinutes INTEGER NOT NULL, LockMinutes INTEGER NOT NULL);
+INSERT INTO LoginPolicy VALUES (1, 3, 10, 30);
+CREATE TABLE Counters (Name TEXT NOT NULL PRIMARY KEY, Value INTEGER NOT NULL);
+INSERT INTO Counters VALUES ('HighestOperatorId', 7);
+create table UploadHistory (Id integer primary key autoincrement, UploadTime text not null, UserId text,
+    UserName text, TargetPath text, DriveLabel text, FsId text, ProfilePath text, Ok integer not null,
+    Outcome text, Sha256 text);
+INSERT INTO UploadHistory (UploadTime, UserId, Ok) VALUES ('2025-01-02 03:04:05', '001', 1);
+)sql";
+
+// The tables of a database in name order, without SQLite's own.
+QStringList Tables(const QSqlDatabase& db)
+{
+    QStringList tables = db.tables();
+    tables.removeIf([](const QString& name) { return name.startsWith(QLatin1String("sqlite_")); });
+    tables.sort();
+    return tables;
+}
+
+// Every table of an up-to-date database.
+const QStringList kTables = {"Counters",    "LogOper",   "LoginFailures", "LoginLocks",
+                             "LoginPolicy", "Operators", "SchemaVersion", "UploadHistory"};
 
 } // namespace
 
@@ -136,6 +179,171 @@ private slots:
         QVERIFY(ConnectDatabase(QString(), QString(), QString(), QString()));
         QSqlQuery query(ZConnection());
         QVERIFY(query.exec(QStringLiteral("select count(*) from Operators")));
+    }
+
+    // --- the schema
+
+    // Whatever earlier shape the file has, connecting brings it to the latest
+    // version and keeps every row; the accounts then work on it, and the next
+    // connection finds nothing to do.
+    void schemaFromEachEarlierShape_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("recordedVersion"); // -1: no version row
+        QTest::addColumn<QStringList>("kept");    // counts that must not be 0 afterwards
+        const QString log = QStringLiteral("select count(*) from LogOper where UserId = '001'");
+        const QString lock = QStringLiteral("select count(*) from LoginLocks where UserId = '002'");
+        const QString policy = QStringLiteral("select count(*) from LoginPolicy where MaxFailedLogins = 3");
+        const QString counter = QStringLiteral("select count(*) from Counters where Value = 7");
+        const QString upload = QStringLiteral("select count(*) from UploadHistory where UserId = '001'");
+        QTest::newRow("empty file") << "" << -1 << QStringList();
+        QTest::newRow("delivered file, plain password") << "plain" << -1 << QStringList{log};
+        QTest::newRow("hashed passwords, no guard or history") << "hashed" << -1 << QStringList{log};
+        QTest::newRow("guard tables, no policy or counters") << "guard" << -1 << QStringList{log, lock};
+        QTest::newRow("everything, no version row")
+            << "everything" << -1 << QStringList{log, lock, policy, counter, upload};
+        QTest::newRow("recorded at version 2") << "guard" << 2 << QStringList{log, lock};
+        QTest::newRow("recorded at a later version")
+            << "everything" << LatestSchemaVersion() + 5 << QStringList{log, lock, policy, counter, upload};
+    }
+    void schemaFromEachEarlierShape()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, recordedVersion);
+        QFETCH(QStringList, kept);
+        const PasswordHash::Cost productionCost = PasswordHash::CurrentCost();
+        PasswordHash::SetCost(FixtureDatabase::FixtureHashCost);
+        const QString administrator = shape == QLatin1String("plain")
+                                          ? DeliveredAdministratorPassword
+                                          : PasswordHash::Hash(QStringLiteral("472"));
+        QString script;
+        if (!shape.isEmpty())
+            script += QString::fromLatin1(kDeliveredShape).arg(administrator);
+        if (shape == QLatin1String("guard") || shape == QLatin1String("everything"))
+            script += QLatin1String(kGuardShape);
+        if (shape == QLatin1String("everything"))
+            script += QLatin1String(kPolicyCountersHistoryShape);
+        if (recordedVersion >= 0)
+            script +=
+                QStringLiteral("CREATE TABLE SchemaVersion (Id INTEGER NOT NULL PRIMARY KEY CHECK (Id = 1), "
+                               "Version INTEGER NOT NULL); INSERT INTO SchemaVersion VALUES (1, %1);")
+                    .arg(recordedVersion);
+        QVERIFY(m_dir->writeFile(QStringLiteral("ParamConfig.db"), QByteArray()));
+        QVERIFY2(runOnFile(script), "the earlier shape could not be made");
+
+        QString error;
+        QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
+        QSqlDatabase db = ZConnection();
+        if (shape.isEmpty()) {
+            // The program leaves a file without tables alone (the sign-in
+            // then says it has no operators); the build makes its database so.
+            QCOMPARE(Tables(db), QStringList());
+            QCOMPARE(UpdateSchema(db).outcome, TSchemaUpdate::Outcome::Updated);
+        }
+        QCOMPARE(Tables(db), kTables);
+        int version = 0;
+        QVERIFY(ReadSchemaVersion(db, &version, &error));
+        QCOMPARE(version, std::max(recordedVersion, LatestSchemaVersion()));
+        for (const QString& sql : kept) {
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(sql) && query.next() && query.value(0).toInt() > 0, qPrintable(sql));
+        }
+        QCOMPARE(UpdateSchema(db).outcome, TSchemaUpdate::Outcome::Current);
+
+        if (!shape.isEmpty()) {
+            TOperatorStore store;
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            QCOMPARE(store.signIn(QStringLiteral("001"), QStringLiteral("x"), now).outcome,
+                     TSignInResult::Outcome::WrongPassword);
+            const TSignInResult right = store.signIn(QStringLiteral("001"), QStringLiteral("472"), now);
+            QCOMPARE(right.outcome, TSignInResult::Outcome::SignedIn);
+            QVERIFY(right.mustChangePassword);
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("select PassWord from Operators where UserId = '001'")) &&
+                    query.next());
+            QCOMPARE(PasswordHash::KindOf(query.value(0).toString()), PasswordHash::Kind::Hashed);
+        }
+        PasswordHash::SetCost(productionCost);
+    }
+
+    // A database that cannot be written is left as it is and still read; a
+    // password check on it is refused, as none could be counted. Once it can
+    // be written, it is brought up to date.
+    void unwritableDatabaseIsReadAsItIs_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("opened read-only") << true;
+        QTest::newRow("write lock held by another program") << false;
+    }
+    void unwritableDatabaseIsReadAsItIs()
+    {
+        QFETCH(bool, readOnly);
+        QVERIFY(m_dir->writeFile(QStringLiteral("ParamConfig.db"), QByteArray()));
+        QVERIFY(runOnFile(QString::fromLatin1(kDeliveredShape).arg(DeliveredAdministratorPassword)));
+        const QString path = m_dir->filePath(QStringLiteral("ParamConfig.db"));
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(path);
+        QVERIFY(holder.open());
+        if (!readOnly)
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("begin immediate")));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+            db.setDatabaseName(path);
+            db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=50;QSQLITE_OPEN_READONLY")
+                                          : QStringLiteral("QSQLITE_BUSY_TIMEOUT=50"));
+            QVERIFY(db.open());
+            const TSchemaUpdate update = UpdateSchema(db);
+            QCOMPARE(update.outcome, TSchemaUpdate::Outcome::NotWritable);
+            QVERIFY2(update.error.contains(readOnly ? QLatin1String("readonly") : QLatin1String("locked")),
+                     qPrintable(update.error));
+            TOperatorStore store(db);
+            QStringList names;
+            QString error;
+            QVERIFY2(store.operatorNames(&names, &error), qPrintable(error));
+            QCOMPARE(names, QStringList{QStringLiteral("Administrator")});
+            QCOMPARE(
+                store.signIn(QStringLiteral("001"), QStringLiteral("472"), QDateTime::currentDateTimeUtc())
+                    .outcome,
+                TSignInResult::Outcome::NotRecorded);
+            QCOMPARE(Tables(db), (QStringList{"LogOper", "Operators"}));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+        if (!readOnly)
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("rollback")));
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QString error;
+        QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
+        QCOMPARE(Tables(ZConnection()), kTables);
+    }
+
+    // An update that fails half-way keeps nothing of it, and the database is
+    // not used with tables of two versions: the connection fails with why.
+    void failedUpdateKeepsNothing()
+    {
+        QVERIFY(m_dir->writeFile(QStringLiteral("ParamConfig.db"), QByteArray()));
+        QVERIFY(runOnFile(QString::fromLatin1(kDeliveredShape).arg(DeliveredAdministratorPassword) +
+                          QStringLiteral("CREATE TABLE SchemaVersion (Id INTEGER NOT NULL PRIMARY KEY, "
+                                         "Version INTEGER NOT NULL);")));
+        // One statement: the splitter would cut it at the semicolon inside.
+        QVERIFY(runOnFile(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON SchemaVersion "
+                                         "BEGIN SELECT raise(abort, 'disk full'); END"),
+                          false));
+        QString error;
+        QVERIFY(!ConnectDatabase(QString(), QString(), QString(), QString(), &error));
+        QVERIFY2(error.startsWith(QLatin1String("The database could not be brought up to date: ")) &&
+                     error.contains(QLatin1String("disk full")),
+                 qPrintable(error));
+        QVERIFY(!ZConnection().isOpen());
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("after"));
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("ParamConfig.db")));
+        QVERIFY(db.open());
+        QCOMPARE(Tables(db), (QStringList{"LogOper", "Operators", "SchemaVersion"}));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("after"));
     }
 
     // Modes "0" and "1" reach the real ODBC drivers (FreeTDS, MDB tools). A
@@ -385,6 +593,26 @@ private:
     {
         m_fixture = std::make_unique<FixtureDatabase>(m_dir->filePath(QStringLiteral("ParamConfig.db")));
         QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
+    }
+    // Runs SQL text on ParamConfig.db through a connection of its own.
+    bool runOnFile(const QString& script, bool split = true)
+    {
+        bool done = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shape"));
+            db.setDatabaseName(m_dir->filePath(QStringLiteral("ParamConfig.db")));
+            done = db.open();
+            for (const QString& statement : split ? SplitSqlScript(script) : QStringList{script}) {
+                QSqlQuery query(db);
+                if (done && !query.exec(statement)) {
+                    qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+                    done = false;
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("shape"));
+        return done;
     }
     void connectFixture()
     {

@@ -2,7 +2,7 @@
 
 #include "accounts/OperatorStore.h"
 #include "accounts/PasswordHash.h"
-#include "store/SqlScript.h"
+#include "store/Schema.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -17,14 +17,6 @@ int g_alive = 0;
 PasswordHash::Cost g_productionCost;
 } // namespace
 
-QString SchemaSql()
-{
-    QFile file(qEnvironmentVariable("PARAM_SOURCE_DIR") + QStringLiteral("/resources/schema.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
 FixtureDatabase::FixtureDatabase(const QString& path)
     : m_name(QStringLiteral("fixture%1").arg(g_counter.fetchAndAddRelaxed(1)))
 {
@@ -32,11 +24,6 @@ FixtureDatabase::FixtureDatabase(const QString& path)
         g_productionCost = PasswordHash::CurrentCost();
     PasswordHash::SetCost(FixtureHashCost);
     QFile::remove(path);
-    const QString schema = SchemaSql();
-    if (schema.isEmpty()) {
-        m_error = QStringLiteral("resources/schema.sql not found (PARAM_SOURCE_DIR)");
-        return;
-    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
@@ -44,9 +31,11 @@ FixtureDatabase::FixtureDatabase(const QString& path)
         m_error = db.lastError().text();
         return;
     }
-    int hashed = 0;
-    if (RunSqlScript(db, schema, &m_error))
-        TOperatorStore(db).hashPlainPasswords(&hashed, &m_error);
+    const TSchemaUpdate update = UpdateSchema(db);
+    if (update.outcome != TSchemaUpdate::Outcome::Updated)
+        m_error = QStringLiteral("the tables could not be made: %1").arg(update.error);
+    else
+        AddDeliveredAdministrator(db, &m_error);
 }
 
 FixtureDatabase::~FixtureDatabase()

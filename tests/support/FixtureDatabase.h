@@ -6,9 +6,10 @@
 #include <QString>
 #include <QVariantList>
 
-// A ParamConfig.db for one test, made from resources/schema.sql like the
-// delivered one (the administrator "001" with password "472", stored hashed),
-// and a side connection of its own to arrange and inspect rows.
+// A ParamConfig.db for one test, made like the delivered one (every
+// migration of store/Schema.h, then the administrator "001" with password
+// "472", stored hashed), and a side connection of its own to arrange and
+// inspect rows.
 //
 // While a fixture lives, new password hashes (the fixture's and the
 // program's) take FixtureHashCost (libsodium's least: one pass over 8 KiB)
@@ -44,6 +45,3 @@ private:
     QString m_name;
     QString m_error;
 };
-
-// The text of resources/schema.sql.
-QString SchemaSql();

@@ -36,7 +36,6 @@ private slots:
         QTemporaryDir dir;
         FixtureDatabase db(dir.filePath(QStringLiteral("ParamConfig.db")));
         QVERIFY2(db.ok(), qPrintable(db.error()));
-        // The delivered database has no such table: it is made on first use.
         const UploadRecord first =
             Upload(1, QStringLiteral("/media/a/SETTING.txt"), true, QStringLiteral("configured"));
         const UploadRecord second = Upload(2, QStringLiteral("/media/b/SETTING.txt"), false,

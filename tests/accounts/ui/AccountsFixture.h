@@ -1,7 +1,7 @@
 #pragma once
 
-// One temporary application directory with its own ParamConfig.db (made from
-// resources/schema.sql: the administrator "001" / "472") and the program's
+// One temporary application directory with its own ParamConfig.db (made as
+// the delivered one: the administrator "001" / "472") and the program's
 // database connection open on it, for one test.
 
 #include "FixtureDatabase.h"

@@ -508,7 +508,9 @@ private slots:
     // The limits are the database's, whatever the user's own Config.ini says.
     void lockLimitsComeFromTheDatabase()
     {
-        QVERIFY(m_db->exec(QStringLiteral("update LoginPolicy set MaxFailedLogins = 2, LockMinutes = 60")));
+        QVERIFY(
+            m_db->exec(QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
+                                      "LockMinutes) values (1, 2, 15, 60)")));
         QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"),
                                  "[Security]\r\nMaxFailedLogins=10000\r\nLockMinutes=1\r\n"));
         SetFixedClock(QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::LocalTime));

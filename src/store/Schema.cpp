@@ -1,0 +1,287 @@
+#include "Schema.h"
+
+#include "store/SqlScript.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+// The texts are split into statements at their semicolons (SplitSqlScript);
+// comments are left out. Types are the ones both engines know: TEXT, INTEGER,
+// and BIGINT where a value may outgrow 32 bits (times in seconds since 1970,
+// counters); SQLite takes BIGINT as INTEGER.
+
+const QString kOperatorsAndLog = QStringLiteral(R"sql(
+-- One row per operator account. UserId is the zero-padded operator ID
+-- ("001" is the protected administrator); RoleType 1 = administrator,
+-- 2 = operator. PassWord holds a salted Argon2id hash of the password, about
+-- 100 characters ("$argon2id$v=19$m=<KiB>,t=<passes>,p=1$<salt>$<hash>"); a
+-- row written by an earlier version may still hold an older hash
+-- ("pbkdf2-sha256$<iterations>$<salt>$<hash>") or the password itself (at most
+-- 8 characters) until its operator next signs in.
+CREATE TABLE IF NOT EXISTS Operators (
+    UserId   TEXT NOT NULL PRIMARY KEY,
+    UserName TEXT NOT NULL,
+    DepId    TEXT,
+    DepName  TEXT,
+    Mobile   TEXT,
+    RoleType INTEGER NOT NULL DEFAULT 2,
+    PassWord TEXT
+);
+
+-- The operation log; OperTime is local time "yyyy-mm-dd hh:mm:ss".
+CREATE TABLE IF NOT EXISTS LogOper (
+    UserId    TEXT,
+    UserName  TEXT,
+    OperTitle TEXT,
+    OperType  TEXT,
+    OperMem   TEXT,
+    OperTime  TEXT
+);
+)sql");
+
+const QString kGuard = QStringLiteral(R"sql(
+-- Wrong passwords given at sign-in (UTC seconds since 1970), counted to limit
+-- guessing, and the IDs locked after too many of them.
+CREATE TABLE IF NOT EXISTS LoginFailures (
+    UserId   TEXT NOT NULL,
+    FailedAt BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS LoginLocks (
+    UserId      TEXT NOT NULL PRIMARY KEY,
+    LockedUntil BIGINT NOT NULL
+);
+)sql");
+
+const QString kPolicyAndCounters = QStringLiteral(R"sql(
+-- The limits of the guard, one row for every account of the database, set by
+-- an administrator in the operators window: MaxFailedLogins wrong passwords
+-- within FailureWindowMinutes lock the ID for LockMinutes. The accounts add
+-- the row when a password is first checked, from Config.ini's [Security]
+-- section (or 5, 15 and 15); from then on that file plays no part.
+CREATE TABLE IF NOT EXISTS LoginPolicy (
+    Id                   INTEGER NOT NULL PRIMARY KEY CHECK (Id = 1),
+    MaxFailedLogins      INTEGER NOT NULL,
+    FailureWindowMinutes INTEGER NOT NULL,
+    LockMinutes          INTEGER NOT NULL
+);
+
+-- Numbers the program keeps: HighestOperatorId, the highest operator ID ever
+-- given, so that the ID of a deleted operator is never given again (the log
+-- and the upload history name operators by ID).
+CREATE TABLE IF NOT EXISTS Counters (
+    Name  TEXT NOT NULL PRIMARY KEY,
+    Value BIGINT NOT NULL
+);
+)sql");
+
+// Every upload, by hand or automatic; UploadTime is local time
+// "yyyy-MM-dd HH:mm:ss", Ok 1 for a logger configured, Sha256 the hex SHA-256
+// of the bytes written. Id numbers the rows in the order they were written.
+const QString kUploadHistoryColumns = QStringLiteral(R"sql(
+    UploadTime  TEXT NOT NULL,
+    UserId      TEXT,
+    UserName    TEXT,
+    TargetPath  TEXT,
+    DriveLabel  TEXT,
+    FsId        TEXT,
+    ProfilePath TEXT,
+    Ok          INTEGER NOT NULL,
+    Outcome     TEXT,
+    Sha256      TEXT
+);
+)sql");
+
+// The version reached, in the one row the table holds.
+const QString kVersionTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS SchemaVersion (Id INTEGER NOT NULL PRIMARY KEY CHECK (Id = 1), "
+    "Version INTEGER NOT NULL)");
+
+bool IsPostgreSql(const QSqlDatabase& db)
+{
+    return db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+}
+
+// Whether a statement failed because the database cannot be written now: a
+// read-only file or connection, or a lock another program holds (SQLite's
+// SQLITE_BUSY, SQLITE_LOCKED and SQLITE_READONLY; PostgreSQL's read-only
+// transaction and lock not available).
+bool CannotWrite(const QSqlDatabase& db, const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    if (IsPostgreSql(db))
+        return code == QLatin1String("25006") || code == QLatin1String("55P03");
+    bool numeric = false;
+    const int primary = code.toInt(&numeric) & 0xff;
+    return numeric && (primary == 5 || primary == 6 || primary == 8);
+}
+
+// How a step of the update failed.
+struct TStep
+{
+    QString error;
+    bool notWritable = false; // as CannotWrite says
+};
+
+bool Failed(const QSqlDatabase& db, const QString& sql, const QSqlError& error, TStep* step)
+{
+    step->error = sql.isEmpty() ? error.text() : QStringLiteral("%1: %2").arg(sql, error.text());
+    step->notWritable = CannotWrite(db, error);
+    return false;
+}
+
+bool Run(QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantList& values, TStep* step)
+{
+    const bool prepared = query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return (prepared && query.exec()) || Failed(db, sql, query.lastError(), step);
+}
+
+bool Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values, TStep* step)
+{
+    QSqlQuery query(db);
+    return Run(db, query, sql, values, step);
+}
+
+// A transaction that holds the write lock from its start, so that two
+// programs connecting at once do not both update the database.
+bool Begin(QSqlDatabase& db, TStep* step)
+{
+    if (!IsPostgreSql(db))
+        return Exec(db, QStringLiteral("BEGIN IMMEDIATE"), {}, step);
+    return db.transaction() || Failed(db, QString(), db.lastError(), step);
+}
+
+// Rolls back after a failed step; the step's own reason is the one reported.
+void Abandon(QSqlDatabase& db, QString* error)
+{
+    if (!db.rollback())
+        *error += QStringLiteral(" (and the changes could not be undone: %1)").arg(db.lastError().text());
+}
+
+bool WriteVersion(QSqlDatabase& db, int version, TStep* step)
+{
+    QSqlQuery update(db);
+    if (!Run(db, update, QStringLiteral("UPDATE SchemaVersion SET Version = ? WHERE Id = 1"), {version},
+             step))
+        return false;
+    return update.numRowsAffected() > 0 ||
+           Exec(db, QStringLiteral("INSERT INTO SchemaVersion (Id, Version) VALUES (1, ?)"), {version}, step);
+}
+
+// The statements of a migration for the connection's engine.
+QStringList MigrationStatements(const TMigration& migration, const QSqlDatabase& db)
+{
+    const bool own = IsPostgreSql(db) && !migration.postgreSql.isEmpty();
+    return SplitSqlScript(own ? migration.postgreSql : migration.sql);
+}
+
+// The statements after those of version `from`, then the version reached.
+bool ApplyFrom(QSqlDatabase& db, int from, TStep* step)
+{
+    if (!Exec(db, kVersionTable, {}, step))
+        return false;
+    for (const TMigration& migration : SchemaMigrations()) {
+        if (migration.version <= from)
+            continue;
+        for (const QString& statement : MigrationStatements(migration, db)) {
+            if (!Exec(db, statement, {}, step)) {
+                step->error = QStringLiteral("migration %1 (%2): %3")
+                                  .arg(migration.version)
+                                  .arg(migration.what, step->error);
+                return false;
+            }
+        }
+    }
+    return WriteVersion(db, LatestSchemaVersion(), step);
+}
+
+} // namespace
+
+const QList<TMigration>& SchemaMigrations()
+{
+    static const QList<TMigration> migrations = {
+        {1, QStringLiteral("operators and the operation log"), kOperatorsAndLog, QString()},
+        {2, QStringLiteral("wrong passwords and locks of the sign-in guard"), kGuard, QString()},
+        {3, QStringLiteral("limits of the sign-in guard and the counters"), kPolicyAndCounters, QString()},
+        {4, QStringLiteral("upload history"),
+         QStringLiteral("CREATE TABLE IF NOT EXISTS UploadHistory (\n"
+                        "    Id INTEGER PRIMARY KEY AUTOINCREMENT,") +
+             kUploadHistoryColumns,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS UploadHistory (\n"
+                        "    Id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,") +
+             kUploadHistoryColumns},
+    };
+    return migrations;
+}
+
+int LatestSchemaVersion()
+{
+    return SchemaMigrations().constLast().version;
+}
+
+bool ReadSchemaVersion(const QSqlDatabase& db, int* version, QString* error)
+{
+    *version = 0;
+    // Looked up first rather than tried: on PostgreSQL a failed statement
+    // would end the transaction the update runs in.
+    if (!db.tables().contains(QStringLiteral("SchemaVersion"), Qt::CaseInsensitive))
+        return true;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT Version FROM SchemaVersion WHERE Id = 1"))) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    if (query.next())
+        *version = query.value(0).toInt();
+    return true;
+}
+
+TSchemaUpdate UpdateSchema(QSqlDatabase& db)
+{
+    using Outcome = TSchemaUpdate::Outcome;
+    TSchemaUpdate result;
+    int version = 0;
+    if (!ReadSchemaVersion(db, &version, &result.error))
+        return result;
+    if (version >= LatestSchemaVersion()) {
+        result.outcome = Outcome::Current;
+        return result;
+    }
+    TStep step;
+    if (!Begin(db, &step)) {
+        result.error = step.error;
+        result.outcome = step.notWritable ? Outcome::NotWritable : Outcome::Failed;
+        return result;
+    }
+    // Another program may have brought it up to date while this one waited.
+    if (!ReadSchemaVersion(db, &version, &result.error)) {
+        Abandon(db, &result.error);
+        return result;
+    }
+    if (version >= LatestSchemaVersion()) {
+        Abandon(db, &result.error);
+        result.outcome = Outcome::Current;
+        return result;
+    }
+    if (!ApplyFrom(db, version, &step)) {
+        // A read-only connection takes the write lock; its first write fails.
+        result.error = step.error;
+        Abandon(db, &result.error);
+        if (step.notWritable)
+            result.outcome = Outcome::NotWritable;
+        return result;
+    }
+    if (!db.commit()) {
+        result.error = db.lastError().text();
+        Abandon(db, &result.error);
+        return result;
+    }
+    result.outcome = Outcome::Updated;
+    return result;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The tables of the operator database (ParamConfig.db), as one ordered list
+// of migrations, and the step that brings a database up to date with them.
+// The build makes the delivered database with the same list, and the program
+// applies what a database lacks whenever it connects to it. Every migration
+// can also run on a database that already holds some of its tables (one made
+// before the version was kept): it only adds what is missing.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// One step of the schema: the statements that take a database from
+// version - 1 to version.
+struct TMigration
+{
+    int version = 0;
+    QString what;       // what the step adds, in a few words
+    QString sql;        // statements both SQLite and PostgreSQL accept
+    QString postgreSql; // where not empty, used instead of sql on PostgreSQL
+};
+
+// Every migration, in order; version n is the n-th.
+const QList<TMigration>& SchemaMigrations();
+// The version a database has once every migration is applied.
+int LatestSchemaVersion();
+
+// The version the database's SchemaVersion row names; 0 for a database
+// without one (made before the version was kept, or empty).
+bool ReadSchemaVersion(const QSqlDatabase& db, int* version, QString* error = nullptr);
+
+// What bringing a database up to date came to.
+struct TSchemaUpdate
+{
+    enum class Outcome {
+        Current,     // nothing was missing; nothing written
+        Updated,     // the missing migrations are applied
+        NotWritable, // migrations are missing but the database cannot be
+                     // written now (read-only, or locked by another program):
+                     // nothing written, usable for reading; error says why
+        Failed       // a migration failed; nothing of it kept; error says why
+    };
+    Outcome outcome = Outcome::Failed;
+    QString error;
+};
+
+// Applies the migrations the database lacks, all in one transaction, and
+// records the version reached. A database of a later version (a newer
+// program's) is left as it is.
+TSchemaUpdate UpdateSchema(QSqlDatabase& db);
