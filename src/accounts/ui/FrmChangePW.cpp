@@ -5,7 +5,6 @@
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "base/Text.h"
-#include "data/Shared.h"
 #include "widgets/ui/QuoteKeyFilter.h"
 #include "widgets/ui/ScreenFit.h"
 
