@@ -90,7 +90,6 @@ TFDM::TFDM()
     // settings texts); one that reaches the file-size limit must fail and be
     // reported, not end the program.
     IgnoreFileSizeSignal();
-    LoadAppConfig();
 }
 
 TFDM::~TFDM()

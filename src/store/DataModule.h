@@ -5,9 +5,9 @@
 
 // The data module: the program's database connections. One instance lives from
 // the start of the start-up sequence to the end of the program; creating it
-// reads Config.ini (LoadAppConfig) after making file writes fail rather than
-// end the program at the file-size limit (IgnoreFileSizeSignal); destroying it
-// closes the connections.
+// makes file writes fail rather than end the program at the file-size limit
+// (IgnoreFileSizeSignal), after which start-up reads Config.ini
+// (LoadAppConfig); destroying it closes the connections.
 class TFDM
 {
 public:

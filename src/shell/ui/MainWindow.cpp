@@ -12,6 +12,7 @@
 #include "maintenance/ui/FrmPrintSet.h"
 #include "older/ui/FrmSysConfig.h"
 #include "settings/ui/ParamConfigFrm.h"
+#include "store/AppConfig.h"
 #include "store/DataModule.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 #include "widgets/ui/ScreenFit.h"
@@ -220,8 +221,10 @@ QLabel* TFrmMain::statusPanel(int index) const
 
 bool TFrmMain::FormCreate()
 {
-    // Reads Config.ini; a missing file has been reported and defaults apply.
     m_fdm = std::make_unique<TFDM>();
+    // A missing or unreadable Config.ini is told; its defaults apply.
+    if (const TResult config = LoadAppConfig(); !config.ok)
+        ShowNotice(config.message, MsgWarning, QStringLiteral("系统提示"), config.reason);
 
     bool connected = false;
     {
