@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks that the folders under src/ include one another one way only, bottom
 # to top in the order below, and that a core folder never includes a window
-# folder (ui/). README's Layout draws the same order.
+# folder (ui/), and that no core file shows a message box itself: the core
+# returns results and the windows show them (base/Prompt.* is the box
+# interface itself). README's Layout draws the same order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ORDER=(base widgets workbook store maintenance accounts settings upload older shell)
@@ -36,4 +38,9 @@ while IFS= read -r file; do
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find src -name '*.h' -o -name '*.cpp' | sort)
+
+while IFS= read -r line; do
+    echo "$line: core code shows a message box; return the result to the window"; status=1
+done < <(grep -rnE '\b(ShowPrompt|ShowNotice)\(' src --include='*.cpp' --include='*.h' | grep -v '/ui/' |
+    grep -vE '^src/base/Prompt\.(h|cpp):' || true)
 exit $status

@@ -2,7 +2,6 @@
 
 #include "accounts/OperatorStore.h"
 #include "base/Clock.h"
-#include "base/Prompt.h"
 #include "base/Text.h"
 
 TCurrentOperator& CurrentOperator()
@@ -22,7 +21,7 @@ TCurrentOperator OperatorFromRecord(const TOperatorRecord& account)
     return op;
 }
 
-void WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem)
+TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem)
 {
     const TCurrentOperator& op = CurrentOperator();
     TLogEntry entry;
@@ -34,7 +33,8 @@ void WriteOperationLog(const QString& operTitle, const QString& operType, const 
     entry.OperTime = NowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QString error;
     if (!TOperatorStore().appendLog(entry, &error))
-        ShowPrompt(QStringLiteral("插入日志时失败!") + error, QStringLiteral("提示"), MsgError);
+        return TResult::Failure(QStringLiteral("插入日志时失败!"), error);
+    return {};
 }
 
 QString NextOperatorId(QString* error)

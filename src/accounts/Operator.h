@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QString>
 
 struct TOperatorRecord;
@@ -35,9 +37,10 @@ TCurrentOperator OperatorFromRecord(const TOperatorRecord& account);
 
 // Appends a LogOper row for CurrentOperator with the local time, every value
 // trimmed and bound (an empty remark is stored as empty text, not NULL).
-// A failure is shown to the user ("插入日志时失败!" and the database's
-// message) and goes no further: the caller carries on.
-void WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem);
+// A failure returns the message "插入日志时失败!" with the database's
+// message as its reason (see LogOperation, which tells it) and goes no
+// further: the caller carries on.
+TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem);
 
 // The ID proposed for a new operator: one above the highest numeric UserId
 // ever given (TOperatorStore::nextOperatorId), zero-padded to three digits ("001" for an empty table, "1000"

@@ -92,7 +92,7 @@ ValidationResult CheckOlderSettings(const TIndicatorSettings& s)
     for (const Recording& r : recording) {
         const QString problem = FieldProblem(r.text, r.width, QLatin1String(r.name));
         if (!problem.isEmpty())
-            return {false, {r.kind, SettingsField::Temperature, 0}, problem};
+            return {TResult::Failure(problem), {r.kind, SettingsField::Temperature, 0}};
     }
     const QList<TAlarmRule> chain = EffectiveAlarms(s.TemperatureAlarms);
     for (qsizetype i = 0; i < chain.size(); ++i) {
@@ -100,7 +100,8 @@ ValidationResult CheckOlderSettings(const TIndicatorSettings& s)
         const QString problem = FieldProblem(chain[i].AlarmTime, kAlarmTimeWidth,
                                              QStringLiteral("alarm time of alarm %1").arg(number));
         if (!problem.isEmpty())
-            return {false, {SettingsField::AlarmTime, SettingsField::Temperature, number}, problem};
+            return {TResult::Failure(problem),
+                    {SettingsField::AlarmTime, SettingsField::Temperature, number}};
     }
     return {};
 }

@@ -1,6 +1,5 @@
 #include "IndicatorSettings.h"
 
-#include "base/Prompt.h"
 #include "settings/SettingsText.h"
 
 #include <algorithm>
@@ -36,9 +35,16 @@ bool IsBlankChar(QChar c)
     return c.isSpace() || c.category() == QChar::Other_Control;
 }
 
+// A fault without a message is a missing value: the window's own
+// incomplete-parameter message says it.
 ValidationResult Fault(SettingsField field, const QString& message = QString())
 {
-    return {false, field, message};
+    ValidationResult result;
+    result.ok = false;
+    result.message = message;
+    result.field = field;
+    result.incomplete = message.isEmpty();
+    return result;
 }
 
 SettingsField Field(SettingsField::Kind kind)
@@ -239,9 +245,12 @@ ValidationResult ValidateSettings(const TIndicatorSettings& s, bool requireOutpu
     }
 
     if (requireOutputFormat && !s.OutputPdf && !s.OutputCsv) {
-        ShowPrompt(QStringLiteral("Please choose at least one output format!"), QStringLiteral("Prompt"),
-                   MsgInformation);
-        return Fault(Field(SettingsField::None));
+        // Told first, then the caller's incomplete-parameter message, as the
+        // windows have always done.
+        ValidationResult result =
+            Fault(Field(SettingsField::None), QStringLiteral("Please choose at least one output format!"));
+        result.incomplete = true;
+        return result;
     }
 
     if (s.OutputPdf) {

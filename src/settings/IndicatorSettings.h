@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QList>
 #include <QString>
 #include <array>
@@ -117,20 +119,21 @@ struct SettingsField
     bool operator==(const SettingsField&) const = default;
 };
 
-struct ValidationResult
+// What ValidateSettings found. message, when not empty, is a message of our
+// own that names the field (values that would corrupt the settings text);
+// incomplete says that the caller's incomplete-parameter message follows it
+// (a missing value, where message is empty). Nothing has been shown.
+struct ValidationResult : TResult
 {
-    bool ok = true;
     SettingsField field;
-    // Empty when the caller is to show its own incomplete-parameter message;
-    // otherwise a message of our own that names the field (values that would
-    // corrupt the settings text). Not yet shown.
-    QString message;
+    bool incomplete = false;
 };
 
 // The check before a save or an upload; stops at the first fault. Shows
-// "Please choose at least one output format!" itself when requireOutputFormat
-// is set and no format is chosen. A missing value fails with an empty message
-// (the caller shows its incomplete-parameter message); a value the settings
+// nothing. A missing value fails with an empty message and incomplete set.
+// With requireOutputFormat and no format chosen it fails with the message
+// "Please choose at least one output format!" and incomplete set: the caller
+// shows that, then its incomplete-parameter message. A value the settings
 // text cannot hold (a choice outside its items or a time zone outside 0 to 48,
 // checked first; not a number, too wide, a PDF text with characters the file
 // cannot carry) fails with a message naming the field, which the caller shows

@@ -1,6 +1,5 @@
 #include "ProfileReader.h"
 
-#include "base/Prompt.h"
 #include "settings/ProfileLines.h"
 #include "settings/SettingsText.h"
 
@@ -594,8 +593,7 @@ ProfileReadResult ReadProfile(const QString& path, ProfileTarget& target)
     return ProfileWalk(file, target).run();
 }
 
-ProfileReadResult ReadProfileAndReport(const QString& path, ProfileTarget& target,
-                                       const TIndicatorSettings& current)
+TResult ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndicatorSettings& current)
 {
     // A trial load into a copy first: a profile that fails half-way never
     // reaches the target.
@@ -608,10 +606,9 @@ ProfileReadResult ReadProfileAndReport(const QString& path, ProfileTarget& targe
         if (!result.ok)
             LoadSettings(current, target);
     }
-    ShowPrompt(result.ok ? QStringLiteral("Profile load successed!") : QStringLiteral("Profile load failed!"),
-               QStringLiteral("Prompt"), MsgInformation,
-               result.ok ? QString() : DescribeProfileFailure(result));
-    return result;
+    if (result.ok)
+        return TResult::Success(QStringLiteral("Profile load successed!"));
+    return TResult::Failure(QStringLiteral("Profile load failed!"), DescribeProfileFailure(result));
 }
 
 QString DescribeProfileFailure(const ProfileReadResult& result)

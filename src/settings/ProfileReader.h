@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "base/Windows1252.h"
 #include "settings/IndicatorSettings.h"
 
@@ -158,7 +159,7 @@ struct ProfileReadResult
 //
 // The caller writes the path to Config.ini ("Path", "Last Profile Path")
 // before calling, and then shows the outcome exactly once; see
-// ReadProfileAndReport.
+// ReadProfileWhole.
 ProfileReadResult ReadProfile(const QString& path, ProfileTarget& target);
 // Same, from an open device positioned at the start of the profile.
 ProfileReadResult ReadProfile(QIODevice& device, ProfileTarget& target);
@@ -167,11 +168,10 @@ ProfileReadResult ReadProfile(QIODevice& device, ProfileTarget& target);
 // which line could not be read and why, or why the file could not be opened.
 QString DescribeProfileFailure(const ProfileReadResult& result);
 
-// ReadProfile, whole or not at all, followed by its one message through
-// ShowPrompt, caption "Prompt", information icon: "Profile load successed!" or
-// "Profile load failed!", the latter with DescribeProfileFailure as its
-// detail. current is what the target holds now: the profile is read into a
+// ReadProfile, whole or not at all, and what the window tells of it (caption
+// "Prompt", information icon; nothing is shown here): "Profile load
+// successed!", or "Profile load failed!" with DescribeProfileFailure as its
+// reason. current is what the target holds now: the profile is read into a
 // copy of it first, and only a profile that reads to its end reaches the
 // target, so a failed load leaves the target as it was.
-ProfileReadResult ReadProfileAndReport(const QString& path, ProfileTarget& target,
-                                       const TIndicatorSettings& current);
+TResult ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndicatorSettings& current);

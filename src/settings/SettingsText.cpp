@@ -1,7 +1,6 @@
 #include "SettingsText.h"
 
 #include "base/Clock.h"
-#include "base/Prompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,10 +123,10 @@ QString WithoutFullStop(QString text)
     return text;
 }
 
-bool Fail(QString* errorString, const QString& reason)
+bool Fail(QString* error, const QString& reason)
 {
-    if (errorString)
-        *errorString = reason;
+    if (error)
+        *error = reason;
     return false;
 }
 
@@ -308,12 +307,12 @@ QByteArray BuildSettingsText(const TIndicatorSettings& settings, const QDateTime
     return ToWindows1252(text);
 }
 
-bool VerifyFileContents(const QString& path, const QByteArray& expected, QString* errorString)
+bool VerifyFileContents(const QString& path, const QByteArray& expected, QString* error)
 {
     QFile file(path);
-    const auto cannotRead = [&file, errorString] {
-        return Fail(errorString, QStringLiteral("The file could not be read back to check it: %1.")
-                                     .arg(WithoutFullStop(file.errorString())));
+    const auto cannotRead = [&file, error] {
+        return Fail(error, QStringLiteral("The file could not be read back to check it: %1.")
+                               .arg(WithoutFullStop(file.errorString())));
     };
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return cannotRead();
@@ -332,10 +331,10 @@ bool VerifyFileContents(const QString& path, const QByteArray& expected, QString
     if (file.error() != QFileDevice::NoError)
         return cannotRead();
     if (actual != expected)
-        return Fail(errorString, QStringLiteral("Reading the file back gave other bytes than were written "
-                                                "(%1 bytes read, %2 written): the drive did not keep them.")
-                                     .arg(actual.size())
-                                     .arg(expected.size()));
+        return Fail(error, QStringLiteral("Reading the file back gave other bytes than were written "
+                                          "(%1 bytes read, %2 written): the drive did not keep them.")
+                               .arg(actual.size())
+                               .arg(expected.size()));
     return true;
 }
 
@@ -366,30 +365,27 @@ QString ExplainWriteFailure(const QString& path, qint64 bytes, const QString& sy
         .arg(QDir::toNativeSeparators(target.absoluteFilePath()), WithoutFullStop(systemReason));
 }
 
-bool WriteSettingsText(const TIndicatorSettings& settings, const QString& path, SettingsTextVariant variant)
+TResult WriteSettingsText(const TIndicatorSettings& settings, const QString& path,
+                          SettingsTextVariant variant)
 {
     const QByteArray bytes = BuildSettingsText(settings, NowUtc());
     QString error;
-    QString why;
+    QString reason;
     bool ok = WriteFileAtomically(path, bytes, &error);
     if (!ok)
-        why = ExplainWriteFailure(path, bytes.size(), error);
+        reason = ExplainWriteFailure(path, bytes.size(), error);
     // A logger's drive can lose a write without telling; only a read-back
     // proves the upload.
     if (ok && variant == SettingsTextVariant::Upload) {
         ok = VerifyFileContents(path, bytes, &error);
         if (!ok)
-            why = error;
+            reason = error;
     }
     if (!ok)
         qWarning("Writing the settings text %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
 
-    const QString caption = QStringLiteral("Prompt");
-    const MsgFlags flags = MsgInformation;
     if (variant == SettingsTextVariant::Upload)
-        ShowPrompt(ok ? QStringLiteral("Upload successed!") : QStringLiteral("Upload failed!"), caption,
-                   flags, why);
-    else if (!ok)
-        ShowPrompt(QStringLiteral("Save failed!"), caption, flags, why);
-    return ok;
+        return ok ? TResult::Success(QStringLiteral("Upload successed!"))
+                  : TResult::Failure(QStringLiteral("Upload failed!"), reason);
+    return ok ? TResult::Success() : TResult::Failure(QStringLiteral("Save failed!"), reason);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/AtomicFile.h"
+#include "base/Result.h"
 #include "base/Windows1252.h"
 #include "settings/FieldFormats.h"
 #include "settings/IndicatorSettings.h"
@@ -69,13 +70,15 @@ QString ExplainWriteFailure(const QString& path, qint64 bytes, const QString& sy
 // be written; false with the reason when it cannot be read or differs. The
 // cached pages are dropped first where the system allows, so that the bytes
 // come from the device itself.
-bool VerifyFileContents(const QString& path, const QByteArray& expected, QString* errorString = nullptr);
+bool VerifyFileContents(const QString& path, const QByteArray& expected, QString* error = nullptr);
 
 enum class SettingsTextVariant { Upload, Profile };
 
-// Writes the settings text for the current clock and shows the variant's
-// messages: Upload reads the file back and shows "Upload successed!" only when
-// it holds what was written, otherwise "Upload failed!"; Profile shows
-// "Save failed!" on failure and nothing on success. A failure message says
-// why in its detail. Returns success.
-bool WriteSettingsText(const TIndicatorSettings& settings, const QString& path, SettingsTextVariant variant);
+// Writes the settings text for the current clock and returns what the
+// window tells of it (caption "Prompt", information icon; nothing is shown
+// here): Upload reads the file back and succeeds with "Upload successed!"
+// only when it holds what was written, otherwise fails with "Upload failed!";
+// Profile fails with "Save failed!" and succeeds without a message. A
+// failure's reason says why.
+TResult WriteSettingsText(const TIndicatorSettings& settings, const QString& path,
+                          SettingsTextVariant variant);

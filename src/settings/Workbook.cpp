@@ -2,12 +2,10 @@
 
 #include "base/AppDir.h"
 #include "base/Clock.h"
-#include "base/Prompt.h"
 #include "settings/SettingsText.h"
 #include "workbook/OoxmlWorkbook.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QList>
 #include <QtDebug>
 
@@ -58,7 +56,7 @@ bool AlarmTimeText(const TAlarmRule& rule, bool filterDigits, QString* out)
 
 // Fills the table of one set; false, with the reason, when a time cannot be shown.
 bool AppendAlarmTable(QList<CellText>& cells, const TAlarmSet& set, const QString& setName, int firstRow,
-                      bool filterDigits, QString* why)
+                      bool filterDigits, QString* error)
 {
     int row = firstRow;
     int number = 0;
@@ -67,11 +65,11 @@ bool AppendAlarmTable(QList<CellText>& cells, const TAlarmSet& set, const QStrin
         QString time;
         if (!AlarmTimeText(rule, filterDigits, &time)) {
             if (TrimBlanks(rule.AlarmTime).isEmpty())
-                *why = QStringLiteral("%1 alarm %2 has no time.").arg(setName).arg(number);
+                *error = QStringLiteral("%1 alarm %2 has no time.").arg(setName).arg(number);
             else
-                *why = QStringLiteral("The time \"%1\" of %2 alarm %3 is not a whole number.")
-                           .arg(rule.AlarmTime, setName.toLower())
-                           .arg(number);
+                *error = QStringLiteral("The time \"%1\" of %2 alarm %3 is not a whole number.")
+                             .arg(rule.AlarmTime, setName.toLower())
+                             .arg(number);
             return false;
         }
         cells.append({row, kColumnC, rule.Threshold});
@@ -109,39 +107,35 @@ void AppendSettingsBlock(QList<CellText>& cells, const TIndicatorSettings& setti
 }
 
 bool BuildCells(const TIndicatorSettings& settings, WorkbookVariant variant, const QDateTime& utcNow,
-                QList<CellText>* cells, QString* why)
+                QList<CellText>* cells, QString* error)
 {
     const QString temperature = QStringLiteral("Temperature");
     cells->append({kIntervalRow, kColumnC, settings.RecordingInterval});
     cells->append({kDelayRow, kColumnC, settings.DelayedStart});
     if (variant == WorkbookVariant::TemperatureOnly)
         return AppendAlarmTable(*cells, settings.TemperatureAlarms, temperature, kTemperatureTableRow, false,
-                                why);
+                                error);
 
     if (settings.CollectTemperature &&
-        !AppendAlarmTable(*cells, settings.TemperatureAlarms, temperature, kTemperatureTableRow, true, why))
+        !AppendAlarmTable(*cells, settings.TemperatureAlarms, temperature, kTemperatureTableRow, true, error))
         return false;
     if (settings.CollectHumidity &&
         !AppendAlarmTable(*cells, settings.HumidityAlarms, QStringLiteral("Humidity"), kHumidityTableRow,
-                          true, why))
+                          true, error))
         return false;
     AppendSettingsBlock(*cells, settings, utcNow);
     return true;
 }
 
-const QString kCaption = QStringLiteral("Prompt");
-
-QString WithNote(const QString& detail, const QString& note)
-{
-    return note.isEmpty() ? detail : detail + QLatin1Char('\n') + note;
-}
-
-// The failure message, with the reason in plain words as its detail.
-WorkbookResult SaveFailed(const QString& reason, const QString& note)
+// "Save failed!", with the reason in plain words.
+WorkbookResult SaveFailed(const QString& reason)
 {
     qWarning().noquote() << "Workbook not saved:" << reason;
-    ShowPrompt(QStringLiteral("Save failed!"), kCaption, MsgInformation, WithNote(reason, note));
-    return WorkbookResult::Failed;
+    WorkbookResult result;
+    result.ok = false;
+    result.message = QStringLiteral("Save failed!");
+    result.reason = reason;
+    return result;
 }
 
 } // namespace
@@ -156,44 +150,36 @@ QString ReplaceFilesQuestion(const QStringList& paths)
 }
 
 WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const QString& path,
-                                     WorkbookVariant variant, WorkbookReplace replace,
-                                     const QString& failureNote)
+                                     WorkbookVariant variant)
 {
     OoxmlWorkbook book;
     const QString templatePath = AppFilePath(QString::fromLatin1(kWorkbookTemplateName));
     if (!book.loadFile(templatePath)) {
         qWarning().noquote() << "Workbook template not usable:" << book.errorString();
         // The message is the one the program has always shown for a template
-        // it cannot use; the detail says what is wrong with it.
-        ShowPrompt(
-            QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed."),
-            kCaption, MsgError,
-            WithNote(QStringLiteral("The workbook template \"%1\" beside the program cannot be used: %2")
-                         .arg(QDir::toNativeSeparators(templatePath), book.errorString()),
-                     failureNote));
-        return WorkbookResult::Failed;
+        // it cannot use; the reason says what is wrong with it.
+        WorkbookResult result;
+        result.ok = false;
+        result.templateUnusable = true;
+        result.message =
+            QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed.");
+        result.reason = QStringLiteral("The workbook template \"%1\" beside the program cannot be used: %2")
+                            .arg(QDir::toNativeSeparators(templatePath), book.errorString());
+        return result;
     }
 
     QList<CellText> cells;
-    QString why;
-    if (!BuildCells(settings, variant, NowUtc(), &cells, &why))
-        return SaveFailed(why, failureNote);
+    QString error;
+    if (!BuildCells(settings, variant, NowUtc(), &cells, &error))
+        return SaveFailed(error);
     for (const CellText& cell : cells)
         book.setCellText(cell.row, cell.column, cell.text);
-
-    if (variant == WorkbookVariant::Full && replace == WorkbookReplace::Ask && QFileInfo::exists(path)) {
-        const int answer = ShowPrompt(ReplaceFilesQuestion({path}), kCaption, MsgYesNoQuestion);
-        if (answer != IdYes)
-            return WorkbookResult::Declined;
-    }
 
     const QByteArray bytes = book.save();
     if (bytes.isEmpty())
         return SaveFailed(
-            QStringLiteral("The workbook could not be put together: %1").arg(book.errorString()),
-            failureNote);
-    QString error;
+            QStringLiteral("The workbook could not be put together: %1").arg(book.errorString()));
     if (!WriteFileAtomically(path, bytes, &error))
-        return SaveFailed(ExplainWriteFailure(path, bytes.size(), error), failureNote);
-    return WorkbookResult::Saved;
+        return SaveFailed(ExplainWriteFailure(path, bytes.size(), error));
+    return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "settings/IndicatorSettings.h"
 
 #include <QDateTime>
@@ -11,25 +12,21 @@ enum class WorkbookVariant { Full, TemperatureOnly };
 // The template that lies in the application directory.
 inline constexpr const char* kWorkbookTemplateName = "Thermal indicator settings, USER.xlsx";
 
-enum class WorkbookResult {
-    Saved,    // the workbook was written
-    Declined, // the user chose not to replace an existing file; nothing written, no error
-    Failed,   // a message has been shown; the calling operation ends silently
-};
-
-// Whether the full variant still asks before replacing an existing file.
-enum class WorkbookReplace {
-    Ask,
-    Confirmed, // the caller has asked already
+// What WriteSettingsWorkbook did. A failure's message is "Save failed!", or,
+// for a template that cannot be used, the message the program has always
+// shown for it ("Unable to connect to Microsoft Excel. ..."), which the window
+// shows as an error; the reason says why in plain words. Success has no message.
+struct WorkbookResult : TResult
+{
+    bool templateUnusable = false;
 };
 
 // The question before replacing existing files: for one file the text the
-// workbook has always asked with, for two one question naming both.
+// workbook has always asked with, for two one question naming both. The
+// window asks it before it writes.
 QString ReplaceFilesQuestion(const QStringList& paths);
 
-// Fills a copy of the template with the configuration and saves it at path.
-// Shows its own messages (replace question, failures); failureNote, when
-// given, ends the detail of every failure message.
+// Fills a copy of the template with the configuration and saves it at path,
+// replacing a file that is there. Shows nothing.
 WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const QString& path,
-                                     WorkbookVariant variant, WorkbookReplace replace = WorkbookReplace::Ask,
-                                     const QString& failureNote = QString());
+                                     WorkbookVariant variant);

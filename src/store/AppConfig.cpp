@@ -1,7 +1,6 @@
 #include "AppConfig.h"
 
 #include "base/IniFile.h"
-#include "base/Prompt.h"
 
 namespace {
 
@@ -74,21 +73,20 @@ TAppConfig& AppConfig()
     return config;
 }
 
-void LoadAppConfig()
+TResult LoadAppConfig()
 {
     // Without the file every value takes its default. A file that is there
     // but cannot be read is reported as such: the administrator has to mend
     // it, not create it, and no later write replaces it.
     const TIniFile ini(ConfigFilePath());
-    const QString caption = QStringLiteral("系统提示");
+    TResult result;
     if (ini.status() == TIniFile::Status::Missing)
-        ShowNotice(
-            QStringLiteral("The configuration file does not exist. Please contact your system administrator"),
-            MsgWarning, caption);
+        result = TResult::Failure(QStringLiteral(
+            "The configuration file does not exist. Please contact your system administrator"));
     else if (ini.status() == TIniFile::Status::Unreadable)
-        ShowNotice(
+        result = TResult::Failure(
             QStringLiteral("The configuration file cannot be read. Please contact your system administrator"),
-            MsgWarning, caption, QStringLiteral("%1: %2").arg(ini.path(), ini.errorString()));
+            QStringLiteral("%1: %2").arg(ini.path(), ini.errorString()));
 
     const auto read = [&ini](const char* section, const char* key, const QString& fallback, int kept) {
         return ini.readString(QLatin1String(section), QLatin1String(key), fallback).left(kept);
@@ -118,4 +116,5 @@ void LoadAppConfig()
     config.BaudRate = read("SMSSet", "BaudRate", QStringLiteral("9600"), 4);
     config.Center = read("SMSSet", "Center", ConfigDefaults::SmsCenter, 20);
     AppConfig() = config;
+    return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QString>
 
 // The values of Config.ini the program keeps in memory, read once at start-up
@@ -26,9 +28,10 @@ struct TAppConfig
 TAppConfig& AppConfig();
 
 // Fills AppConfig() from AppFilePath("Config.ini"). A missing file and a file
-// that cannot be read are reported to the user (each in its own words), and
-// every value takes its default.
-void LoadAppConfig();
+// that cannot be read fail, each with its own message (the latter with the
+// path and the system's reason), which the window shows as a warning with
+// caption "系统提示"; every value then takes its default.
+TResult LoadAppConfig();
 
 // Defaults of the keys whose value is ours to choose.
 namespace ConfigDefaults {

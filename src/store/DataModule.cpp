@@ -2,7 +2,6 @@
 
 #include "base/AppDir.h"
 #include "base/AtomicFile.h"
-#include "base/Prompt.h"
 #include "store/AppConfig.h"
 #include "store/Schema.h"
 #include "store/SiteConfig.h"
@@ -113,12 +112,6 @@ TFDM::TFDM()
     // settings texts); one that reaches the file-size limit must fail and be
     // reported, not end the program.
     IgnoreFileSizeSignal();
-    LoadAppConfig();
-    if (const QStringList links = LinkedProgramFiles(); !links.isEmpty())
-        ShowNotice(
-            QStringLiteral("Some of the program's files are symbolic links. The program does not write "
-                           "through a link: please replace each with the file itself."),
-            MsgWarning, QStringLiteral("Prompt"), links.join(QLatin1Char('\n')));
 }
 
 TFDM::~TFDM()

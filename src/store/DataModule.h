@@ -5,10 +5,11 @@
 
 // The data module: the program's database connections. One instance lives from
 // the start of the start-up sequence to the end of the program; creating it
-// reads Config.ini (LoadAppConfig) after making file writes fail rather than
-// end the program at the file-size limit (IgnoreFileSizeSignal), and reports
-// the program's files that are symbolic links (LinkedProgramFiles, which are
-// never written through); destroying it closes the connections.
+// makes file writes fail rather than end the program at the file-size limit
+// (IgnoreFileSizeSignal), after which start-up reads Config.ini
+// (LoadAppConfig) and reports the program's files that are symbolic links
+// (LinkedProgramFiles, never written through); destroying it closes the
+// connections.
 class TFDM
 {
 public:

@@ -4,10 +4,10 @@
 
 namespace {
 
-bool Fail(QString* errorString, const QString& reason)
+bool Fail(QString* error, const QString& reason)
 {
-    if (errorString)
-        *errorString = reason;
+    if (error)
+        *error = reason;
     return false;
 }
 
@@ -17,26 +17,26 @@ QString Mebibytes(qint64 bytes)
 }
 
 // The limits, on the sizes the central directory declares.
-bool CheckSizes(zip_t* archive, QString* errorString)
+bool CheckSizes(zip_t* archive, QString* error)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0 || count > kMaxZipEntries)
-        return Fail(errorString, QStringLiteral("The package has more than %1 parts").arg(kMaxZipEntries));
+        return Fail(error, QStringLiteral("The package has more than %1 parts").arg(kMaxZipEntries));
     qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME) ||
             !(st.valid & ZIP_STAT_SIZE))
-            return Fail(errorString,
+            return Fail(error,
                         QStringLiteral("Damaged package: %1").arg(QString::fromUtf8(zip_strerror(archive))));
         if (st.size > zip_uint64_t(kMaxZipPartSize))
-            return Fail(errorString, QStringLiteral("The part %1 is larger than %2")
-                                         .arg(QString::fromUtf8(st.name), Mebibytes(kMaxZipPartSize)));
+            return Fail(error, QStringLiteral("The part %1 is larger than %2")
+                                   .arg(QString::fromUtf8(st.name), Mebibytes(kMaxZipPartSize)));
         total += qint64(st.size);
         if (total > kMaxZipTotalSize)
             return Fail(
-                errorString,
+                error,
                 QStringLiteral("The parts together are larger than %1").arg(Mebibytes(kMaxZipTotalSize)));
     }
     return true;
@@ -44,7 +44,7 @@ bool CheckSizes(zip_t* archive, QString* errorString)
 
 } // namespace
 
-bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QString* errorString)
+bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QString* error)
 {
     zip_error_t zerr;
     zip_error_init(&zerr);
@@ -56,17 +56,17 @@ bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QStrin
         zip_error_fini(&zerr);
         if (source)
             zip_source_free(source);
-        return Fail(errorString, QStringLiteral("It is not a zip archive (%1)").arg(reason));
+        return Fail(error, QStringLiteral("It is not a zip archive (%1)").arg(reason));
     }
     zip_error_fini(&zerr);
 
-    bool ok = CheckSizes(archive, errorString);
+    bool ok = CheckSizes(archive, error);
     const zip_int64_t count = ok ? zip_get_num_entries(archive, 0) : 0;
     for (zip_int64_t i = 0; ok && i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME)) {
-            ok = Fail(errorString,
+            ok = Fail(error,
                       QStringLiteral("Damaged package: %1").arg(QString::fromUtf8(zip_strerror(archive))));
             break;
         }
@@ -80,7 +80,7 @@ bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QStrin
         }
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
         if (!file) {
-            ok = Fail(errorString,
+            ok = Fail(error,
                       QStringLiteral("Cannot read %1: %2")
                           .arg(QString::fromStdString(entry.name), QString::fromUtf8(zip_strerror(archive))));
             break;
@@ -92,7 +92,7 @@ bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QStrin
         const zip_int64_t extra = got == zip_int64_t(st.size) ? zip_fread(file, &probe, 1) : 0;
         zip_fclose(file);
         if (got != zip_int64_t(st.size) || extra != 0) {
-            ok = Fail(errorString, QStringLiteral("Cannot read %1").arg(QString::fromStdString(entry.name)));
+            ok = Fail(error, QStringLiteral("Cannot read %1").arg(QString::fromStdString(entry.name)));
             break;
         }
         parts->push_back(std::move(entry));
@@ -101,15 +101,15 @@ bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QStrin
     return ok;
 }
 
-QByteArray WriteZipParts(const std::vector<ZipPart>& parts, QString* errorString)
+QByteArray WriteZipParts(const std::vector<ZipPart>& parts, QString* error)
 {
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &zerr);
     zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &zerr) : nullptr;
     if (!archive) {
-        Fail(errorString, QStringLiteral("Cannot create the package: %1")
-                              .arg(QString::fromUtf8(zip_error_strerror(&zerr))));
+        Fail(error, QStringLiteral("Cannot create the package: %1")
+                        .arg(QString::fromUtf8(zip_error_strerror(&zerr))));
         zip_error_fini(&zerr);
         if (buffer)
             zip_source_free(buffer);
@@ -140,7 +140,7 @@ QByteArray WriteZipParts(const std::vector<ZipPart>& parts, QString* errorString
             zip_file_set_mtime(archive, zip_uint64_t(index), entry.mtime, 0);
     }
     if (!ok || zip_close(archive) < 0) {
-        Fail(errorString,
+        Fail(error,
              QStringLiteral("Cannot create the package: %1").arg(QString::fromUtf8(zip_strerror(archive))));
         zip_discard(archive);
         zip_source_free(buffer);
@@ -161,6 +161,6 @@ QByteArray WriteZipParts(const std::vector<ZipPart>& parts, QString* errorString
     }
     zip_source_free(buffer);
     if (bytes.isEmpty())
-        Fail(errorString, QStringLiteral("Cannot create the package"));
+        Fail(error, QStringLiteral("Cannot create the package"));
     return bytes;
 }

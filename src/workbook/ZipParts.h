@@ -29,8 +29,8 @@ inline constexpr qint64 kMaxZipEntries = 10000;
 // not an archive, is damaged, or goes beyond the limits above (checked on the
 // sizes the archive declares, before anything is unpacked; an entry that
 // unpacks to more than it declares is damaged).
-bool ReadZipParts(const QByteArray& archive, std::vector<ZipPart>* parts, QString* errorString);
+bool ReadZipParts(const QByteArray& archive, std::vector<ZipPart>* parts, QString* error);
 
 // The archive of the parts, in their order, compressed; empty with the reason
 // on failure.
-QByteArray WriteZipParts(const std::vector<ZipPart>& parts, QString* errorString);
+QByteArray WriteZipParts(const std::vector<ZipPart>& parts, QString* error);

@@ -442,15 +442,13 @@ private slots:
                                   "[Server]\r\nDBMod=2\r\n" + QByteArray(TIniFile::kMaxFileSize, ' ')));
         const QByteArray before = kind == QLatin1String("large") ? ReadAll(path) : QByteArray();
 
-        LoadAppConfig();
-        QCOMPARE(m_prompts->messages().size(), 1);
-        const ScriptedPrompts::Message shown = m_prompts->messages().first();
-        QCOMPARE(shown.text,
+        const TResult loaded = LoadAppConfig();
+        QVERIFY(!loaded.ok);
+        QCOMPARE(loaded.message,
                  QStringLiteral(
                      "The configuration file cannot be read. Please contact your system administrator"));
-        QCOMPARE(shown.caption, QStringLiteral("系统提示"));
-        QCOMPARE(shown.flags, 48);
-        QVERIFY2(shown.detail.startsWith(path) && shown.detail.contains(reason), qPrintable(shown.detail));
+        QVERIFY2(loaded.reason.startsWith(path) && loaded.reason.contains(reason), qPrintable(loaded.reason));
+        QVERIFY(m_prompts->messages().isEmpty());
 
         QString error;
         QVERIFY(!WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath, QStringLiteral("/x"),

@@ -159,7 +159,8 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<SettingsField>("field");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QStringList>("prompts");
+        // The caller's incomplete-parameter message follows (message, if any, first).
+        QTest::addColumn<bool>("incomplete");
 
         const SettingsField none;
         const auto T = SettingsField::Temperature;
@@ -167,11 +168,12 @@ private slots:
         const auto time = SettingsField::AlarmTime;
         const auto threshold = SettingsField::AlarmThreshold;
         const auto pass = [&](const char* name, bool require, Edit edit) {
-            QTest::newRow(name) << edit << require << true << none << QString() << QStringList();
+            QTest::newRow(name) << edit << require << true << none << QString() << false;
         };
         const auto fail = [&](const char* name, bool require, Edit edit, SettingsField field,
-                              const QString& message = QString(), const QStringList& prompts = {}) {
-            QTest::newRow(name) << edit << require << false << field << message << prompts;
+                              const QString& message = QString(), bool thenIncomplete = false) {
+            QTest::newRow(name) << edit << require << false << field << message
+                                << (message.isEmpty() || thenIncomplete);
         };
         const Edit nothing = [](TIndicatorSettings&) {};
 
@@ -198,12 +200,13 @@ private slots:
             s.DelayEnabled = false;
             s.DelayedStart = QStringLiteral("abc");
         });
-        fail("no output format, save", true,
-             [](auto& s) {
-                 s.OutputPdf = false;
-                 s.OutputCsv = false;
-             },
-             none, QString(), {kNoFormat});
+        fail(
+            "no output format, save", true,
+            [](auto& s) {
+                s.OutputPdf = false;
+                s.OutputCsv = false;
+            },
+            none, kNoFormat, true);
         pass("no output format, upload", false, [](auto& s) { s.OutputPdf = false; });
         fail(
             "days before output format", true,
@@ -212,13 +215,14 @@ private slots:
                 s.OutputPdf = false;
             },
             Plain(SettingsField::RecordingDays));
-        fail("output format before alarms", true,
-             [](auto& s) {
-                 s.OutputPdf = false;
-                 s.TemperatureAlarms[0].Enabled = true;
-                 s.TemperatureAlarms[0].AlarmTime.clear();
-             },
-             none, QString(), {kNoFormat});
+        fail(
+            "output format before alarms", true,
+            [](auto& s) {
+                s.OutputPdf = false;
+                s.TemperatureAlarms[0].Enabled = true;
+                s.TemperatureAlarms[0].AlarmTime.clear();
+            },
+            none, kNoFormat, true);
         fail(
             "rule 1 empty: time before threshold", false,
             [](auto& s) {
@@ -559,7 +563,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(SettingsField, field);
         QFETCH(QString, message);
-        QFETCH(QStringList, prompts);
+        QFETCH(bool, incomplete);
 
         ScriptedPrompts boxes;
         TIndicatorSettings settings;
@@ -570,11 +574,9 @@ private slots:
         QCOMPARE(result.ok, ok);
         QCOMPARE(result.field, field);
         QCOMPARE(result.message, message);
-        QCOMPARE(boxes.texts(), prompts);
-        for (const ScriptedPrompts::Message& m : boxes.messages()) {
-            QCOMPARE(m.caption, QStringLiteral("Prompt"));
-            QCOMPARE(m.flags, 64);
-        }
+        QCOMPARE(result.incomplete, incomplete);
+        // The check tells nobody: the window shows what it returns.
+        QVERIFY(boxes.messages().isEmpty());
         QVERIFY2(boxes.problems().isEmpty(), qPrintable(boxes.problems()));
         QVERIFY(settings == before);
     }

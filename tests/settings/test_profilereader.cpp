@@ -162,8 +162,8 @@ private slots:
     void overlongLineFails();
     void readErrorFails();
     void loadSettingsPutsTheWholeRecord();
-    void failedLoadChangesNothingAndShowsOneMessage();
-    void successShowsOneMessage();
+    void failedLoadChangesNothingAndSaysWhy();
+    void successSaysSo();
 };
 
 void TestProfileReader::workedExampleGivesBackEveryField()
@@ -788,7 +788,7 @@ void TestProfileReader::loadSettingsPutsTheWholeRecord()
     QCOMPARE(target.settings, expected);
 }
 
-void TestProfileReader::failedLoadChangesNothingAndShowsOneMessage()
+void TestProfileReader::failedLoadChangesNothingAndSaysWhy()
 {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
@@ -808,11 +808,11 @@ void TestProfileReader::failedLoadChangesNothingAndShowsOneMessage()
     };
     for (const auto& [path, why] : cases) {
         RecordingProfileTarget target(UsedWindow());
-        const ProfileReadResult result = ReadProfileAndReport(path, target, UsedWindow());
+        const TResult result = ReadProfileWhole(path, target, UsedWindow());
         QVERIFY(!result.ok);
-        QCOMPARE(prompts.take(),
-                 QList<ScriptedPrompts::Message>({{QStringLiteral("Profile load failed!"),
-                                                   QStringLiteral("Prompt"), MsgInformation.value(), why}}));
+        QCOMPARE(result.message, QStringLiteral("Profile load failed!"));
+        QCOMPARE(result.reason, why);
+        QVERIFY(prompts.messages().isEmpty());
         // Whole or nothing: the target is never touched, not even reset.
         QCOMPARE(target.calls, QStringList());
         QCOMPARE(target.settings, UsedWindow());
@@ -820,7 +820,7 @@ void TestProfileReader::failedLoadChangesNothingAndShowsOneMessage()
     QVERIFY(prompts.problems().isEmpty());
 }
 
-void TestProfileReader::successShowsOneMessage()
+void TestProfileReader::successSaysSo()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.txt"));
@@ -831,10 +831,11 @@ void TestProfileReader::successShowsOneMessage()
 
     ScriptedPrompts prompts;
     RecordingProfileTarget target;
-    QVERIFY(ReadProfileAndReport(path, target, TIndicatorSettings()).ok);
-    QCOMPARE(prompts.take(),
-             QList<ScriptedPrompts::Message>({{QStringLiteral("Profile load successed!"),
-                                               QStringLiteral("Prompt"), MsgInformation.value()}}));
+    const TResult result = ReadProfileWhole(path, target, TIndicatorSettings());
+    QVERIFY(result.ok);
+    QCOMPARE(result.message, QStringLiteral("Profile load successed!"));
+    QVERIFY(result.reason.isEmpty());
+    QVERIFY(prompts.messages().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestProfileReader)

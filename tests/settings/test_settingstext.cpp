@@ -240,12 +240,13 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("SETTING.txt"));
-        QVERIFY(WriteSettingsText(WorkedExampleSettings(), path, SettingsTextVariant::Upload));
+        const TResult result = WriteSettingsText(WorkedExampleSettings(), path, SettingsTextVariant::Upload);
+        QVERIFY(result.ok);
+        QCOMPARE(result.message, QStringLiteral("Upload successed!"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), expected);
-        QCOMPARE(m_prompts->take(), (QList<ScriptedPrompts::Message>{{QStringLiteral("Upload successed!"),
-                                                                      QStringLiteral("Prompt"), 64}}));
+        QVERIFY(m_prompts->messages().isEmpty());
     }
 
     void linesCarryTheWorkbookParts()
@@ -455,7 +456,7 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<SettingsTextVariant>("variant");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("why"); // the detail, %1 the temporary directory
+        QTest::addColumn<QString>("why"); // the reason, %1 the temporary directory
         const QString upload = QStringLiteral("Upload failed!");
         const QString save = QStringLiteral("Save failed!");
         const QString missing = QStringLiteral("missing/SETTING.txt");
@@ -491,10 +492,12 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
         const QStringList before = DirEntries(dir.path());
 
-        QVERIFY(!WriteSettingsText(TIndicatorSettings(), dir.filePath(target), variant));
-        // The program's own message; why, in the detail.
-        QCOMPARE(m_prompts->take(), (QList<ScriptedPrompts::Message>{
-                                        {message, QStringLiteral("Prompt"), 64, why.arg(dir.path())}}));
+        const TResult result = WriteSettingsText(TIndicatorSettings(), dir.filePath(target), variant);
+        QVERIFY(!result.ok);
+        // The program's own message, and why.
+        QCOMPARE(result.message, message);
+        QCOMPARE(result.reason, why.arg(dir.path()));
+        QVERIFY(m_prompts->messages().isEmpty());
         QCOMPARE(DirEntries(dir.path()), before);
         QVERIFY(DirEntries(dir.filePath(QStringLiteral("folder"))).isEmpty());
         QVERIFY(plain.open(QIODevice::ReadOnly));
@@ -567,10 +570,10 @@ private slots:
         old.close();
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
 
-        const bool written = WriteSettingsText(TIndicatorSettings(), path, SettingsTextVariant::Upload);
+        const TResult written = WriteSettingsText(TIndicatorSettings(), path, SettingsTextVariant::Upload);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(!written);
-        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Upload failed!")});
+        QVERIFY(!written.ok);
+        QCOMPARE(written.message, QStringLiteral("Upload failed!"));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old settings"));
         QCOMPARE(DirEntries(dir.path()), QStringList{QStringLiteral("SETTING.txt")});
@@ -587,14 +590,14 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write(oldBytes) == oldBytes.size());
         old.close();
 
-        bool written = true;
+        TResult written;
         {
             FileSizeLimit limit(300);
             QVERIFY(limit.ok());
             written = WriteSettingsText(WorkedExampleSettings(), path, SettingsTextVariant::Profile);
         }
-        QVERIFY(!written);
-        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Save failed!")});
+        QVERIFY(!written.ok);
+        QCOMPARE(written.message, QStringLiteral("Save failed!"));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), oldBytes);
         QCOMPARE(DirEntries(dir.path()), QStringList{QStringLiteral("SETTING.txt")});
@@ -608,8 +611,9 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write(QByteArray(5000, 'x')) == 5000);
         old.close();
 
-        QVERIFY(WriteSettingsText(TIndicatorSettings(), path, SettingsTextVariant::Profile));
-        QVERIFY(m_prompts->messages().isEmpty()); // the profile flow reports success itself
+        const TResult written = WriteSettingsText(TIndicatorSettings(), path, SettingsTextVariant::Profile);
+        QVERIFY(written.ok);
+        QVERIFY(written.message.isEmpty()); // the profile flow reports success itself
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), JoinLines(DefaultLines()));
         QCOMPARE(DirEntries(dir.path()), QStringList{QStringLiteral("setting09122025.txt")});

@@ -29,7 +29,7 @@ const QString kTemplate = QString::fromLatin1(kWorkbookTemplateName);
 const QString kTemplateSheet = QStringLiteral("xl/worksheets/sheet1.xml");
 const QString kNoExcel =
     QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed.");
-const ScriptedPrompts::Message kSaveFailed{QStringLiteral("Save failed!"), QStringLiteral("Prompt"), 64};
+const QString kSaveFailed = QStringLiteral("Save failed!");
 
 // 9 Dec 2025 09:30:00 UTC.
 const QDateTime kNow(QDate(2025, 12, 9), QTime(9, 30), Qt::UTC);
@@ -373,7 +373,7 @@ class TestWorkbook : public QObject
     // reads back the template's sheet and the result's.
     struct Outcome
     {
-        WorkbookResult returned = WorkbookResult::Failed;
+        WorkbookResult returned;
         Sheet before;
         Sheet after;
         Parts templateParts;
@@ -564,7 +564,7 @@ private slots:
 
         const Outcome o =
             exportWith(settings, WorkbookVariant::Full, app.filePath(QStringLiteral("out.xlsx")));
-        QCOMPARE(o.returned, WorkbookResult::Saved);
+        QVERIFY(o.returned.ok);
         QVERIFY(prompts.messages().isEmpty());
         QVERIFY(o.after.parsed);
         QCOMPARE(o.after.texts(), Merge(o.before.texts(), expected));
@@ -632,7 +632,7 @@ private slots:
         settings.TemperatureAlarms[0] = {true, direction, QStringLiteral("12.5"), condition, time};
 
         const Outcome o = exportWith(settings, variant, app.filePath(QStringLiteral("out.xlsx")));
-        QCOMPARE(o.returned, WorkbookResult::Saved);
+        QVERIFY(o.returned.ok);
         QCOMPARE(o.after.cells.value(QStringLiteral("C7")).text, QStringLiteral("12.5"));
         QCOMPARE(o.after.cells.value(QStringLiteral("D7")).text, columnD);
         QCOMPARE(o.after.cells.value(QStringLiteral("E7")).text, columnE);
@@ -651,7 +651,7 @@ private slots:
         settings.CollectTemperature = false; // the table is written all the same
 
         const Outcome o = exportWith(settings, WorkbookVariant::TemperatureOnly, target);
-        QCOMPARE(o.returned, WorkbookResult::Saved);
+        QVERIFY(o.returned.ok);
         QVERIFY(prompts.messages().isEmpty()); // replaced without a question
         const CellTexts expected = {
             {QStringLiteral("C4"), QStringLiteral("10")},
@@ -705,45 +705,31 @@ private slots:
         TIndicatorSettings settings;
         edit(settings);
 
-        QCOMPARE(WriteSettingsWorkbook(settings, app.filePath(QStringLiteral("out.xlsx")), variant),
-                 WorkbookResult::Failed);
-        ScriptedPrompts::Message failed = kSaveFailed;
-        failed.detail = why;
-        QCOMPARE(prompts.messages(), QList<ScriptedPrompts::Message>{failed});
+        const WorkbookResult result =
+            WriteSettingsWorkbook(settings, app.filePath(QStringLiteral("out.xlsx")), variant);
+        QVERIFY(!result.ok);
+        QVERIFY(!result.templateUnusable);
+        QCOMPARE(result.message, kSaveFailed);
+        QCOMPARE(result.reason, why);
+        QVERIFY(prompts.messages().isEmpty());
         QCOMPARE(ReadAll(app.filePath(QStringLiteral("out.xlsx"))), QByteArray("an earlier file"));
         QCOMPARE(DirEntries(app.path()).size(), 2);
         QCOMPARE(prompts.problems(), QString());
     }
 
-    void replaceQuestion_data()
+    // The window asks before it replaces a file; the writer replaces it whole.
+    void replacesAnExistingFile()
     {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("yes replaces") << int(IdYes);
-        QTest::newRow("no keeps the file") << int(IdNo);
-    }
-
-    void replaceQuestion()
-    {
-        QFETCH(int, answer);
         TestAppDir app;
         QVERIFY(app.copyFromBuild(kTemplate));
         const QString target = app.filePath(QStringLiteral("out.xlsx"));
         QVERIFY(app.writeFile(QStringLiteral("out.xlsx"), "an earlier file"));
         ScriptedPrompts prompts;
-        prompts.answer(MsgResult(answer));
 
-        QCOMPARE(WriteSettingsWorkbook(TIndicatorSettings(), target, WorkbookVariant::Full),
-                 answer == IdYes ? WorkbookResult::Saved : WorkbookResult::Declined);
-        const ScriptedPrompts::Message question{
-            QStringLiteral("A file named '") + target +
-                QStringLiteral("'already exists in this location. Do you want to replace it?"),
-            QStringLiteral("Prompt"), 36};
-        QCOMPARE(prompts.messages(), QList<ScriptedPrompts::Message>{question});
-        if (answer == IdYes)
-            QCOMPARE(ReadSheet(ReadParts(target), kTemplateSheet).cells.value(QStringLiteral("B27")).text,
-                     QStringLiteral("setting.txt"));
-        else
-            QCOMPARE(ReadAll(target), QByteArray("an earlier file"));
+        QVERIFY(WriteSettingsWorkbook(TIndicatorSettings(), target, WorkbookVariant::Full).ok);
+        QVERIFY(prompts.messages().isEmpty());
+        QCOMPARE(ReadSheet(ReadParts(target), kTemplateSheet).cells.value(QStringLiteral("B27")).text,
+                 QStringLiteral("setting.txt"));
         QCOMPARE(DirEntries(app.path()).size(), 2);
         QCOMPARE(prompts.problems(), QString());
     }
@@ -814,20 +800,18 @@ private slots:
             QVERIFY(app.writeFile(kTemplate, templateBytes));
         ScriptedPrompts prompts;
 
-        QCOMPARE(WriteSettingsWorkbook(WorkedExampleSettings(), app.filePath(QStringLiteral("out.xlsx")),
-                                       WorkbookVariant::Full),
-                 WorkbookResult::Failed);
-        QCOMPARE(prompts.messages().size(), 1);
-        const ScriptedPrompts::Message shown = prompts.messages().first();
-        QCOMPARE(shown.text, kNoExcel);
-        QCOMPARE(shown.caption, QStringLiteral("Prompt"));
-        QCOMPARE(shown.flags, 16);
-        // The detail names the template and why it cannot be used.
-        QVERIFY2(shown.detail.startsWith(
+        const WorkbookResult result = WriteSettingsWorkbook(
+            WorkedExampleSettings(), app.filePath(QStringLiteral("out.xlsx")), WorkbookVariant::Full);
+        QVERIFY(!result.ok);
+        QVERIFY(result.templateUnusable);
+        QCOMPARE(result.message, kNoExcel);
+        // The reason names the template and why it cannot be used.
+        QVERIFY2(result.reason.startsWith(
                      QStringLiteral("The workbook template \"%1\" beside the program cannot be used: ")
                          .arg(app.filePath(kTemplate))) &&
-                     shown.detail.contains(reason),
-                 qPrintable(shown.detail));
+                     result.reason.contains(reason),
+                 qPrintable(result.reason));
+        QVERIFY(prompts.messages().isEmpty());
         QVERIFY(!QFile::exists(app.filePath(QStringLiteral("out.xlsx"))));
         QCOMPARE(prompts.problems(), QString());
     }
@@ -859,14 +843,13 @@ private slots:
             QVERIFY(QDir(app.path()).mkdir(target));
         const QStringList filesBefore = DirEntries(app.path());
         ScriptedPrompts prompts;
-        if (exists)
-            prompts.answer(IdYes);
 
-        QCOMPARE(WriteSettingsWorkbook(TIndicatorSettings(), app.filePath(target), WorkbookVariant::Full),
-                 WorkbookResult::Failed);
-        ScriptedPrompts::Message failed = kSaveFailed;
-        failed.detail = why.arg(app.path());
-        QCOMPARE(prompts.messages().last(), failed);
+        const WorkbookResult result =
+            WriteSettingsWorkbook(TIndicatorSettings(), app.filePath(target), WorkbookVariant::Full);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, kSaveFailed);
+        QCOMPARE(result.reason, why.arg(app.path()));
+        QVERIFY(prompts.messages().isEmpty());
         QCOMPARE(DirEntries(app.path()), filesBefore);
         QCOMPARE(QFileInfo(app.filePath(target)).isDir(), exists);
         QCOMPARE(prompts.problems(), QString());
@@ -901,7 +884,7 @@ private slots:
         settings.TemperatureAlarms[2] = Rule(TAlarmRule::Above, "25", TAlarmRule::Instantly, "1");
         const QString target = app.filePath(QStringLiteral("out.xlsx"));
 
-        QCOMPARE(WriteSettingsWorkbook(settings, target, WorkbookVariant::Full), WorkbookResult::Saved);
+        QVERIFY(WriteSettingsWorkbook(settings, target, WorkbookVariant::Full).ok);
         QVERIFY(prompts.messages().isEmpty());
         const Parts after = ReadParts(target);
         const Sheet sheet = ReadSheet(after, sheetPart);
@@ -987,7 +970,7 @@ private slots:
         settings.DelayedStart = QStringLiteral("  30 ");
         const Outcome o =
             exportWith(settings, WorkbookVariant::TemperatureOnly, app.filePath(QStringLiteral("o.xlsx")));
-        QCOMPARE(o.returned, WorkbookResult::Saved);
+        QVERIFY(o.returned.ok);
         QVERIFY(o.after.parsed);
         QCOMPARE(o.after.cells.value(QStringLiteral("C4")).text, settings.RecordingInterval);
         QCOMPARE(o.after.cells.value(QStringLiteral("C5")).text, settings.DelayedStart);

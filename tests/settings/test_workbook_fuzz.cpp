@@ -174,7 +174,7 @@ private slots:
         }
     }
 
-    // Through the export itself: a workbook that loads, or the one message.
+    // Through the export itself: a workbook that loads, or one of the two failures.
     void exportFromDamagedTemplates()
     {
         const QByteArray built =
@@ -192,18 +192,17 @@ private slots:
             const QString target = app.filePath(QStringLiteral("out.xlsx"));
             const WorkbookResult result =
                 WriteSettingsWorkbook(WorkedExampleSettings(), target, WorkbookVariant::Full);
-            if (result == WorkbookResult::Saved) {
+            QVERIFY(prompts.messages().isEmpty());
+            if (result.ok) {
                 ++saved;
-                QVERIFY(prompts.messages().isEmpty());
                 QCOMPARE(CheckTemplateFillsOrFails(ReadAll(target)), QString());
                 continue;
             }
-            QCOMPARE(result, WorkbookResult::Failed);
-            QCOMPARE(prompts.messages().size(), 1);
-            const ScriptedPrompts::Message& shown = prompts.messages().first();
-            const bool unusable = shown.text == noExcel && shown.flags == 16 && !shown.detail.isEmpty();
-            const bool notSaved = shown.text == QLatin1String("Save failed!") && shown.flags == 64;
-            QVERIFY2(unusable || notSaved, qPrintable(QStringLiteral("case %1: %2").arg(i).arg(shown.text)));
+            const bool unusable =
+                result.templateUnusable && result.message == noExcel && !result.reason.isEmpty();
+            const bool notSaved = !result.templateUnusable && result.message == QLatin1String("Save failed!");
+            QVERIFY2(unusable || notSaved,
+                     qPrintable(QStringLiteral("case %1: %2").arg(i).arg(result.message)));
             QVERIFY(!QFile::exists(target));
         }
         QVERIFY2(saved > 10 && saved < 140, qPrintable(QString::number(saved)));

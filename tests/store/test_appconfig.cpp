@@ -194,7 +194,7 @@ private slots:
         QFETCH(QStringList, expected);
         TestAppDir dir;
         QVERIFY(dir.writeFile(QStringLiteral("Config.ini"), ini));
-        LoadAppConfig();
+        QVERIFY(LoadAppConfig().ok);
         for (const QString& pair : expected) {
             const QString name = pair.section(QLatin1Char('='), 0, 0);
             QCOMPARE(Field(AppConfig(), name), pair.section(QLatin1Char('='), 1));
@@ -207,12 +207,13 @@ private slots:
     {
         TestAppDir dir;
         AppConfig().DBMod = QStringLiteral("2");
-        LoadAppConfig();
-        QCOMPARE(m_prompts->messages(),
-                 (QList<ScriptedPrompts::Message>{
-                     {QStringLiteral(
-                          "The configuration file does not exist. Please contact your system administrator"),
-                      QStringLiteral("系统提示"), 48}}));
+        const TResult result = LoadAppConfig();
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message,
+                 QStringLiteral(
+                     "The configuration file does not exist. Please contact your system administrator"));
+        QVERIFY(result.reason.isEmpty());
+        QVERIFY(m_prompts->messages().isEmpty());
         QCOMPARE(AppConfig().DBMod, QStringLiteral("0"));
         QCOMPARE(AppConfig().DBSource, QStringLiteral("127.0.0.1"));
         QCOMPARE(AppConfig().CId, QStringLiteral("01"));

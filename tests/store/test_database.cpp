@@ -411,7 +411,8 @@ private slots:
         SetFixedClock(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::LocalTime));
         CurrentOperator().UserId = QStringLiteral(" 007 ");
         CurrentOperator().UserName = name;
-        WriteOperationLog(QStringLiteral(" Login system "), QStringLiteral("Login system"), remark);
+        QVERIFY(
+            WriteOperationLog(QStringLiteral(" Login system "), QStringLiteral("Login system"), remark).ok);
 
         QVERIFY(m_prompts->messages().isEmpty());
         const auto rows = m_fixture->rows(QStringLiteral(
@@ -429,7 +430,7 @@ private slots:
         QCOMPARE(m_fixture->rows(QStringLiteral("select count(*) from Operators"))[0][0].toInt(), 1);
     }
 
-    void failedInsertIsShownAndGoesNoFurther_data()
+    void failedInsertIsReportedAndGoesNoFurther_data()
     {
         QTest::addColumn<QString>("breakage");
         QTest::addColumn<QString>("errorPart");
@@ -440,7 +441,7 @@ private slots:
         QTest::newRow("never connected") << "none"
                                          << "";
     }
-    void failedInsertIsShownAndGoesNoFurther()
+    void failedInsertIsReportedAndGoesNoFurther()
     {
         QFETCH(QString, breakage);
         QFETCH(QString, errorPart);
@@ -451,15 +452,14 @@ private slots:
         if (breakage == QLatin1String("lock"))
             QVERIFY(m_fixture->exec(QStringLiteral("begin immediate")));
 
-        WriteOperationLog(QStringLiteral("Login system"), QStringLiteral("Login system"), QString());
+        const TResult result =
+            WriteOperationLog(QStringLiteral("Login system"), QStringLiteral("Login system"), QString());
 
-        QCOMPARE(m_prompts->messages().size(), 1);
-        const ScriptedPrompts::Message message = m_prompts->messages().first();
-        QVERIFY2(message.text.startsWith(QStringLiteral("插入日志时失败!")), qPrintable(message.text));
-        QVERIFY(message.text.size() > QStringLiteral("插入日志时失败!").size());
-        QVERIFY2(message.text.contains(errorPart), qPrintable(message.text));
-        QCOMPARE(message.caption, QStringLiteral("提示"));
-        QCOMPARE(message.flags, 16);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, QStringLiteral("插入日志时失败!"));
+        QVERIFY(!result.reason.isEmpty());
+        QVERIFY2(result.reason.contains(errorPart), qPrintable(result.reason));
+        QVERIFY(m_prompts->messages().isEmpty());
         if (breakage == QLatin1String("lock"))
             QVERIFY(m_fixture->exec(QStringLiteral("rollback")));
     }

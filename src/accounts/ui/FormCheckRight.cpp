@@ -3,6 +3,7 @@
 #include "accounts/AdminCode.h"
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
+#include "accounts/ui/OperationLog.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "base/Text.h"
@@ -136,8 +137,8 @@ void TFormCheckRight::btn_OKClick()
         result = CheckRight::DailyCode;
     } else if (password == AdministratorPassword) {
         result = CheckRight::AdministratorPassword;
-        WriteOperationLog(QStringLiteral("校验权限"), QStringLiteral("校验权限"),
-                          QStringLiteral("使用管理员密码,修改数据库信息"));
+        LogOperation(QStringLiteral("校验权限"), QStringLiteral("校验权限"),
+                     QStringLiteral("使用管理员密码,修改数据库信息"));
     } else if (IsOwnPassword(password, &refusal, &reason)) {
         result = CheckRight::OwnPassword;
     } else {

@@ -2,6 +2,7 @@
 
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
+#include "accounts/ui/OperationLog.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "base/Text.h"
@@ -220,7 +221,7 @@ void TFrmChangePW::BitBtn1Click()
         Tell(QStringLiteral("Password modification succeeded!"), MsgInformation);
     else
         Tell(kFailed + error, MsgError);
-    WriteOperationLog(QStringLiteral("修改密码"), QStringLiteral("修改密码"), QString());
+    LogOperation(QStringLiteral("修改密码"), QStringLiteral("修改密码"), QString());
     if (changed && m_purpose == Purpose::ReplaceDefault)
         accept();
 }

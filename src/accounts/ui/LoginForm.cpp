@@ -3,6 +3,7 @@
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/ui/FormCheckRight.h"
+#include "accounts/ui/OperationLog.h"
 #include "base/Clock.h"
 #include "base/HostAddress.h"
 #include "base/Prompt.h"
@@ -300,19 +301,19 @@ void TLoginForm::sbLoginClick()
         edt_PassWord->selectAll();
         return;
     case Outcome::UnknownId:
-        WriteOperationLog(kLoginFailed, kLoginFailed, FailedSignInRemark(id, false));
+        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, false));
         m_unknownAtSignIn = id;
         unknownId();
         retypePassword();
         return;
     case Outcome::Locked:
-        WriteOperationLog(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
+        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
         refuseLocked(id, attempt.lockedUntil);
         return;
     case Outcome::WrongPassword:
-        WriteOperationLog(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
+        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
         if (attempt.lockedNow) {
-            WriteOperationLog(kAccountLocked, kAccountLocked, FailedSignInRemark(id, true));
+            LogOperation(kAccountLocked, kAccountLocked, FailedSignInRemark(id, true));
             refuseLocked(id, attempt.lockedUntil);
             return;
         }
@@ -352,7 +353,7 @@ void TLoginForm::retypePassword()
 
 void LogSignIn()
 {
-    WriteOperationLog(QStringLiteral("Login system"), QStringLiteral("Login system"), QString());
+    LogOperation(QStringLiteral("Login system"), QStringLiteral("Login system"), QString());
 }
 
 void TLoginForm::sbCancelClick()

@@ -373,8 +373,7 @@ void TFrmSysConfig::btnSaveClick()
     }
     const QString bookPath =
         folder + QStringLiteral("Thermal indicator settings, USER-") + date + QStringLiteral(".xlsx");
-    // The writer reports its own failure; the flow just ends.
-    if (WriteSettingsWorkbook(*settings, bookPath, WorkbookVariant::TemperatureOnly) != WorkbookResult::Saved)
+    if (!SaveWorkbook(*settings, bookPath, WorkbookVariant::TemperatureOnly))
         return;
     ShowPrompt(QStringLiteral("Save successed!"), kPrompt, MsgInformation);
 }

@@ -508,9 +508,11 @@ std::optional<TIndicatorSettings> TConfigEditor::checkedSettings(const QString& 
     const ValidationResult check = ValidateSettings(current, true);
     if (check.ok)
         return current;
+    const QString caption = QStringLiteral("Prompt");
+    if (!check.message.isEmpty() && check.incomplete)
+        ShowPrompt(check.message, caption, MsgInformation);
     focusField(check.field);
-    ShowPrompt(check.message.isEmpty() ? incompleteMessage : check.message, QStringLiteral("Prompt"),
-               MsgInformation);
+    ShowPrompt(check.incomplete ? incompleteMessage : check.message, caption, MsgInformation);
     return std::nullopt;
 }
 

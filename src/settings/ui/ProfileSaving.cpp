@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/FileDialogs.h"
 #include "base/Prompt.h"
+#include "base/ui/ResultPrompt.h"
 #include "settings/SettingsText.h"
 #include "settings/ui/ConfigEditor.h"
 
@@ -24,6 +25,18 @@ QString WorkbookName()
 QString FileDateStamp()
 {
     return NowLocal().toString(QStringLiteral("ddMMyyyy"));
+}
+
+bool SaveWorkbook(const TIndicatorSettings& settings, const QString& path, WorkbookVariant variant,
+                  const QString& failureNote)
+{
+    WorkbookResult result = WriteSettingsWorkbook(settings, path, variant);
+    if (result.ok)
+        return true;
+    if (!failureNote.isEmpty())
+        result.reason += QLatin1Char('\n') + failureNote;
+    ShowResult(result, kPrompt, result.templateUnusable ? MsgError : MsgInformation);
+    return false;
 }
 
 bool RefusedAsProgramFile(const QString& path)
@@ -65,13 +78,14 @@ void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& 
     if (!existing.isEmpty() && ShowPrompt(ReplaceFilesQuestion(existing), kPrompt, MsgYesNoQuestion) != IdYes)
         return;
 
-    // Each writer reports its own failure; the flow just ends.
-    if (!WriteSettingsText(settings, textPath, SettingsTextVariant::Profile))
+    // A failure is told and ends the flow.
+    if (const TResult text = WriteSettingsText(settings, textPath, SettingsTextVariant::Profile); !text.ok) {
+        ShowResult(text, kPrompt, MsgInformation);
         return;
+    }
     const QString written = QStringLiteral("The settings text \"%1\" was written; the workbook was not.")
                                 .arg(QDir::toNativeSeparators(textPath));
-    if (WriteSettingsWorkbook(settings, bookPath, variant, WorkbookReplace::Confirmed, written) !=
-        WorkbookResult::Saved)
+    if (!SaveWorkbook(settings, bookPath, variant, written))
         return;
 
     ShowPrompt(QStringLiteral("Save successed!"), kPrompt, MsgInformation);
@@ -83,5 +97,9 @@ void SaveAsExcel(QWidget* parent, const TIndicatorSettings& settings, WorkbookVa
                                             QStringLiteral("xlsx"));
     if (path.isEmpty() || RefusedAsProgramFile(path))
         return;
-    WriteSettingsWorkbook(settings, path, variant);
+    // The temperature-only workbook has always replaced a file without asking.
+    if (variant == WorkbookVariant::Full && QFileInfo::exists(path) &&
+        ShowPrompt(ReplaceFilesQuestion({path}), kPrompt, MsgYesNoQuestion) != IdYes)
+        return;
+    SaveWorkbook(settings, path, variant);
 }

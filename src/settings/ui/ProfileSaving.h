@@ -19,6 +19,13 @@ QString FileDateStamp();
 // after telling the operator, when path is one of them.
 bool RefusedAsProgramFile(const QString& path);
 
+// Writes the workbook of the variant at path, replacing a file that is there,
+// and tells the operator of a failure: a template that cannot be used as an
+// error, any other failure as "Save failed!", each with its reason as the
+// detail, which failureNote, when given, ends. Returns whether it was written.
+bool SaveWorkbook(const TIndicatorSettings& settings, const QString& path, WorkbookVariant variant,
+                  const QString& failureNote = QString());
+
 // "Save As Profile": the check with the given incomplete-parameter message,
 // a name for the settings text and one for the workbook of the variant, then,
 // when either file exists, one question before anything is written (No writes
@@ -30,5 +37,6 @@ void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& 
 
 // "Save As Excel": proposes "Thermal indicator settings, USER-" + date +
 // ".xlsx" (a bare name, no folder) and, when confirmed, writes the workbook of
-// the variant. It checks nothing and reports no success.
+// the variant; the full workbook asks before it replaces a file. It checks
+// nothing and reports no success.
 void SaveAsExcel(QWidget* parent, const TIndicatorSettings& settings, WorkbookVariant variant);

@@ -4,6 +4,7 @@
 #include "accounts/ui/FormManger.h"
 #include "accounts/ui/FrmChangePW.h"
 #include "accounts/ui/LoginForm.h"
+#include "base/AppDir.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "maintenance/ui/ConnectingForm.h"
@@ -12,6 +13,7 @@
 #include "maintenance/ui/FrmPrintSet.h"
 #include "older/ui/FrmSysConfig.h"
 #include "settings/ui/ParamConfigFrm.h"
+#include "store/AppConfig.h"
 #include "store/DataModule.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 #include "widgets/ui/ScreenFit.h"
@@ -220,8 +222,16 @@ QLabel* TFrmMain::statusPanel(int index) const
 
 bool TFrmMain::FormCreate()
 {
-    // Reads Config.ini; a missing file has been reported and defaults apply.
     m_fdm = std::make_unique<TFDM>();
+    // A missing or unreadable Config.ini is told; its defaults apply.
+    if (const TResult config = LoadAppConfig(); !config.ok)
+        ShowNotice(config.message, MsgWarning, QStringLiteral("系统提示"), config.reason);
+    // Links are never written through: say which of the program's files are.
+    if (const QStringList links = LinkedProgramFiles(); !links.isEmpty())
+        ShowNotice(
+            QStringLiteral("Some of the program's files are symbolic links. The program does not write "
+                           "through a link: please replace each with the file itself."),
+            MsgWarning, QStringLiteral("Prompt"), links.join(QLatin1Char('\n')));
 
     bool connected = false;
     QString why;

@@ -6,6 +6,7 @@
 #include "base/FileDialogs.h"
 #include "base/IniFile.h"
 #include "base/Prompt.h"
+#include "base/ui/ResultPrompt.h"
 #include "settings/ProfileReader.h"
 #include "settings/ui/ConfigEditor.h"
 #include "settings/ui/EditorControls.h"
@@ -273,7 +274,8 @@ bool TUploadToDeviceFrm::ReadProfile(const QString& path)
     // Remembered first, so that even a profile that fails to load is offered next time.
     RememberPath(ConfigKeys::LastProfilePath, path);
     EditorProfileTarget target(*m_editor);
-    const ProfileReadResult result = ReadProfileAndReport(path, target, m_editor->settings());
+    const TResult result = ReadProfileWhole(path, target, m_editor->settings());
+    ShowResult(result, kPrompt, MsgInformation);
     if (result.ok)
         markLoaded(path);
     return result.ok;

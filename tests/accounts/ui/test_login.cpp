@@ -646,8 +646,13 @@ private slots:
         passwordEdit()->setText(QStringLiteral("Secret"));
         Control<QAbstractButton>(m_form, "sbLogin")->click();
         QCOMPARE(m_prompts->messages().size(), 1);
-        QVERIFY(m_prompts->messages().first().text.startsWith(QStringLiteral("插入日志时失败!")));
-        QCOMPARE(m_prompts->messages().first().flags, 16);
+        // The database's message follows the program's own in the text.
+        const Message shown = m_prompts->messages().first();
+        QVERIFY2(shown.text.startsWith(QStringLiteral("插入日志时失败!")) &&
+                     shown.text.contains(QLatin1String("LogOper")),
+                 qPrintable(shown.text));
+        QCOMPARE(shown.caption, QStringLiteral("提示"));
+        QCOMPARE(shown.flags, 16);
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
         QCOMPARE(CurrentOperator().UserId, QStringLiteral("002"));
     }

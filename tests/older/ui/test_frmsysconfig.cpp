@@ -502,8 +502,8 @@ private slots:
         if (bookWritten) {
             // The temperature-only workbook of what the window holds.
             const QString expected = m_files->filePath(QStringLiteral("expected.xlsx"));
-            QCOMPARE(WriteSettingsWorkbook(m_window->settings(), expected, WorkbookVariant::TemperatureOnly),
-                     WorkbookResult::Saved);
+            QVERIFY(
+                WriteSettingsWorkbook(m_window->settings(), expected, WorkbookVariant::TemperatureOnly).ok);
             QCOMPARE(ReadAll(book), ReadAll(expected));
         }
         if (saveCase == FolderDeclined)

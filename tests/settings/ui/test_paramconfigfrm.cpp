@@ -893,8 +893,7 @@ private slots:
         QCOMPARE(request.defaultSuffix, QStringLiteral("xlsx"));
         QCOMPARE(m_prompts->messages().size(), existing ? 1 : 0);
         const QString expected = out.filePath(QStringLiteral("expected.xlsx"));
-        QCOMPARE(WriteSettingsWorkbook(m_window->editor()->settings(), expected, WorkbookVariant::Full),
-                 WorkbookResult::Saved);
+        QVERIFY(WriteSettingsWorkbook(m_window->editor()->settings(), expected, WorkbookVariant::Full).ok);
         QCOMPARE(ReadAll(book), answer == IdNo ? QByteArray("an older workbook") : ReadAll(expected));
     }
 

@@ -312,6 +312,28 @@ private slots:
         QCOMPARE(AppConfig().DBMod, QStringLiteral("0"));
     }
 
+    // A Config.ini that is there but cannot be read is told with the reason
+    // (here a folder in its place), and the defaults apply as without one.
+    void unreadableConfigFileIsToldWithItsReason()
+    {
+        prepareDatabase();
+        QFile::remove(ConfigFilePath());
+        QVERIFY(QDir().mkdir(ConfigFilePath()));
+
+        QVERIFY(!m_window->FormCreate());
+
+        QCOMPARE(m_prompts->messages().size(), 2);
+        const Message told = m_prompts->messages().first();
+        QCOMPARE(told.text,
+                 QStringLiteral(
+                     "The configuration file cannot be read. Please contact your system administrator"));
+        QCOMPARE(told.caption, QStringLiteral("系统提示"));
+        QCOMPARE(told.flags, 48);
+        QVERIFY2(told.detail.startsWith(ConfigFilePath() + QStringLiteral(": ")), qPrintable(told.detail));
+        QCOMPARE(m_prompts->messages().last(), kConnectionFailed);
+        QCOMPARE(AppConfig().DBMod, QStringLiteral("0"));
+    }
+
     // Giving up the replacement of a default password ends the program as a
     // cancelled login does; an operator with a password of their own is not asked.
     void defaultPasswordMustBeReplaced_data()

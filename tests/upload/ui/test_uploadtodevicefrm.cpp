@@ -989,8 +989,7 @@ private slots:
             QCOMPARE(ReadAll(text), BuildSettingsText(settings(), kFirstClock));
         }
         const QString expected = m_files->filePath(QStringLiteral("expected.xlsx"));
-        QCOMPARE(WriteSettingsWorkbook(settings(), expected, WorkbookVariant::TemperatureOnly),
-                 WorkbookResult::Saved);
+        QVERIFY(WriteSettingsWorkbook(settings(), expected, WorkbookVariant::TemperatureOnly).ok);
         QCOMPARE(ReadAll(book), ReadAll(expected));
     }
 
