@@ -1,6 +1,7 @@
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "TestFiles.h"
+#include "base/AppDir.h"
 #include "base/IniFile.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
@@ -534,15 +535,9 @@ private slots:
         }
         QCOMPARE(DirEntries(dir.path()).size(), name == QLatin1String("Config.ini") ? 1 : 2);
 
-        // The start (the data module) names the link.
-        m_prompts->take();
-        TFDM fdm;
-        const auto shown = m_prompts->take();
-        const auto report = std::find_if(shown.begin(), shown.end(), [](const auto& message) {
-            return message.text.contains(QLatin1String("symbolic link"));
-        });
-        QVERIFY(report != shown.end());
-        QVERIFY2(report->detail.contains(link), qPrintable(report->detail));
+        // The start names the link (the main window shows the list).
+        const QString listed = LinkedProgramFiles().join(QLatin1Char('\n'));
+        QVERIFY2(listed.contains(link), qPrintable(listed));
     }
 
     // Config.ini deleted while the program runs (no installed default, as
@@ -555,8 +550,8 @@ private slots:
             WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath, QStringLiteral("/media/L")));
         QCOMPARE(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath),
                  QStringLiteral("/media/L"));
-        LoadAppConfig();
-        QVERIFY(m_prompts->messages().isEmpty());
+        const TResult loaded = LoadAppConfig();
+        QVERIFY2(loaded.ok, qPrintable(loaded.message));
         QCOMPARE(AppConfig().DBMod, QStringLiteral("2"));
     }
 

@@ -392,8 +392,10 @@ void TFormManger::setEditing(bool editing)
                      editing && control->isEnabledTo(grp_Top) && !(line && line->isReadOnly()));
     }
     grp_Top->setEnabled(editing);
-    // A row chosen in the grid would replace what is being typed.
+    // A row chosen in the grid would replace what is being typed; the
+    // lock-out settings are saved on their own and stay out of Tab's way.
     Edb_UserM->setEnabled(!editing);
+    grp_Lockout->setEnabled(!editing);
     btn_Add->setEnabled(!editing);
     btn_modify->setEnabled(!editing);
     btn_delete->setEnabled(!editing);

@@ -330,7 +330,7 @@ private slots:
         QCOMPARE(told.caption, QStringLiteral("系统提示"));
         QCOMPARE(told.flags, 48);
         QVERIFY2(told.detail.startsWith(ConfigFilePath() + QStringLiteral(": ")), qPrintable(told.detail));
-        QCOMPARE(m_prompts->messages().last(), kConnectionFailed);
+        QCOMPARE(WithoutDetails(m_prompts->messages()).last(), kConnectionFailed);
         QCOMPARE(AppConfig().DBMod, QStringLiteral("0"));
     }
 
