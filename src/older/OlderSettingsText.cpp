@@ -106,19 +106,12 @@ ValidationResult CheckOlderSettings(const TIndicatorSettings& s)
     return {};
 }
 
-bool WriteOlderSettingsText(const TIndicatorSettings& settings, const QString& path, bool verify,
-                            QString* why)
+bool WriteOlderSettingsText(const TIndicatorSettings& settings, const QString& path, QString* why)
 {
     const QByteArray bytes = BuildOlderSettingsText(settings);
     QString error;
-    if (!WriteFileAtomically(path, bytes, &error)) {
-        *why = ExplainWriteFailure(path, bytes.size(), error);
-        return false;
-    }
-    // A logger's drive can lose a write without telling; a read-back proves it.
-    if (verify && !VerifyFileContents(path, bytes, &error)) {
-        *why = error;
-        return false;
-    }
-    return true;
+    if (WriteFileAtomically(path, bytes, &error))
+        return true;
+    *why = ExplainWriteFailure(path, bytes.size(), error);
+    return false;
 }

@@ -28,8 +28,8 @@ QByteArray BuildOlderSettingsText(const TIndicatorSettings& settings);
 // fields and texts that are no number pass: they are written as empty fields.
 ValidationResult CheckOlderSettings(const TIndicatorSettings& settings);
 
-// Writes the text to path atomically (an earlier file stays as it was when
-// the write fails). With verify the file is read back and compared. False,
-// with the reason in plain words for the operator, when it fails.
-bool WriteOlderSettingsText(const TIndicatorSettings& settings, const QString& path, bool verify,
-                            QString* why);
+// Writes the text as a profile to path atomically (an earlier file stays as
+// it was when the write fails). False, with the reason in plain words for the
+// operator, when it fails. Onto a logger the text goes through UploadBytes
+// (upload/Upload.h), which checks the drive and reads it back.
+bool WriteOlderSettingsText(const TIndicatorSettings& settings, const QString& path, QString* why);

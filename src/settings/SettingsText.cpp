@@ -365,27 +365,12 @@ QString ExplainWriteFailure(const QString& path, qint64 bytes, const QString& sy
         .arg(QDir::toNativeSeparators(target.absoluteFilePath()), WithoutFullStop(systemReason));
 }
 
-TResult WriteSettingsText(const TIndicatorSettings& settings, const QString& path,
-                          SettingsTextVariant variant)
+TResult WriteSettingsText(const TIndicatorSettings& settings, const QString& path)
 {
     const QByteArray bytes = BuildSettingsText(settings, NowUtc());
     QString error;
-    QString reason;
-    bool ok = WriteFileAtomically(path, bytes, &error);
-    if (!ok)
-        reason = ExplainWriteFailure(path, bytes.size(), error);
-    // A logger's drive can lose a write without telling; only a read-back
-    // proves the upload.
-    if (ok && variant == SettingsTextVariant::Upload) {
-        ok = VerifyFileContents(path, bytes, &error);
-        if (!ok)
-            reason = error;
-    }
-    if (!ok)
-        qWarning("Writing the settings text %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
-
-    if (variant == SettingsTextVariant::Upload)
-        return ok ? TResult::Success(QStringLiteral("Upload successed!"))
-                  : TResult::Failure(QStringLiteral("Upload failed!"), reason);
-    return ok ? TResult::Success() : TResult::Failure(QStringLiteral("Save failed!"), reason);
+    if (WriteFileAtomically(path, bytes, &error))
+        return TResult::Success();
+    qWarning("Writing the settings text %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
+    return TResult::Failure(QStringLiteral("Save failed!"), ExplainWriteFailure(path, bytes.size(), error));
 }

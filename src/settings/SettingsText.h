@@ -72,13 +72,10 @@ QString ExplainWriteFailure(const QString& path, qint64 bytes, const QString& sy
 // come from the device itself.
 bool VerifyFileContents(const QString& path, const QByteArray& expected, QString* error = nullptr);
 
-enum class SettingsTextVariant { Upload, Profile };
-
-// Writes the settings text for the current clock and returns what the
-// window tells of it (caption "Prompt", information icon; nothing is shown
-// here): Upload reads the file back and succeeds with "Upload successed!"
-// only when it holds what was written, otherwise fails with "Upload failed!";
-// Profile fails with "Save failed!" and succeeds without a message. A
-// failure's reason says why.
-TResult WriteSettingsText(const TIndicatorSettings& settings, const QString& path,
-                          SettingsTextVariant variant);
+// Writes the settings text for the current clock as a profile, atomically,
+// and returns what the window tells of it (caption "Prompt", information
+// icon; nothing is shown here): a failure is "Save failed!" with the reason,
+// success has no message. Onto a logger the text goes through
+// UploadSettingsText (upload/Upload.h), which checks the drive and reads it
+// back.
+TResult WriteSettingsText(const TIndicatorSettings& settings, const QString& path);

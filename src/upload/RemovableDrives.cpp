@@ -231,6 +231,18 @@ void DriveWatch::check()
     }
 }
 
+DriveInfo DriveAt(DriveSource& drives, const QString& directory)
+{
+    const QString wanted = QDir::cleanPath(directory);
+    for (const DriveInfo& drive : drives.removableDrives()) {
+        if (QDir::cleanPath(drive.mountPoint) == wanted)
+            return drive;
+    }
+    DriveInfo none;
+    none.mountPoint = directory;
+    return none;
+}
+
 LoggerTargetCheck CheckLoggerDirectory(const QString& directory, const QStringList& ownDisks)
 {
     const QString shown = QDir::toNativeSeparators(directory);

@@ -90,6 +90,10 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
+// The drive mounted at the directory; one that names only the directory
+// where no removable drive is mounted there.
+DriveInfo DriveAt(DriveSource& drives, const QString& directory);
+
 // Reports each removable drive that appears while it runs. Drives that were
 // already mounted when it started are known and not reported, so ticking
 // the box never writes to a drive the operator did not plug in.

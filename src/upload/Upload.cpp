@@ -37,26 +37,27 @@ void SetUploadAfterWriteHook(std::function<void(const QString& target)> hook)
     AfterWriteHook() = std::move(hook);
 }
 
-UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QString& directory,
-                                 UploadTarget target)
+namespace {
+
+// The SETTING.txt of the directory and, for a logger, why the directory is
+// none; an empty reason when it may be written.
+QString TargetProblem(const QString& directory, UploadTarget target)
+{
+    if (target != UploadTarget::LoggerDrive)
+        return {};
+    const LoggerTargetCheck check = CheckLoggerDirectory(directory, OwnDisks());
+    return check.ok ? QString() : check.reason;
+}
+
+QString TargetPath(const QString& directory)
 {
     // A drive root already ends in a separator; the doubled one still names
     // the file in that root.
-    const QString path = JoinNative(directory, QStringLiteral("SETTING.txt"));
-    if (target == UploadTarget::LoggerDrive) {
-        const LoggerTargetCheck check = CheckLoggerDirectory(directory, OwnDisks());
-        if (!check.ok)
-            return Failed(path, check.reason);
-    }
+    return JoinNative(directory, QStringLiteral("SETTING.txt"));
+}
 
-    // The windows check before they call; this keeps any other caller from
-    // putting an incomplete configuration, or one that records nothing, onto a logger.
-    const ValidationResult check = ValidateSettings(settings, false);
-    if (!check.ok)
-        return Failed(path, check.message.isEmpty() ? QStringLiteral("The configuration is incomplete.")
-                                                    : check.message);
-
-    const QByteArray bytes = BuildSettingsText(settings, NowUtc());
+UploadOutcome WriteAndReadBack(const QString& path, const QByteArray& bytes)
+{
     const QString sha256 =
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     QString error;
@@ -69,4 +70,30 @@ UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QStri
     if (!VerifyFileContents(path, bytes, &error))
         return Failed(path, error, sha256);
     return {true, path, QString(), sha256};
+}
+
+} // namespace
+
+UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QString& directory,
+                                 UploadTarget target)
+{
+    const QString path = TargetPath(directory);
+    if (const QString problem = TargetProblem(directory, target); !problem.isEmpty())
+        return Failed(path, problem);
+
+    // The windows check before they call; this keeps any other caller from
+    // putting an incomplete configuration, or one that records nothing, onto a logger.
+    const ValidationResult check = ValidateSettings(settings, false);
+    if (!check.ok)
+        return Failed(path, check.message.isEmpty() ? QStringLiteral("The configuration is incomplete.")
+                                                    : check.message);
+    return WriteAndReadBack(path, BuildSettingsText(settings, NowUtc()));
+}
+
+UploadOutcome UploadBytes(const QByteArray& bytes, const QString& directory, UploadTarget target)
+{
+    const QString path = TargetPath(directory);
+    if (const QString problem = TargetProblem(directory, target); !problem.isEmpty())
+        return Failed(path, problem);
+    return WriteAndReadBack(path, bytes);
 }

@@ -2,6 +2,7 @@
 
 #include "settings/IndicatorSettings.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,10 @@ QStringList OwnDisks();
 // does not read back what was written).
 UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QString& directory,
                                  UploadTarget target);
+// The same upload of a text built elsewhere (the older window's format):
+// checks the directory, writes the bytes as directory/SETTING.txt atomically
+// and reads them back. The caller has checked the configuration.
+UploadOutcome UploadBytes(const QByteArray& bytes, const QString& directory, UploadTarget target);
 
 // Test seam: runs once the new file is in place, before it is read back, as
 // a drive pulled out at that moment or one that keeps other bytes would.

@@ -1,5 +1,11 @@
 #include "UploadHistory.h"
 
+#include "accounts/Operator.h"
+#include "base/Clock.h"
+#include "settings/IndicatorSettings.h"
+#include "upload/RemovableDrives.h"
+#include "upload/Upload.h"
+
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,6 +49,30 @@ UploadRecord RecordFrom(const QSqlQuery& query)
 }
 
 } // namespace
+
+UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile)
+{
+    UploadRecord r;
+    r.time = NowLocal();
+    r.userId = CurrentOperator().UserId;
+    r.userName = CurrentOperator().UserName;
+    r.targetPath = outcome.target;
+    r.driveLabel = drive.label;
+    r.fsId = drive.fsId;
+    r.profilePath = profile;
+    r.ok = outcome.ok;
+    r.outcome = outcome.ok ? kUploadConfigured : outcome.reason;
+    r.sha256 = outcome.sha256;
+    return r;
+}
+
+QString UploadedProfile(const QString& loadedPath, const TIndicatorSettings& loaded,
+                        const TIndicatorSettings& uploaded)
+{
+    if (loadedPath.isEmpty() || uploaded == loaded)
+        return loadedPath;
+    return loadedPath + QStringLiteral(" (changed)");
+}
 
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
 {

@@ -5,6 +5,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct DriveInfo;
+struct TIndicatorSettings;
+struct UploadOutcome;
+
 // The record of every upload, manual or automatic: who wrote what to which
 // logger, and whether it held. Kept in ParamConfig.db in a table of its own,
 // UploadHistory (one of the database's tables, store/Schema.h).
@@ -23,6 +27,18 @@ struct UploadRecord
 
     bool operator==(const UploadRecord&) const = default;
 };
+
+// The outcome of an upload that worked.
+inline const QString kUploadConfigured = QStringLiteral("configured");
+
+// The row of an upload made now by the signed-in operator. `profile` is the
+// profile the configuration came from, as UploadedProfile gives it.
+UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile);
+// The profile for the history: the path of the profile the window loaded,
+// followed by "(changed)" when what was uploaded is no longer what it loaded;
+// empty when the configuration came from no profile.
+QString UploadedProfile(const QString& loadedPath, const TIndicatorSettings& loaded,
+                        const TIndicatorSettings& uploaded);
 
 // Appends one upload.
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& record, QString* error = nullptr);

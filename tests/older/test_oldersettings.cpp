@@ -276,12 +276,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("SETTING.txt"));
         QVERIFY(WriteBytes(path, "an older file"));
         QString why;
-        QVERIFY2(WriteOlderSettingsText(Example(), path, true, &why), qPrintable(why));
+        QVERIFY2(WriteOlderSettingsText(Example(), path, &why), qPrintable(why));
         QCOMPARE(ReadAll(path), kExampleBytes);
         QCOMPARE(DirEntries(dir.path()), QStringList{QStringLiteral("SETTING.txt")});
 
         const QString missing = dir.filePath(QStringLiteral("missing/SETTING.txt"));
-        QVERIFY(!WriteOlderSettingsText(Example(), missing, false, &why));
+        QVERIFY(!WriteOlderSettingsText(Example(), missing, &why));
         QVERIFY2(why.contains(QLatin1String("does not exist")), qPrintable(why));
         QVERIFY(!QFile::exists(missing));
     }

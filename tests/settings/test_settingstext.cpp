@@ -18,7 +18,6 @@
 
 using Edit = std::function<void(TIndicatorSettings&)>;
 Q_DECLARE_METATYPE(Edit)
-Q_DECLARE_METATYPE(SettingsTextVariant)
 
 namespace {
 
@@ -239,11 +238,10 @@ private slots:
         QCOMPARE(expected.size(), 635);
 
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("SETTING.txt"));
-        const TResult result = WriteSettingsText(WorkedExampleSettings(), path, SettingsTextVariant::Upload);
-        QVERIFY(result.ok);
-        QCOMPARE(result.message, QStringLiteral("Upload successed!"));
-        QFile file(path);
+        const UploadOutcome outcome =
+            UploadSettingsText(WorkedExampleSettings(), dir.path(), UploadTarget::AnyFolder);
+        QVERIFY2(outcome.ok, qPrintable(outcome.reason));
+        QFile file(dir.filePath(QStringLiteral("SETTING.txt")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), expected);
         QVERIFY(m_prompts->messages().isEmpty());
@@ -454,11 +452,7 @@ private slots:
     void writeFailures_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::addColumn<SettingsTextVariant>("variant");
-        QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("why"); // the reason, %1 the temporary directory
-        const QString upload = QStringLiteral("Upload failed!");
-        const QString save = QStringLiteral("Save failed!");
         const QString missing = QStringLiteral("missing/SETTING.txt");
         const QString underFile = QStringLiteral("plain.txt/SETTING.txt");
         const QString isDir = QStringLiteral("folder");
@@ -466,23 +460,14 @@ private slots:
             QStringLiteral("The folder \"%1/missing\" does not exist or cannot be reached. If "
                            "it is on a removable drive, check that the drive is still connected.");
         const QString aFile = QStringLiteral("\"%1/plain.txt\" is a file, not a folder.");
-        QTest::newRow("missing directory, upload")
-            << missing << SettingsTextVariant::Upload << upload << noFolder;
-        QTest::newRow("missing directory, profile")
-            << missing << SettingsTextVariant::Profile << save << noFolder;
-        QTest::newRow("parent is a file, upload")
-            << underFile << SettingsTextVariant::Upload << upload << aFile;
-        QTest::newRow("parent is a file, profile")
-            << underFile << SettingsTextVariant::Profile << save << aFile;
-        QTest::newRow("target is a directory, upload")
-            << isDir << SettingsTextVariant::Upload << upload
-            << QStringLiteral("\"%1/folder\" is a folder; a file cannot be written in its place.");
+        QTest::newRow("missing directory") << missing << noFolder;
+        QTest::newRow("parent is a file") << underFile << aFile;
+        QTest::newRow("target is a directory")
+            << isDir << QStringLiteral("\"%1/folder\" is a folder; a file cannot be written in its place.");
     }
     void writeFailures()
     {
         QFETCH(QString, target);
-        QFETCH(SettingsTextVariant, variant);
-        QFETCH(QString, message);
         QFETCH(QString, why);
 
         QTemporaryDir dir;
@@ -492,10 +477,10 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
         const QStringList before = DirEntries(dir.path());
 
-        const TResult result = WriteSettingsText(TIndicatorSettings(), dir.filePath(target), variant);
+        const TResult result = WriteSettingsText(TIndicatorSettings(), dir.filePath(target));
         QVERIFY(!result.ok);
         // The program's own message, and why.
-        QCOMPARE(result.message, message);
+        QCOMPARE(result.message, QStringLiteral("Save failed!"));
         QCOMPARE(result.reason, why.arg(dir.path()));
         QVERIFY(m_prompts->messages().isEmpty());
         QCOMPARE(DirEntries(dir.path()), before);
@@ -553,9 +538,10 @@ private slots:
         QCOMPARE(QFileInfo(target).isSymLink(), kind != QLatin1String("fifo"));
 
         // The older settings text written onto a device refuses it alike.
-        QString why;
-        QVERIFY(!WriteOlderSettingsText(WorkedExampleSettings(), target, true, &why));
-        QVERIFY2(why.contains(reason), qPrintable(why));
+        const UploadOutcome older = UploadBytes(BuildOlderSettingsText(WorkedExampleSettings()), drive.path(),
+                                                UploadTarget::AnyFolder);
+        QVERIFY(!older.ok);
+        QVERIFY2(older.reason.contains(reason), qPrintable(older.reason));
         QCOMPARE(DirEntries(elsewhere.path()), elsewhereBefore);
     }
 
@@ -570,10 +556,10 @@ private slots:
         old.close();
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
 
-        const TResult written = WriteSettingsText(TIndicatorSettings(), path, SettingsTextVariant::Upload);
+        const TResult written = WriteSettingsText(TIndicatorSettings(), path);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!written.ok);
-        QCOMPARE(written.message, QStringLiteral("Upload failed!"));
+        QCOMPARE(written.message, QStringLiteral("Save failed!"));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old settings"));
         QCOMPARE(DirEntries(dir.path()), QStringList{QStringLiteral("SETTING.txt")});
@@ -594,7 +580,7 @@ private slots:
         {
             FileSizeLimit limit(300);
             QVERIFY(limit.ok());
-            written = WriteSettingsText(WorkedExampleSettings(), path, SettingsTextVariant::Profile);
+            written = WriteSettingsText(WorkedExampleSettings(), path);
         }
         QVERIFY(!written.ok);
         QCOMPARE(written.message, QStringLiteral("Save failed!"));
@@ -611,7 +597,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write(QByteArray(5000, 'x')) == 5000);
         old.close();
 
-        const TResult written = WriteSettingsText(TIndicatorSettings(), path, SettingsTextVariant::Profile);
+        const TResult written = WriteSettingsText(TIndicatorSettings(), path);
         QVERIFY(written.ok);
         QVERIFY(written.message.isEmpty()); // the profile flow reports success itself
         QVERIFY(old.open(QIODevice::ReadOnly));

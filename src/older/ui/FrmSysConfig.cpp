@@ -10,6 +10,10 @@
 #include "settings/ui/AlarmRows.h"
 #include "settings/ui/EditorControls.h"
 #include "settings/ui/ProfileSaving.h"
+#include "store/DataModule.h"
+#include "upload/RemovableDrives.h"
+#include "upload/Upload.h"
+#include "upload/UploadHistory.h"
 #include "widgets/ui/KeyFilters.h"
 #include "widgets/ui/ScreenFit.h"
 
@@ -94,7 +98,8 @@ private:
     TFrmSysConfig& m_window;
 };
 
-TFrmSysConfig::TFrmSysConfig(QWidget* parent) : TEditorWindow(parent)
+TFrmSysConfig::TFrmSysConfig(QWidget* parent, std::unique_ptr<DriveSource> drives)
+    : TEditorWindow(parent), m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
 {
     setObjectName(QStringLiteral("FrmSysConfig"));
     setWindowTitle(QStringLiteral("Parameter configuration"));
@@ -198,6 +203,12 @@ QWidget* TFrmSysConfig::buildBottomBar()
     // Carried but never shown: the workbook comes with the profile.
     auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), kButtonWidth);
     btnSaveExcel->hide();
+    chkAnyFolder = new QCheckBox(QStringLiteral("Allow a folder that is not a logger"), pnl2);
+    chkAnyFolder->setObjectName(QStringLiteral("chkAnyFolder"));
+    chkAnyFolder->setToolTip(
+        QStringLiteral("Off: the device path must be the root of a plugged-in drive, so that "
+                       "a missing logger is never mistaken for one."));
+    buttons->addWidget(chkAnyFolder);
     buttons->addStretch();
     buttons->addWidget(btnUpload);
     buttons->addWidget(btnSave);
@@ -300,6 +311,10 @@ void TFrmSysConfig::btnSelectClick()
     RememberPath(ConfigKeys::LastProfilePath, edtLoadPath->text());
     SysConfigProfileTarget target(*this);
     const ProfileReadResult result = ReadOlderProfile(edtLoadPath->text(), target);
+    // A profile that fails half-way leaves some controls changed: the
+    // history names no profile for what they hold then.
+    m_loadedProfile = result.ok ? edtLoadPath->text() : QString();
+    m_loadedSettings = settings();
     ShowPrompt(result.ok ? QStringLiteral("Profile load successed!") : QStringLiteral("Profile load failed!"),
                kPrompt, MsgInformation, DescribeProfileFailure(result));
 }
@@ -323,12 +338,26 @@ void TFrmSysConfig::btnUploadClick()
         return;
     RememberPath(ConfigKeys::DevicePath, edtDevicePath->text());
 
-    const QString target = JoinNative(edtDevicePath->text(), QStringLiteral("SETTING.txt"));
-    QString why;
-    if (!WriteOlderSettingsText(*settings, target, true, &why)) {
-        qWarning("Writing the settings text %s failed: %s", qUtf8Printable(target), qUtf8Printable(why));
-        ShowPrompt(kSaveFailed, kPrompt, MsgInformation, why);
+    const QString directory = edtDevicePath->text();
+    const UploadOutcome outcome =
+        UploadBytes(BuildOlderSettingsText(*settings), directory,
+                    chkAnyFolder->isChecked() ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive);
+    QString error;
+    const bool recorded =
+        RecordUpload(ZConnection(),
+                     UploadRecordOf(outcome, DriveAt(*m_drives, directory),
+                                    UploadedProfile(m_loadedProfile, m_loadedSettings, *settings)),
+                     &error);
+    if (!outcome.ok) {
+        qWarning("Writing the settings text %s failed: %s", qUtf8Printable(outcome.target),
+                 qUtf8Printable(outcome.reason));
+        ShowPrompt(kSaveFailed, kPrompt, MsgInformation, outcome.reason);
     }
+    // This window has no history of its own to show it in; an upload that
+    // is not kept must not pass unnoticed.
+    if (!recorded)
+        ShowPrompt(QStringLiteral("The upload history cannot be written: %1").arg(error), kPrompt,
+                   MsgWarning);
 }
 
 QString TFrmSysConfig::profileFolder()
@@ -366,7 +395,7 @@ void TFrmSysConfig::btnSaveClick()
     const QString date = FileDateStamp();
     const QString textPath = folder + QStringLiteral("setting") + date + QStringLiteral(".txt");
     QString why;
-    if (!WriteOlderSettingsText(*settings, textPath, false, &why)) {
+    if (!WriteOlderSettingsText(*settings, textPath, &why)) {
         qWarning("Writing the profile %s failed: %s", qUtf8Printable(textPath), qUtf8Printable(why));
         ShowPrompt(kSaveFailed, kPrompt, MsgInformation, why);
         return;

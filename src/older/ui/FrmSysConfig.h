@@ -4,8 +4,11 @@
 
 #include "settings/ui/EditorWindow.h"
 
+#include <memory>
 #include <optional>
 
+class DriveSource;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class TAlarmRowSet;
@@ -29,7 +32,9 @@ public:
     static constexpr int kClientWidth = 869;
     static constexpr int kClientHeight = 654;
 
-    explicit TFrmSysConfig(QWidget* parent = nullptr);
+    // drives: where the plugged-in drives come from; the system's own when
+    // none is given.
+    explicit TFrmSysConfig(QWidget* parent = nullptr, std::unique_ptr<DriveSource> drives = {});
     ~TFrmSysConfig() override;
 
     TAlarmRowSet& alarms() const { return *m_alarms; }
@@ -73,4 +78,9 @@ private:
     TAlarmRowSet* m_alarms = nullptr;
     QLineEdit* edtLoadPath = nullptr;
     QLineEdit* edtDevicePath = nullptr;
+    QCheckBox* chkAnyFolder = nullptr;
+
+    std::unique_ptr<DriveSource> m_drives;
+    QString m_loadedProfile;             // the profile the controls came from, if any
+    TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
 };

@@ -79,7 +79,7 @@ void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& 
         return;
 
     // A failure is told and ends the flow.
-    if (const TResult text = WriteSettingsText(settings, textPath, SettingsTextVariant::Profile); !text.ok) {
+    if (const TResult text = WriteSettingsText(settings, textPath); !text.ok) {
         ShowResult(text, kPrompt, MsgInformation);
         return;
     }

@@ -41,7 +41,6 @@ const QString kPrompt = QStringLiteral("Prompt");
 const QString kDeviceBrowserTitle = QStringLiteral("Please select the Device Directory");
 const QString kIncomplete =
     QStringLiteral("The parameter is incomplete. Please fill it out and upload again.");
-const QString kConfigured = QStringLiteral("configured");
 
 constexpr int kLabelWidth = 130;
 constexpr int kButtonWidth = 100;
@@ -287,13 +286,6 @@ void TUploadToDeviceFrm::markLoaded(const QString& path)
     m_loadedSettings = m_editor->settings();
 }
 
-QString TUploadToDeviceFrm::profileOf(const TIndicatorSettings& uploaded) const
-{
-    if (m_loadedProfile.isEmpty() || uploaded == m_loadedSettings)
-        return m_loadedProfile;
-    return m_loadedProfile + QStringLiteral(" (changed)");
-}
-
 void TUploadToDeviceFrm::chooseDeviceDirectory()
 {
     const QString folder = Dialogs().chooseFolder(this, kDeviceBrowserTitle);
@@ -335,18 +327,6 @@ UploadTarget TUploadToDeviceFrm::uploadTarget() const
     return chkAnyFolder->isChecked() ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive;
 }
 
-DriveInfo TUploadToDeviceFrm::driveAt(const QString& directory)
-{
-    const QString wanted = QDir::cleanPath(directory);
-    for (const DriveInfo& drive : m_drives->removableDrives()) {
-        if (QDir::cleanPath(drive.mountPoint) == wanted)
-            return drive;
-    }
-    DriveInfo none;
-    none.mountPoint = directory;
-    return none;
-}
-
 void TUploadToDeviceFrm::btnUploadClick()
 {
     const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(kIncomplete);
@@ -361,7 +341,7 @@ void TUploadToDeviceFrm::btnUploadClick()
 
     const QString directory = edtDevicePath->text();
     const UploadOutcome outcome = UploadSettingsText(*settings, directory, uploadTarget());
-    record(outcome, driveAt(directory), *settings);
+    record(outcome, DriveAt(*m_drives, directory), *settings);
     // "Upload successed!" only once the file reads back as written.
     ShowPrompt(outcome.ok ? QStringLiteral("Upload successed!") : QStringLiteral("Upload failed!"), kPrompt,
                MsgInformation, outcome.reason);
@@ -408,7 +388,7 @@ void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
     (outcome.ok ? m_configured : m_failed) += 1;
     AppendRow(tblAutoLog,
               {TimeText(NowLocal()), drive.displayName(), drive.mountPoint,
-               outcome.ok ? kConfigured : outcome.reason},
+               outcome.ok ? kUploadConfigured : outcome.reason},
               outcome.ok);
     tblAutoLog->scrollToBottom();
     lblAutoCount->setText(
@@ -418,17 +398,8 @@ void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
 void TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& drive,
                                 const TIndicatorSettings& uploaded)
 {
-    UploadRecord r;
-    r.time = NowLocal();
-    r.userId = CurrentOperator().UserId;
-    r.userName = CurrentOperator().UserName;
-    r.targetPath = outcome.target;
-    r.driveLabel = drive.label;
-    r.fsId = drive.fsId;
-    r.profilePath = profileOf(uploaded);
-    r.ok = outcome.ok;
-    r.outcome = outcome.ok ? kConfigured : outcome.reason;
-    r.sha256 = outcome.sha256;
+    const UploadRecord r =
+        UploadRecordOf(outcome, drive, UploadedProfile(m_loadedProfile, m_loadedSettings, uploaded));
     QString error;
     if (!RecordUpload(ZConnection(), r, &error)) {
         lblHistoryStatus->setText(QStringLiteral("The upload history cannot be written: %1").arg(error));

@@ -86,11 +86,6 @@ private:
     void record(const UploadOutcome& outcome, const DriveInfo& drive, const TIndicatorSettings& uploaded);
     // The controls now hold the profile at path, as loaded.
     void markLoaded(const QString& path);
-    // The profile for the history: its path, followed by "(changed)" when
-    // what was uploaded is no longer what the profile loaded; empty when the
-    // controls came from no profile.
-    QString profileOf(const TIndicatorSettings& uploaded) const;
-    DriveInfo driveAt(const QString& directory);
     UploadTarget uploadTarget() const;
     void lockForAutoUpload(bool locked);
 

@@ -1,9 +1,12 @@
+#include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
 #include "ScriptedDialogs.h"
+#include "ScriptedDrives.h"
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "TestFiles.h"
 #include "WorkedExample.h"
+#include "accounts/Operator.h"
 #include "base/AppDir.h"
 #include "base/Clock.h"
 #include "base/IniFile.h"
@@ -13,9 +16,13 @@
 #include "settings/Workbook.h"
 #include "settings/ui/AlarmRows.h"
 #include "settings/ui/EditorControls.h"
+#include "store/AppConfig.h"
+#include "store/DataModule.h"
+#include "upload/UploadHistory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,6 +30,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -66,7 +74,15 @@ class TestFrmSysConfig : public QObject
     Q_OBJECT
 
 public:
-    enum UploadCase { FirstUse, RememberedDevice, ChooserCancelled, Unwritable, TooWide };
+    enum UploadCase {
+        FirstUse,
+        RememberedDevice,
+        ChooserCancelled,
+        Unwritable,
+        TooWide,
+        NotALogger,
+        HistoryUnwritable
+    };
     Q_ENUM(UploadCase)
     enum SaveCase { Saved, Cancelled, FolderCreated, FolderDeclined, TextFails, NoTemplate };
     Q_ENUM(SaveCase)
@@ -79,14 +95,29 @@ private:
     QLineEdit* edit(const QByteArray& name) { return control<QLineEdit>(name); }
     void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
 
+    // A fresh window, finding m_pluggedIn plugged in.
     void open()
     {
         delete m_window;
-        m_window = new TFrmSysConfig;
+        auto drives = std::make_unique<ScriptedDrives>();
+        drives->drives = m_pluggedIn;
+        m_window = new TFrmSysConfig(nullptr, std::move(drives));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
+    // Rows of the upload history, oldest first, each
+    // "user|target|drive|ok|outcome|sha256|profile".
+    static QStringList History()
+    {
+        QStringList rows;
+        for (const UploadRecord& r : RecentUploads(ZConnection(), 0))
+            rows.prepend(QStringList{r.userId + QLatin1Char(' ') + r.userName, r.targetPath, r.driveLabel,
+                                     r.ok ? QStringLiteral("ok") : QStringLiteral("failed"), r.outcome,
+                                     r.sha256, r.profilePath}
+                             .join(QLatin1Char('|')));
+        return rows;
     }
     // The operator clicks into the field, selects what is there and types.
     void type(const QByteArray& field, const QString& keys)
@@ -124,7 +155,9 @@ private:
     ScriptedPrompts* m_prompts = nullptr;
     ScriptedDialogs* m_dialogs = nullptr;
     TestAppDir* m_appDir = nullptr;
+    FixtureDatabase* m_database = nullptr;
     QTemporaryDir* m_files = nullptr;
+    QList<DriveInfo> m_pluggedIn; // what the next window finds plugged in
     TFrmSysConfig* m_window = nullptr;
 
 private slots:
@@ -135,6 +168,15 @@ private slots:
         m_appDir = new TestAppDir;
         m_files = new QTemporaryDir;
         QVERIFY(m_files->isValid());
+        // The program's database, where the uploads are kept.
+        m_database = new FixtureDatabase(AppFilePath(QStringLiteral("ParamConfig.db")));
+        QVERIFY2(m_database->ok(), qPrintable(m_database->error()));
+        AppConfig().DBMod = QStringLiteral("2");
+        QString error;
+        QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
+        CurrentOperator().UserId = QStringLiteral("002");
+        CurrentOperator().UserName = QStringLiteral("Jane");
+        m_pluggedIn.clear();
         SetFixedClock(QDateTime(QDate(2025, 12, 9), QTime(10, 30), Qt::LocalTime));
         open();
     }
@@ -142,6 +184,9 @@ private slots:
     {
         delete m_window;
         m_window = nullptr;
+        CloseDatabase();
+        delete m_database;
+        CurrentOperator() = TCurrentOperator{};
         SetFixedClock(QDateTime());
         delete m_files;
         delete m_appDir;
@@ -354,6 +399,9 @@ private slots:
         QCOMPARE(edit("edtAlarmTime1")->text(), QStringLiteral("0"));
     }
 
+    // The upload goes the upload window's way: a folder that is no logger's
+    // drive only when allowed, and every upload kept in the history under the
+    // signed-in operator.
     void upload_data()
     {
         QTest::addColumn<UploadCase>("uploadCase");
@@ -362,15 +410,20 @@ private slots:
         QTest::newRow("chooser cancelled") << ChooserCancelled;
         QTest::newRow("device folder gone") << Unwritable;
         QTest::newRow("a time the format cannot hold") << TooWide;
+        QTest::newRow("a folder that is no logger") << NotALogger;
+        QTest::newRow("history cannot be written") << HistoryUnwritable;
     }
     void upload()
     {
         QFETCH(UploadCase, uploadCase);
         const QString device = m_files->path();
         const QString gone = m_files->filePath(QStringLiteral("gone"));
-        if (uploadCase == RememberedDevice || uploadCase == Unwritable || uploadCase == TooWide) {
+        if (uploadCase != FirstUse && uploadCase != ChooserCancelled) {
             QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath,
                                       uploadCase == Unwritable ? gone : device));
+            if (uploadCase == RememberedDevice)
+                m_pluggedIn = {
+                    ScriptedDrives::Drive(device, QStringLiteral("/dev/sdb1"), QStringLiteral("TRIP1"))};
             open();
         }
         if (uploadCase == FirstUse)
@@ -380,35 +433,63 @@ private slots:
         enterExample();
         if (uploadCase == TooWide)
             type("edtAlarmTime2", QStringLiteral("1000"));
+        // The test's folders are no logger's drive: allowed on purpose.
+        auto* anyFolder = control<QCheckBox>("chkAnyFolder");
+        QCOMPARE(anyFolder->text(), QStringLiteral("Allow a folder that is not a logger"));
+        QVERIFY(!anyFolder->isChecked());
+        if (uploadCase != NotALogger)
+            QTest::mouseClick(anyFolder, Qt::LeftButton);
+        QCOMPARE(anyFolder->isChecked(), uploadCase != NotALogger);
+        if (uploadCase == HistoryUnwritable)
+            QSqlQuery(ZConnection()).exec(QStringLiteral("drop table UploadHistory"));
 
         click("btnUpload");
 
         const QString target = m_files->filePath(QStringLiteral("SETTING.txt"));
+        const QString sha256 =
+            QString::fromLatin1(QCryptographicHash::hash(kExampleBytes, QCryptographicHash::Sha256).toHex());
+        const QString jane = QStringLiteral("002 Jane");
         switch (uploadCase) {
         case FirstUse:
-        case RememberedDevice:
+        case RememberedDevice: {
             QCOMPARE(m_dialogs->requests().size(), uploadCase == FirstUse ? 1 : 0);
             QVERIFY(m_prompts->messages().isEmpty()); // no message after success
             QCOMPARE(ReadAll(target), kExampleBytes);
             QCOMPARE(Entries(device), QStringList{QStringLiteral("SETTING.txt")});
             QCOMPARE(edit("edtDevicePath")->text(), device);
             QCOMPARE(Remembered(ConfigKeys::DevicePath), device);
+            const QString drive = uploadCase == RememberedDevice ? QStringLiteral("TRIP1") : QString();
+            const QStringList row = {
+                jane, target, drive, QStringLiteral("ok"), QStringLiteral("configured"), sha256, QString()};
+            QCOMPARE(History(), QStringList(row.join(QLatin1Char('|'))));
             break;
+        }
         case ChooserCancelled:
             QCOMPARE(m_dialogs->requests().size(), 1);
             QVERIFY(m_prompts->messages().isEmpty());
             QVERIFY(Entries(device).isEmpty());
             QCOMPARE(Remembered(ConfigKeys::DevicePath), kMissing);
+            QVERIFY(History().isEmpty());
             break;
-        case Unwritable: {
+        case Unwritable:
+        case NotALogger: {
             const QList<ScriptedPrompts::Message> shown = m_prompts->take();
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown[0].text, QStringLiteral("Save failed!"));
             QCOMPARE(shown[0].caption, kPrompt);
             QCOMPARE(shown[0].flags, 64);
-            QVERIFY2(shown[0].detail.contains(QLatin1String("does not exist")), qPrintable(shown[0].detail));
-            QCOMPARE(Remembered(ConfigKeys::DevicePath), gone);
+            const QString why = uploadCase == Unwritable ? QStringLiteral("does not exist")
+                                                         : QStringLiteral("not the root of a drive");
+            QVERIFY2(shown[0].detail.contains(why), qPrintable(shown[0].detail));
+            QCOMPARE(Remembered(ConfigKeys::DevicePath), uploadCase == Unwritable ? gone : device);
             QVERIFY(Entries(device).isEmpty());
+            // Nothing was built for a folder refused before the write.
+            const QString failedTarget =
+                uploadCase == Unwritable ? gone + QStringLiteral("/SETTING.txt") : target;
+            const QString hash = uploadCase == Unwritable ? sha256 : QString();
+            const QStringList row = {jane, failedTarget, QString(), QStringLiteral("failed"), shown[0].detail,
+                                     hash, QString()};
+            QCOMPARE(History(), QStringList(row.join(QLatin1Char('|'))));
             break;
         }
         case TooWide:
@@ -418,7 +499,18 @@ private slots:
                                              "correct it.")});
             QCOMPARE(m_window->focusWidget(), edit("edtAlarmTime2"));
             QVERIFY(Entries(device).isEmpty());
+            QVERIFY(History().isEmpty());
             break;
+        case HistoryUnwritable: {
+            // Written, but the operator learns that it was not kept.
+            QCOMPARE(ReadAll(target), kExampleBytes);
+            const QList<ScriptedPrompts::Message> shown = m_prompts->take();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].text.startsWith(QLatin1String("The upload history cannot be written: ")),
+                     qPrintable(shown[0].text));
+            QCOMPARE(shown[0].flags, 48);
+            break;
+        }
         }
         QVERIFY(m_window->isVisible());
     }
