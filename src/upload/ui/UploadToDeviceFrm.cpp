@@ -236,13 +236,10 @@ void TUploadToDeviceFrm::FormShow()
 
 void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
 {
-    // Read into a copy of what the controls hold, so that a profile that
-    // fails half-way leaves the controls as they were.
-    TIndicatorSettings loaded = m_editor->settings();
-    SettingsProfileTarget target(loaded);
-    const ProfileReadResult result = ::ReadProfile(path, target);
+    // The same whole-or-nothing load as "Select", without its message on success.
+    EditorProfileTarget target(*m_editor);
+    const TResult result = ReadProfileWhole(path, target, m_editor->settings());
     if (result.ok) {
-        m_editor->load(loaded);
         edtLoadPath->setText(path);
         markLoaded(path);
         return;
@@ -250,8 +247,7 @@ void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
     // Not shown as loaded, and not offered again at the next opening.
     edtLoadPath->clear();
     RememberPath(ConfigKeys::LastProfilePath, QString());
-    ShowPrompt(QStringLiteral("Profile load failed!"), kPrompt, MsgInformation,
-               DescribeProfileFailure(result));
+    ShowResult(result, kPrompt, MsgInformation);
 }
 
 void TUploadToDeviceFrm::btnSelectClick()
