@@ -606,6 +606,11 @@ TResult ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndi
         if (!result.ok)
             LoadSettings(current, target);
     }
+    return ProfileLoadResult(result);
+}
+
+TResult ProfileLoadResult(const ProfileReadResult& result)
+{
     if (result.ok)
         return TResult::Success(QStringLiteral("Profile load successed!"));
     return TResult::Failure(QStringLiteral("Profile load failed!"), DescribeProfileFailure(result));

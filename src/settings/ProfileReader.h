@@ -168,10 +168,13 @@ ProfileReadResult ReadProfile(QIODevice& device, ProfileTarget& target);
 // which line could not be read and why, or why the file could not be opened.
 QString DescribeProfileFailure(const ProfileReadResult& result);
 
-// ReadProfile, whole or not at all, and what the window tells of it (caption
-// "Prompt", information icon; nothing is shown here): "Profile load
-// successed!", or "Profile load failed!" with DescribeProfileFailure as its
-// reason. current is what the target holds now: the profile is read into a
-// copy of it first, and only a profile that reads to its end reaches the
-// target, so a failed load leaves the target as it was.
+// What the window tells of a load (caption "Prompt", information icon):
+// "Profile load successed!", or "Profile load failed!" with
+// DescribeProfileFailure as its reason. Both formats' loads report this way.
+TResult ProfileLoadResult(const ProfileReadResult& result);
+
+// ReadProfile, whole or not at all, and what the window tells of it
+// (ProfileLoadResult; nothing is shown here). current is what the target holds now: the profile is read into
+// a copy of it first, and only a profile that reads to its end reaches the target, so a failed load leaves
+// the target as it was.
 TResult ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndicatorSettings& current);

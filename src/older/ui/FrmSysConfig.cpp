@@ -4,6 +4,7 @@
 #include "base/FileDialogs.h"
 #include "base/IniFile.h"
 #include "base/Prompt.h"
+#include "base/ui/ResultPrompt.h"
 #include "older/OlderProfileReader.h"
 #include "older/OlderSettingsText.h"
 #include "settings/Workbook.h"
@@ -315,8 +316,7 @@ void TFrmSysConfig::btnSelectClick()
     // history names no profile for what they hold then.
     m_loadedProfile = result.ok ? edtLoadPath->text() : QString();
     m_loadedSettings = settings();
-    ShowPrompt(result.ok ? QStringLiteral("Profile load successed!") : QStringLiteral("Profile load failed!"),
-               kPrompt, MsgInformation, DescribeProfileFailure(result));
+    ShowResult(ProfileLoadResult(result), kPrompt, MsgInformation);
 }
 
 void TFrmSysConfig::btnSelectDeviceClick()
