@@ -1,5 +1,7 @@
 #pragma once
 
+// The signed-in operator of this run and the operation log rows written in their name.
+
 #include "base/Result.h"
 
 #include <QString>

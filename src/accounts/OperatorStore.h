@@ -1,5 +1,8 @@
 #pragma once
 
+// The operator accounts in the database: every statement on Operators, the sign-in guard (wrong passwords,
+// locks, lock-out limits) and the operator IDs given.
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>

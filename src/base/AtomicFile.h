@@ -1,5 +1,8 @@
 #pragma once
 
+// Whole-file writes that never leave half a file: a temporary file in the same folder, flushed, synced and
+// renamed, never through a link.
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The file and folder dialog interface every window asks through, so tests can answer in their place.
+
 #include <QString>
 
 class QWidget;

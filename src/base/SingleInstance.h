@@ -1,5 +1,7 @@
 #pragma once
 
+// One running copy of the program per application folder.
+
 #include <QObject>
 #include <QString>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading an older, temperature-only profile back into the older editor.
+
 #include "settings/ProfileReader.h"
 
 #include <QString>

@@ -24,7 +24,7 @@ QString FormatGroupedWhole(int value)
 std::optional<double> ReadFixedNumber(const QString& text)
 {
     bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double value = QLocale::c().toDouble(TrimBlanks(text), &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -43,7 +43,7 @@ QString FormatAlarmThreshold(double value)
 
 std::optional<QString> AlarmTimeCaption(const QString& timeText, int condition, NumberForm form)
 {
-    if (timeText.trimmed().isEmpty())
+    if (IsBlank(timeText))
         return QString();
     bool ok = false;
     const int minutes = (form == NumberForm::Filtered ? FilterNumberChars(timeText) : timeText).toInt(&ok);

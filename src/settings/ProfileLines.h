@@ -1,5 +1,7 @@
 #pragma once
 
+// The lines, fixed character positions and numbers every profile reader reads from a settings text.
+
 #include <QString>
 #include <QStringView>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading a profile (a settings text) back into an editor, line by line, whole or not at all.
+
 #include "base/Result.h"
 #include "base/Windows1252.h"
 #include "settings/IndicatorSettings.h"

@@ -243,7 +243,7 @@ void AddOutputFormat(QList<SettingsLine>& lines, const TIndicatorSettings& s)
 void AddRecording(QList<SettingsLine>& lines, const TIndicatorSettings& s, const QDateTime& utcNow)
 {
     AddLine(lines, SettingsLine::TimeZone,
-            QStringLiteral("time zone:") + TimeZoneText(s.TimeZoneIndex).trimmed());
+            QStringLiteral("time zone:") + TrimBlanks(TimeZoneText(s.TimeZoneIndex)));
     AddLine(lines, SettingsLine::Time, QStringLiteral("time:") + LoggerTimeText(utcNow, s.TimeZoneIndex));
     AddLine(lines, SettingsLine::RecordingDays,
             QStringLiteral("Recording days:") + FormatWholeField(s.RecordingDays, 3) +

@@ -1,5 +1,8 @@
 #pragma once
 
+// The settings text a logger reads (SETTING.txt, and the profiles saved beside their workbooks): its writer
+// and the number forms it uses.
+
 #include "base/AtomicFile.h"
 #include "base/Result.h"
 #include "base/Windows1252.h"

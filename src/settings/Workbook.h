@@ -1,5 +1,7 @@
 #pragma once
 
+// The workbook saved with a profile: the template filled with the configuration's values.
+
 #include "base/Result.h"
 #include "settings/IndicatorSettings.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Removable drives: which are plugged in, a watch for new ones, and whether a folder is a logger's drive.
+
 #include <QList>
 #include <QObject>
 #include <QSet>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The administrator check: the password asked before a maintenance action, and what it accepted.
+
 #include <QDialog>
 
 class QLineEdit;

@@ -1,5 +1,8 @@
 #pragma once
 
+// The operators management window, where administrators add, modify and delete accounts and set the sign-in
+// lock-out.
+
 #include <QDialog>
 
 class QAbstractButton;

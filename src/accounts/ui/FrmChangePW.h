@@ -1,5 +1,7 @@
 #pragma once
 
+// The password change window of the signed-in operator.
+
 #include <QDialog>
 
 class QLineEdit;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The login window of the start-up sequence.
+
 #include <QDialog>
 
 class QComboBox;

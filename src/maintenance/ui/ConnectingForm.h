@@ -1,5 +1,7 @@
 #pragma once
 
+// The splash that opens the database connection at start-up.
+
 #include <QDialog>
 
 class QLabel;

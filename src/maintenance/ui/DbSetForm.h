@@ -1,5 +1,7 @@
 #pragma once
 
+// The connection settings dialog.
+
 #include <QDialog>
 
 class QCheckBox;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The data initialisation window.
+
 #include <QDialog>
 
 class QLabel;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The label print settings window.
+
 #include <QDialog>
 
 class QLabel;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The older, temperature-only configuration window.
+
 #include "settings/IndicatorSettings.h"
 
 #include "settings/ui/EditorWindow.h"

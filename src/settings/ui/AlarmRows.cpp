@@ -244,7 +244,7 @@ void TAlarmRowSet::RefreshAlarmTimeCaption(int n)
 {
     const TAlarmRow& r = row(n);
     const QString time = r.edtAlarmTime->text();
-    if (time.trimmed().isEmpty()) {
+    if (IsBlank(time)) {
         r.lblAlarmTime->clear();
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+// The eight alarm rows of a temperature or humidity set, as the editors show them.
+
 #include "settings/FieldFormats.h"
 #include "settings/IndicatorSettings.h"
 #include "widgets/KeyRules.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The configuration editor shared by the parameter configuration and upload windows.
+
 #include "settings/IndicatorSettings.h"
 #include "settings/ProfileReader.h"
 

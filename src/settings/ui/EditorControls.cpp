@@ -2,6 +2,7 @@
 
 #include "base/IniFile.h"
 #include "settings/FieldFormats.h"
+#include "settings/IndicatorSettings.h"
 #include "widgets/ui/KeyFilters.h"
 
 #include <QButtonGroup>
@@ -111,7 +112,7 @@ void TUpDown::step(bool up)
     QString digits = m_associate->text();
     digits.remove(QLatin1Char(','));
     bool ok = false;
-    const int typed = digits.trimmed().toInt(&ok);
+    const int typed = TrimBlanks(digits).toInt(&ok);
     const qint64 base = ok ? typed : m_position;
     const qint64 next = base + (up ? m_increment : -m_increment);
     m_position = int(qBound(qint64(m_minimum), next, qint64(m_maximum)));

@@ -1,5 +1,7 @@
 #pragma once
 
+// The small controls the editors are built from: up-down arrows bound to an edit box and their builders.
+
 #include "widgets/KeyRules.h"
 
 #include <QGroupBox>

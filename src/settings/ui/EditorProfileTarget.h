@@ -1,5 +1,7 @@
 #pragma once
 
+// Loading a configuration into an editor's controls, through the controls an operator would use.
+
 #include "settings/ProfileReader.h"
 
 class QWidget;

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the editor windows share as windows.
+
 #include <QDialog>
 
 class QGroupBox;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The parameter configuration window.
+
 #include "settings/ui/EditorWindow.h"
 
 class QPushButton;

@@ -1,5 +1,7 @@
 #pragma once
 
+// Saving a profile from an editor: the settings text and its workbook, with the questions asked first.
+
 #include "settings/IndicatorSettings.h"
 #include "settings/Workbook.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The main window and the start-up sequence it runs.
+
 #include <QMainWindow>
 
 #include <functional>

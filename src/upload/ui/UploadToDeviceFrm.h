@@ -1,5 +1,8 @@
 #pragma once
 
+// The upload to device window: loading a profile, choosing a logger and writing SETTING.txt, by hand or as
+// each logger is plugged in.
+
 #include "settings/IndicatorSettings.h"
 #include "upload/RemovableDrives.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Columns of the grids that show database rows.
+
 #include <QList>
 #include <QStringList>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The key filter of the edit boxes that feed the operator tables.
+
 class QWidget;
 
 // Drops the typed characters refused by FilterQuoteKey (widgets/TypedInput.h) before

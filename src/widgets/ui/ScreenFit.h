@@ -1,5 +1,7 @@
 #pragma once
 
+// Fitting every window to its screen, and scroll areas that follow the focus.
+
 #include <QMargins>
 #include <QRect>
 #include <QSize>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Typing filters and limits of the edit boxes, applied before a change shows.
+
 #include "widgets/TypedInput.h"
 
 class QLineEdit;
