@@ -70,7 +70,20 @@ mode_t ModeOf(QFileDevice::Permissions permissions)
     return mode;
 }
 
+// The fault the next write meets, set by FailNextAtomicWrite; error 0 when none.
+struct InjectedFault
+{
+    AtomicWriteStep step = AtomicWriteStep::Open;
+    int error = 0;
+};
+InjectedFault g_nextFault;
+
 } // namespace
+
+void FailNextAtomicWrite(AtomicWriteStep step, int error)
+{
+    g_nextFault = {step, error};
+}
 
 bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorString)
 {
@@ -93,6 +106,9 @@ bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorStr
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorString,
                          QFileDevice::Permissions newFilePermissions)
 {
+    // A fault set for the next write is this write's, whatever happens to it.
+    const InjectedFault fault = std::exchange(g_nextFault, {});
+    const auto injected = [&fault](AtomicWriteStep step) { return fault.step == step ? fault.error : 0; };
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());
     if (name.isEmpty())
@@ -115,6 +131,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     const mode_t mode = existed              ? (existing.st_mode & 0777)
                         : newFilePermissions ? ModeOf(newFilePermissions)
                                              : mode_t(0644);
+    if (const int error = injected(AtomicWriteStep::Open))
+        return Fail(errorString, SystemError(error));
     QByteArray temporary;
     Descriptor file;
     for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
@@ -136,6 +154,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
             return Fail(errorString, device.errorString());
         if (!WriteAllBytes(device, bytes, errorString))
             return false;
+        if (const int error = injected(AtomicWriteStep::Write))
+            return Fail(errorString, SystemError(error));
     }
     // A new file gets exactly the permissions asked for, whatever the umask.
     if (!existed && newFilePermissions && ::fchmod(file.fd, mode) != 0)
@@ -145,12 +165,16 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     if (existed && ::fstat(file.fd, &written) == 0 && (written.st_mode & 0777) != mode)
         ::fchmod(file.fd, mode);
     // The data must be on the device before the rename makes it the file.
+    if (const int error = injected(AtomicWriteStep::Sync))
+        return Fail(errorString, SystemError(error));
     if (::fsync(file.fd) != 0 && errno != EINVAL && errno != ENOTSUP)
         return Fail(errorString, SystemError(errno));
     if (::close(std::exchange(file.fd, -1)) != 0)
         return Fail(errorString, SystemError(errno));
     // The rename replaces whatever lies there now, a link put there meanwhile
     // included, and never writes through it.
+    if (const int error = injected(AtomicWriteStep::Rename))
+        return Fail(errorString, SystemError(error));
     if (::renameat(folder.fd, temporary.constData(), folder.fd, name.constData()) != 0)
         return Fail(errorString, SystemError(errno));
     discard.dismiss();

@@ -1,6 +1,7 @@
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
 #include "WorkedExample.h"
+#include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "older/OlderSettingsText.h"
 #include "settings/SettingsText.h"
@@ -13,11 +14,13 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using Edit = std::function<void(TIndicatorSettings&)>;
 Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(AtomicWriteStep)
 
 namespace {
 
@@ -545,23 +548,49 @@ private slots:
         QCOMPARE(DirEntries(elsewhere.path()), elsewhereBefore);
     }
 
-    void readOnlyDirectoryKeepsTheOldFile()
+    // A folder that refuses the file, really or as a failing device does:
+    // the old file stays and the reason names what went wrong.
+    void refusedWriteKeepsTheOldFile_data()
     {
-        if (::geteuid() == 0)
-            QSKIP("root writes into read-only directories");
+        QTest::addColumn<bool>("readOnlyFolder"); // really read-only; else the device fails
+        QTest::addColumn<AtomicWriteStep>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("read-only folder") << true << AtomicWriteStep::Open << 0 << "cannot be written to";
+        QTest::newRow("device refuses the file")
+            << false << AtomicWriteStep::Open << EACCES << "could not be written: Permission denied";
+        QTest::newRow("drive pulled before the rename")
+            << false << AtomicWriteStep::Rename << EIO << "could not be written: Input/output error";
+    }
+    void refusedWriteKeepsTheOldFile()
+    {
+        QFETCH(bool, readOnlyFolder);
+        QFETCH(AtomicWriteStep, step);
+        QFETCH(int, error);
+        QFETCH(QString, why);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("SETTING.txt"));
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old settings") == 12);
-        old.close();
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(WriteBytes(path, "old settings"));
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                              QFile::ReadOther | QFile::ExeOther;
+        // The superuser writes into a read-only folder: the write is made as
+        // an ordinary user.
+        std::optional<OrdinaryUser> user;
+        if (readOnlyFolder) {
+            QVERIFY(QFile::setPermissions(dir.path(), readOnly));
+            user.emplace();
+            QVERIFY(user->ok());
+        } else {
+            FailNextAtomicWrite(step, error);
+        }
 
         const TResult written = WriteSettingsText(TIndicatorSettings(), path);
+        user.reset();
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!written.ok);
         QCOMPARE(written.message, QStringLiteral("Save failed!"));
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), QByteArray("old settings"));
+        QVERIFY2(written.reason.contains(why), qPrintable(written.reason));
+        QCOMPARE(ReadAll(path), QByteArray("old settings"));
         QCOMPARE(DirEntries(dir.path()), QStringList{QStringLiteral("SETTING.txt")});
     }
 

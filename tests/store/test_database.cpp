@@ -1,6 +1,7 @@
 #include "FixtureDatabase.h"
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
+#include "TestFiles.h"
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/PasswordHash.h"
@@ -24,8 +25,7 @@
 #include <QtTest>
 
 #include <memory>
-
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -117,6 +117,8 @@ private slots:
                                          << "garbage" << false;
         QTest::newRow("2, a folder") << "2"
                                      << "folder" << false;
+        QTest::newRow("2, unreadable file") << "2"
+                                            << "unreadable" << false;
         QTest::newRow("7") << "7"
                            << "database" << false;
         QTest::newRow("empty mode") << ""
@@ -138,20 +140,27 @@ private slots:
             QVERIFY(m_dir->writeFile(QStringLiteral("ParamConfig.db"), QByteArray(4096, 'x')));
         else if (file == QLatin1String("folder"))
             QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("ParamConfig.db")));
-        else if (file == QLatin1String("unreadable")) {
-            if (geteuid() == 0)
-                QSKIP("file permissions do not stop the superuser");
+        // The superuser reads any file: the connection is made as an
+        // ordinary user, who may enter the folder but not read the file.
+        std::optional<OrdinaryUser> user;
+        if (file == QLatin1String("unreadable")) {
             createFixture();
             QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+            QVERIFY(QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) |
+                                                             QFile::ReadOther | QFile::ExeOther));
+            user.emplace();
+            QVERIFY(user->ok());
         }
         AppConfig().DBMod = mode;
 
         QString error;
         // Server values that matter in mode "0" only: a port on this machine
         // where nothing listens.
-        QCOMPARE(ConnectDatabase(QStringLiteral("pw"), QStringLiteral("user"), QStringLiteral("db"),
-                                 QStringLiteral("127.0.0.1,%1").arg(ClosedLoopbackPort()), &error),
-                 connects);
+        const bool connected =
+            ConnectDatabase(QStringLiteral("pw"), QStringLiteral("user"), QStringLiteral("db"),
+                            QStringLiteral("127.0.0.1,%1").arg(ClosedLoopbackPort()), &error);
+        user.reset();
+        QCOMPARE(connected, connects);
         QCOMPARE(error.isEmpty(), connects);
         if (mode == QLatin1String("2"))
             QCOMPARE(ZConnection().isOpen(), connects);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <unistd.h>
 
 QByteArray ReadAll(const QString& path)
 {
@@ -38,4 +39,36 @@ void FileSizeLimit::lift()
     setrlimit(RLIMIT_FSIZE, &m_saved);
     std::signal(SIGXFSZ, m_oldHandler);
     m_lifted = true;
+}
+
+namespace {
+// The user and group "nobody".
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+} // namespace
+
+// The real user changes too, since access() (behind QFileInfo::isWritable)
+// asks about the real one; the saved user stays root, so that the process
+// may become root again.
+OrdinaryUser::OrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return;
+    m_ok = false;
+    if (::setresgid(kNogroup, kNogroup, 0) != 0)
+        return;
+    if (::setresuid(kNobody, kNobody, 0) != 0) {
+        if (::setresgid(0, 0, 0) != 0)
+            qFatal("The test could not return to the superuser's group.");
+        return;
+    }
+    m_switched = m_ok = true;
+}
+
+OrdinaryUser::~OrdinaryUser()
+{
+    if (!m_switched)
+        return;
+    if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0)
+        qFatal("The test could not become the superuser again.");
 }

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(MountEntry)
 
 namespace {
@@ -196,8 +198,31 @@ private slots:
         refused(QStringLiteral("/"), "own disk");
     }
 
+    // A filesystem mounted already, the kernel's own /proc that every machine
+    // has: its root passes the check as a logger drive's does, whoever runs
+    // the test; a folder inside it and a mount on one of this computer's own
+    // filesystems do not.
+    void existingMountPassesTheCheck()
+    {
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        const QList<MountEntry> mounts = ParseMountInfo(table.readAll());
+        QVERIFY(std::any_of(mounts.cbegin(), mounts.cend(),
+                            [](const MountEntry& m) { return m.mountPoint == QLatin1String("/proc"); }));
+        const QStringList own = {QStringLiteral("/")};
+        const LoggerTargetCheck check = CheckLoggerDirectory(QStringLiteral("/proc"), own);
+        QVERIFY2(check.ok, qPrintable(check.reason));
+        const QString inside = QStringLiteral("/proc/%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(CheckLoggerDirectory(inside, own).reason.contains(QLatin1String("not the root of a drive")));
+        QVERIFY(CheckLoggerDirectory(QStringLiteral("/proc"), {QStringLiteral("/proc/self")})
+                    .reason.contains(QLatin1String("own disk")));
+    }
+
     // A filesystem really mounted for the test: a logger's drive as far as
-    // the check can tell, and one the system source sees appear and go.
+    // the check can tell, and one the system source sees appear and go. An
+    // extra where mounting is allowed (the superuser); the check itself runs
+    // everywhere above, and the source's reading of the table runs on
+    // scripted tables.
     void mountedFilesystem()
     {
         QTemporaryDir dir;

@@ -13,6 +13,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+std::chrono::milliseconds g_connectDelay = TConnectingForm::kConnectDelay;
+} // namespace
+
 // A painted spinner: twelve spokes, the bright one walking round.
 class TSpinner final : public QWidget
 {
@@ -74,13 +78,18 @@ TConnectingForm::TConnectingForm(QWidget* parent) : QDialog(parent, Qt::Dialog |
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
-    m_timer->setInterval(1000);
+    m_timer->setInterval(g_connectDelay);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &TConnectingForm::Timer1Timer);
     FitToScreen(this, sizeHint());
 }
 
 TConnectingForm::~TConnectingForm() = default;
+
+void TConnectingForm::SetConnectDelay(std::chrono::milliseconds delay)
+{
+    g_connectDelay = delay;
+}
 
 void TConnectingForm::showEvent(QShowEvent* event)
 {

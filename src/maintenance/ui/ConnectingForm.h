@@ -4,13 +4,15 @@
 
 #include <QDialog>
 
+#include <chrono>
+
 class QLabel;
 class QTimer;
 class TSpinner;
 
 // The splash shown while the database connection opens at start-up. One
-// second after it is shown it connects (blocking), records the outcome in
-// ConnectOk and closes.
+// second after it is shown (the connect delay) it connects (blocking),
+// records the outcome in ConnectOk and closes.
 class TConnectingForm : public QDialog
 {
     Q_OBJECT
@@ -26,6 +28,11 @@ public:
 
     // The timer's tick: connect with the values of Config.ini and close.
     void Timer1Timer();
+
+    // The connect delay of the splashes made from now on; one second unless
+    // a test that does not look at the splash shortens it.
+    static void SetConnectDelay(std::chrono::milliseconds delay);
+    static constexpr std::chrono::milliseconds kConnectDelay{1000};
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -163,6 +163,7 @@ private slots:
 
     void clockShowsFixedTimeInStatusPanel()
     {
+        tickOften();
         SetFixedClock(QDateTime(QDate(2025, 12, 9), QTime(7, 5, 3), Qt::LocalTime));
         QTRY_COMPARE_WITH_TIMEOUT(m_window->statusPanel(1)->text(),
                                   QStringLiteral("Current time:  12/09/2025 07:05:03"), 2500);
@@ -170,12 +171,14 @@ private slots:
 
     void clockPanelFitsItsText()
     {
+        tickOften();
         SetFixedClock(QDateTime(QDate(2025, 12, 28), QTime(23, 58, 58), Qt::LocalTime));
         QLabel* clock = m_window->statusPanel(1);
         QTRY_VERIFY_WITH_TIMEOUT(!clock->text().isEmpty(), 2500);
         QVERIFY(clock->contentsRect().width() >= clock->fontMetrics().horizontalAdvance(clock->text()));
     }
 
+    // The clock at its real pace, once a second.
     void clockKeepsTickingWithoutFixedTime()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->statusPanel(1)->text().isEmpty(), 2500);
@@ -187,23 +190,23 @@ private slots:
     {
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        tickOften();
         QLabel* clock = m_window->statusPanel(1);
-        QStringList seen;
+        const QDateTime later(QDate(2025, 12, 9), QTime(7, 5, 3), Qt::LocalTime);
         bool sawModal = false;
+        bool ticked = false;
         // Runs inside the modal loop of the window the menu opens.
         QTimer::singleShot(0, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             sawModal = modal != nullptr;
-            seen << clock->text();
-            QTest::qWait(2200);
-            seen << clock->text();
+            SetFixedClock(later);
+            ticked = QTest::qWaitFor([&] { return clock->text() == StatusClockText(later); }, 2500);
             if (modal)
                 modal->close();
         });
         Control<QAction>(m_window, "Parameterconfiguration1")->trigger();
         QVERIFY(sawModal);
-        QCOMPARE(seen.size(), 2);
-        QVERIFY2(seen[0] != seen[1], qPrintable(seen.join(QLatin1String(" / "))));
+        QVERIFY2(ticked, qPrintable(clock->text()));
     }
 
     void exitAsksAndOnlyOkCloses_data()
@@ -230,6 +233,10 @@ private slots:
 
 private:
     ScriptedPrompts* m_prompts = nullptr;
+    // The clock ticks every 50 ms instead of every second, for the tests
+    // that only look at what a tick shows.
+    void tickOften() { Control<QTimer>(m_window, "Timer1")->setInterval(50); }
+
     TFrmMain* m_window = nullptr;
 };
 

@@ -96,11 +96,15 @@ private slots:
         m_loginId = QStringLiteral("001");
         m_loginPassword = QStringLiteral("472");
         m_newPassword = QStringLiteral("Mine42");
+        // The splash connects at once; the start from the build waits its
+        // real second, as the splash's own tests do.
+        TConnectingForm::SetConnectDelay(std::chrono::milliseconds(0));
         m_window = std::make_unique<TFrmMain>();
         m_window->setModalRunner([this](QDialog& window) { return drive(window); });
     }
     void cleanup()
     {
+        TConnectingForm::SetConnectDelay(TConnectingForm::kConnectDelay);
         m_window.reset();
         m_db.reset();
         m_dir.reset();
@@ -110,6 +114,7 @@ private slots:
 
     void newUserSignsInFromTheBuild()
     {
+        TConnectingForm::SetConnectDelay(TConnectingForm::kConnectDelay);
         QVERIFY(m_dir->copyFromBuild(QStringLiteral("Config.ini")));
         QVERIFY(m_dir->copyFromBuild(QStringLiteral("ParamConfig.db")));
         const QString db = m_dir->filePath(QStringLiteral("ParamConfig.db"));

@@ -12,6 +12,7 @@
 #include "WorkedExample.h"
 #include "accounts/Operator.h"
 #include "base/AppDir.h"
+#include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "base/IniFile.h"
 #include "settings/FieldFormats.h"
@@ -47,9 +48,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 using Edit = std::function<void(TIndicatorSettings&)>;
 
@@ -122,7 +123,7 @@ public:
         Cancelled
     };
     Q_ENUM(LoadCase)
-    enum Fault { DirectoryRemoved, DirectoryReplacedByFile, ReadOnly, DriveFull };
+    enum Fault { DirectoryRemoved, DirectoryReplacedByFile, DeviceRefuses, DrivePulled, DriveFull };
     Q_ENUM(Fault)
     enum Incomplete { BlankDays, BlankAlarmTime, NoOutputFormat };
     Q_ENUM(Incomplete)
@@ -817,15 +818,19 @@ private slots:
             << DirectoryRemoved << QStringLiteral("check that the drive is still connected");
         QTest::newRow("directory replaced by a file")
             << DirectoryReplacedByFile << QStringLiteral("is a file, not a folder");
-        QTest::newRow("read-only directory") << ReadOnly << QStringLiteral("cannot be written to");
+        // A device that fails as it is written, whoever runs the program (the
+        // superuser writes into a read-only folder; the settings text's own
+        // test shows what a really read-only folder is told).
+        QTest::newRow("device refuses the file")
+            << DeviceRefuses << QStringLiteral("could not be written: Permission denied");
+        QTest::newRow("drive pulled before the rename")
+            << DrivePulled << QStringLiteral("could not be written: Input/output error");
         QTest::newRow("drive full") << DriveFull << QStringLiteral("could not be written: File too large");
     }
     void writeFaults()
     {
         QFETCH(Fault, fault);
         QFETCH(QString, why);
-        if (fault == ReadOnly && ::geteuid() == 0)
-            QSKIP("root writes into read-only directories");
         const QString device = m_files->filePath(QStringLiteral("logger"));
         const QString target = device + QStringLiteral("/SETTING.txt");
         const QByteArray old("settings of the last trip\r\n");
@@ -845,8 +850,11 @@ private slots:
             QVERIFY(QDir(device).removeRecursively());
             QVERIFY(WriteBytes(device, "not a directory"));
             break;
-        case ReadOnly:
-            QVERIFY(QFile::setPermissions(device, QFile::ReadOwner | QFile::ExeOwner));
+        case DeviceRefuses:
+            FailNextAtomicWrite(AtomicWriteStep::Open, EACCES);
+            break;
+        case DrivePulled:
+            FailNextAtomicWrite(AtomicWriteStep::Rename, EIO);
             break;
         case DriveFull:
             limit = std::make_unique<FileSizeLimit>(64);
@@ -858,7 +866,6 @@ private slots:
 
         if (limit)
             limit->lift();
-        QFile::setPermissions(device, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QList<ScriptedPrompts::Message> shown = m_prompts->take();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text, kUploadFailed);
@@ -866,7 +873,7 @@ private slots:
         QCOMPARE(shown.first().flags, 64);
         // The message stays the program's own; the detail says why.
         QVERIFY2(shown.first().detail.contains(why), qPrintable(shown.first().detail));
-        if (fault == ReadOnly || fault == DriveFull) {
+        if (fault != DirectoryRemoved && fault != DirectoryReplacedByFile) {
             QCOMPARE(ReadAll(target), old);
             QCOMPARE(Entries(device), QStringList{QStringLiteral("SETTING.txt")});
         }
