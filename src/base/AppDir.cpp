@@ -80,7 +80,7 @@ QString FindSiteConfig()
 }
 
 // Creates the folder and each missing one above it (~/.local, ~/.local/share)
-// for the owner only, as the XDG base directory specification asks of the
+// for the owner only, as the XDG base directory rules ask of the
 // folders a program creates; folders that exist are left as they are.
 bool MakeOwnerOnlyPath(const QString& folder)
 {
