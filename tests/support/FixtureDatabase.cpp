@@ -1,7 +1,11 @@
 #include "FixtureDatabase.h"
 
+#include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/PasswordHash.h"
+#include "base/AppDir.h"
+#include "store/AppConfig.h"
+#include "store/DataModule.h"
 #include "store/Schema.h"
 
 #include <QAtomicInt>
@@ -101,4 +105,22 @@ QList<QVariantList> FixtureDatabase::rows(const QString& sql, const QVariantList
         result << row;
     }
     return result;
+}
+
+FixtureDatabase* ConnectProgramDatabase(QString* error)
+{
+    auto* database = new FixtureDatabase(AppFilePath(QStringLiteral("ParamConfig.db")));
+    if (!database->ok()) {
+        *error = database->error();
+        delete database;
+        return nullptr;
+    }
+    AppConfig().DBMod = QStringLiteral("2");
+    if (!ConnectDatabase(QString(), QString(), QString(), QString(), error)) {
+        delete database;
+        return nullptr;
+    }
+    CurrentOperator().UserId = QStringLiteral("002");
+    CurrentOperator().UserName = QStringLiteral("Jane");
+    return database;
 }

@@ -45,3 +45,9 @@ private:
     QString m_name;
     QString m_error;
 };
+
+// The program's own ParamConfig.db in the test's application folder, made
+// from the migrations and connected as the program connects it (SQLite
+// mode), with operator 002 "Jane" signed in: what the windows that upload
+// need to keep their history. Null with the reason when that fails.
+FixtureDatabase* ConnectProgramDatabase(QString* error);

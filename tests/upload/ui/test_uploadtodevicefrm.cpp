@@ -197,13 +197,9 @@ private slots:
         m_files = new QTemporaryDir;
         QVERIFY(m_files->isValid());
         // The program's database, where the uploads are kept.
-        m_database = new FixtureDatabase(AppFilePath(QStringLiteral("ParamConfig.db")));
-        QVERIFY2(m_database->ok(), qPrintable(m_database->error()));
-        AppConfig().DBMod = QStringLiteral("2");
         QString error;
-        QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
-        CurrentOperator().UserId = QStringLiteral("002");
-        CurrentOperator().UserName = QStringLiteral("Jane");
+        m_database = ConnectProgramDatabase(&error);
+        QVERIFY2(m_database, qPrintable(error));
         m_pluggedIn.clear();
         SetFixedClock(kFirstClock);
         reopen();
