@@ -9,6 +9,10 @@ function(param_test_environment out screen scale)
     set(${out} "${env}" PARENT_SCOPE)
 endfunction()
 
+# What a test links: the core's tests the GUI-free core, the windows' the rest.
+set(PARAM_CORE_TEST_LIBS paramcore paramtestsupport Qt6::Test)
+set(PARAM_GUI_TEST_LIBS paramgui paramtestsupport Qt6::Test Qt6::Widgets)
+
 # add_param_test(<name> [SLOW] SOURCES <files...>)
 # One Qt Test executable per module or window, run headless under CTest. As in
 # src/, the folder decides the layer: a test whose sources lie in ui/ drives
@@ -22,10 +26,12 @@ function(add_param_test name)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     list(FILTER ARG_SOURCES INCLUDE REGEX "^ui/")
     if(ARG_SOURCES)
-        target_link_libraries(${name} PRIVATE paramgui paramtestsupport Qt6::Test Qt6::Widgets)
+        target_link_libraries(${name} PRIVATE ${PARAM_GUI_TEST_LIBS})
+        param_reuse_pch(${name} paramgui)
         set(labels gui)
     else()
-        target_link_libraries(${name} PRIVATE paramcore paramtestsupport Qt6::Test)
+        target_link_libraries(${name} PRIVATE ${PARAM_CORE_TEST_LIBS})
+        param_reuse_pch(${name} paramcore)
         set(labels core)
     endif()
     if(ARG_SLOW)
