@@ -20,7 +20,7 @@ public:
         ProfileReadResult result;
         result.ok = readRecording() && readAlarms();
         if (!result.ok) {
-            result.error = m_lines.error().isEmpty() ? m_error : m_lines.error();
+            result.reason = m_lines.error().isEmpty() ? m_error : m_lines.error();
             // A missing line is reported as the one that is missing.
             result.line = m_lines.number() + (m_lineMissing ? 1 : 0);
         }
@@ -143,7 +143,7 @@ ProfileReadResult ReadOlderProfile(const QString& path, OlderProfileTarget& targ
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ProfileReadResult result;
-        result.error = ProfileOpenFailure(path, file.errorString());
+        result.reason = ProfileOpenFailure(path, file.errorString());
         return result;
     }
     return OlderProfileWalk(file, target).run();

@@ -212,7 +212,7 @@ private slots:
 
         const TSignInResult result = store.signIn(QStringLiteral("003"), secret, kStart);
         QCOMPARE(result.outcome, Outcome::SignedIn);
-        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QVERIFY2(result.reason.isEmpty(), qPrintable(result.reason));
         QCOMPARE(result.record.UserName, QStringLiteral("Carol"));
         const QString stored = m_db->storedPassword(QStringLiteral("003"));
         QCOMPARE(PasswordHash::KindOf(stored), PasswordHash::Kind::Hashed);
@@ -266,7 +266,7 @@ private slots:
             const QString password = right.at(i) == u'r' ? QStringLiteral("bob1") : QStringLiteral("guess");
             const QDateTime now = kStart.addSecs(minutes.at(i) * 60LL);
             const TSignInResult result = store.signIn(QStringLiteral("002"), password, now);
-            QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+            QVERIFY2(result.reason.isEmpty(), qPrintable(result.reason));
             seen += result.lockedNow ? QLatin1Char('X') : QLatin1Char(OutcomeLetter(result.outcome));
             if (result.lockedNow)
                 QCOMPARE(result.lockedUntil, now.addSecs(15 * 60));
@@ -403,13 +403,14 @@ private slots:
                 const TSignInResult result =
                     store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
                 seen += QLatin1Char(OutcomeLetter(result.outcome));
-                QVERIFY(!result.error.isEmpty());
+                QVERIFY(!result.reason.isEmpty());
             }
             const TSignInResult right = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
             seen += QLatin1Char(OutcomeLetter(right.outcome));
             QCOMPARE(seen, QStringLiteral("NNNNNNNNN"));
-            QVERIFY2(right.error.contains(readOnlyFile ? QLatin1String("readonly") : QLatin1String("locked")),
-                     qPrintable(right.error));
+            QVERIFY2(
+                right.reason.contains(readOnlyFile ? QLatin1String("readonly") : QLatin1String("locked")),
+                qPrintable(right.reason));
             QCOMPARE(store.checkPassword(QStringLiteral("002"), QStringLiteral("bob1"), kStart).outcome,
                      Outcome::NotRecorded);
             // An unknown ID needs no count and is told as before.
@@ -703,7 +704,7 @@ private slots:
         TOperatorStore store(m_db->connection());
         const TSignInResult refused = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
         QCOMPARE(refused.outcome, Outcome::NotRecorded);
-        QVERIFY2(refused.error.contains(table), qPrintable(refused.error));
+        QVERIFY2(refused.reason.contains(table), qPrintable(refused.reason));
         QCOMPARE(m_db->rows(QStringLiteral("select name from sqlite_master where name = ?"), {table}).size(),
                  0);
 
@@ -747,7 +748,7 @@ private slots:
             QCOMPARE(error, expected);
             const TSignInResult result = store.signIn(QStringLiteral("001"), QStringLiteral("472"), kStart);
             QCOMPARE(result.outcome, Outcome::Failed);
-            QCOMPARE(result.error, expected);
+            QCOMPARE(result.reason, expected);
             std::unique_ptr<TOperatorListModel> model(store.createListModel(nullptr));
             QVERIFY(!model->reload(&error));
             QCOMPARE(error, expected);

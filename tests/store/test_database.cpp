@@ -303,8 +303,8 @@ private slots:
             QVERIFY(db.open());
             const TSchemaUpdate update = UpdateSchema(db);
             QCOMPARE(update.outcome, TSchemaUpdate::Outcome::NotWritable);
-            QVERIFY2(update.error.contains(readOnly ? QLatin1String("readonly") : QLatin1String("locked")),
-                     qPrintable(update.error));
+            QVERIFY2(update.reason.contains(readOnly ? QLatin1String("readonly") : QLatin1String("locked")),
+                     qPrintable(update.reason));
             TOperatorStore store(db);
             QStringList names;
             QString error;

@@ -394,10 +394,8 @@ void TFrmSysConfig::btnSaveClick()
 
     const QString date = FileDateStamp();
     const QString textPath = folder + QStringLiteral("setting") + date + QStringLiteral(".txt");
-    QString why;
-    if (!WriteOlderSettingsText(*settings, textPath, &why)) {
-        qWarning("Writing the profile %s failed: %s", qUtf8Printable(textPath), qUtf8Printable(why));
-        ShowPrompt(kSaveFailed, kPrompt, MsgInformation, why);
+    if (const TResult text = WriteOlderSettingsText(*settings, textPath); !text.ok) {
+        ShowResult(text, kPrompt, MsgInformation);
         return;
     }
     const QString bookPath =
