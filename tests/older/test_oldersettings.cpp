@@ -368,6 +368,35 @@ private slots:
         QCOMPARE(result.reason.isEmpty(), result.ok);
     }
 
+    // The same files loaded whole or not at all: a profile read to its end
+    // reaches the target through the same calls, a failing one makes none.
+    void wholeLoad_data() { reader_data(); }
+    void wholeLoad()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, calls);
+        QFETCH(int, failedLine);
+        if (QByteArray(QTest::currentDataTag()) == "rules stop after rule 2")
+            file += "Recording days:100days\r\n";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("profile.txt"));
+        QVERIFY(WriteBytes(path, file));
+        // Values no file sets, so that every call the reader makes is a change.
+        TIndicatorSettings current;
+        current.RecordingDays = QStringLiteral("555");
+        current.RecordingInterval = QStringLiteral("55");
+        current.DelayedStart = QStringLiteral("555");
+        RecordingTarget target;
+        const TResult result = ReadOlderProfileWhole(path, target, current);
+        QCOMPARE(result.ok, failedLine == 0);
+        QCOMPARE(target.calls, result.ok ? calls : QStringList());
+        QCOMPARE(result.message, result.ok ? QStringLiteral("Profile load successed!")
+                                           : QStringLiteral("Profile load failed!"));
+        if (!result.ok)
+            QVERIFY2(result.reason.startsWith(QStringLiteral("Line %1 ").arg(failedLine)),
+                     qPrintable(result.reason));
+    }
+
     void readerReportsAMissingFile()
     {
         QTemporaryDir dir;
