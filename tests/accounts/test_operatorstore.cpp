@@ -229,8 +229,9 @@ private slots:
         QVERIFY(
             m_db->addPlainOperator(QStringLiteral("004"), QStringLiteral("Dan"), QStringLiteral("abc "), 2));
         TOperatorStore store(m_db->connection());
-        QCOMPARE(store.signIn(QStringLiteral("004"), QStringLiteral("abc"), kStart).outcome,
-                 Outcome::WrongPassword);
+        const TSignInResult wrong = store.signIn(QStringLiteral("004"), QStringLiteral("abc"), kStart);
+        QCOMPARE(wrong.outcome, Outcome::WrongPassword);
+        QVERIFY(!wrong.ok);
     }
 
     // Attempts for ID 002 (password "bob1") as minutes after the start and
@@ -291,6 +292,7 @@ private slots:
             const TSignInResult locked =
                 store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart.addSecs(600));
             QCOMPARE(locked.outcome, Outcome::Locked);
+            QVERIFY(!locked.ok);
             QCOMPARE(locked.lockedUntil, kStart.addSecs(900));
             std::optional<QDateTime> until;
             QVERIFY(store.lockedUntil(QStringLiteral("002"), kStart.addSecs(899), &until, nullptr));
@@ -477,6 +479,7 @@ private slots:
         TOperatorStore store(m_db->connection());
         const TSignInResult result = store.signIn(id, password, kStart);
         QCOMPARE(result.outcome, outcome);
+        QCOMPARE(result.ok, outcome == Outcome::SignedIn);
         QCOMPARE(result.mustChangePassword, mustChange);
         QCOMPARE(m_db->rows(QStringLiteral("select * from LoginFailures")).size(), 0);
     }
@@ -704,6 +707,7 @@ private slots:
         TOperatorStore store(m_db->connection());
         const TSignInResult refused = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
         QCOMPARE(refused.outcome, Outcome::NotRecorded);
+        QVERIFY(!refused.ok);
         QVERIFY2(refused.reason.contains(table), qPrintable(refused.reason));
         QCOMPARE(m_db->rows(QStringLiteral("select name from sqlite_master where name = ?"), {table}).size(),
                  0);
