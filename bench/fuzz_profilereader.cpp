@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ProfileReadResult result = ReadProfile(buffer, target);
 
     // A failure always says why; a loaded time zone is always one of the list.
-    if ((!result.ok && result.error.isEmpty()) || settings.TimeZoneIndex < 0 ||
+    if ((!result.ok && result.reason.isEmpty()) || settings.TimeZoneIndex < 0 ||
         settings.TimeZoneIndex >= kTimeZoneCount)
         std::abort();
     return 0;

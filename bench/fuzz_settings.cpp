@@ -72,7 +72,7 @@ TAlarmRule Rule(Input& in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Input in(data, size);
-    const bool requireOutputFormat = in.flag();
+    const OutputFormatRule outputFormat = in.flag() ? OutputFormatRule::Required : OutputFormatRule::Optional;
     const QDateTime now = QDateTime(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc()).addSecs(in.word());
     TIndicatorSettings s;
     s.RecordingDays = in.text();
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (TAlarmRule& rule : s.HumidityAlarms)
         rule = Rule(in);
 
-    const QString broken = CheckSettingsRoundTrip(s, requireOutputFormat, now);
+    const QString broken = CheckSettingsRoundTrip(s, outputFormat, now);
     if (!broken.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(broken));
         std::abort();

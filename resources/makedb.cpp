@@ -35,7 +35,7 @@ bool Build(const QString& path, QString* error)
         const TSchemaUpdate update = UpdateSchema(db);
         ok = update.outcome == TSchemaUpdate::Outcome::Updated;
         if (!ok)
-            *error = update.error;
+            *error = update.reason;
     }
     if (ok)
         ok = AddDeliveredAdministrator(db, error);

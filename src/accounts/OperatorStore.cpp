@@ -243,7 +243,7 @@ TSignInResult TOperatorStore::signIn(const QString& id, const QString& password,
 {
     TSignInResult result;
     std::optional<TOperatorRecord> account;
-    if (!findOperator(id, &account, &result.error))
+    if (!findOperator(id, &account, &result.reason))
         return result;
     if (!account) {
         result.outcome = TSignInResult::Outcome::UnknownId;
@@ -258,12 +258,12 @@ TSignInResult TOperatorStore::signIn(const QString& id, const QString& password,
     // An account without a password (written so by an earlier version) is as open as one with a default.
     result.mustChangePassword = IsDefaultPassword(password) || password.isEmpty();
     QString rehashed;
-    if (PasswordHash::NeedsRehash(*stored) && HashFor(password, &rehashed, &result.error) &&
-        EraseOverwritten(m_db, &result.error)) {
+    if (PasswordHash::NeedsRehash(*stored) && HashFor(password, &rehashed, &result.reason) &&
+        EraseOverwritten(m_db, &result.reason)) {
         // Only the value just checked is replaced, never one changed meanwhile.
         QSqlQuery query(m_db);
         Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ? and PassWord = ?"),
-            {rehashed, id, *stored}, &result.error);
+            {rehashed, id, *stored}, &result.reason);
     }
     return result;
 }
@@ -280,7 +280,7 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
 {
     using Outcome = TSignInResult::Outcome;
     TSignInResult result;
-    if (!storedPassword(id, stored, &result.error))
+    if (!storedPassword(id, stored, &result.reason))
         return result;
     if (!*stored) {
         result.outcome = Outcome::UnknownId;
@@ -288,17 +288,17 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
     }
     // One transaction that holds the write lock from its start: the guard's
     // reading and counting are not interleaved with another program's.
-    if (!begin(&result.error)) {
+    if (!begin(&result.reason)) {
         result.outcome = Outcome::NotRecorded;
         return result;
     }
     TLoginPolicy policy;
     std::optional<QDateTime> until;
-    const bool ready = prepareGuard(&result.error) && loginPolicy(&policy, &result.error) &&
-                       lockedUntil(id, nowUtc, &until, &result.error);
+    const bool ready = prepareGuard(&result.reason) && loginPolicy(&policy, &result.reason) &&
+                       lockedUntil(id, nowUtc, &until, &result.reason);
     if (ready && until) {
-        Abandon(m_db, &result.error);
-        result.error.clear();
+        Abandon(m_db, &result.reason);
+        result.reason.clear();
         result.outcome = Outcome::Locked;
         result.lockedUntil = *until;
         return result;
@@ -307,21 +307,23 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
     // failure could not be counted is never made.
     QSqlQuery query(m_db);
     if (!ready || !Run(query, QStringLiteral("insert into LoginFailures (UserId, FailedAt) values (?, ?)"),
-                       {id, nowUtc.toSecsSinceEpoch()}, &result.error)) {
-        Abandon(m_db, &result.error);
+                       {id, nowUtc.toSecsSinceEpoch()}, &result.reason)) {
+        Abandon(m_db, &result.reason);
         result.outcome = Outcome::NotRecorded;
         return result;
     }
     const bool right = PasswordHash::Verify(password, **stored);
-    if (!countAttempt(id, right, policy, nowUtc, &result) || !commit(&result.error)) {
+    if (!countAttempt(id, right ? Attempt::Right : Attempt::Wrong, policy, nowUtc, &result) ||
+        !commit(&result.reason)) {
         // Whether the password was right is not told.
-        Abandon(m_db, &result.error);
+        Abandon(m_db, &result.reason);
         result.outcome = Outcome::NotRecorded;
         result.lockedNow = false;
         result.lockedUntil = QDateTime();
         return result;
     }
     result.outcome = right ? Outcome::SignedIn : Outcome::WrongPassword;
+    result.ok = right;
     return result;
 }
 
@@ -462,12 +464,12 @@ bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
         {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}, error);
 }
 
-bool TOperatorStore::countAttempt(const QString& id, bool right, const TLoginPolicy& policy,
+bool TOperatorStore::countAttempt(const QString& id, Attempt attempt, const TLoginPolicy& policy,
                                   const QDateTime& nowUtc, TSignInResult* result)
 {
-    QString* error = &result->error;
+    QString* error = &result->reason;
     QSqlQuery query(m_db);
-    if (right)
+    if (attempt == Attempt::Right)
         return clearGuard(id, error);
     const qint64 now = nowUtc.toSecsSinceEpoch();
     const qint64 windowStart = now - qint64(policy.WindowMinutes) * 60;

@@ -3,6 +3,8 @@
 // The operator accounts in the database: every statement on Operators, the sign-in guard (wrong passwords,
 // locks, lock-out limits) and the operator IDs given.
 
+#include "base/Result.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
@@ -70,26 +72,27 @@ inline const QString GuardNotWritableText =
 // What a refused check says about a locked ID (untilUtc shown in local time).
 QString LockedOutText(const QString& id, const QDateTime& untilUtc);
 
-// What a sign-in attempt came to.
-struct TSignInResult
+// What a sign-in attempt came to: ok when signed in; reason as below.
+struct TSignInResult : TResult
 {
+    TSignInResult() : TResult{false, {}, {}} {}
+
     enum class Outcome {
         SignedIn,      // record filled; mustChangePassword set for a default or empty password
         UnknownId,     // no operator has this ID
         Locked,        // locked until lockedUntil; the password was not checked
         WrongPassword, // counted; lockedNow when this one locked the ID
         NotRecorded,   // the attempt could not be counted (the database cannot be
-                       // written): refused whatever the password; error says why
-        Failed         // the database could not be read: error
+                       // written): refused whatever the password; reason says why
+        Failed         // the database could not be read: reason
     };
     Outcome outcome = Outcome::Failed;
     TOperatorRecord record;
     bool mustChangePassword = false;
     bool lockedNow = false;
     QDateTime lockedUntil; // UTC
-    // Failed: why. SignedIn: a follow-up write that failed (the password left
-    // in its old form); the sign-in itself stands.
-    QString error;
+    // reason, besides the above: for SignedIn a follow-up write that failed
+    // (the password left in its old form); the sign-in itself stands.
 };
 
 // One row of LogOper.
@@ -209,7 +212,9 @@ private:
     bool storedPassword(const QString& id, std::optional<QString>* stored, QString* error) const;
     TSignInResult check(const QString& id, const QString& password, const QDateTime& nowUtc,
                         std::optional<QString>* stored);
-    bool countAttempt(const QString& id, bool right, const TLoginPolicy& policy, const QDateTime& nowUtc,
+    // Whether the password of an attempt was the operator's.
+    enum class Attempt { Wrong, Right };
+    bool countAttempt(const QString& id, Attempt attempt, const TLoginPolicy& policy, const QDateTime& nowUtc,
                       TSignInResult* result);
     bool clearGuard(const QString& id, QString* error);
     bool guardTablesExist(bool* exist, QString* error) const;

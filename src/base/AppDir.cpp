@@ -171,7 +171,7 @@ void FollowNewerTemplate(AppDirSetup& setup, const QString& defaultsDir)
     const QByteArray recorded =
         recordFile.open(QIODevice::ReadOnly) ? recordFile.read(256).trimmed() : QByteArray();
     if (mine != delivered && !recorded.isEmpty() && mine == recorded) {
-        if (!CopyOwnerOnly(source, copy, &setup.error, Existing::Replace))
+        if (!CopyOwnerOnly(source, copy, &setup.reason, Existing::Replace))
             return;
         setup.laidOut << name;
         mine = delivered;
@@ -194,10 +194,10 @@ void FollowNewerTemplate(AppDirSetup& setup, const QString& defaultsDir)
 void LayOut(AppDirSetup& setup, const QString& defaultsDir)
 {
     if (setup.directory.isEmpty()) {
-        setup.error = QStringLiteral("The system names no data folder for this user.");
+        setup.reason = QStringLiteral("The system names no data folder for this user.");
         return;
     }
-    if (!MakeOwnerOnlyFolder(setup.directory, &setup.error))
+    if (!MakeOwnerOnlyFolder(setup.directory, &setup.reason))
         return;
     for (const QString& name : AppDirFiles()) {
         const QString target = QDir(setup.directory).filePath(name);
@@ -207,12 +207,12 @@ void LayOut(AppDirSetup& setup, const QString& defaultsDir)
         if (name == kConfigName && !setup.siteConfig.isEmpty())
             source = setup.siteConfig;
         if (!QFileInfo(source).isFile()) {
-            setup.error = QStringLiteral("The default file %1 is missing; the program may not be installed "
-                                         "completely.")
-                              .arg(QDir::toNativeSeparators(source));
+            setup.reason = QStringLiteral("The default file %1 is missing; the program may not be installed "
+                                          "completely.")
+                               .arg(QDir::toNativeSeparators(source));
             return;
         }
-        if (!CopyOwnerOnly(source, target, &setup.error))
+        if (!CopyOwnerOnly(source, target, &setup.reason))
             return;
         setup.laidOut << name;
     }
@@ -259,6 +259,7 @@ AppDirSetup SetUpAppDirectory(const QString& executableDir, const QString& defau
     g_defaultsDir = defaultsDir;
     g_mode = setup.mode;
     g_siteConfig = setup.siteConfig;
+    setup.ok = setup.reason.isEmpty();
     return setup;
 }
 

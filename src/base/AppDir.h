@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,13 +26,14 @@ enum class AppDirMode {
     PerUser,  // the user's data folder
 };
 
-struct AppDirSetup
+// Where the application directory is; not ok, with the reason, when the
+// user's data folder could not be laid out.
+struct AppDirSetup : TResult
 {
     QString directory;
     AppDirMode mode = AppDirMode::Portable;
     QString siteConfig;  // the site-wide Config.ini found (per-user mode only), else empty
     QStringList laidOut; // files copied from the defaults in this run
-    QString error;       // why the user's data folder could not be laid out; empty if all went well
 };
 
 // The files the program keeps in its application directory and the defaults

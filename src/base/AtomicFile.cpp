@@ -15,10 +15,10 @@
 
 namespace {
 
-bool Fail(QString* errorString, const QString& reason)
+bool Fail(QString* error, const QString& reason)
 {
-    if (errorString)
-        *errorString = reason;
+    if (error)
+        *error = reason;
     return false;
 }
 
@@ -85,7 +85,7 @@ void FailNextAtomicWrite(AtomicWriteStep step, int error)
     g_nextFault = {step, error};
 }
 
-bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorString)
+bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* error)
 {
     qint64 done = 0;
     while (done < bytes.size()) {
@@ -93,7 +93,7 @@ bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorStr
         if (written <= 0) {
             const QString reason = device.errorString();
             return Fail(
-                errorString,
+                error,
                 reason.isEmpty() || reason == QLatin1String("Unknown error")
                     ? QStringLiteral("The device accepted only %1 of %2 bytes.").arg(done).arg(bytes.size())
                     : reason);
@@ -103,7 +103,7 @@ bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorStr
     return true;
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorString,
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                          QFileDevice::Permissions newFilePermissions)
 {
     // A fault set for the next write is this write's, whatever happens to it.
@@ -112,7 +112,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());
     if (name.isEmpty())
-        return Fail(errorString, QStringLiteral("the path names no file"));
+        return Fail(error, QStringLiteral("the path names no file"));
     // Everything below goes through the folder's own descriptor and never
     // follows a link in the file's place: a logger drive (or anyone who can
     // write into the folder) could otherwise point the write at any file the
@@ -120,19 +120,19 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     const Descriptor folder(
         ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd < 0)
-        return Fail(errorString, SystemError(errno));
+        return Fail(error, SystemError(errno));
     struct stat existing = {};
     const bool existed = ::fstatat(folder.fd, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (!existed && errno != ENOENT)
-        return Fail(errorString, SystemError(errno));
+        return Fail(error, SystemError(errno));
     if (existed && !S_ISREG(existing.st_mode))
-        return Fail(errorString, NotRegularReason(existing.st_mode));
+        return Fail(error, NotRegularReason(existing.st_mode));
 
     const mode_t mode = existed              ? (existing.st_mode & 0777)
                         : newFilePermissions ? ModeOf(newFilePermissions)
                                              : mode_t(0644);
-    if (const int error = injected(AtomicWriteStep::Open))
-        return Fail(errorString, SystemError(error));
+    if (const int code = injected(AtomicWriteStep::Open))
+        return Fail(error, SystemError(code));
     QByteArray temporary;
     Descriptor file;
     for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
@@ -140,10 +140,10 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         file.fd = ::openat(folder.fd, temporary.constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (file.fd < 0 && errno != EEXIST)
-            return Fail(errorString, SystemError(errno));
+            return Fail(error, SystemError(errno));
     }
     if (file.fd < 0)
-        return Fail(errorString, QStringLiteral("no temporary file could be created beside it"));
+        return Fail(error, QStringLiteral("no temporary file could be created beside it"));
     // From here on every failure removes the temporary file.
     auto discard = qScopeGuard([&] { ::unlinkat(folder.fd, temporary.constData(), 0); });
 
@@ -151,32 +151,32 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         // Unbuffered, so that a short write (a full drive) shows up in WriteAllBytes.
         QFile device;
         if (!device.open(file.fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-            return Fail(errorString, device.errorString());
-        if (!WriteAllBytes(device, bytes, errorString))
+            return Fail(error, device.errorString());
+        if (!WriteAllBytes(device, bytes, error))
             return false;
-        if (const int error = injected(AtomicWriteStep::Write))
-            return Fail(errorString, SystemError(error));
+        if (const int code = injected(AtomicWriteStep::Write))
+            return Fail(error, SystemError(code));
     }
     // A new file gets exactly the permissions asked for, whatever the umask.
     if (!existed && newFilePermissions && ::fchmod(file.fd, mode) != 0)
-        return Fail(errorString, SystemError(errno));
+        return Fail(error, SystemError(errno));
     // An existing file keeps its permissions where the file system can hold them.
     struct stat written = {};
     if (existed && ::fstat(file.fd, &written) == 0 && (written.st_mode & 0777) != mode)
         ::fchmod(file.fd, mode);
     // The data must be on the device before the rename makes it the file.
-    if (const int error = injected(AtomicWriteStep::Sync))
-        return Fail(errorString, SystemError(error));
+    if (const int code = injected(AtomicWriteStep::Sync))
+        return Fail(error, SystemError(code));
     if (::fsync(file.fd) != 0 && errno != EINVAL && errno != ENOTSUP)
-        return Fail(errorString, SystemError(errno));
+        return Fail(error, SystemError(errno));
     if (::close(std::exchange(file.fd, -1)) != 0)
-        return Fail(errorString, SystemError(errno));
+        return Fail(error, SystemError(errno));
     // The rename replaces whatever lies there now, a link put there meanwhile
     // included, and never writes through it.
-    if (const int error = injected(AtomicWriteStep::Rename))
-        return Fail(errorString, SystemError(error));
+    if (const int code = injected(AtomicWriteStep::Rename))
+        return Fail(error, SystemError(code));
     if (::renameat(folder.fd, temporary.constData(), folder.fd, name.constData()) != 0)
-        return Fail(errorString, SystemError(errno));
+        return Fail(error, SystemError(errno));
     discard.dismiss();
     // Makes the rename itself durable: a logger's drive may be pulled right
     // after "Upload successed!". Best effort; the file's own data is synced.

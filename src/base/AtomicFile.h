@@ -11,17 +11,17 @@ class QIODevice;
 
 // Writes all bytes to an open device; false with the reason when the device
 // refuses or accepts only part of them.
-bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* errorString = nullptr);
+bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* error = nullptr);
 
 // Writes bytes to path atomically: a temporary file in the same directory,
 // flushed to the device, then renamed over the target. On failure the old
-// file is untouched, the temporary file is gone and errorString says why.
+// file is untouched, the temporary file is gone and error says why.
 // An existing file keeps its permissions; a new one gets newFilePermissions
 // when they are given (the process's defaults otherwise).
 // Only a regular file is written, and only in the folder named: a symbolic
 // link (dangling or not), a folder or anything else in the file's place is
 // refused and left as it is, never followed.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* errorString = nullptr,
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                          QFileDevice::Permissions newFilePermissions = {});
 
 // The steps of WriteFileAtomically where a device can fail.

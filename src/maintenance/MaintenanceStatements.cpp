@@ -33,7 +33,7 @@ MaintenanceResult RunMaintenanceSteps(const QSqlDatabase& db, const QList<Mainte
     if (!db.isOpen()) {
         result.ok = false;
         result.failedStep = 0;
-        result.error = QStringLiteral("There is no open connection to the SQL Server or Data.mdb database.");
+        result.reason = QStringLiteral("There is no open connection to the SQL Server or Data.mdb database.");
         return result;
     }
     for (int i = 0; i < steps.size(); ++i) {
@@ -41,7 +41,7 @@ MaintenanceResult RunMaintenanceSteps(const QSqlDatabase& db, const QList<Mainte
         if (!query.exec(steps[i].sql)) {
             result.ok = false;
             result.failedStep = i;
-            result.error = query.lastError().text();
+            result.reason = query.lastError().text();
             return result;
         }
         for (int position : steps[i].positions) {

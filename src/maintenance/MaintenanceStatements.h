@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -29,11 +31,11 @@ constexpr int kDataInitProgressMaximum = 170;
 // its order.
 const QStringList& DeleteMeasurementStatements();
 
-struct MaintenanceResult
+// What a run of statements did; reason: the database's message when one
+// failed. The windows word the message.
+struct MaintenanceResult : TResult
 {
-    bool ok = true;
     int failedStep = -1; // index of the statement that failed
-    QString error;       // the database's message when one failed
 };
 
 // Reports each progress position as it is reached.

@@ -10,6 +10,31 @@ namespace {
 
 constexpr int kRuleCount = 8;
 
+// The operations that turn `from` into `to` (a copy of it that a profile was
+// read into), in the reader's order. A profile only sets and switches on, so
+// nothing is ever switched off here.
+void ApplyOlderChanges(const TIndicatorSettings& from, const TIndicatorSettings& to,
+                       OlderProfileTarget& target)
+{
+    if (to.RecordingDays != from.RecordingDays)
+        target.setRecordingDays(to.RecordingDays);
+    if (to.RecordingInterval != from.RecordingInterval)
+        target.setRecordingInterval(to.RecordingInterval);
+    if (to.DelayedStart != from.DelayedStart)
+        target.setDelayedStart(to.DelayedStart);
+    for (int n = 1; n <= kRuleCount; ++n) {
+        const auto i = static_cast<size_t>(n - 1);
+        const TAlarmRule& rule = to.TemperatureAlarms[i];
+        if (rule == from.TemperatureAlarms[i])
+            continue;
+        target.enableAlarmRule(n);
+        target.setAlarmDirection(n, rule.Direction);
+        target.setAlarmThreshold(n, rule.Threshold);
+        target.setAlarmCondition(n, rule.Condition);
+        target.setAlarmTime(n, rule.AlarmTime);
+    }
+}
+
 class OlderProfileWalk
 {
 public:
@@ -20,7 +45,7 @@ public:
         ProfileReadResult result;
         result.ok = readRecording() && readAlarms();
         if (!result.ok) {
-            result.error = m_lines.error().isEmpty() ? m_error : m_lines.error();
+            result.reason = m_lines.error().isEmpty() ? m_error : m_lines.error();
             // A missing line is reported as the one that is missing.
             result.line = m_lines.number() + (m_lineMissing ? 1 : 0);
         }
@@ -133,6 +158,12 @@ private:
 
 } // namespace
 
+TAlarmRule& OlderSettingsProfileTarget::rule(int n)
+{
+    Q_ASSERT(n >= 1 && n <= kRuleCount);
+    return m_settings.TemperatureAlarms[static_cast<size_t>(n - 1)];
+}
+
 ProfileReadResult ReadOlderProfile(QIODevice& device, OlderProfileTarget& target)
 {
     return OlderProfileWalk(device, target).run();
@@ -143,8 +174,21 @@ ProfileReadResult ReadOlderProfile(const QString& path, OlderProfileTarget& targ
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ProfileReadResult result;
-        result.error = ProfileOpenFailure(path, file.errorString());
+        result.reason = ProfileOpenFailure(path, file.errorString());
         return result;
     }
     return OlderProfileWalk(file, target).run();
+}
+
+TResult ReadOlderProfileWhole(const QString& path, OlderProfileTarget& target,
+                              const TIndicatorSettings& current)
+{
+    // A trial load into a copy first: a profile that fails half-way never
+    // reaches the target, and the file is read only once.
+    TIndicatorSettings read = current;
+    OlderSettingsProfileTarget trial(read);
+    const ProfileReadResult result = ReadOlderProfile(path, trial);
+    if (result.ok)
+        ApplyOlderChanges(current, read, target);
+    return ProfileLoadResult(result);
 }

@@ -2,6 +2,7 @@
 
 // Reading an older, temperature-only profile back into the older editor.
 
+#include "base/Result.h"
 #include "settings/ProfileReader.h"
 
 #include <QString>
@@ -29,6 +30,29 @@ public:
     virtual void setAlarmTime(int n, const QString& time) = 0;
 };
 
+// OlderProfileTarget on a plain record: every effect lands in the temperature
+// part of the TIndicatorSettings given (not owned), as the window's controls
+// would hold it.
+class OlderSettingsProfileTarget final : public OlderProfileTarget
+{
+public:
+    explicit OlderSettingsProfileTarget(TIndicatorSettings& settings) : m_settings(settings) {}
+
+    void setRecordingDays(const QString& days) override { m_settings.RecordingDays = days; }
+    void setRecordingInterval(const QString& minutes) override { m_settings.RecordingInterval = minutes; }
+    void setDelayedStart(const QString& minutes) override { m_settings.DelayedStart = minutes; }
+    void enableAlarmRule(int n) override { rule(n).Enabled = true; }
+    void setAlarmDirection(int n, int direction) override { rule(n).Direction = direction; }
+    void setAlarmThreshold(int n, const QString& threshold) override { rule(n).Threshold = threshold; }
+    void setAlarmCondition(int n, int condition) override { rule(n).Condition = condition; }
+    void setAlarmTime(int n, const QString& time) override { rule(n).AlarmTime = time; }
+
+private:
+    TAlarmRule& rule(int n);
+
+    TIndicatorSettings& m_settings;
+};
+
 // Loads an older settings text (a profile) into the target. The first three
 // lines are looked at for the recording days, interval and delay at the
 // writer's character positions; then each further line, up to eight, for the
@@ -44,3 +68,11 @@ public:
 ProfileReadResult ReadOlderProfile(const QString& path, OlderProfileTarget& target);
 // Same, from an open device positioned at the start of the profile.
 ProfileReadResult ReadOlderProfile(QIODevice& device, OlderProfileTarget& target);
+
+// ReadOlderProfile, whole or not at all, and what the window tells of it
+// (ProfileLoadResult; nothing is shown here). current is what the target
+// holds now: the profile is read into a copy of it first, and only a profile
+// read to its end reaches the target, through the same operations, for the
+// fields and rules it changed. A failed load leaves the target untouched.
+TResult ReadOlderProfileWhole(const QString& path, OlderProfileTarget& target,
+                              const TIndicatorSettings& current);

@@ -1,6 +1,5 @@
 #include "OlderSettingsText.h"
 
-#include "base/AtomicFile.h"
 #include "base/Windows1252.h"
 #include "settings/SettingsText.h"
 
@@ -106,12 +105,7 @@ ValidationResult CheckOlderSettings(const TIndicatorSettings& s)
     return {};
 }
 
-bool WriteOlderSettingsText(const TIndicatorSettings& settings, const QString& path, QString* why)
+TResult WriteOlderSettingsText(const TIndicatorSettings& settings, const QString& path)
 {
-    const QByteArray bytes = BuildOlderSettingsText(settings);
-    QString error;
-    if (WriteFileAtomically(path, bytes, &error))
-        return true;
-    *why = ExplainWriteFailure(path, bytes.size(), error);
-    return false;
+    return WriteProfileBytes(BuildOlderSettingsText(settings), path);
 }

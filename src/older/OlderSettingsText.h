@@ -29,7 +29,7 @@ QByteArray BuildOlderSettingsText(const TIndicatorSettings& settings);
 ValidationResult CheckOlderSettings(const TIndicatorSettings& settings);
 
 // Writes the text as a profile to path atomically (an earlier file stays as
-// it was when the write fails). False, with the reason in plain words for the
-// operator, when it fails. Onto a logger the text goes through UploadBytes
+// it was when the write fails), and returns what the window tells of a
+// failure: "Save failed!" with the reason in plain words. Onto a logger the text goes through UploadBytes
 // (upload/Upload.h), which checks the drive and reads it back.
-bool WriteOlderSettingsText(const TIndicatorSettings& settings, const QString& path, QString* why);
+TResult WriteOlderSettingsText(const TIndicatorSettings& settings, const QString& path);

@@ -149,8 +149,10 @@ QString PdfTextProblem(const QString& text, const QString& name)
 
 // One alarm set's chain: per rule the time before the threshold, each
 // field's blank check followed by its check against the file format.
-// Format checks only for what the writer writes (checkFormat).
-bool CheckAlarmChain(const TAlarmSet& set, SettingsField::Set which, bool checkFormat,
+// Format checks only for what the writer writes (FormatCheck::On).
+enum class FormatCheck { Off, On };
+
+bool CheckAlarmChain(const TAlarmSet& set, SettingsField::Set which, FormatCheck format,
                      ValidationResult* result)
 {
     const QString setName =
@@ -167,7 +169,7 @@ bool CheckAlarmChain(const TAlarmSet& set, SettingsField::Set which, bool checkF
             *result = Fault(time);
             return false;
         }
-        if (checkFormat) {
+        if (format == FormatCheck::On) {
             const QString problem =
                 WholeFieldProblem(rule.AlarmTime, 5, QStringLiteral("alarm time of ") + ruleName);
             if (!problem.isEmpty()) {
@@ -179,7 +181,7 @@ bool CheckAlarmChain(const TAlarmSet& set, SettingsField::Set which, bool checkF
             *result = Fault(threshold);
             return false;
         }
-        if (checkFormat) {
+        if (format == FormatCheck::On) {
             const QString problem =
                 ThresholdProblem(rule.Threshold, QStringLiteral("threshold of ") + ruleName);
             if (!problem.isEmpty()) {
@@ -214,7 +216,7 @@ bool IsBlank(const QString& text)
 // check right after its blank check; the PDF texts after the output format,
 // where their lines stand in the file; the humidity alarms last. Blank checks
 // return no message, so the caller shows its incomplete-parameter message.
-ValidationResult ValidateSettings(const TIndicatorSettings& s, bool requireOutputFormat)
+ValidationResult ValidateSettings(const TIndicatorSettings& s, OutputFormatRule outputFormat)
 {
     // The windows offer nothing else, so these fail only for a record made
     // elsewhere; all of them, also where a field does not count now.
@@ -244,7 +246,7 @@ ValidationResult ValidateSettings(const TIndicatorSettings& s, bool requireOutpu
             return Fault(Field(SettingsField::DelayedStart), p);
     }
 
-    if (requireOutputFormat && !s.OutputPdf && !s.OutputCsv) {
+    if (outputFormat == OutputFormatRule::Required && !s.OutputPdf && !s.OutputCsv) {
         // Told first, then the caller's incomplete-parameter message, as the
         // windows have always done.
         ValidationResult result =
@@ -280,9 +282,11 @@ ValidationResult ValidateSettings(const TIndicatorSettings& s, bool requireOutpu
 
     ValidationResult result;
     // Enabled temperature alarms must be complete even while temperature is not recorded.
-    if (!CheckAlarmChain(s.TemperatureAlarms, SettingsField::Temperature, s.CollectTemperature, &result))
+    if (!CheckAlarmChain(s.TemperatureAlarms, SettingsField::Temperature,
+                         s.CollectTemperature ? FormatCheck::On : FormatCheck::Off, &result))
         return result;
-    if (s.CollectHumidity && !CheckAlarmChain(s.HumidityAlarms, SettingsField::Humidity, true, &result))
+    if (s.CollectHumidity &&
+        !CheckAlarmChain(s.HumidityAlarms, SettingsField::Humidity, FormatCheck::On, &result))
         return result;
     if (!s.CollectTemperature && !s.CollectHumidity)
         return Fault(Field(SettingsField::RecordType),

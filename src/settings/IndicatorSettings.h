@@ -129,9 +129,12 @@ struct ValidationResult : TResult
     bool incomplete = false;
 };
 
+// Whether the check asks for an output format: a save does, an upload does not.
+enum class OutputFormatRule { Optional, Required };
+
 // The check before a save or an upload; stops at the first fault. Shows
 // nothing. A missing value fails with an empty message and incomplete set.
-// With requireOutputFormat and no format chosen it fails with the message
+// With OutputFormatRule::Required and no format chosen it fails with the message
 // "Please choose at least one output format!" and incomplete set: the caller
 // shows that, then its incomplete-parameter message. A value the settings
 // text cannot hold (a choice outside its items or a time zone outside 0 to 48,
@@ -140,4 +143,4 @@ struct ValidationResult : TResult
 // with caption "Prompt" and the information icon. So does a configuration that
 // records neither temperature nor humidity (checked last): its logger would
 // record nothing.
-ValidationResult ValidateSettings(const TIndicatorSettings& settings, bool requireOutputFormat);
+ValidationResult ValidateSettings(const TIndicatorSettings& settings, OutputFormatRule outputFormat);

@@ -296,13 +296,13 @@ public:
         // The lines after the last one the walk needs must be text too.
         result.ok = walk() && m_lines.checkRest();
         if (!result.ok) {
-            result.error = m_lines.error().isEmpty() ? m_error : m_lines.error();
+            result.reason = m_lines.error().isEmpty() ? m_error : m_lines.error();
             result.line = m_lines.number();
         } else if (!m_recognised && m_lines.sawBytes()) {
             // Not a settings text: loading it would leave a configuration that
             // records nothing. An empty file still loads.
             result.ok = false;
-            result.error = QStringLiteral("Not one line of the file is a line of a settings text.");
+            result.reason = QStringLiteral("Not one line of the file is a line of a settings text.");
         }
         return result;
     }
@@ -587,7 +587,7 @@ ProfileReadResult ReadProfile(const QString& path, ProfileTarget& target)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ProfileReadResult result;
-        result.error = ProfileOpenFailure(path, file.errorString());
+        result.reason = ProfileOpenFailure(path, file.errorString());
         return result;
     }
     return ProfileWalk(file, target).run();
@@ -621,6 +621,6 @@ QString DescribeProfileFailure(const ProfileReadResult& result)
     if (result.ok)
         return {};
     if (result.line == 0)
-        return result.error;
-    return QStringLiteral("Line %1 of the profile cannot be read: %2.").arg(result.line).arg(result.error);
+        return result.reason;
+    return QStringLiteral("Line %1 of the profile cannot be read: %2.").arg(result.line).arg(result.reason);
 }

@@ -137,13 +137,14 @@ private:
 // offer only the probe "In".
 void LoadSettings(const TIndicatorSettings& settings, ProfileTarget& target);
 
-struct ProfileReadResult
+// What a reader made of a profile. reason: why the load failed, in plain
+// words: for a file that cannot be opened a whole sentence, otherwise what is
+// wrong with the line (see DescribeProfileFailure). No message: the window's
+// words are ProfileLoadResult's.
+struct ProfileReadResult : TResult
 {
-    bool ok = false;
-    // Why the load failed, in plain words: for a file that cannot be opened a
-    // whole sentence, otherwise what is wrong with the line (see
-    // DescribeProfileFailure).
-    QString error;
+    ProfileReadResult() : TResult{false, {}, {}} {}
+
     // The line (counted from 1) the reader was on when it failed; 0 when the
     // fault is the file's as a whole (it could not be opened, or not one of
     // its lines is a line of a settings text).

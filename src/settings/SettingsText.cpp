@@ -24,12 +24,14 @@ bool IsAsciiDigit(QChar c)
 // grouping, no exponent, no "inf"/"nan": anything else is not a number. The
 // full stop is the separator whatever the locale, so a file written on one
 // computer reads the same on another.
-bool ParseDecimal(const QString& text, bool allowSign, double* value)
+enum class Sign { Allowed, Refused };
+
+bool ParseDecimal(const QString& text, Sign sign, double* value)
 {
     const QString t = TrimBlanks(text);
     qsizetype i = 0;
     bool negative = false;
-    if (allowSign && i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) {
+    if (sign == Sign::Allowed && i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) {
         negative = t[i] == QLatin1Char('-');
         ++i;
     }
@@ -147,7 +149,8 @@ QString FormatWholeField(const QString& text, int width, NumberForm form)
 {
     double value = 0;
     const bool filtered = form == NumberForm::Filtered;
-    if (!ParseDecimal(filtered ? FilterNumberChars(text) : text, !filtered, &value))
+    if (!ParseDecimal(filtered ? FilterNumberChars(text) : text, filtered ? Sign::Refused : Sign::Allowed,
+                      &value))
         return {};
     const double whole = RoundScaled(std::fabs(value), 1.0);
     const QString digits = DigitsOf(whole).rightJustified(width, QLatin1Char('0'));
@@ -157,7 +160,7 @@ QString FormatWholeField(const QString& text, int width, NumberForm form)
 QString FormatThresholdField(const QString& text)
 {
     double value = 0;
-    if (!ParseDecimal(text, true, &value))
+    if (!ParseDecimal(text, Sign::Allowed, &value))
         return {};
     const double magnitude = std::fabs(value);
     QString field = value < 0 ? QStringLiteral("-") : QString();
@@ -367,7 +370,11 @@ QString ExplainWriteFailure(const QString& path, qint64 bytes, const QString& sy
 
 TResult WriteSettingsText(const TIndicatorSettings& settings, const QString& path)
 {
-    const QByteArray bytes = BuildSettingsText(settings, NowUtc());
+    return WriteProfileBytes(BuildSettingsText(settings, NowUtc()), path);
+}
+
+TResult WriteProfileBytes(const QByteArray& bytes, const QString& path)
+{
     QString error;
     if (WriteFileAtomically(path, bytes, &error))
         return TResult::Success();

@@ -82,3 +82,6 @@ bool VerifyFileContents(const QString& path, const QByteArray& expected, QString
 // UploadSettingsText (upload/Upload.h), which checks the drive and reads it
 // back.
 TResult WriteSettingsText(const TIndicatorSettings& settings, const QString& path);
+// The write step of a profile in either format: the bytes written atomically,
+// told as WriteSettingsText tells it.
+TResult WriteProfileBytes(const QByteArray& bytes, const QString& path);

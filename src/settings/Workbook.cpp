@@ -40,10 +40,11 @@ bool ReadWholeNumber(const QString& text, qlonglong* value)
 }
 
 // Column E: the time as entered with its unit, or whole hours.
-bool AlarmTimeText(const TAlarmRule& rule, bool filterDigits, QString* out)
+bool AlarmTimeText(const TAlarmRule& rule, NumberForm form, QString* out)
 {
     qlonglong m = 0;
-    if (!ReadWholeNumber(filterDigits ? FilterNumberChars(rule.AlarmTime) : rule.AlarmTime, &m))
+    if (!ReadWholeNumber(form == NumberForm::Filtered ? FilterNumberChars(rule.AlarmTime) : rule.AlarmTime,
+                         &m))
         return false;
     if (rule.Condition == TAlarmRule::Instantly)
         *out = rule.AlarmTime + (m < 2 ? QStringLiteral(" time") : QStringLiteral(" times"));
@@ -56,14 +57,14 @@ bool AlarmTimeText(const TAlarmRule& rule, bool filterDigits, QString* out)
 
 // Fills the table of one set; false, with the reason, when a time cannot be shown.
 bool AppendAlarmTable(QList<CellText>& cells, const TAlarmSet& set, const QString& setName, int firstRow,
-                      bool filterDigits, QString* error)
+                      NumberForm form, QString* error)
 {
     int row = firstRow;
     int number = 0;
     for (const TAlarmRule& rule : EffectiveAlarms(set)) {
         ++number;
         QString time;
-        if (!AlarmTimeText(rule, filterDigits, &time)) {
+        if (!AlarmTimeText(rule, form, &time)) {
             if (TrimBlanks(rule.AlarmTime).isEmpty())
                 *error = QStringLiteral("%1 alarm %2 has no time.").arg(setName).arg(number);
             else
@@ -113,15 +114,15 @@ bool BuildCells(const TIndicatorSettings& settings, WorkbookVariant variant, con
     cells->append({kIntervalRow, kColumnC, settings.RecordingInterval});
     cells->append({kDelayRow, kColumnC, settings.DelayedStart});
     if (variant == WorkbookVariant::TemperatureOnly)
-        return AppendAlarmTable(*cells, settings.TemperatureAlarms, temperature, kTemperatureTableRow, false,
-                                error);
+        return AppendAlarmTable(*cells, settings.TemperatureAlarms, temperature, kTemperatureTableRow,
+                                NumberForm::AsEntered, error);
 
-    if (settings.CollectTemperature &&
-        !AppendAlarmTable(*cells, settings.TemperatureAlarms, temperature, kTemperatureTableRow, true, error))
+    if (settings.CollectTemperature && !AppendAlarmTable(*cells, settings.TemperatureAlarms, temperature,
+                                                         kTemperatureTableRow, NumberForm::Filtered, error))
         return false;
     if (settings.CollectHumidity &&
         !AppendAlarmTable(*cells, settings.HumidityAlarms, QStringLiteral("Humidity"), kHumidityTableRow,
-                          true, error))
+                          NumberForm::Filtered, error))
         return false;
     AppendSettingsBlock(*cells, settings, utcNow);
     return true;

@@ -97,7 +97,7 @@ bool ConnectSqlite(QString* error)
         return true;
     const TSchemaUpdate update = UpdateSchema(db);
     if (update.outcome == TSchemaUpdate::Outcome::Failed) {
-        Fail(error, QStringLiteral("The database could not be brought up to date: %1").arg(update.error));
+        Fail(error, QStringLiteral("The database could not be brought up to date: %1").arg(update.reason));
         db.close();
         return false;
     }

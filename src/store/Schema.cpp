@@ -247,41 +247,44 @@ TSchemaUpdate UpdateSchema(QSqlDatabase& db)
     using Outcome = TSchemaUpdate::Outcome;
     TSchemaUpdate result;
     int version = 0;
-    if (!ReadSchemaVersion(db, &version, &result.error))
+    if (!ReadSchemaVersion(db, &version, &result.reason))
         return result;
     if (version >= LatestSchemaVersion()) {
         result.outcome = Outcome::Current;
+        result.ok = true;
         return result;
     }
     TStep step;
     if (!Begin(db, &step)) {
-        result.error = step.error;
+        result.reason = step.error;
         result.outcome = step.notWritable ? Outcome::NotWritable : Outcome::Failed;
         return result;
     }
     // Another program may have brought it up to date while this one waited.
-    if (!ReadSchemaVersion(db, &version, &result.error)) {
-        Abandon(db, &result.error);
+    if (!ReadSchemaVersion(db, &version, &result.reason)) {
+        Abandon(db, &result.reason);
         return result;
     }
     if (version >= LatestSchemaVersion()) {
-        Abandon(db, &result.error);
+        Abandon(db, &result.reason);
         result.outcome = Outcome::Current;
+        result.ok = true;
         return result;
     }
     if (!ApplyFrom(db, version, &step)) {
         // A read-only connection takes the write lock; its first write fails.
-        result.error = step.error;
-        Abandon(db, &result.error);
+        result.reason = step.error;
+        Abandon(db, &result.reason);
         if (step.notWritable)
             result.outcome = Outcome::NotWritable;
         return result;
     }
     if (!db.commit()) {
-        result.error = db.lastError().text();
-        Abandon(db, &result.error);
+        result.reason = db.lastError().text();
+        Abandon(db, &result.reason);
         return result;
     }
     result.outcome = Outcome::Updated;
+    result.ok = true;
     return result;
 }

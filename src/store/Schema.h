@@ -7,6 +7,8 @@
 // can also run on a database that already holds some of its tables (one made
 // before the version was kept): it only adds what is missing.
 
+#include "base/Result.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -30,19 +32,21 @@ int LatestSchemaVersion();
 // without one (made before the version was kept, or empty).
 bool ReadSchemaVersion(const QSqlDatabase& db, int* version, QString* error = nullptr);
 
-// What bringing a database up to date came to.
-struct TSchemaUpdate
+// What bringing a database up to date came to: ok when it is current or
+// updated; reason says why it is not.
+struct TSchemaUpdate : TResult
 {
+    TSchemaUpdate() : TResult{false, {}, {}} {}
+
     enum class Outcome {
         Current,     // nothing was missing; nothing written
         Updated,     // the missing migrations are applied
         NotWritable, // migrations are missing but the database cannot be
                      // written now (read-only, or locked by another program):
-                     // nothing written, usable for reading; error says why
-        Failed       // a migration failed; nothing of it kept; error says why
+                     // nothing written, usable for reading
+        Failed       // a migration failed; nothing of it kept
     };
     Outcome outcome = Outcome::Failed;
-    QString error;
 };
 
 // Applies the migrations the database lacks, all in one transaction, and

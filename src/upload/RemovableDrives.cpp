@@ -72,6 +72,12 @@ bool StatPath(const QString& path, struct stat* st)
     return ::stat(QFile::encodeName(path).constData(), st) == 0;
 }
 
+// A directory that is no logger's: the reason is all there is to tell.
+TResult Refused(const QString& reason)
+{
+    return TResult::Failure(QString(), reason);
+}
+
 } // namespace
 
 QString DriveInfo::displayName() const
@@ -243,17 +249,17 @@ DriveInfo DriveAt(DriveSource& drives, const QString& directory)
     return none;
 }
 
-LoggerTargetCheck CheckLoggerDirectory(const QString& directory, const QStringList& ownDisks)
+TResult CheckLoggerDirectory(const QString& directory, const QStringList& ownDisks)
 {
     const QString shown = QDir::toNativeSeparators(directory);
     if (directory.trimmed().isEmpty())
-        return {false, QStringLiteral("No device directory is chosen.")};
+        return Refused(QStringLiteral("No device directory is chosen."));
     const QFileInfo info(directory);
     if (!info.exists())
-        return {false,
-                QStringLiteral("The folder %1 does not exist: the logger is not plugged in.").arg(shown)};
+        return Refused(
+            QStringLiteral("The folder %1 does not exist: the logger is not plugged in.").arg(shown));
     if (!info.isDir())
-        return {false, QStringLiteral("%1 is not a folder.").arg(shown)};
+        return Refused(QStringLiteral("%1 is not a folder.").arg(shown));
     struct stat here
     {
     };
@@ -261,18 +267,18 @@ LoggerTargetCheck CheckLoggerDirectory(const QString& directory, const QStringLi
     {
     };
     if (!StatPath(directory, &here) || !StatPath(directory + QStringLiteral("/.."), &parent))
-        return {false, QStringLiteral("The folder %1 cannot be examined.").arg(shown)};
+        return Refused(QStringLiteral("The folder %1 cannot be examined.").arg(shown));
     const bool mountRoot = here.st_dev != parent.st_dev || here.st_ino == parent.st_ino;
     if (!mountRoot)
-        return {false, QStringLiteral("%1 is a folder, not the root of a drive: the logger is not plugged in "
+        return Refused(QStringLiteral("%1 is a folder, not the root of a drive: the logger is not plugged in "
                                       "there, and the file would land on this computer's disk.")
-                           .arg(shown)};
+                           .arg(shown));
     for (const QString& own : ownDisks) {
         struct stat ownStat
         {
         };
         if (StatPath(own, &ownStat) && ownStat.st_dev == here.st_dev)
-            return {false, QStringLiteral("%1 is on this computer's own disk, not on a logger.").arg(shown)};
+            return Refused(QStringLiteral("%1 is on this computer's own disk, not on a logger.").arg(shown));
     }
-    return {true, QString()};
+    return TResult::Success();
 }

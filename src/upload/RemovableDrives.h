@@ -2,6 +2,8 @@
 
 // Removable drives: which are plugged in, a watch for new ones, and whether a folder is a logger's drive.
 
+#include "base/Result.h"
+
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -125,12 +127,8 @@ private:
 // Is the directory a place where a logger is plugged in? The file must go to
 // the root of a mounted filesystem of its own, not into a folder of the
 // computer's disk (a fixed mount point with no drive in it is such a folder).
-struct LoggerTargetCheck
-{
-    bool ok = false;
-    QString reason; // in plain words, for the operator
-};
+// A refusal has no message, only its reason in plain words for the operator.
 // `ownDisks` are paths on the computer's own filesystems (the system root,
 // the program's folder): a directory on one of them is never a logger.
 // Never creates anything.
-LoggerTargetCheck CheckLoggerDirectory(const QString& directory, const QStringList& ownDisks);
+TResult CheckLoggerDirectory(const QString& directory, const QStringList& ownDisks);

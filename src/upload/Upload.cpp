@@ -17,9 +17,19 @@ std::function<void(const QString&)>& AfterWriteHook()
     return hook;
 }
 
+UploadOutcome Outcome(bool ok, const QString& target, const QString& reason, const QString& sha256)
+{
+    UploadOutcome outcome;
+    outcome.ok = ok;
+    outcome.reason = reason;
+    outcome.target = target;
+    outcome.sha256 = sha256;
+    return outcome;
+}
+
 UploadOutcome Failed(const QString& target, const QString& reason, const QString& sha256 = QString())
 {
-    return {false, target, reason, sha256};
+    return Outcome(false, target, reason, sha256);
 }
 
 } // namespace
@@ -45,7 +55,7 @@ QString TargetProblem(const QString& directory, UploadTarget target)
 {
     if (target != UploadTarget::LoggerDrive)
         return {};
-    const LoggerTargetCheck check = CheckLoggerDirectory(directory, OwnDisks());
+    const TResult check = CheckLoggerDirectory(directory, OwnDisks());
     return check.ok ? QString() : check.reason;
 }
 
@@ -69,7 +79,7 @@ UploadOutcome WriteAndReadBack(const QString& path, const QByteArray& bytes)
     // proves the upload.
     if (!VerifyFileContents(path, bytes, &error))
         return Failed(path, error, sha256);
-    return {true, path, QString(), sha256};
+    return Outcome(true, path, QString(), sha256);
 }
 
 } // namespace
@@ -83,7 +93,7 @@ UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QStri
 
     // The windows check before they call; this keeps any other caller from
     // putting an incomplete configuration, or one that records nothing, onto a logger.
-    const ValidationResult check = ValidateSettings(settings, false);
+    const ValidationResult check = ValidateSettings(settings, OutputFormatRule::Optional);
     if (!check.ok)
         return Failed(path, check.message.isEmpty() ? QStringLiteral("The configuration is incomplete.")
                                                     : check.message);

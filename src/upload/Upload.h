@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "settings/IndicatorSettings.h"
 
 #include <QByteArray>
@@ -16,11 +17,13 @@ enum class UploadTarget {
     AnyFolder,   // any existing folder, chosen on purpose by the operator
 };
 
-struct UploadOutcome
+// What an upload did; a failure's reason says why in plain words for the
+// operator, and the windows word the message.
+struct UploadOutcome : TResult
 {
-    bool ok = false;
+    UploadOutcome() : TResult{false, {}, {}} {}
+
     QString target; // the SETTING.txt path
-    QString reason; // why it failed, in plain words for the operator
     QString sha256; // hex SHA-256 of the bytes written; empty when nothing was built
 };
 

@@ -294,8 +294,10 @@ struct OoxmlWorkbook::Private
 
     bool findActiveSheet();
     void makeAddressesExplicit();
-    pugi::xml_node findRow(int row, bool create);
-    pugi::xml_node findCell(pugi::xml_node rowNode, int row, int column, bool create);
+    // Whether a row or cell that is not there is added.
+    enum class Missing { Left, Added };
+    pugi::xml_node findRow(int row, Missing missing);
+    pugi::xml_node findCell(pugi::xml_node rowNode, int row, int column, Missing missing);
     std::string defaultStyle(pugi::xml_node rowNode, int column) const;
     void replaceValue(pugi::xml_node cell, int row, int column, const QString& text);
     void repairFormulas();
@@ -395,7 +397,7 @@ void OoxmlWorkbook::Private::makeAddressesExplicit()
     }
 }
 
-pugi::xml_node OoxmlWorkbook::Private::findRow(int row, bool create)
+pugi::xml_node OoxmlWorkbook::Private::findRow(int row, Missing missing)
 {
     pugi::xml_node before;
     for (pugi::xml_node node = Child(sheetData, "row"); node; node = Next(node, "row")) {
@@ -407,7 +409,7 @@ pugi::xml_node OoxmlWorkbook::Private::findRow(int row, bool create)
             break;
         }
     }
-    if (!create)
+    if (missing == Missing::Left)
         return {};
     const std::string name = PrefixOf(sheetData) + "row";
     pugi::xml_node added =
@@ -416,7 +418,7 @@ pugi::xml_node OoxmlWorkbook::Private::findRow(int row, bool create)
     return added;
 }
 
-pugi::xml_node OoxmlWorkbook::Private::findCell(pugi::xml_node rowNode, int row, int column, bool create)
+pugi::xml_node OoxmlWorkbook::Private::findCell(pugi::xml_node rowNode, int row, int column, Missing missing)
 {
     pugi::xml_node before;
     for (pugi::xml_node node = Child(rowNode, "c"); node; node = Next(node, "c")) {
@@ -429,7 +431,7 @@ pugi::xml_node OoxmlWorkbook::Private::findCell(pugi::xml_node rowNode, int row,
             break;
         }
     }
-    if (!create)
+    if (missing == Missing::Left)
         return {};
     const std::string name = PrefixOf(rowNode) + "c";
     pugi::xml_node added =
@@ -747,8 +749,10 @@ bool OoxmlWorkbook::setCellText(int row, int column, const QString& text)
 {
     if (!d->sheetData || row < 1 || row > kSheetMaxRows || column < 1 || column > kSheetMaxColumns)
         return false;
-    pugi::xml_node rowNode = d->findRow(row, !text.isEmpty());
-    pugi::xml_node cell = rowNode ? d->findCell(rowNode, row, column, !text.isEmpty()) : pugi::xml_node();
+    // An empty text adds nothing: a cell that is not there is empty already.
+    const auto missing = text.isEmpty() ? Private::Missing::Left : Private::Missing::Added;
+    pugi::xml_node rowNode = d->findRow(row, missing);
+    pugi::xml_node cell = rowNode ? d->findCell(rowNode, row, column, missing) : pugi::xml_node();
     d->written.insert({row, column});
     if (!cell)
         return true; // blank stays blank

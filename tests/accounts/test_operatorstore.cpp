@@ -212,7 +212,7 @@ private slots:
 
         const TSignInResult result = store.signIn(QStringLiteral("003"), secret, kStart);
         QCOMPARE(result.outcome, Outcome::SignedIn);
-        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QVERIFY2(result.reason.isEmpty(), qPrintable(result.reason));
         QCOMPARE(result.record.UserName, QStringLiteral("Carol"));
         const QString stored = m_db->storedPassword(QStringLiteral("003"));
         QCOMPARE(PasswordHash::KindOf(stored), PasswordHash::Kind::Hashed);
@@ -229,8 +229,9 @@ private slots:
         QVERIFY(
             m_db->addPlainOperator(QStringLiteral("004"), QStringLiteral("Dan"), QStringLiteral("abc "), 2));
         TOperatorStore store(m_db->connection());
-        QCOMPARE(store.signIn(QStringLiteral("004"), QStringLiteral("abc"), kStart).outcome,
-                 Outcome::WrongPassword);
+        const TSignInResult wrong = store.signIn(QStringLiteral("004"), QStringLiteral("abc"), kStart);
+        QCOMPARE(wrong.outcome, Outcome::WrongPassword);
+        QVERIFY(!wrong.ok);
     }
 
     // Attempts for ID 002 (password "bob1") as minutes after the start and
@@ -266,7 +267,7 @@ private slots:
             const QString password = right.at(i) == u'r' ? QStringLiteral("bob1") : QStringLiteral("guess");
             const QDateTime now = kStart.addSecs(minutes.at(i) * 60LL);
             const TSignInResult result = store.signIn(QStringLiteral("002"), password, now);
-            QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+            QVERIFY2(result.reason.isEmpty(), qPrintable(result.reason));
             seen += result.lockedNow ? QLatin1Char('X') : QLatin1Char(OutcomeLetter(result.outcome));
             if (result.lockedNow)
                 QCOMPARE(result.lockedUntil, now.addSecs(15 * 60));
@@ -291,6 +292,7 @@ private slots:
             const TSignInResult locked =
                 store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart.addSecs(600));
             QCOMPARE(locked.outcome, Outcome::Locked);
+            QVERIFY(!locked.ok);
             QCOMPARE(locked.lockedUntil, kStart.addSecs(900));
             std::optional<QDateTime> until;
             QVERIFY(store.lockedUntil(QStringLiteral("002"), kStart.addSecs(899), &until, nullptr));
@@ -403,13 +405,14 @@ private slots:
                 const TSignInResult result =
                     store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
                 seen += QLatin1Char(OutcomeLetter(result.outcome));
-                QVERIFY(!result.error.isEmpty());
+                QVERIFY(!result.reason.isEmpty());
             }
             const TSignInResult right = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
             seen += QLatin1Char(OutcomeLetter(right.outcome));
             QCOMPARE(seen, QStringLiteral("NNNNNNNNN"));
-            QVERIFY2(right.error.contains(readOnlyFile ? QLatin1String("readonly") : QLatin1String("locked")),
-                     qPrintable(right.error));
+            QVERIFY2(
+                right.reason.contains(readOnlyFile ? QLatin1String("readonly") : QLatin1String("locked")),
+                qPrintable(right.reason));
             QCOMPARE(store.checkPassword(QStringLiteral("002"), QStringLiteral("bob1"), kStart).outcome,
                      Outcome::NotRecorded);
             // An unknown ID needs no count and is told as before.
@@ -476,6 +479,7 @@ private slots:
         TOperatorStore store(m_db->connection());
         const TSignInResult result = store.signIn(id, password, kStart);
         QCOMPARE(result.outcome, outcome);
+        QCOMPARE(result.ok, outcome == Outcome::SignedIn);
         QCOMPARE(result.mustChangePassword, mustChange);
         QCOMPARE(m_db->rows(QStringLiteral("select * from LoginFailures")).size(), 0);
     }
@@ -703,7 +707,8 @@ private slots:
         TOperatorStore store(m_db->connection());
         const TSignInResult refused = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
         QCOMPARE(refused.outcome, Outcome::NotRecorded);
-        QVERIFY2(refused.error.contains(table), qPrintable(refused.error));
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.reason.contains(table), qPrintable(refused.reason));
         QCOMPARE(m_db->rows(QStringLiteral("select name from sqlite_master where name = ?"), {table}).size(),
                  0);
 
@@ -747,7 +752,7 @@ private slots:
             QCOMPARE(error, expected);
             const TSignInResult result = store.signIn(QStringLiteral("001"), QStringLiteral("472"), kStart);
             QCOMPARE(result.outcome, Outcome::Failed);
-            QCOMPARE(result.error, expected);
+            QCOMPARE(result.reason, expected);
             std::unique_ptr<TOperatorListModel> model(store.createListModel(nullptr));
             QVERIFY(!model->reload(&error));
             QCOMPARE(error, expected);

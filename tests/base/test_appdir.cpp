@@ -99,7 +99,7 @@ private slots:
 
         QCOMPARE(setup.mode, AppDirMode::Portable);
         QCOMPARE(setup.directory, m_exe);
-        QVERIFY(setup.error.isEmpty());
+        QVERIFY(setup.reason.isEmpty());
         QCOMPARE(AppDirectory(), m_exe);
         // Nothing of the machine is looked at or laid out.
         QVERIFY(setup.siteConfig.isEmpty());
@@ -115,7 +115,7 @@ private slots:
 
         QCOMPARE(setup.mode, AppDirMode::PerUser);
         QCOMPARE(setup.directory, m_userData);
-        QVERIFY2(setup.error.isEmpty(), qPrintable(setup.error));
+        QVERIFY2(setup.reason.isEmpty(), qPrintable(setup.reason));
         QCOMPARE(AppDirectory(), m_userData);
         QCOMPARE(setup.laidOut, AppDirFiles());
         for (const QString& name : AppDirFiles()) {
@@ -139,7 +139,7 @@ private slots:
 
         const AppDirSetup setup = setUp();
 
-        QVERIFY2(setup.error.isEmpty(), qPrintable(setup.error));
+        QVERIFY2(setup.reason.isEmpty(), qPrintable(setup.reason));
         QCOMPARE(setup.directory, QDir(m_home).filePath(QStringLiteral(".local/share/paramconfig")));
         const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
         for (const char* folder : {".local", ".local/share", ".local/share/paramconfig"})
@@ -161,7 +161,7 @@ private slots:
     void laterStartsRestoreMissingFilesAndKeepTheOthers()
     {
         QFETCH(QStringList, lost);
-        QVERIFY(setUp().error.isEmpty());
+        QVERIFY(setUp().reason.isEmpty());
         for (const QString& name : AppDirFiles()) {
             if (name != AppDirFiles().at(1))
                 QVERIFY(WriteBytes(QDir(m_userData).filePath(name), "the user's " + name.toUtf8()));
@@ -171,7 +171,7 @@ private slots:
 
         const AppDirSetup again = setUp();
 
-        QVERIFY2(again.error.isEmpty(), qPrintable(again.error));
+        QVERIFY2(again.reason.isEmpty(), qPrintable(again.reason));
         QCOMPARE(again.laidOut, lost);
         for (const QString& name : AppDirFiles()) {
             const bool kept = !lost.contains(name) && name != AppDirFiles().at(1);
@@ -200,7 +200,7 @@ private slots:
             QVERIFY(
                 WriteBytes(QDir(m_defaults).filePath(QStringLiteral("Config.ini")), "[Server]\nDBMod=2\n"));
         }
-        QVERIFY(setUp().error.isEmpty());
+        QVERIFY(setUp().reason.isEmpty());
         const QString config = QDir(m_userData).filePath(QStringLiteral("Config.ini"));
         QVERIFY(QFile::remove(config));
 
@@ -233,7 +233,7 @@ private slots:
         QFETCH(QString, before);
         QFETCH(bool, follows);
         const QString templateName = AppDirFiles().at(1);
-        QVERIFY(setUp().error.isEmpty());
+        QVERIFY(setUp().reason.isEmpty());
         const QString copy = QDir(m_userData).filePath(templateName);
         const QString record = QDir(m_userData).filePath(QLatin1String(kTemplateRecordName));
         if (before == QLatin1String("edited"))
@@ -247,7 +247,7 @@ private slots:
 
         const AppDirSetup upgraded = setUp();
 
-        QVERIFY2(upgraded.error.isEmpty(), qPrintable(upgraded.error));
+        QVERIFY2(upgraded.reason.isEmpty(), qPrintable(upgraded.reason));
         QCOMPARE(upgraded.laidOut, follows ? QStringList{templateName} : QStringList());
         QCOMPARE(userFile(templateName), follows ? QByteArray("newer default template") : mine);
         QCOMPARE(Mode(copy), QFile::ReadOwner | QFile::WriteOwner);
@@ -266,13 +266,13 @@ private slots:
 
         const AppDirSetup failed = setUp();
 
-        QVERIFY(failed.error.contains(QDir::toNativeSeparators(QDir(m_defaults).filePath(templateName))));
+        QVERIFY(failed.reason.contains(QDir::toNativeSeparators(QDir(m_defaults).filePath(templateName))));
         QVERIFY(!QFileInfo::exists(QDir(m_userData).filePath(QStringLiteral("Config.ini"))));
 
         QVERIFY(QFile::rename(path(QStringLiteral("aside")), QDir(m_defaults).filePath(templateName)));
         const AppDirSetup retried = setUp();
 
-        QVERIFY2(retried.error.isEmpty(), qPrintable(retried.error));
+        QVERIFY2(retried.reason.isEmpty(), qPrintable(retried.reason));
         QCOMPARE(retried.laidOut, (QStringList{templateName, QStringLiteral("Config.ini")}));
     }
 
@@ -285,7 +285,7 @@ private slots:
         const AppDirSetup setup = setUp();
 
         QCOMPARE(setup.mode, AppDirMode::PerUser);
-        QVERIFY(setup.error.contains(QDir::toNativeSeparators(path(QStringLiteral("blocked/paramconfig")))));
+        QVERIFY(setup.reason.contains(QDir::toNativeSeparators(path(QStringLiteral("blocked/paramconfig")))));
     }
 
     void siteConfiguration_data()
@@ -321,7 +321,7 @@ private slots:
 
         const AppDirSetup setup = setUp();
 
-        QVERIFY2(setup.error.isEmpty(), qPrintable(setup.error));
+        QVERIFY2(setup.reason.isEmpty(), qPrintable(setup.reason));
         QCOMPARE(setup.siteConfig, isSite ? siteFile : QString());
         QCOMPARE(SiteConfigPath(), setup.siteConfig);
         // The site's settings are the user's starting point.
@@ -338,7 +338,7 @@ private slots:
     // later reaches those whose folder was laid out before.
     void siteChangesReachExistingUsers()
     {
-        QVERIFY(setUp().error.isEmpty());
+        QVERIFY(setUp().reason.isEmpty());
         QVERIFY(QDir().mkpath(m_siteFolder));
         QVERIFY(WriteBytes(QDir(m_siteFolder).filePath(QStringLiteral("Config.ini")),
                            "[Site]\nDatabase=/srv/paramconfig/ParamConfig.db\n"));
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_siteFolder));
         QVERIFY(
             WriteBytes(QDir(m_siteFolder).filePath(QStringLiteral("Config.ini")), "[Site]\nCodePage=GBK\n"));
-        QVERIFY(setUp().error.isEmpty());
+        QVERIFY(setUp().reason.isEmpty());
         QCOMPARE(SiteCodePage(), QStringLiteral("GBK"));
         const QString config = QDir(m_userData).filePath(QStringLiteral("Config.ini"));
         QVERIFY(WriteBytes(config, "[Path]\r\nDevice Path=/media/\xd3\xc3\xbb\xa7\r\n"));
@@ -383,7 +383,7 @@ private slots:
         const QString documents = QDir(m_home).filePath(QStringLiteral("Documents"));
         if (documentsExists)
             QVERIFY(QDir().mkpath(documents));
-        QVERIFY(setUp().error.isEmpty());
+        QVERIFY(setUp().reason.isEmpty());
 
         QCOMPARE(DocumentFilePath(QStringLiteral("setting09122025.txt")),
                  QDir::toNativeSeparators((documentsExists ? documents : m_home) +

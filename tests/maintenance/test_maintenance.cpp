@@ -79,7 +79,7 @@ private slots:
         const MaintenanceResult result = InitialiseData(ADOConnect(), [&](int p) { seen << p; });
         QVERIFY(!result.ok);
         QCOMPARE(result.failedStep, failedStep);
-        QVERIFY2(result.error.contains(errorNames), qPrintable(result.error));
+        QVERIFY2(result.reason.contains(errorNames), qPrintable(result.reason));
         QCOMPARE(seen, positions);
         QCOMPARE(RowCounts(*m_db), counts);
     }
@@ -123,7 +123,7 @@ private slots:
         const MaintenanceResult init = InitialiseData(ADOConnect(), [&](int p) { seen << p; });
         QVERIFY(!init.ok);
         QCOMPARE(init.failedStep, 0);
-        QVERIFY(!init.error.isEmpty());
+        QVERIFY(!init.reason.isEmpty());
         QVERIFY(seen.isEmpty());
         const MaintenanceResult deletion = DeleteMeasurementData(ADOConnect());
         QVERIFY(!deletion.ok);
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(result.ok, failedStep < 0);
         QCOMPARE(result.failedStep, failedStep);
         if (failedStep >= 0)
-            QVERIFY2(result.error.contains(QLatin1String("DetRec")), qPrintable(result.error));
+            QVERIFY2(result.reason.contains(QLatin1String("DetRec")), qPrintable(result.reason));
         QCOMPARE(RowCounts(*m_db), counts);
     }
 

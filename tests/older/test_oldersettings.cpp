@@ -275,14 +275,16 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("SETTING.txt"));
         QVERIFY(WriteBytes(path, "an older file"));
-        QString why;
-        QVERIFY2(WriteOlderSettingsText(Example(), path, &why), qPrintable(why));
+        const TResult written = WriteOlderSettingsText(Example(), path);
+        QVERIFY2(written.ok, qPrintable(written.reason));
         QCOMPARE(ReadAll(path), kExampleBytes);
         QCOMPARE(DirEntries(dir.path()), QStringList{QStringLiteral("SETTING.txt")});
 
         const QString missing = dir.filePath(QStringLiteral("missing/SETTING.txt"));
-        QVERIFY(!WriteOlderSettingsText(Example(), missing, &why));
-        QVERIFY2(why.contains(QLatin1String("does not exist")), qPrintable(why));
+        const TResult refused = WriteOlderSettingsText(Example(), missing);
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.message, QStringLiteral("Save failed!"));
+        QVERIFY2(refused.reason.contains(QLatin1String("does not exist")), qPrintable(refused.reason));
         QVERIFY(!QFile::exists(missing));
     }
 
@@ -363,7 +365,36 @@ private slots:
         QCOMPARE(target.calls, calls);
         QCOMPARE(result.ok, failedLine == 0);
         QCOMPARE(result.line, failedLine);
-        QCOMPARE(result.error.isEmpty(), result.ok);
+        QCOMPARE(result.reason.isEmpty(), result.ok);
+    }
+
+    // The same files loaded whole or not at all: a profile read to its end
+    // reaches the target through the same calls, a failing one makes none.
+    void wholeLoad_data() { reader_data(); }
+    void wholeLoad()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, calls);
+        QFETCH(int, failedLine);
+        if (QByteArray(QTest::currentDataTag()) == "rules stop after rule 2")
+            file += "Recording days:100days\r\n";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("profile.txt"));
+        QVERIFY(WriteBytes(path, file));
+        // Values no file sets, so that every call the reader makes is a change.
+        TIndicatorSettings current;
+        current.RecordingDays = QStringLiteral("555");
+        current.RecordingInterval = QStringLiteral("55");
+        current.DelayedStart = QStringLiteral("555");
+        RecordingTarget target;
+        const TResult result = ReadOlderProfileWhole(path, target, current);
+        QCOMPARE(result.ok, failedLine == 0);
+        QCOMPARE(target.calls, result.ok ? calls : QStringList());
+        QCOMPARE(result.message, result.ok ? QStringLiteral("Profile load successed!")
+                                           : QStringLiteral("Profile load failed!"));
+        if (!result.ok)
+            QVERIFY2(result.reason.startsWith(QStringLiteral("Line %1 ").arg(failedLine)),
+                     qPrintable(result.reason));
     }
 
     void readerReportsAMissingFile()
@@ -373,7 +404,7 @@ private slots:
         const ProfileReadResult result = ReadOlderProfile(dir.filePath(QStringLiteral("none.txt")), target);
         QVERIFY(!result.ok);
         QCOMPARE(result.line, 0);
-        QVERIFY2(result.error.contains(QLatin1String("does not exist")), qPrintable(result.error));
+        QVERIFY2(result.reason.contains(QLatin1String("does not exist")), qPrintable(result.reason));
         QVERIFY(target.calls.isEmpty());
     }
 };

@@ -569,7 +569,8 @@ private slots:
         TIndicatorSettings settings;
         edit(settings);
         const TIndicatorSettings before = settings;
-        const ValidationResult result = ValidateSettings(settings, requireOutputFormat);
+        const ValidationResult result = ValidateSettings(
+            settings, requireOutputFormat ? OutputFormatRule::Required : OutputFormatRule::Optional);
 
         QCOMPARE(result.ok, ok);
         QCOMPARE(result.field, field);

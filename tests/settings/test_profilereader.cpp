@@ -183,7 +183,7 @@ void TestProfileReader::workedExampleGivesBackEveryField()
 
     RecordingProfileTarget target(UsedWindow());
     const ProfileReadResult result = ReadProfile(path, target);
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(result.reason));
     const QStringList diff = SettingsDifferences(target.settings, WorkedExampleLoaded());
     QVERIFY2(diff.isEmpty(), qPrintable(diff.join(QLatin1Char('\n'))));
 
@@ -218,7 +218,7 @@ void TestProfileReader::lineEnds()
     QFETCH(QByteArray, bytes);
     RecordingProfileTarget target(UsedWindow());
     const ProfileReadResult result = ReadBytes(bytes, target);
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(result.reason));
     const QStringList diff = SettingsDifferences(target.settings, WorkedExampleLoaded());
     QVERIFY2(diff.isEmpty(), qPrintable(diff.join(QLatin1Char('\n'))));
 }
@@ -321,7 +321,7 @@ void TestProfileReader::roundTrip()
 
     RecordingProfileTarget target; // a freshly opened window
     const ProfileReadResult result = ReadBytes(bytes, target);
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(result.reason));
     QCOMPARE(BuildSettingsText(target.settings, NowUtc()), BuildSettingsText(expected, NowUtc()));
 }
 
@@ -363,7 +363,7 @@ void TestProfileReader::emptyFileResetsTheAlarmPart()
     start.CollectHumidity = true;
     RecordingProfileTarget target(start);
     const ProfileReadResult result = ReadBytes({}, target);
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(result.reason));
 
     TIndicatorSettings expected = start;
     expected.CollectTemperature = false;
@@ -451,7 +451,7 @@ void TestProfileReader::lineOutOfPlaceIsSkipped()
     bytes.remove(bytes.indexOf("Times of use:many"), int(qstrlen("Times of use:many\r\r\n")));
     RecordingProfileTarget target(UsedWindow());
     const ProfileReadResult result = ReadBytes(bytes, target);
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(result.reason));
 
     TIndicatorSettings expected = UsedWindow();
     expected.StopMode = 1;
@@ -631,7 +631,7 @@ void TestProfileReader::failures()
     QCOMPARE(result.ok, failedLine == 0);
     if (failedLine != 0) {
         QCOMPARE(result.line, failedLine);
-        QVERIFY(!result.error.isEmpty());
+        QVERIFY(!result.reason.isEmpty());
     }
     const QStringList diff = SettingsDifferences(target.settings, expected);
     QVERIFY2(diff.isEmpty(), qPrintable(diff.join(QLatin1Char('\n'))));
@@ -743,7 +743,7 @@ void TestProfileReader::readErrorFails()
     const ProfileReadResult result = ReadProfile(device, target);
     QVERIFY(!result.ok);
     QCOMPARE(result.line, 13);
-    QVERIFY2(result.error.contains(QStringLiteral("device removed")), qPrintable(result.error));
+    QVERIFY2(result.reason.contains(QStringLiteral("device removed")), qPrintable(result.reason));
     QCOMPARE(target.settings.TimeZoneIndex, 40);
     QCOMPARE(target.settings.RecordingDays, UsedWindow().RecordingDays);
 }

@@ -304,7 +304,7 @@ void TestProfileReaderFuzz::randomConfigurationsComeBack()
 
         RecordingProfileTarget target;
         const ProfileReadResult result = ReadBytes(bytes, target);
-        QVERIFY2(result.ok, qPrintable(QStringLiteral("case %1: %2\n").arg(i).arg(result.error) +
+        QVERIFY2(result.ok, qPrintable(QStringLiteral("case %1: %2\n").arg(i).arg(result.reason) +
                                        QString::fromLatin1(bytes)));
 
         TIndicatorSettings expected = written;
@@ -336,7 +336,7 @@ void TestProfileReaderFuzz::damagedProfilesAreReadSafely()
         const QString broken = CheckCalls(target.calls, result.ok);
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("case %1: %2\n").arg(i).arg(broken) +
                                               QString::fromLatin1(bytes.left(2000))));
-        QVERIFY2(result.ok || !result.error.isEmpty(),
+        QVERIFY2(result.ok || !result.reason.isEmpty(),
                  qPrintable(QStringLiteral("case %1: no reason").arg(i)));
 
         // From a file the same calls come, in the same order.

@@ -130,7 +130,8 @@ private slots:
         int valid = 0;
         for (int i = 0; i < 4000; ++i) {
             const TIndicatorSettings record = RandomRecord(r);
-            const bool require = r.chance(50);
+            const OutputFormatRule require =
+                r.chance(50) ? OutputFormatRule::Required : OutputFormatRule::Optional;
             const QString broken = CheckSettingsRoundTrip(record, require, now);
             QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("case %1: %2").arg(i).arg(broken)));
             valid += ValidateSettings(record, require).ok ? 1 : 0;

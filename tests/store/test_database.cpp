@@ -247,7 +247,9 @@ private slots:
             // The program leaves a file without tables alone (the sign-in
             // then says it has no operators); the build makes its database so.
             QCOMPARE(Tables(db), QStringList());
-            QCOMPARE(UpdateSchema(db).outcome, TSchemaUpdate::Outcome::Updated);
+            const TSchemaUpdate made = UpdateSchema(db);
+            QCOMPARE(made.outcome, TSchemaUpdate::Outcome::Updated);
+            QVERIFY(made.ok);
         }
         QCOMPARE(Tables(db), kTables);
         int version = 0;
@@ -257,7 +259,9 @@ private slots:
             QSqlQuery query(db);
             QVERIFY2(query.exec(sql) && query.next() && query.value(0).toInt() > 0, qPrintable(sql));
         }
-        QCOMPARE(UpdateSchema(db).outcome, TSchemaUpdate::Outcome::Current);
+        const TSchemaUpdate current = UpdateSchema(db);
+        QCOMPARE(current.outcome, TSchemaUpdate::Outcome::Current);
+        QVERIFY(current.ok);
 
         if (!shape.isEmpty()) {
             TOperatorStore store;
@@ -303,8 +307,9 @@ private slots:
             QVERIFY(db.open());
             const TSchemaUpdate update = UpdateSchema(db);
             QCOMPARE(update.outcome, TSchemaUpdate::Outcome::NotWritable);
-            QVERIFY2(update.error.contains(readOnly ? QLatin1String("readonly") : QLatin1String("locked")),
-                     qPrintable(update.error));
+            QVERIFY(!update.ok);
+            QVERIFY2(update.reason.contains(readOnly ? QLatin1String("readonly") : QLatin1String("locked")),
+                     qPrintable(update.reason));
             TOperatorStore store(db);
             QStringList names;
             QString error;

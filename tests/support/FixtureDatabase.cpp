@@ -37,7 +37,7 @@ FixtureDatabase::FixtureDatabase(const QString& path)
     }
     const TSchemaUpdate update = UpdateSchema(db);
     if (update.outcome != TSchemaUpdate::Outcome::Updated)
-        m_error = QStringLiteral("the tables could not be made: %1").arg(update.error);
+        m_error = QStringLiteral("the tables could not be made: %1").arg(update.reason);
     else
         AddDeliveredAdministrator(db, &m_error);
 }

@@ -107,11 +107,11 @@ QString CheckIniSingleKeyWrite(const QByteArray& file, const QString& section, c
     return {};
 }
 
-QString CheckSettingsRoundTrip(const TIndicatorSettings& settings, bool requireOutputFormat,
+QString CheckSettingsRoundTrip(const TIndicatorSettings& settings, OutputFormatRule outputFormat,
                                const QDateTime& utcNow)
 {
     SilentPrompts silent;
-    const ValidationResult check = ValidateSettings(settings, requireOutputFormat);
+    const ValidationResult check = ValidateSettings(settings, outputFormat);
     const QByteArray text = BuildSettingsText(settings, utcNow);
     // Without an output format (let through only when none is required) the
     // text has no output line, and a reader keeps the formats it had.
@@ -129,7 +129,7 @@ QString CheckSettingsRoundTrip(const TIndicatorSettings& settings, bool requireO
     if (!read.ok)
         return QStringLiteral("a valid record's text does not load (line %1: %2):\n%3")
             .arg(read.line)
-            .arg(read.error, QString::fromLatin1(text));
+            .arg(read.reason, QString::fromLatin1(text));
 
     TIndicatorSettings expected = settings;
     expected.ProbeType = 0;

@@ -23,9 +23,8 @@ QString CheckIniSingleKeyWrite(const QByteArray& file, const QString& section, c
 // ValidateSettings is written, read back by the profile reader, and written
 // again to the same bytes (the probe type aside, which the windows fix at
 // "In"; and a record without an output format aside, whose text has no
-// output line for the reader to follow). requireOutputFormat as the check's
-// flag.
-QString CheckSettingsRoundTrip(const TIndicatorSettings& settings, bool requireOutputFormat,
+// output line for the reader to follow). outputFormat as the check's.
+QString CheckSettingsRoundTrip(const TIndicatorSettings& settings, OutputFormatRule outputFormat,
                                const QDateTime& utcNow);
 
 // A package either loads as a template, takes every cell the export writes

@@ -38,7 +38,7 @@ bool IsOwnPassword(const QString& password, QString* refusal, QString* reason)
     if (id.isEmpty())
         return false;
     const TSignInResult check = TOperatorStore().checkPassword(id, password, NowUtc());
-    *reason = check.error;
+    *reason = check.reason;
     switch (check.outcome) {
     case Outcome::SignedIn:
         return true;

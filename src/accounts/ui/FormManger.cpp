@@ -530,14 +530,14 @@ void TFormManger::btn_saveClick()
         setEditing(false);
         return;
     }
-    if (!writeOperator(adding))
+    if (!writeOperator(EditMode))
         return;
     if (reloadOperators())
         selectOperator(id);
     setEditing(false);
 }
 
-bool TFormManger::writeOperator(bool adding)
+bool TFormManger::writeOperator(TEditMode mode)
 {
     TOperatorRecord account;
     account.UserId = TrimAsciiBlanks(edt_UserId->text());
@@ -549,8 +549,9 @@ bool TFormManger::writeOperator(bool adding)
     TOperatorStore store;
     QString error;
     bool found = true;
-    const bool written = adding ? store.addOperator(account, TrimAsciiBlanks(edt_PassWord->text()), &error)
-                                : store.updateOperator(account, &found, &error);
+    const bool written = mode == TEditMode::Adding
+                             ? store.addOperator(account, TrimAsciiBlanks(edt_PassWord->text()), &error)
+                             : store.updateOperator(account, &found, &error);
     if (!written) {
         ShowDatabaseError(QStringLiteral("Failed to save the operator information!"), error);
         return false;

@@ -72,7 +72,7 @@ private:
     bool nameTaken(const QString& name, const QString& exceptUserId, bool* taken);
     // Whether the password a new operator is given is one the login can take (else says why).
     bool passwordUsable();
-    bool writeOperator(bool adding);
+    bool writeOperator(TEditMode mode);
 
     TOperatorListModel* zqryUser = nullptr;
     QTableView* Edb_UserM = nullptr;

@@ -158,10 +158,10 @@ bool TFrmChangePW::checkOldPassword()
     case Outcome::SignedIn:
         return true;
     case Outcome::Failed:
-        Tell(kFailed + check.error, MsgError);
+        Tell(kFailed + check.reason, MsgError);
         return false;
     case Outcome::NotRecorded:
-        ShowPrompt(GuardNotWritableText, kPrompt, MsgError, check.error);
+        ShowPrompt(GuardNotWritableText, kPrompt, MsgError, check.reason);
         return false;
     case Outcome::Locked:
         Tell(LockedOutText(id, check.lockedUntil), MsgError);

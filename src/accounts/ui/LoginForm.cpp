@@ -291,12 +291,12 @@ void TLoginForm::sbLoginClick()
         TOperatorStore().signIn(id, TrimAsciiBlanks(edt_PassWord->text()), NowUtc());
     switch (attempt.outcome) {
     case Outcome::Failed:
-        ShowError(QStringLiteral("Error in getting operator details!"), attempt.error);
+        ShowError(QStringLiteral("Error in getting operator details!"), attempt.reason);
         return;
     case Outcome::NotRecorded:
         // Refused: a try that cannot be counted is never made. Nothing is
         // logged either, as the database takes no row.
-        ShowPrompt(GuardNotWritableText, kPrompt, MsgError, attempt.error);
+        ShowPrompt(GuardNotWritableText, kPrompt, MsgError, attempt.reason);
         edt_PassWord->setFocus();
         edt_PassWord->selectAll();
         return;
@@ -324,9 +324,9 @@ void TLoginForm::sbLoginClick()
         break;
     }
     CurrentOperator() = OperatorFromRecord(attempt.record);
-    if (!attempt.error.isEmpty())
+    if (!attempt.reason.isEmpty())
         ShowPrompt(QStringLiteral("The account could not be updated at sign-in!"), kPrompt, MsgWarning,
-                   attempt.error);
+                   attempt.reason);
     m_mustChangePassword = attempt.mustChangePassword;
 
     // One who must first choose a password has signed in once that is done (the caller logs it then).
@@ -379,14 +379,6 @@ void TLoginForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TLoginForm::focusNext(bool forward)
-{
-    if (forward)
-        focusNextChild();
-    else
-        focusPreviousChild();
-}
-
 bool TLoginForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edt_UserId && event->type() == QEvent::FocusOut) {
@@ -411,13 +403,13 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event)
             if (watched == edt_PassWord)
                 sbLoginClick();
             else
-                focusNext(true);
+                focusNextChild();
             return true;
         case Qt::Key_Down:
-            focusNext(true);
+            focusNextChild();
             return true;
         case Qt::Key_Up:
-            focusNext(false);
+            focusPreviousChild();
             return true;
         default:
             break;

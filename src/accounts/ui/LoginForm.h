@@ -47,7 +47,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void focusNext(bool forward);
     void unknownId();
     void refuseLocked(const QString& id, const QDateTime& untilUtc);
     void retypePassword();

@@ -197,7 +197,7 @@ void TDbSetForm::btn_DelDataClick()
     if (result.ok)
         ShowNotice(QStringLiteral("删除成功！"), MsgWarning, QStringLiteral("系统提示"));
     else
-        ShowNotice(QStringLiteral("删除失败！"), MsgWarning, QStringLiteral("系统提示"), result.error);
+        ShowNotice(QStringLiteral("删除失败！"), MsgWarning, QStringLiteral("系统提示"), result.reason);
 }
 
 void TDbSetForm::btnCancelClick()

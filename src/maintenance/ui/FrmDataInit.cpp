@@ -79,5 +79,5 @@ void TFrmDataInit::BtnClearClick()
     if (result.ok)
         ShowNotice(QStringLiteral("数据初始化完成"), MsgInformation, kCaption);
     else
-        ShowNotice(QStringLiteral("数据初始化失败"), MsgInformation, kCaption, result.error);
+        ShowNotice(QStringLiteral("数据初始化失败"), MsgInformation, kCaption, result.reason);
 }

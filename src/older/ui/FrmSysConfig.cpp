@@ -307,16 +307,19 @@ void TFrmSysConfig::btnSelectClick()
                                             QStringLiteral("txt"));
     if (path.isEmpty())
         return;
-    edtLoadPath->setText(QDir::toNativeSeparators(path));
+    const QString chosen = QDir::toNativeSeparators(path);
     // Remembered first, so that even a profile that fails to load is offered next time.
-    RememberPath(ConfigKeys::LastProfilePath, edtLoadPath->text());
+    RememberPath(ConfigKeys::LastProfilePath, chosen);
     SysConfigProfileTarget target(*this);
-    const ProfileReadResult result = ReadOlderProfile(edtLoadPath->text(), target);
-    // A profile that fails half-way leaves some controls changed: the
-    // history names no profile for what they hold then.
-    m_loadedProfile = result.ok ? edtLoadPath->text() : QString();
-    m_loadedSettings = settings();
-    ShowResult(ProfileLoadResult(result), kPrompt, MsgInformation);
+    const TResult result = ReadOlderProfileWhole(chosen, target, settings());
+    // A profile that does not load leaves the controls as they were, so the
+    // field and the history go on naming the profile they came from.
+    if (result.ok) {
+        edtLoadPath->setText(chosen);
+        m_loadedProfile = chosen;
+        m_loadedSettings = settings();
+    }
+    ShowResult(result, kPrompt, MsgInformation);
 }
 
 void TFrmSysConfig::btnSelectDeviceClick()
@@ -394,10 +397,8 @@ void TFrmSysConfig::btnSaveClick()
 
     const QString date = FileDateStamp();
     const QString textPath = folder + QStringLiteral("setting") + date + QStringLiteral(".txt");
-    QString why;
-    if (!WriteOlderSettingsText(*settings, textPath, &why)) {
-        qWarning("Writing the profile %s failed: %s", qUtf8Printable(textPath), qUtf8Printable(why));
-        ShowPrompt(kSaveFailed, kPrompt, MsgInformation, why);
+    if (const TResult text = WriteOlderSettingsText(*settings, textPath); !text.ok) {
+        ShowResult(text, kPrompt, MsgInformation);
         return;
     }
     const QString bookPath =

@@ -183,7 +183,7 @@ TAlarmRowSet::TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* 
         const int n = row->number;
         connect(row->chkAlarm, &QCheckBox::toggled, this, [this, n](bool on) { CascadeAlarmRows(n, on); });
         connect(row->udAlarmTemperature, &TUpDown::clicked, this,
-                [this, n](bool up) { StepAlarmThreshold(n, up); });
+                [this, n](StepArrow arrow) { StepAlarmThreshold(n, arrow); });
         connect(row->edtAlarmTime, &QLineEdit::textChanged, this, [this, n] { RefreshAlarmTimeCaption(n); });
         // activated: only the operator's choice runs the change handler.
         connect(row->cbbAlarmCondition, &QComboBox::activated, this,
@@ -265,8 +265,9 @@ void TAlarmRowSet::conditionChosen(int n, int index)
     RefreshAlarmTimeCaption(n);
 }
 
-void TAlarmRowSet::StepAlarmThreshold(int n, bool up)
+void TAlarmRowSet::StepAlarmThreshold(int n, StepArrow arrow)
 {
+    const bool up = arrow == StepArrow::Up;
     const TAlarmRow& r = row(n);
     const std::optional<double> value = ReadFixedNumber(r.edtAlarmTemperature->text());
     if (!value)

@@ -20,6 +20,7 @@ class QScrollArea;
 class QWidget;
 class TRadioGroup;
 class TUpDown;
+enum class StepArrow;
 
 // How the rows of a set look and behave. The configuration windows give each
 // set its own style (ForSet); the older temperature-only window differs from
@@ -110,7 +111,7 @@ public:
     void RefreshAlarmTimeCaption(int number);
     // One click on the threshold spinner: 0.1 up or down, within the limits
     // unless the style says otherwise.
-    void StepAlarmThreshold(int number, bool up);
+    void StepAlarmThreshold(int number, StepArrow arrow);
 
     // Unit label text and threshold spinner limits of every row.
     void setUnit(const QString& label, int minimum, int maximum);

@@ -505,7 +505,7 @@ std::optional<TIndicatorSettings> TConfigEditor::checkedSettings(const QString& 
 {
     TIndicatorSettings current = settings();
     // Both windows require an output format: a logger set to no report loses the trip's record.
-    const ValidationResult check = ValidateSettings(current, true);
+    const ValidationResult check = ValidateSettings(current, OutputFormatRule::Required);
     if (check.ok)
         return current;
     const QString caption = QStringLiteral("Prompt");

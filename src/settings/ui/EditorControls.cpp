@@ -32,8 +32,8 @@ TUpDown::TUpDown(QWidget* parent) : QWidget(parent)
         button->setFixedWidth(16);
         layout->addWidget(button);
     }
-    connect(m_up, &QToolButton::clicked, this, [this] { step(true); });
-    connect(m_down, &QToolButton::clicked, this, [this] { step(false); });
+    connect(m_up, &QToolButton::clicked, this, [this] { step(StepArrow::Up); });
+    connect(m_down, &QToolButton::clicked, this, [this] { step(StepArrow::Down); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -76,35 +76,35 @@ bool TUpDown::eventFilter(QObject* watched, QEvent* event)
     if (key->modifiers() & ~Qt::KeypadModifier)
         return false;
     int clicks = 0;
-    bool up = true;
+    StepArrow arrow = StepArrow::Up;
     switch (key->key()) {
     case Qt::Key_Up:
         clicks = 1;
         break;
     case Qt::Key_Down:
         clicks = 1;
-        up = false;
+        arrow = StepArrow::Down;
         break;
     case Qt::Key_PageUp:
         clicks = 10;
         break;
     case Qt::Key_PageDown:
         clicks = 10;
-        up = false;
+        arrow = StepArrow::Down;
         break;
     default:
         return false;
     }
     if (isEnabled()) {
         for (int i = 0; i < clicks; ++i)
-            step(up);
+            step(arrow);
     }
     return true;
 }
 
-void TUpDown::step(bool up)
+void TUpDown::step(StepArrow arrow)
 {
-    emit clicked(up);
+    emit clicked(arrow);
     if (!m_associate)
         return;
     // The box may hold anything typed or pasted; a text that is no number
@@ -114,7 +114,7 @@ void TUpDown::step(bool up)
     bool ok = false;
     const int typed = TrimBlanks(digits).toInt(&ok);
     const qint64 base = ok ? typed : m_position;
-    const qint64 next = base + (up ? m_increment : -m_increment);
+    const qint64 next = base + (arrow == StepArrow::Up ? m_increment : -m_increment);
     m_position = int(qBound(qint64(m_minimum), next, qint64(m_maximum)));
     m_associate->setText(m_thousands ? FormatGroupedWhole(m_position) : QString::number(m_position));
 }

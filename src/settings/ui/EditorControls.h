@@ -14,6 +14,9 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
+// Which arrow of an up-down control a click or key stands for.
+enum class StepArrow { Down, Up };
+
 // A small up-down control: two arrow buttons. Free, it only reports clicks;
 // bound to an edit box, a click also writes the box's number plus or minus
 // the step, kept within the limits. The edit box keeps whatever is typed into
@@ -47,7 +50,7 @@ public:
     void setPosition(int position);
 
     // What a click on an arrow does.
-    void step(bool up);
+    void step(StepArrow arrow);
 
     // The edit box whose arrow and Page keys step the control (for a free
     // control beside a box; a bound control uses its bound box).
@@ -60,7 +63,7 @@ public:
 
 signals:
     // Every click, before a bound box is written.
-    void clicked(bool up);
+    void clicked(StepArrow arrow);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -65,10 +65,10 @@ int main(int argc, char* argv[])
     SetFileDialogs(&dialogs);
 
     const AppDirSetup setup = SetUpAppDirectory();
-    if (!setup.error.isEmpty())
+    if (!setup.ok)
         ShowNotice(QStringLiteral("Your data folder %1 could not be prepared.")
                        .arg(QDir::toNativeSeparators(setup.directory)),
-                   MsgWarning, QStringLiteral("Prompt"), setup.error);
+                   MsgWarning, QStringLiteral("Prompt"), setup.reason);
 
     // One copy per application directory: a second start brings the running
     // copy's window to the front and ends.

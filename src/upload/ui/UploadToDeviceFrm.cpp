@@ -256,24 +256,18 @@ void TUploadToDeviceFrm::btnSelectClick()
                                             QStringLiteral("txt"));
     if (path.isEmpty())
         return;
-    const QString shown = edtLoadPath->text();
-    edtLoadPath->setText(QDir::toNativeSeparators(path));
+    const QString chosen = QDir::toNativeSeparators(path);
+    // Remembered first, so that even a profile that fails to load is offered next time.
+    RememberPath(ConfigKeys::LastProfilePath, chosen);
+    EditorProfileTarget target(*m_editor);
+    const TResult result = ReadProfileWhole(chosen, target, m_editor->settings());
     // A profile that does not load leaves the controls as they were, so the
     // field goes on naming the profile they came from.
-    if (!ReadProfile(edtLoadPath->text()))
-        edtLoadPath->setText(shown);
-}
-
-bool TUploadToDeviceFrm::ReadProfile(const QString& path)
-{
-    // Remembered first, so that even a profile that fails to load is offered next time.
-    RememberPath(ConfigKeys::LastProfilePath, path);
-    EditorProfileTarget target(*m_editor);
-    const TResult result = ReadProfileWhole(path, target, m_editor->settings());
+    if (result.ok) {
+        edtLoadPath->setText(chosen);
+        markLoaded(chosen);
+    }
     ShowResult(result, kPrompt, MsgInformation);
-    if (result.ok)
-        markLoaded(path);
-    return result.ok;
 }
 
 void TUploadToDeviceFrm::markLoaded(const QString& path)

@@ -48,11 +48,6 @@ public:
 
     TConfigEditor* editor() const { return m_editor; }
 
-    // Remembers the path, loads the profile into the editor's controls, whole
-    // or not at all, and tells the operator the outcome, once. False when it
-    // did not load: the controls are as they were.
-    bool ReadProfile(const QString& path);
-
 protected:
     void FormShow() override;
     // Asks before closing while the automatic upload is on: Yes stops it and

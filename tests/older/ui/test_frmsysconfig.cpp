@@ -127,6 +127,16 @@ private:
         QCOMPARE(m_window->focusWidget(), box);
         TypeKeys(m_window, QStringLiteral("<Ctrl+A>") + keys);
     }
+    // Each row as the operator sees it: shown or not, and its time caption.
+    QStringList rowsShown()
+    {
+        QStringList rows;
+        for (int n = 1; n <= TAlarmRowSet::kRowCount; ++n)
+            rows << QStringLiteral("%1 %2")
+                        .arg(control<QCheckBox>(Row("chkAlarm", n))->isVisible())
+                        .arg(control<QLabel>(Row("lblAlarmTime", n))->text());
+        return rows;
+    }
     // Chooses an item of a row's condition list with the keyboard.
     void chooseCondition(int n, int index)
     {
@@ -645,6 +655,7 @@ private slots:
             type(Row("edtAlarmTime", n), QString::number(60 * n));
         }
         const TIndicatorSettings before = m_window->settings();
+        const QStringList rowsBefore = rowsShown();
         const QString path = m_files->filePath(QStringLiteral("profile.txt"));
         QByteArray file = kExampleBytes;
         if (loadCase == NewerFormat)
@@ -672,10 +683,11 @@ private slots:
             QCOMPARE(m_window->settings(), before);
             return;
         }
-        // Remembered before reading, loaded or not.
-        QCOMPARE(Remembered(ConfigKeys::LastProfilePath), path);
-        QCOMPARE(edit("edtLoadPath")->text(), path);
+        // Remembered before reading, loaded or not; the field names only a
+        // profile the controls came from.
         const bool loads = loadCase == Example || loadCase == NewerFormat || loadCase == RulesStopEarly;
+        QCOMPARE(Remembered(ConfigKeys::LastProfilePath), path);
+        QCOMPARE(edit("edtLoadPath")->text(), loads ? path : QString());
         const QList<ScriptedPrompts::Message> shown = m_prompts->take();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text,
@@ -685,8 +697,15 @@ private slots:
         QCOMPARE(shown[0].detail.isEmpty(), loads);
 
         const TIndicatorSettings after = m_window->settings();
-        if (loadCase == NewerFormat || loadCase == MissingFile) {
+        if (!loads)
+            QCOMPARE(shown[0].detail, loadCase == MissingFile
+                                          ? QStringLiteral("The file \"%1\" does not exist.").arg(path)
+                                          : QStringLiteral("Line 5 of the profile cannot be read: the "
+                                                           "threshold of alarm 2 is not a number."));
+        if (loadCase == NewerFormat || !loads) {
+            // A profile failing half-way, after rule 1, changes nothing either.
             QCOMPARE(after, before);
+            QCOMPARE(rowsShown(), rowsBefore);
             return;
         }
         QCOMPARE(after.RecordingDays, QStringLiteral("1"));
@@ -702,16 +721,10 @@ private slots:
         const TAlarmRule& second = after.TemperatureAlarms[1];
         QVERIFY(second.Enabled);
         QCOMPARE(second.Direction, 1);
-        if (loadCase == BrokenThreshold) {
-            // What came before the fault stays; the rest is as it was.
-            QCOMPARE(second.Threshold, QStringLiteral("12"));
-            QCOMPARE(second.AlarmTime, QStringLiteral("120"));
-        } else {
-            QCOMPARE(second.Threshold, QStringLiteral("-5.5"));
-            QCOMPARE(second.Condition, 1);
-            QCOMPARE(second.AlarmTime, QStringLiteral("1"));
-            QCOMPARE(control<QLabel>("lblAlarmTime2")->text(), QStringLiteral("(1 Time)"));
-        }
+        QCOMPARE(second.Threshold, QStringLiteral("-5.5"));
+        QCOMPARE(second.Condition, 1);
+        QCOMPARE(second.AlarmTime, QStringLiteral("1"));
+        QCOMPARE(control<QLabel>("lblAlarmTime2")->text(), QStringLiteral("(1 Time)"));
         // Rows the file does not mention keep their switches and values.
         for (int n = 3; n <= 5; ++n) {
             QCOMPARE(after.TemperatureAlarms[size_t(n - 1)], before.TemperatureAlarms[size_t(n - 1)]);

@@ -592,7 +592,7 @@ private slots:
             break;
         case NotANumber:
             control<QLineEdit>("edtRecordingInterval")->setText(QStringLiteral("ab"));
-            expected = {ValidateSettings(m_window->editor()->settings(), true).message};
+            expected = {ValidateSettings(m_window->editor()->settings(), OutputFormatRule::Required).message};
             QVERIFY(!expected.first().isEmpty());
             break;
         case NothingRecorded:
