@@ -24,8 +24,14 @@ QString g_defaultsDir;
 
 // The files that lie beside the program and belong to it.
 const char* const kProgramFiles[] = {
-    "Config.ini",         "ParamConfig.db", "ParamConfig.db-journal", "ParamConfig.db-wal",
-    "ParamConfig.db-shm", "barcode.ini",    "UploadQueue.jsonl",      "Thermal indicator settings, USER.xlsx",
+    "Config.ini",
+    "ParamConfig.db",
+    "ParamConfig.db-journal",
+    "ParamConfig.db-wal",
+    "ParamConfig.db-shm",
+    "barcode.ini",
+    "Thermal indicator settings, USER.xlsx",
+    "UploadQueue.jsonl",
     kTemplateRecordName,
 };
 
