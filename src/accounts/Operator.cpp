@@ -4,6 +4,8 @@
 #include "base/Clock.h"
 #include "base/Text.h"
 
+#include <QCoreApplication>
+
 TCurrentOperator& CurrentOperator()
 {
     static TCurrentOperator current;
@@ -43,4 +45,35 @@ QString NextOperatorId(QString* error)
     if (!TOperatorStore().nextOperatorId(&id, error))
         return QString();
     return id;
+}
+
+TResult UnlockOperator(const QString& id, const QDateTime& nowUtc, TOperatorStore store)
+{
+    const TCurrentOperator& op = CurrentOperator();
+    if (op.RoleType != 1)
+        return TResult::Failure(
+            QCoreApplication::translate("Operator", "Only an administrator can unlock an operator ID."));
+    if (TrimAsciiBlanks(id) == TrimAsciiBlanks(op.UserId))
+        return TResult::Failure(QCoreApplication::translate(
+            "Operator", "You cannot unlock your own operator ID. Another administrator can unlock it, or "
+                        "it unlocks itself when the lock runs out."));
+    TLogEntry entry;
+    entry.UserId = TrimAsciiBlanks(op.UserId);
+    entry.UserName = TrimAsciiBlanks(op.UserName);
+    entry.OperTitle = kAccountUnlockedLog;
+    entry.OperType = kAccountUnlockedLog;
+    entry.OperMem = TrimAsciiBlanks(id);
+    entry.OperTime = nowUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    bool wasLocked = false;
+    QString error;
+    if (!store.unlock(id, nowUtc, entry, &wasLocked, &error))
+        return TResult::Failure(QCoreApplication::translate("Operator", "Failed to unlock the operator ID!"),
+                                error);
+    if (!wasLocked)
+        return TResult::Success(
+            QCoreApplication::translate("Operator", "Operator ID %1 is no longer locked: there is nothing to "
+                                                    "unlock.")
+                .arg(TrimAsciiBlanks(id)));
+    return TResult::Success(
+        QCoreApplication::translate("Operator", "Operator ID %1 is unlocked.").arg(TrimAsciiBlanks(id)));
 }

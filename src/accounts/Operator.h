@@ -2,11 +2,11 @@
 
 // The signed-in operator of this run and the operation log rows written in their name.
 
+#include "accounts/OperatorStore.h"
 #include "base/Result.h"
 
+#include <QDateTime>
 #include <QString>
-
-struct TOperatorRecord;
 
 // The operator logged in for this run; empty until a login succeeds and never
 // cleared afterwards. Texts are trimmed and cut to the capacity noted.
@@ -43,6 +43,22 @@ TCurrentOperator OperatorFromRecord(const TOperatorRecord& account);
 // message as its reason (see LogOperation, which tells it) and goes no
 // further: the caller carries on.
 TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem);
+
+// The rows LogOper keeps of the sign-in guard: titled and typed alike, the
+// remark naming the ID concerned.
+inline const QString kAccountLockedLog = QStringLiteral("Account locked");
+inline const QString kAccountUnlockedLog = QStringLiteral("Account unlocked");
+
+// Ends the lock of an operator ID before its time, for the signed-in
+// administrator: the lock and the wrong passwords counted for it are cleared
+// and an "Account unlocked" row naming the ID is logged in the
+// administrator's name, in one transaction. Refused for anyone but an
+// administrator, and for the administrator's own ID: a lock set while signed
+// in (wrong passwords typed on another desk, or in the password change here)
+// is there to stop guessing at this very account, so another administrator
+// ends it, or time does. An ID no longer locked at nowUtc is told as such
+// (ok, nothing written).
+TResult UnlockOperator(const QString& id, const QDateTime& nowUtc, TOperatorStore store = TOperatorStore());
 
 // The ID proposed for a new operator: one above the highest numeric UserId
 // ever given (TOperatorStore::nextOperatorId), zero-padded to three digits ("001" for an empty table, "1000"

@@ -1,6 +1,7 @@
 #include "OperatorStore.h"
 
 #include "accounts/PasswordHash.h"
+#include "base/Clock.h"
 #include "base/IniFile.h"
 #include "base/Text.h"
 #include "store/DataModule.h"
@@ -166,12 +167,45 @@ TOperatorListModel::~TOperatorListModel() = default;
 
 bool TOperatorListModel::reload(QString* error)
 {
-    setQuery(QStringLiteral("select %1 from Operators order by UserId").arg(kOperatorColumns), m_db);
+    // The locks in force now, beside each account; a database whose guard
+    // tables are missing (not brought up to date) has none to show.
+    QSqlQuery query(m_db);
+    const bool guard = m_db.tables().contains(QStringLiteral("LoginLocks"), Qt::CaseInsensitive);
+    const QString sql =
+        guard ? QStringLiteral("select o.UserId as UserId, o.UserName as UserName, o.DepId as DepId, "
+                               "o.DepName as DepName, o.Mobile as Mobile, o.RoleType as RoleType, "
+                               "l.LockedUntil as LockedUntil from Operators o left join LoginLocks l "
+                               "on l.UserId = o.UserId and l.LockedUntil > ? order by o.UserId")
+              : QStringLiteral("select %1, null as LockedUntil from Operators order by UserId")
+                    .arg(kOperatorColumns);
+    if (!Run(query, sql, guard ? QVariantList{NowUtc().toSecsSinceEpoch()} : QVariantList{}, error)) {
+        clear();
+        return false;
+    }
+    setQuery(std::move(query));
     if (lastError().isValid()) {
         Fail(error, DescribeSqlError(lastError()));
         return false;
     }
     return true;
+}
+
+QDateTime TOperatorListModel::lockedUntilAt(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const QVariant end = record(row).value(QStringLiteral("LockedUntil"));
+    return end.isNull() ? QDateTime() : QDateTime::fromSecsSinceEpoch(end.toLongLong(), Qt::UTC);
+}
+
+QVariant TOperatorListModel::data(const QModelIndex& item, int role) const
+{
+    if (role == Qt::DisplayRole && item.isValid() &&
+        item.column() == record().indexOf(QStringLiteral("LockedUntil"))) {
+        const QDateTime end = lockedUntilAt(item.row());
+        return end.isValid() ? end.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+    }
+    return QSqlQueryModel::data(item, role);
 }
 
 TOperatorRecord TOperatorListModel::operatorAt(int row) const
@@ -385,6 +419,32 @@ bool TOperatorStore::lockedUntil(const QString& id, const QDateTime& nowUtc, std
         if (nowUtc.toSecsSinceEpoch() < end)
             *until = QDateTime::fromSecsSinceEpoch(end, Qt::UTC);
     }
+    return true;
+}
+
+bool TOperatorStore::unlock(const QString& id, const QDateTime& nowUtc, const TLogEntry& log, bool* wasLocked,
+                            QString* error)
+{
+    *wasLocked = false;
+    // Read and cleared in one transaction that holds the write lock: a lock
+    // that runs out or is set again meanwhile is seen as it is.
+    if (!begin(error))
+        return false;
+    std::optional<QDateTime> until;
+    if (!lockedUntil(id, nowUtc, &until, error)) {
+        Abandon(m_db, error);
+        return false;
+    }
+    if (!until) {
+        QString ignored;
+        Abandon(m_db, &ignored);
+        return true;
+    }
+    if (!clearGuard(id, error) || !appendLog(log, error) || !commit(error)) {
+        Abandon(m_db, error);
+        return false;
+    }
+    *wasLocked = true;
     return true;
 }
 

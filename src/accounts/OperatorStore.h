@@ -107,7 +107,9 @@ struct TLogEntry
 };
 
 // The grid of the operators window: every account, by ID, with the columns
-// UserId, UserName, DepId, DepName, Mobile and RoleType (no password).
+// UserId, UserName, DepId, DepName, Mobile and RoleType (no password), and
+// LockedUntil: for an ID locked when the grid was read, the end of its lock
+// as local time "yyyy-MM-dd HH:mm"; empty otherwise.
 class TOperatorListModel final : public QSqlQueryModel
 {
     Q_DISABLE_COPY_MOVE(TOperatorListModel)
@@ -120,6 +122,11 @@ public:
     bool reload(QString* error);
     // The account shown in a row (an empty record outside the rows).
     TOperatorRecord operatorAt(int row) const;
+    // Until when the row's ID was locked when the grid was read (UTC); an
+    // invalid time when it was not, or outside the rows.
+    QDateTime lockedUntilAt(int row) const;
+
+    QVariant data(const QModelIndex& item, int role) const override;
 
 private:
     QSqlDatabase m_db;
@@ -168,6 +175,13 @@ public:
     // Whether the ID is locked now, and until when (UTC).
     bool lockedUntil(const QString& id, const QDateTime& nowUtc, std::optional<QDateTime>* until,
                      QString* error) const;
+    // Ends the lock of an ID before its time: the lock and the wrong passwords
+    // counted for the ID are cleared and the log row given is written, all in
+    // one transaction, so no unlock goes unlogged. *wasLocked is false, and
+    // nothing is written, when the ID is not locked at nowUtc (the lock ran
+    // out meanwhile, or another administrator ended it).
+    bool unlock(const QString& id, const QDateTime& nowUtc, const TLogEntry& log, bool* wasLocked,
+                QString* error);
     // Stores a new password, hashed. Fails when the account does not exist.
     bool setPassword(const QString& id, const QString& password, QString* error);
 

@@ -31,6 +31,7 @@ const char* const kProgramFiles[] = {
     "ParamConfig.db-shm",
     "barcode.ini",
     "Thermal indicator settings, USER.xlsx",
+    "UploadQueue.jsonl",
     kTemplateRecordName,
 };
 

@@ -5,7 +5,8 @@
 // The build makes the delivered database with the same list, and the program
 // applies what a database lacks whenever it connects to it. Every migration
 // can also run on a database that already holds some of its tables (one made
-// before the version was kept): it only adds what is missing.
+// before the version was kept): it only adds what is missing (a column a
+// migration adds that the table already has is passed over).
 
 #include "base/Result.h"
 

@@ -6,11 +6,13 @@
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QUuid>
 
 namespace {
 
@@ -25,7 +27,11 @@ bool Fail(QString* error, const QString& text)
 
 bool Fail(QString* error, const QSqlQuery& query)
 {
-    return Fail(error, query.lastError().text());
+    // A connection that is gone fails its statements without a message of its own.
+    const QString text = query.lastError().text();
+    return Fail(error, text.isEmpty()
+                           ? QCoreApplication::translate("UploadHistory", "the database is not connected")
+                           : text);
 }
 
 UploadRecord RecordFrom(const QSqlQuery& query)
@@ -45,14 +51,23 @@ UploadRecord RecordFrom(const QSqlQuery& query)
     r.ok = query.value(row.indexOf(QStringLiteral("Ok"))).toInt() == 1;
     r.outcome = text("Outcome");
     r.sha256 = text("Sha256");
+    // A database from before keys has no such column.
+    if (row.indexOf(QLatin1String("RowKey")) >= 0)
+        r.rowKey = text("RowKey");
     return r;
 }
 
 } // namespace
 
+QString NewUploadRowKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile)
 {
     UploadRecord r;
+    r.rowKey = NewUploadRowKey();
     r.time = NowLocal();
     r.userId = CurrentOperator().UserId;
     r.userName = CurrentOperator().UserName;
@@ -77,9 +92,11 @@ QString UploadedProfile(const QString& loadedPath, const TIndicatorSettings& loa
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
 {
     QSqlQuery query(db);
+    // A row sent again (its first send stored, but not known to be) is passed over.
     if (!query.prepare(QStringLiteral("insert into UploadHistory(UploadTime, UserId, UserName, TargetPath, "
-                                      "DriveLabel, FsId, ProfilePath, Ok, Outcome, Sha256) "
-                                      "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                                      "DriveLabel, FsId, ProfilePath, Ok, Outcome, Sha256, RowKey) "
+                                      "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                      "on conflict (RowKey) do nothing")))
         return Fail(error, query);
     // Never a null text: the columns hold empty texts where nothing is known.
     const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
@@ -90,6 +107,8 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
     query.addBindValue(r.ok ? 1 : 0);
     query.addBindValue(text(r.outcome));
     query.addBindValue(text(r.sha256));
+    // No key is stored as NULL, which the unique index lets repeat.
+    query.addBindValue(r.rowKey.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(r.rowKey));
     if (!query.exec())
         return Fail(error, query);
     return true;

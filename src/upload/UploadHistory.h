@@ -24,6 +24,9 @@ struct UploadRecord
     bool ok = false;
     QString outcome; // "configured", or the reason it failed
     QString sha256;  // hex SHA-256 of the bytes written; empty when nothing was built
+    // Given when the row is made (NewUploadRowKey), so that the row is stored
+    // once however often it is sent; empty for rows stored before keys.
+    QString rowKey;
 
     bool operator==(const UploadRecord&) const = default;
 };
@@ -31,7 +34,10 @@ struct UploadRecord
 // The outcome of an upload that worked.
 inline const QString kUploadConfigured = QStringLiteral("configured");
 
-// The row of an upload made now by the signed-in operator. `profile` is the
+// A new key for an upload's row: a random UUID.
+QString NewUploadRowKey();
+
+// The row of an upload made now by the signed-in operator, with a new key. `profile` is the
 // profile the configuration came from, as UploadedProfile gives it.
 UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile);
 // The profile for the history: the path of the profile the window loaded,
@@ -40,7 +46,9 @@ UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive
 QString UploadedProfile(const QString& loadedPath, const TIndicatorSettings& loaded,
                         const TIndicatorSettings& uploaded);
 
-// Appends one upload.
+// Appends one upload; nothing (and true) when a row with its key is there
+// already. The program keeps an upload's row through KeepUpload
+// (upload/UploadQueue.h), which holds on to a row the database refuses.
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& record, QString* error = nullptr);
 // The latest uploads, newest first; `limit` <= 0 gives all of them.
 QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error = nullptr);

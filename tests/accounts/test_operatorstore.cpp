@@ -2,8 +2,10 @@
 // and without windows.
 #include "FixtureDatabase.h"
 #include "TestAppDir.h"
+#include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/PasswordHash.h"
+#include "base/Clock.h"
 #include "base/IniFile.h"
 #include "store/Schema.h"
 
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 #include <unistd.h>
@@ -305,6 +308,112 @@ private slots:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("reopened"));
+    }
+
+    // An administrator ends a lock early: the lock and the failures counted go
+    // in one transaction with the log row, and the operator signs in at once.
+    // A lock that ran out, an ID never locked, and one who is no
+    // administrator or the administrator's own ID, leave everything as it was.
+    void unlockEndsALockEarly_data()
+    {
+        QTest::addColumn<int>("lockedWith"); // wrong passwords at the start: 5 lock
+        QTest::addColumn<int>("minutesLater");
+        QTest::addColumn<QString>("signedInId");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");
+        const QString unlocked = QStringLiteral("Operator ID 002 is unlocked.");
+        const QString nothing =
+            QStringLiteral("Operator ID 002 is no longer locked: there is nothing to unlock.");
+        QTest::newRow("locked") << 5 << 1 << "001" << 1 << true << unlocked;
+        QTest::newRow("a minute before it runs out") << 5 << 14 << "001" << 1 << true << unlocked;
+        QTest::newRow("the lock ran out meanwhile") << 5 << 15 << "001" << 1 << true << nothing;
+        QTest::newRow("failures counted, never locked") << 3 << 1 << "001" << 1 << true << nothing;
+        QTest::newRow("by an operator")
+            << 5 << 1 << "003" << 2 << false << "Only an administrator can unlock an operator ID.";
+        QTest::newRow("the administrator's own ID")
+            << 5 << 1 << "002" << 1 << false
+            << "You cannot unlock your own operator ID. Another administrator can unlock it, or it unlocks "
+               "itself when the lock runs out.";
+    }
+    void unlockEndsALockEarly()
+    {
+        QFETCH(int, lockedWith);
+        QFETCH(int, minutesLater);
+        QFETCH(QString, signedInId);
+        QFETCH(int, role);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        TOperatorStore store(m_db->connection());
+        for (int i = 0; i < lockedWith; ++i)
+            store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
+        // Another ID's count is none of the unlock's business.
+        store.signIn(QStringLiteral("001"), QStringLiteral("guess"), kStart);
+        const auto guardRows = [this] {
+            return m_db->rows(QStringLiteral("select UserId from LoginFailures union all "
+                                             "select UserId from LoginLocks order by 1"));
+        };
+        const QList<QVariantList> guardBefore = guardRows();
+        const int logBefore = int(m_db->rows(QStringLiteral("select * from LogOper")).size());
+
+        CurrentOperator() = TCurrentOperator{role, signedInId, QStringLiteral("Ann"), {}, {}, {}};
+        const QDateTime now = kStart.addSecs(minutesLater * 60LL);
+        const TResult result = UnlockOperator(QStringLiteral("002"), now, store);
+        CurrentOperator() = TCurrentOperator{};
+        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.message, message);
+        QVERIFY2(result.reason.isEmpty(), qPrintable(result.reason));
+
+        const bool unlockedNow = message.endsWith(QLatin1String("unlocked."));
+        if (!unlockedNow) {
+            QCOMPARE(guardRows(), guardBefore);
+            QCOMPARE(m_db->rows(QStringLiteral("select * from LogOper")).size(), logBefore);
+            return;
+        }
+        QCOMPARE(guardRows(), (QList<QVariantList>{{QStringLiteral("001")}}));
+        QCOMPARE(m_db->rows(QStringLiteral("select UserId, UserName, OperTitle, OperType, OperMem, OperTime "
+                                           "from LogOper")),
+                 (QList<QVariantList>{{QStringLiteral("001"), QStringLiteral("Ann"),
+                                       QStringLiteral("Account unlocked"), QStringLiteral("Account unlocked"),
+                                       QStringLiteral("002"),
+                                       now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}}));
+        // Counted afresh: the right password at once, and five more wrong ones to lock again.
+        QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), now).outcome, Outcome::SignedIn);
+        QString seen;
+        for (int i = 0; i < 5; ++i)
+            seen += QLatin1Char(
+                OutcomeLetter(store.signIn(QStringLiteral("002"), QStringLiteral("guess"), now).outcome));
+        QCOMPARE(seen, QStringLiteral("WWWWW"));
+    }
+
+    // An unlock the database cannot take leaves the lock in place and says why.
+    void unlockThatCannotBeWrittenKeepsTheLock()
+    {
+        TOperatorStore store(m_db->connection());
+        for (int i = 0; i < 5; ++i)
+            store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
+        const QString name = QStringLiteral("busy");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(dbPath());
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=50"));
+            QVERIFY(db.open());
+            QVERIFY(m_db->exec(QStringLiteral("begin immediate")));
+            CurrentOperator() = TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
+            const TResult result =
+                UnlockOperator(QStringLiteral("002"), kStart.addSecs(60), TOperatorStore(db));
+            CurrentOperator() = TCurrentOperator{};
+            QVERIFY(!result.ok);
+            QCOMPARE(result.message, QStringLiteral("Failed to unlock the operator ID!"));
+            QVERIFY2(result.reason.contains(QLatin1String("locked")), qPrintable(result.reason));
+            QVERIFY(m_db->exec(QStringLiteral("rollback")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        std::optional<QDateTime> until;
+        QVERIFY(store.lockedUntil(QStringLiteral("002"), kStart.addSecs(60), &until, nullptr));
+        QCOMPARE(until, std::optional<QDateTime>(kStart.addSecs(900)));
+        QVERIFY(m_db->rows(QStringLiteral("select * from LogOper")).isEmpty());
     }
 
     void policyLimitsApply()
@@ -772,9 +881,37 @@ private slots:
         QStringList columns;
         for (int i = 0; i < model->columnCount(); ++i)
             columns << model->headerData(i, Qt::Horizontal).toString();
-        QCOMPARE(columns, (QStringList{"UserId", "UserName", "DepId", "DepName", "Mobile", "RoleType"}));
+        QCOMPARE(columns, (QStringList{"UserId", "UserName", "DepId", "DepName", "Mobile", "RoleType",
+                                       "LockedUntil"}));
         QCOMPARE(model->operatorAt(1).UserName, QStringLiteral("Bob"));
         QCOMPARE(model->operatorAt(2).UserId, QString());
+    }
+
+    // The grid marks the IDs locked when it was read, with the end of the lock
+    // in local time; a lock that has run out is no mark.
+    void listModelMarksLockedIds()
+    {
+        QVERIFY(m_db->addOperator(QStringLiteral("003"), QStringLiteral("Cy"), QStringLiteral("cy1"), 2));
+        TOperatorStore store(m_db->connection());
+        for (int i = 0; i < 5; ++i) {
+            store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
+            store.signIn(QStringLiteral("003"), QStringLiteral("guess"), kStart.addSecs(-600));
+        }
+        SetFixedClock(kStart.addSecs(360));
+        std::unique_ptr<TOperatorListModel> model(store.createListModel(nullptr));
+        QString error;
+        const bool read = model->reload(&error);
+        SetFixedClock(QDateTime());
+        QVERIFY2(read, qPrintable(error));
+        const int column = model->record().indexOf(QStringLiteral("LockedUntil"));
+        const QDateTime end = kStart.addSecs(900);
+        QCOMPARE((QList<QDateTime>{model->lockedUntilAt(0), model->lockedUntilAt(1), model->lockedUntilAt(2),
+                                   model->lockedUntilAt(3)}),
+                 (QList<QDateTime>{QDateTime(), end, QDateTime(), QDateTime()}));
+        QCOMPARE(model->index(1, column).data().toString(),
+                 end.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        QCOMPARE(model->index(2, column).data().toString(), QString());
+        QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("Bob"));
     }
 
     void passwordsTheLoginCanTake_data()

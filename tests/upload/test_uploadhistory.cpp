@@ -1,10 +1,19 @@
 #include "upload/UploadHistory.h"
 
 #include "FixtureDatabase.h"
+#include "TestAppDir.h"
+#include "base/AtomicFile.h"
+#include "upload/UploadQueue.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -24,7 +33,107 @@ UploadRecord Upload(int second, const QString& target, bool ok, const QString& o
     return r;
 }
 
+UploadRecord Keyed(int second, const QString& key)
+{
+    UploadRecord r = Upload(second, QStringLiteral("/media/L%1/SETTING.txt").arg(second), true,
+                            QStringLiteral("configured"));
+    r.rowKey = key;
+    return r;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// How the database stops taking statements for a while.
+enum class Fault { ReadOnly, Closed, NoTable };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+// The program's database for the queue's tests, in a temporary application
+// directory (where the queue lies), with a connection of its own that a
+// test can make refuse writes and take them again.
+class QueueFixture
+{
+public:
+    QueueFixture() : m_db(std::make_unique<FixtureDatabase>(m_dir.filePath(QStringLiteral("ParamConfig.db"))))
+    {
+        m_desk = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("desk"));
+        m_desk.setDatabaseName(m_dir.filePath(QStringLiteral("ParamConfig.db")));
+        m_desk.open();
+    }
+    ~QueueFixture()
+    {
+        m_desk.close();
+        m_desk = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+    }
+    Q_DISABLE_COPY_MOVE(QueueFixture)
+
+    bool ok() const { return m_db->ok() && m_desk.isOpen(); }
+    QSqlDatabase& desk() { return m_desk; }
+    FixtureDatabase& db() { return *m_db; }
+
+    void refuse(Fault fault)
+    {
+        switch (fault) {
+        case Fault::ReadOnly:
+            QSqlQuery(m_desk).exec(QStringLiteral("pragma query_only = 1"));
+            break;
+        case Fault::Closed:
+            m_desk.close();
+            break;
+        case Fault::NoTable:
+            m_db->exec(QStringLiteral("alter table UploadHistory rename to UploadHistoryAway"));
+            break;
+        }
+    }
+    void takeAgain(Fault fault)
+    {
+        switch (fault) {
+        case Fault::ReadOnly:
+            QSqlQuery(m_desk).exec(QStringLiteral("pragma query_only = 0"));
+            break;
+        case Fault::Closed:
+            m_desk.open();
+            break;
+        case Fault::NoTable:
+            m_db->exec(QStringLiteral("alter table UploadHistoryAway rename to UploadHistory"));
+            break;
+        }
+    }
+    // The keys stored, in the order the rows were written.
+    QStringList storedKeys()
+    {
+        QStringList keys;
+        for (const QVariantList& row :
+             m_db->rows(QStringLiteral("select RowKey from UploadHistory order by Id")))
+            keys << row.first().toString();
+        return keys;
+    }
+    QStringList queuedKeys()
+    {
+        QStringList keys;
+        for (const UploadRecord& r : QueuedUploads())
+            keys << r.rowKey;
+        return keys;
+    }
+
+private:
+    TestAppDir m_dir; // first: the queue's folder from here on
+    std::unique_ptr<FixtureDatabase> m_db;
+    QSqlDatabase m_desk;
+};
 
 class TestUploadHistory : public QObject
 {
@@ -63,6 +172,136 @@ private slots:
         QVERIFY(RecordUpload(db.connection(), r));
         QCOMPARE(RecentUploads(db.connection(), 0), (QList<UploadRecord>{r}));
         QVERIFY(!db.rows(QStringLiteral("select * from Operators")).isEmpty());
+    }
+
+    // While the database does not take a statement, upload rows wait on this
+    // computer in the order they were made; the next write that the database
+    // takes sends them first, each once, and the queue is then empty.
+    void rowsWaitWhileTheDatabaseRefuses_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("read-only connection") << Fault::ReadOnly;
+        QTest::newRow("connection gone") << Fault::Closed;
+        QTest::newRow("table missing") << Fault::NoTable;
+    }
+    void rowsWaitWhileTheDatabaseRefuses()
+    {
+        QFETCH(Fault, fault);
+        QueueFixture f;
+        QVERIFY(f.ok());
+        QCOMPARE(KeepUpload(f.desk(), Keyed(1, QStringLiteral("k1"))).outcome,
+                 TKeptUpload::Outcome::Recorded);
+        f.refuse(fault);
+        const UploadRecord second = Keyed(2, QStringLiteral("k2"));
+        for (const UploadRecord& r : {second, Keyed(3, QStringLiteral("k3"))}) {
+            const TKeptUpload kept = KeepUpload(f.desk(), r);
+            QCOMPARE(kept.outcome, TKeptUpload::Outcome::Queued);
+            QVERIFY(!kept.reason.isEmpty());
+        }
+        // Sending while it still refuses keeps every row.
+        int sent = -1;
+        const TResult refused = SendQueuedUploads(f.desk(), &sent);
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.reason.isEmpty());
+        QCOMPARE(sent, 0);
+        QCOMPARE(QueuedUploads(), (QList<UploadRecord>{second, Keyed(3, QStringLiteral("k3"))}));
+        // One row a line, in the documented form, for this user only.
+        const QList<QByteArray> lines = FileBytes(UploadQueuePath()).split('\n');
+        QCOMPARE(lines.size(), 3);
+        const QJsonObject row = QJsonDocument::fromJson(lines[0]).object();
+        QCOMPARE(row.value(QLatin1String("key")).toString(), QStringLiteral("k2"));
+        QCOMPARE(row.value(QLatin1String("time")).toString(), QStringLiteral("2026-12-12 09:30:02"));
+        QCOMPARE(row.value(QLatin1String("userName")).toString(), QStringLiteral("Jane O'Neil"));
+        QCOMPARE(row.value(QLatin1String("ok")).toBool(), true);
+        QCOMPARE(QFile::permissions(UploadQueuePath()),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+        f.takeAgain(fault);
+        QCOMPARE(KeepUpload(f.desk(), Keyed(4, QStringLiteral("k4"))).outcome,
+                 TKeptUpload::Outcome::Recorded);
+        QCOMPARE(f.storedKeys(), (QStringList{"k1", "k2", "k3", "k4"}));
+        QVERIFY(QueuedUploads().isEmpty());
+        QVERIFY(!QFile::exists(UploadQueuePath()));
+        QVERIFY(SendQueuedUploads(f.desk(), &sent).ok);
+        QCOMPARE(sent, 0);
+        QCOMPARE(f.storedKeys().size(), 4);
+    }
+
+    // Rows sent whose removal from the queue never happened (the rewrite
+    // failed, or the program ended between the two) are sent again and
+    // passed over: the database holds each key once.
+    void rowsSentAgainAreStoredOnce_data()
+    {
+        QTest::addColumn<bool>("rewriteFails"); // else: the old queue is back, as after a crash
+        QTest::newRow("queue rewrite fails") << true;
+        QTest::newRow("ended before the rewrite") << false;
+    }
+    void rowsSentAgainAreStoredOnce()
+    {
+        QFETCH(bool, rewriteFails);
+        QueueFixture f;
+        QVERIFY(f.ok());
+        f.refuse(Fault::ReadOnly);
+        for (int i = 1; i <= 2; ++i)
+            QCOMPARE(KeepUpload(f.desk(), Keyed(i, QStringLiteral("k%1").arg(i))).outcome,
+                     TKeptUpload::Outcome::Queued);
+        f.takeAgain(Fault::ReadOnly);
+        // A line that is no row stays, so the queue is rewritten, not removed.
+        const QByteArray queue = "a line typed by hand\n" + FileBytes(UploadQueuePath());
+        QVERIFY(QFile::remove(UploadQueuePath()));
+        QVERIFY(WriteBytes(UploadQueuePath(), queue));
+        int sent = 0;
+        if (rewriteFails) {
+            FailNextAtomicWrite(AtomicWriteStep::Rename, EIO);
+            const TResult result = SendQueuedUploads(f.desk(), &sent);
+            QVERIFY(!result.ok);
+            QCOMPARE(
+                result.message,
+                QStringLiteral("The queued upload history was sent, but the queue cannot be rewritten."));
+            QCOMPARE(FileBytes(UploadQueuePath()), queue);
+        } else {
+            QVERIFY(SendQueuedUploads(f.desk(), &sent).ok);
+            QCOMPARE(FileBytes(UploadQueuePath()), QByteArray("a line typed by hand\n"));
+            QVERIFY(WriteBytes(UploadQueuePath(), queue));
+        }
+        QCOMPARE(sent, 2);
+        QCOMPARE(f.storedKeys(), (QStringList{"k1", "k2"}));
+        QCOMPARE(KeepUpload(f.desk(), Keyed(3, QStringLiteral("k3"))).outcome,
+                 TKeptUpload::Outcome::Recorded);
+        QCOMPARE(f.storedKeys(), (QStringList{"k1", "k2", "k3"}));
+        QVERIFY(QueuedUploads().isEmpty());
+        // The database itself refuses a key twice.
+        QVERIFY(!f.db().exec(QStringLiteral("insert into UploadHistory (UploadTime, Ok, RowKey) "
+                                            "values ('2026-12-12 09:30:00', 1, 'k1')")));
+    }
+
+    // A row neither the database nor the queue takes is told as lost, with
+    // both reasons; a line of the queue that is no row (edited by hand) is
+    // kept, never sent, and does not hold up the rows after it.
+    void lostRowsAndForeignLinesAreTold()
+    {
+        QueueFixture f;
+        QVERIFY(f.ok());
+        f.refuse(Fault::ReadOnly);
+        FailNextAtomicWrite(AtomicWriteStep::Open, EACCES);
+        const TKeptUpload lost = KeepUpload(f.desk(), Keyed(1, QStringLiteral("k1")));
+        QCOMPARE(lost.outcome, TKeptUpload::Outcome::Lost);
+        QVERIFY2(lost.reason.contains(QLatin1String("cannot be kept on this computer")),
+                 qPrintable(lost.reason));
+        QVERIFY(!QFile::exists(UploadQueuePath()));
+
+        QCOMPARE(KeepUpload(f.desk(), Keyed(2, QStringLiteral("k2"))).outcome, TKeptUpload::Outcome::Queued);
+        const QByteArray foreign = "{\"key\":\"\",\"note\":\"typed by hand\"}";
+        const QByteArray queue = foreign + '\n' + FileBytes(UploadQueuePath()) + "not json at all\n";
+        QVERIFY(QFile::remove(UploadQueuePath()));
+        QVERIFY(WriteBytes(UploadQueuePath(), queue));
+        QCOMPARE(f.queuedKeys(), QStringList{QStringLiteral("k2")});
+        f.takeAgain(Fault::ReadOnly);
+        int sent = 0;
+        QVERIFY(SendQueuedUploads(f.desk(), &sent).ok);
+        QCOMPARE(sent, 1);
+        QCOMPARE(f.storedKeys(), QStringList{QStringLiteral("k2")});
+        QCOMPARE(FileBytes(UploadQueuePath()), foreign + "\nnot json at all\n");
     }
 
     void csvFields_data()

@@ -2,8 +2,10 @@
 
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
+#include "base/Clock.h"
 #include "base/Prompt.h"
 #include "base/Text.h"
+#include "base/ui/ResultPrompt.h"
 #include "widgets/ui/GridColumns.h"
 #include "widgets/ui/QuoteKeyFilter.h"
 #include "widgets/ui/ScreenFit.h"
@@ -31,6 +33,7 @@ const QString kAdministratorId = QStringLiteral("001");
 constexpr int kAdministrators = 0; // role list positions; the stored RoleType is position + 1
 constexpr int kOperators = 1;
 constexpr int kMobileLength = 13;
+constexpr int kLockedColumnWidth = 125;
 
 void Warn(const QString& text)
 {
@@ -115,14 +118,16 @@ TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
     // Idle: the grid and the buttons that act on its row. Adding or
     // modifying: the fields, then Save, Cancel and Exit, and round again (the
     // grid and the idle buttons are disabled then and skipped).
-    QWidget* const chain[] = {Edb_UserM,  btn_Add,      btn_modify, btn_delete, edt_UserName, cbbRoleType,
-                              edt_Mobile, edt_PassWord, btn_save,   btn_cancel, btn_exit};
+    QWidget* const chain[] = {Edb_UserM,   btn_Add,    btn_modify,   btn_delete, btnUnlock,  edt_UserName,
+                              cbbRoleType, edt_Mobile, edt_PassWord, btn_save,   btn_cancel, btn_exit};
     for (std::size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
     setEditing(false);
     // Tall enough for the lock-out settings below the fields.
-    FitToScreen(this, QSize(760, std::max(420, layout->sizeHint().height())));
+    // Wide enough for the grid with its lock column beside the toolbar.
+    FitToScreen(this, QSize(std::max(760 + kLockedColumnWidth, layout->sizeHint().width()),
+                            std::max(420, layout->sizeHint().height())));
 }
 
 TFormManger::~TFormManger() = default;
@@ -143,13 +148,16 @@ void TFormManger::buildGrid()
     Edb_UserM->verticalHeader()->setDefaultSectionSize(Edb_UserM->fontMetrics().height() + 8);
     Edb_UserM->horizontalHeader()->setHighlightSections(false);
     Edb_UserM->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Edb_UserM->setFixedWidth(115 + 200 + Edb_UserM->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+    Edb_UserM->setFixedWidth(115 + 200 + kLockedColumnWidth +
+                             Edb_UserM->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
                              2 * Edb_UserM->frameWidth());
 
     reloadOperators();
     Edb_UserM->setModel(zqryUser);
-    SetupGridColumns(Edb_UserM, {QStringLiteral("UserId"), QStringLiteral("UserName")},
-                     {QStringLiteral("Operator ID"), QStringLiteral("Operator Name")}, {115, 200});
+    SetupGridColumns(Edb_UserM,
+                     {QStringLiteral("UserId"), QStringLiteral("UserName"), QStringLiteral("LockedUntil")},
+                     {QStringLiteral("Operator ID"), QStringLiteral("Operator Name"), tr("Locked until")},
+                     {115, 200, kLockedColumnWidth});
     // Every row the user selects, by click or by keyboard, is shown, so the
     // fields always describe the row Delete would remove. Only a selection
     // counts: the grid makes its first row current (unselected) when it gets
@@ -178,7 +186,11 @@ QWidget* TFormManger::buildToolbar()
     btn_save = ToolButton(bar, "btn_save", "Save", QStyle::SP_DialogSaveButton);
     btn_delete = ToolButton(bar, "btn_delete", "Delete", QStyle::SP_TrashIcon);
     btn_exit = ToolButton(bar, "btn_exit", "Exit", QStyle::SP_DialogCloseButton);
-    for (QAbstractButton* button : {btn_Add, btn_modify, btn_cancel, btn_save, btn_delete, btn_exit})
+    btnUnlock = ToolButton(bar, "btnUnlock", "", QStyle::SP_DialogResetButton);
+    btnUnlock->setText(tr("Unlock"));
+    btnUnlock->setToolTip(tr("End the lock of the operator ID shown"));
+    for (QAbstractButton* button :
+         {btn_Add, btn_modify, btn_cancel, btn_save, btn_delete, btnUnlock, btn_exit})
         row->addWidget(button);
     row->addStretch();
 
@@ -187,6 +199,7 @@ QWidget* TFormManger::buildToolbar()
     connect(btn_cancel, &QAbstractButton::clicked, this, &TFormManger::btn_cancelClick);
     connect(btn_save, &QAbstractButton::clicked, this, &TFormManger::btn_saveClick);
     connect(btn_delete, &QAbstractButton::clicked, this, &TFormManger::btn_deleteClick);
+    connect(btnUnlock, &QAbstractButton::clicked, this, &TFormManger::btnUnlockClick);
     connect(btn_exit, &QAbstractButton::clicked, this, &QDialog::reject);
     return bar;
 }
@@ -355,6 +368,7 @@ void TFormManger::loadRow(int row)
     cbbRoleType->setCurrentIndex(role == 1 || role == 2 ? role - 1 : -1);
     // Passwords are never shown.
     edt_PassWord->clear();
+    m_shownLockedUntil = zqryUser->lockedUntilAt(row);
     setEditing(false);
 }
 
@@ -379,6 +393,8 @@ void TFormManger::clearFields()
         field->clear();
     edt_Mobile->setMaxLength(kMobileLength);
     cbbRoleType->setCurrentIndex(-1);
+    m_shownLockedUntil = QDateTime();
+    updateUnlock();
 }
 
 void TFormManger::setEditing(bool editing)
@@ -401,6 +417,38 @@ void TFormManger::setEditing(bool editing)
     btn_delete->setEnabled(!editing);
     btn_cancel->setEnabled(editing);
     btn_save->setEnabled(editing);
+    updateUnlock();
+}
+
+void TFormManger::updateUnlock()
+{
+    btnUnlock->setEnabled(!grp_Top->isEnabled() && m_shownLockedUntil.isValid() &&
+                          CurrentOperator().RoleType == 1);
+}
+
+void TFormManger::btnUnlockClick()
+{
+    const QString id = TrimAsciiBlanks(edt_UserId->text());
+    if (id.isEmpty() || !m_shownLockedUntil.isValid())
+        return;
+    // The signed-in administrator's own ID is refused without a question.
+    if (id != TrimAsciiBlanks(CurrentOperator().UserId) &&
+        ShowPrompt(
+            tr("Operator ID %1 is locked until %2. Unlock it now?")
+                .arg(id, m_shownLockedUntil.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
+            kPrompt, MsgYesNoQuestion) != IdYes)
+        return;
+    const TResult result = UnlockOperator(id, NowUtc());
+    ShowResult(result, kPrompt, result.ok ? MsgInformation : MsgError);
+    // The marks as they are now, whatever came of it (the lock may have run
+    // out, or been set again, meanwhile); the same row stays shown.
+    m_shownLockedUntil = QDateTime();
+    if (reloadOperators())
+        selectOperator(id);
+    const QModelIndex shown = Edb_UserM->currentIndex();
+    if (shown.isValid() && TrimAsciiBlanks(zqryUser->operatorAt(shown.row()).UserId) == id)
+        loadRow(shown.row());
+    updateUnlock();
 }
 
 void TFormManger::setPasswordEditable(bool editable)

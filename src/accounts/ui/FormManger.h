@@ -3,6 +3,7 @@
 // The operators management window, where administrators add, modify and delete accounts and set the sign-in
 // lock-out.
 
+#include <QDateTime>
 #include <QDialog>
 
 class QAbstractButton;
@@ -23,7 +24,8 @@ class TOperatorListModel;
 // out of reach, so Tab stays among the fields and the toolbar, and closing
 // the window asks before anything typed is thrown away. Below the fields the
 // administrator sets the sign-in lock-out that applies to every account of
-// the database.
+// the database. The grid shows until when an ID is locked, and "Unlock" ends
+// the lock of the row shown early (administrators only, after a question).
 class TFormManger : public QDialog
 {
     Q_OBJECT
@@ -45,6 +47,7 @@ public:
     void btn_cancelClick();
     void cbbRoleTypeChange();
     void btn_SaveLockoutClick();
+    void btnUnlockClick();
 
     // Escape, "Exit" and the title bar's close button: asks first while
     // something typed has not been saved.
@@ -65,6 +68,8 @@ private:
     void selectOperator(const QString& userId);
     void clearFields();
     void setEditing(bool editing);
+    // Unlock is offered for a locked row shown, to an administrator, while not editing.
+    void updateUnlock();
     // Adding: the password is typed. Modifying: it cannot be, and looks so.
     void setPasswordEditable(bool editable);
     // What the detail fields hold, to tell whether anything was typed.
@@ -82,6 +87,7 @@ private:
     QAbstractButton* btn_save = nullptr;
     QAbstractButton* btn_delete = nullptr;
     QAbstractButton* btn_exit = nullptr;
+    QAbstractButton* btnUnlock = nullptr;
     QGroupBox* grp_Top = nullptr;
     QLineEdit* edt_UserId = nullptr;
     QLineEdit* edt_UserName = nullptr;
@@ -96,5 +102,6 @@ private:
     QSpinBox* spn_FailureWindowMinutes = nullptr;
     QSpinBox* spn_LockMinutes = nullptr;
     QAbstractButton* btn_SaveLockout = nullptr;
-    QStringList m_valuesAtStart; // the fields as Add or Modify filled them
+    QStringList m_valuesAtStart;  // the fields as Add or Modify filled them
+    QDateTime m_shownLockedUntil; // the lock of the row shown, as the grid was read (UTC)
 };

@@ -68,7 +68,6 @@ const QString kNoSuchId = QStringLiteral("Operator ID does not exist. Please re-
 // The trail of failed sign-ins, beside the "Login system" rows; the remark holds the ID
 // typed when it is an operator's (FailedSignInRemark).
 const QString kLoginFailed = QStringLiteral("Login failed");
-const QString kAccountLocked = QStringLiteral("Account locked");
 constexpr QSize kWindowSize(430, 300);
 const QString kBlankTitleBar = QStringLiteral(" ");
 
@@ -313,7 +312,7 @@ void TLoginForm::sbLoginClick()
     case Outcome::WrongPassword:
         LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
         if (attempt.lockedNow) {
-            LogOperation(kAccountLocked, kAccountLocked, FailedSignInRemark(id, true));
+            LogOperation(kAccountLockedLog, kAccountLockedLog, FailedSignInRemark(id, true));
             refuseLocked(id, attempt.lockedUntil);
             return;
         }

@@ -15,6 +15,7 @@
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 #include "upload/UploadHistory.h"
+#include "upload/UploadQueue.h"
 #include "widgets/ui/KeyFilters.h"
 #include "widgets/ui/ScreenFit.h"
 
@@ -345,21 +346,22 @@ void TFrmSysConfig::btnUploadClick()
     const UploadOutcome outcome =
         UploadBytes(BuildOlderSettingsText(*settings), directory,
                     chkAnyFolder->isChecked() ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive);
-    QString error;
-    const bool recorded =
-        RecordUpload(ZConnection(),
-                     UploadRecordOf(outcome, DriveAt(*m_drives, directory),
-                                    UploadedProfile(m_loadedProfile, m_loadedSettings, *settings)),
-                     &error);
+    const TKeptUpload kept = KeepUpload(
+        ZConnection(), UploadRecordOf(outcome, DriveAt(*m_drives, directory),
+                                      UploadedProfile(m_loadedProfile, m_loadedSettings, *settings)));
     if (!outcome.ok) {
         qWarning("Writing the settings text %s failed: %s", qUtf8Printable(outcome.target),
                  qUtf8Printable(outcome.reason));
         ShowPrompt(kSaveFailed, kPrompt, MsgInformation, outcome.reason);
     }
     // This window has no history of its own to show it in; an upload that
-    // is not kept must not pass unnoticed.
-    if (!recorded)
-        ShowPrompt(QStringLiteral("The upload history cannot be written: %1").arg(error), kPrompt,
+    // is not kept in the database must not pass unnoticed.
+    if (kept.outcome == TKeptUpload::Outcome::Queued)
+        ShowPrompt(tr("The database did not take this upload's history; it is kept on this computer and "
+                      "written when the database takes it."),
+                   kPrompt, MsgInformation, kept.reason);
+    else if (kept.outcome == TKeptUpload::Outcome::Lost)
+        ShowPrompt(QStringLiteral("The upload history cannot be written: %1").arg(kept.reason), kPrompt,
                    MsgWarning);
 }
 

@@ -15,6 +15,7 @@
 #include "store/DataModule.h"
 #include "upload/Upload.h"
 #include "upload/UploadHistory.h"
+#include "upload/UploadQueue.h"
 #include "widgets/ui/ScreenFit.h"
 
 #include <QCheckBox>
@@ -229,6 +230,9 @@ void TUploadToDeviceFrm::FormShow()
     edtDevicePath->setText(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath));
     lblAutoCount->setText(QStringLiteral("Automatic upload is off."));
     refreshDrives();
+    // Rows kept on this computer while the database did not take them; what
+    // still waits is told in the history's status line.
+    static_cast<void>(SendQueuedUploads(ZConnection()));
     refreshHistory();
     if (!profile.isEmpty())
         loadRememberedProfile(profile);
@@ -374,38 +378,57 @@ void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
 void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
 {
     const UploadOutcome outcome = UploadSettingsText(m_autoSettings, drive.mountPoint, uploadTarget());
-    record(outcome, drive, m_autoSettings);
+    const TKeptUpload kept = record(outcome, drive, m_autoSettings);
     (outcome.ok ? m_configured : m_failed) += 1;
     AppendRow(tblAutoLog,
               {TimeText(NowLocal()), drive.displayName(), drive.mountPoint,
                outcome.ok ? kUploadConfigured : outcome.reason},
               outcome.ok);
     tblAutoLog->scrollToBottom();
-    lblAutoCount->setText(
-        QStringLiteral("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed));
+    QString count =
+        QStringLiteral("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed);
+    // No box while loggers are plugged in one after another: a line says it.
+    if (kept.outcome == TKeptUpload::Outcome::Queued)
+        count += u' ' + tr("The last upload's history is kept on this computer until the database takes it.");
+    else if (kept.outcome == TKeptUpload::Outcome::Lost)
+        count += u' ' + tr("The last upload's history could not be kept.");
+    lblAutoCount->setText(count);
 }
 
-void TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& drive,
-                                const TIndicatorSettings& uploaded)
+TKeptUpload TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& drive,
+                                       const TIndicatorSettings& uploaded)
 {
     const UploadRecord r =
         UploadRecordOf(outcome, drive, UploadedProfile(m_loadedProfile, m_loadedSettings, uploaded));
-    QString error;
-    if (!RecordUpload(ZConnection(), r, &error)) {
-        lblHistoryStatus->setText(QStringLiteral("The upload history cannot be written: %1").arg(error));
-        return;
-    }
+    const TKeptUpload kept = KeepUpload(ZConnection(), r);
     refreshHistory();
+    if (kept.outcome == TKeptUpload::Outcome::Lost)
+        lblHistoryStatus->setText(
+            QStringLiteral("The upload history cannot be written: %1").arg(kept.reason));
+    else if (kept.outcome == TKeptUpload::Outcome::Queued)
+        lblHistoryStatus->setText(
+            tr("The database did not take this upload's history (%1); it is kept on this "
+               "computer and written when the database takes it.")
+                .arg(kept.reason));
+    return kept;
 }
 
 void TUploadToDeviceFrm::refreshHistory()
 {
+    const int waiting = int(QueuedUploads().size());
+    const QString queued =
+        waiting == 0 ? QString()
+        : waiting == 1
+            ? tr("1 upload is kept on this computer until the database takes its history.")
+            : tr("%1 uploads are kept on this computer until the database takes their history.").arg(waiting);
     QString error;
     const QList<UploadRecord> records = RecentUploads(ZConnection(), kHistoryRows, &error);
     if (!error.isEmpty()) {
-        lblHistoryStatus->setText(QStringLiteral("The upload history cannot be read: %1").arg(error));
+        lblHistoryStatus->setText(
+            (QStringLiteral("The upload history cannot be read: %1").arg(error) + u' ' + queued).trimmed());
         return;
     }
+    lblHistoryStatus->setText(queued);
     tblHistory->setRowCount(0);
     for (const UploadRecord& r : records) {
         const QString hash =

@@ -5,6 +5,7 @@
 
 #include "settings/IndicatorSettings.h"
 #include "upload/RemovableDrives.h"
+#include "upload/UploadQueue.h"
 
 #include "settings/ui/EditorWindow.h"
 
@@ -79,9 +80,12 @@ private:
     void refreshDrives();
     void refreshHistory();
     void driveAppeared(const DriveInfo& drive);
-    // Keeps the upload of `uploaded` in the history; a history that cannot be
-    // written is shown in the window, never in a box that would stop the next logger.
-    void record(const UploadOutcome& outcome, const DriveInfo& drive, const TIndicatorSettings& uploaded);
+    // Keeps the upload of `uploaded` in the history: in the database, else on
+    // this computer until the database takes it (UploadQueue.h). Either, and a
+    // row that could not be kept, is told in the history's status line, never
+    // in a box that would stop the next logger.
+    TKeptUpload record(const UploadOutcome& outcome, const DriveInfo& drive,
+                       const TIndicatorSettings& uploaded);
     // The controls now hold the profile at path, as loaded.
     void markLoaded(const QString& path);
     UploadTarget uploadTarget() const;

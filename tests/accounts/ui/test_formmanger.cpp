@@ -1,7 +1,9 @@
 #include "AccountsFixture.h"
 #include "GuiTestHelpers.h"
 #include "ScriptedPrompts.h"
+#include "accounts/OperatorStore.h"
 #include "accounts/ui/FormManger.h"
+#include "base/Clock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +31,7 @@ ScriptedPrompts::Message Question(const QString& text)
 {
     return {text, kPrompt, 33};
 }
+const QDateTime kLockStart(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC);
 const ScriptedPrompts::Message kDiscardQuestion = Question(
     QStringLiteral("The operator information entered has not been saved. Close the window and discard it?"));
 
@@ -160,11 +163,15 @@ private slots:
         addOperators({QStringLiteral("003"), QStringLiteral("002")});
         open();
         QAbstractItemModel* model = grid()->model();
-        QCOMPARE(model->columnCount(), 2);
+        QCOMPARE(model->columnCount(), 3);
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Operator ID"));
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Operator Name"));
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Locked until"));
         QCOMPARE(grid()->columnWidth(0), 115);
         QCOMPARE(grid()->columnWidth(1), 200);
+        QCOMPARE(grid()->columnWidth(2), 125);
+        // Every column in sight, no horizontal scrolling.
+        QVERIFY(grid()->horizontalHeader()->length() <= grid()->viewport()->width());
         QCOMPARE(model->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(gridText(0, 0), QStringLiteral("001"));
@@ -478,6 +485,134 @@ private slots:
         QCOMPARE(ids, remaining);
         QCOMPARE(grid()->model()->rowCount(), remaining.size());
         QCOMPARE(edit("edt_UserId")->text().isEmpty(), answer == IdOk);
+    }
+
+private:
+    // Five wrong passwords for the ID at the clock's "now".
+    void lockOut(const QString& id)
+    {
+        TOperatorStore store;
+        for (int i = 0; i < 5; ++i)
+            store.signIn(id, QStringLiteral("guess"), NowUtc());
+    }
+    QString lockEndText() const
+    {
+        return kLockStart.addSecs(15 * 60).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+    bool unlockEnabled() { return Control<QToolButton>(m_window, "btnUnlock")->isEnabled(); }
+
+private slots:
+    // A locked ID is marked in the grid with the end of its lock; the
+    // administrator clicks its row, then Unlock, and answers the question.
+    // Yes ends the lock (logged in the administrator's name), No leaves it.
+    void unlockFromTheGrid_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(IdYes);
+        QTest::newRow("no") << int(IdNo);
+    }
+    void unlockFromTheGrid()
+    {
+        QFETCH(int, answer);
+        SetFixedClock(kLockStart);
+        addOperators({QStringLiteral("002"), QStringLiteral("003")});
+        lockOut(QStringLiteral("002"));
+        SetFixedClock(kLockStart.addSecs(5 * 60));
+        openActive();
+        QCOMPARE(gridText(0, 2), QString());
+        QCOMPARE(gridText(1, 2), lockEndText());
+        QCOMPARE(gridText(2, 2), QString());
+        QVERIFY(!unlockEnabled());
+        mouseClickRow(2);
+        QVERIFY(!unlockEnabled());
+        mouseClickRow(1);
+        QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("002"));
+        QVERIFY(unlockEnabled());
+        // Not while adding: the fields then hold the new operator.
+        mouseClick("btn_Add");
+        QVERIFY(!unlockEnabled());
+        mouseClick("btn_cancel");
+        mouseClickRow(0);
+        mouseClickRow(1);
+        QVERIFY(unlockEnabled());
+
+        m_prompts->answer(MsgResult(answer));
+        mouseClick("btnUnlock");
+        const auto question = ScriptedPrompts::Message(
+            QStringLiteral("Operator ID 002 is locked until %1. Unlock it now?").arg(lockEndText()), kPrompt,
+            36);
+        const bool yes = answer == IdYes;
+        if (yes)
+            QCOMPARE(m_prompts->take(),
+                     (QList<ScriptedPrompts::Message>{
+                         question, {QStringLiteral("Operator ID 002 is unlocked."), kPrompt, 64}}));
+        else
+            QCOMPARE(m_prompts->take(), QList{question});
+        QCOMPARE(gridText(1, 2), yes ? QString() : lockEndText());
+        QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("002"));
+        QCOMPARE(unlockEnabled(), !yes);
+        QCOMPARE(m_fixture->logRows(),
+                 yes ? QStringList{QStringLiteral("001|Administrator|Account unlocked|Account unlocked|002")}
+                     : QStringList());
+        const TSignInResult signIn =
+            TOperatorStore().signIn(QStringLiteral("002"), QStringLiteral("pw002"), NowUtc());
+        SetFixedClock(QDateTime());
+        QCOMPARE(signIn.outcome, yes ? TSignInResult::Outcome::SignedIn : TSignInResult::Outcome::Locked);
+    }
+
+    // The lock ran out while the window was open: the administrator is told,
+    // nothing is logged, and the mark goes.
+    void unlockOfALockThatRanOut()
+    {
+        SetFixedClock(kLockStart);
+        addOperators({QStringLiteral("002")});
+        lockOut(QStringLiteral("002"));
+        openActive();
+        mouseClickRow(1);
+        QVERIFY(unlockEnabled());
+        SetFixedClock(kLockStart.addSecs(16 * 60));
+        m_prompts->answer(IdYes);
+        mouseClick("btnUnlock");
+        SetFixedClock(QDateTime());
+        QCOMPARE(m_prompts->take().last(),
+                 ScriptedPrompts::Message(
+                     QStringLiteral("Operator ID 002 is no longer locked: there is nothing to unlock."),
+                     kPrompt, 64));
+        QCOMPARE(gridText(1, 2), QString());
+        QVERIFY(!unlockEnabled());
+        QVERIFY(m_fixture->logRows().isEmpty());
+    }
+
+    // Only an administrator may unlock, and not the ID signed in: a lock set
+    // on it meanwhile (wrong passwords typed elsewhere) is ended by another
+    // administrator, or by time.
+    void unlockIsForOtherAdministrators()
+    {
+        SetFixedClock(kLockStart);
+        addOperators({QStringLiteral("002")});
+        lockOut(QStringLiteral("001"));
+        lockOut(QStringLiteral("002"));
+        m_fixture->signIn(QStringLiteral("002"), QStringLiteral("Operator 002"), 2);
+        openActive();
+        mouseClickRow(0);
+        QVERIFY(!unlockEnabled());
+        delete m_window;
+        m_window = nullptr;
+
+        m_fixture->signIn(QStringLiteral("001"), QStringLiteral("Administrator"), 1);
+        openActive();
+        mouseClickRow(0);
+        QVERIFY(unlockEnabled());
+        mouseClick("btnUnlock");
+        SetFixedClock(QDateTime());
+        QCOMPARE(
+            m_prompts->take(),
+            QList{ScriptedPrompts::Message(
+                QStringLiteral("You cannot unlock your own operator ID. Another administrator can unlock "
+                               "it, or it unlocks itself when the lock runs out."),
+                kPrompt, 16)});
+        QCOMPARE(gridText(0, 2), lockEndText());
+        QVERIFY(m_fixture->logRows().isEmpty());
     }
 
     // The window opens with no row loaded, although the grid, taking the

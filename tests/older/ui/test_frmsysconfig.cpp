@@ -19,6 +19,7 @@
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
 #include "upload/UploadHistory.h"
+#include "upload/UploadQueue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -508,13 +509,19 @@ private slots:
             QVERIFY(History().isEmpty());
             break;
         case HistoryUnwritable: {
-            // Written, but the operator learns that it was not kept.
+            // Written; the operator learns that its row waits on this computer.
             QCOMPARE(ReadAll(target), kExampleBytes);
             const QList<ScriptedPrompts::Message> shown = m_prompts->take();
             QCOMPARE(shown.size(), 1);
-            QVERIFY2(shown[0].text.startsWith(QLatin1String("The upload history cannot be written: ")),
-                     qPrintable(shown[0].text));
-            QCOMPARE(shown[0].flags, 48);
+            QCOMPARE(shown[0].text,
+                     QStringLiteral("The database did not take this upload's history; it is kept "
+                                    "on this computer and written when the database takes it."));
+            QVERIFY2(shown[0].detail.contains(QLatin1String("UploadHistory")), qPrintable(shown[0].detail));
+            QCOMPARE(shown[0].flags, 64);
+            const QList<UploadRecord> queued = QueuedUploads();
+            QCOMPARE(queued.size(), 1);
+            QCOMPARE(queued[0].targetPath, target);
+            QCOMPARE(queued[0].sha256, sha256);
             break;
         }
         }

@@ -26,6 +26,7 @@
 #include "store/DataModule.h"
 #include "upload/Upload.h"
 #include "upload/UploadHistory.h"
+#include "upload/UploadQueue.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 
 #include <QAction>
@@ -42,6 +43,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -1208,6 +1210,90 @@ private slots:
         m_drives->plug(ScriptedDrives::Drive(later, QStringLiteral("/dev/sdg1")));
         QCOMPARE(Entries(later), QStringList());
         QCOMPARE(log->rowCount(), 3);
+    }
+
+    // Loggers keep being configured while the database takes no statement:
+    // their history rows wait on this computer, a line says so (no box), and
+    // the first logger after the database is back sends them first, once.
+    void automaticUploadKeepsTheHistoryWhileTheDatabaseRefuses()
+    {
+        reopen();
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        QVERIFY(control<QCheckBox>("chkAutoUpload")->isChecked());
+        QVERIFY(QSqlQuery(ZConnection()).exec(QStringLiteral("pragma query_only = 1")));
+        QStringList loggers;
+        for (int i = 0; i < 3; ++i) {
+            loggers << m_files->filePath(QStringLiteral("logger%1").arg(i));
+            QVERIFY(QDir().mkpath(loggers.last()));
+        }
+        const auto plug = [this, &loggers](int i) {
+            m_drives->plug(ScriptedDrives::Drive(loggers[i], QStringLiteral("/dev/sd%1").arg(QChar('c' + i)),
+                                                 QStringLiteral("LOG%1").arg(i + 1)));
+        };
+        plug(0);
+        plug(1);
+        QVERIFY(m_prompts->messages().isEmpty());
+        QCOMPARE(control<QTableWidget>("tblAutoLog")->item(1, 3)->text(), QStringLiteral("configured"));
+        QCOMPARE(control<QLabel>("lblAutoCount")->text(),
+                 QStringLiteral("Waiting for loggers. Configured: 2, failed: 0. The last upload's history is "
+                                "kept on this computer until the database takes it."));
+        QVERIFY2(control<QLabel>("lblHistoryStatus")
+                     ->text()
+                     .startsWith(QStringLiteral("The database did not take this upload's history (")),
+                 qPrintable(control<QLabel>("lblHistoryStatus")->text()));
+        QVERIFY(history().isEmpty());
+        QCOMPARE(QueuedUploads().size(), 2);
+
+        QVERIFY(QSqlQuery(ZConnection()).exec(QStringLiteral("pragma query_only = 0")));
+        plug(2);
+        QVERIFY(m_prompts->messages().isEmpty());
+        const QStringList rows = history();
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(rows[i].startsWith(loggers[i] + QStringLiteral("/SETTING.txt|ok|configured|")),
+                     qPrintable(rows[i]));
+        QVERIFY(QueuedUploads().isEmpty());
+        QCOMPARE(control<QLabel>("lblAutoCount")->text(),
+                 QStringLiteral("Waiting for loggers. Configured: 3, failed: 0."));
+        QCOMPARE(control<QLabel>("lblHistoryStatus")->text(), QString());
+        QCOMPARE(control<QTableWidget>("tblHistory")->rowCount(), 3);
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+    }
+
+    // Opening the window sends what waits; what the database still refuses
+    // is counted in the history's status line.
+    void openingTheWindowSendsTheQueue_data()
+    {
+        QTest::addColumn<bool>("databaseBack");
+        QTest::newRow("database back") << true;
+        QTest::newRow("still refused") << false;
+    }
+    void openingTheWindowSendsTheQueue()
+    {
+        QFETCH(bool, databaseBack);
+        QVERIFY(QSqlQuery(ZConnection()).exec(QStringLiteral("pragma query_only = 1")));
+        const QString device = m_files->filePath(QStringLiteral("logger"));
+        QVERIFY(QDir().mkpath(device));
+        openWithDevice(device);
+        upload();
+        QCOMPARE(m_prompts->take(), (QList<ScriptedPrompts::Message>{{QStringLiteral("Upload successed!"),
+                                                                      QStringLiteral("Prompt"), 64}}));
+        QCOMPARE(QueuedUploads().size(), 1);
+        delete m_window;
+        m_window = nullptr;
+
+        if (databaseBack)
+            QVERIFY(QSqlQuery(ZConnection()).exec(QStringLiteral("pragma query_only = 0")));
+        reopen();
+        QCOMPARE(history().size(), databaseBack ? 1 : 0);
+        QCOMPARE(control<QTableWidget>("tblHistory")->rowCount(), databaseBack ? 1 : 0);
+        QCOMPARE(QueuedUploads().size(), databaseBack ? 0 : 1);
+        QCOMPARE(control<QLabel>("lblHistoryStatus")->text(),
+                 databaseBack
+                     ? QString()
+                     : QStringLiteral("1 upload is kept on this computer until the database takes its "
+                                      "history."));
+        QVERIFY(m_prompts->messages().isEmpty());
     }
 
     void automaticUploadNeedsACompleteConfiguration()

@@ -1,0 +1,61 @@
+#pragma once
+
+// Upload history rows the database could not take, kept on this computer until it can.
+//
+// An upload that happened must not vanish from the history because the
+// database was gone, locked or read-only at that moment. Its row then goes to
+// a file in the application directory, UploadQueue.jsonl, and is sent at the
+// next history write and when the upload window opens. After a send the file
+// is rewritten whole (atomically, base/AtomicFile.h) with the rows not yet
+// taken. No row is stored twice: each carries the key it was given when it was
+// made (UploadRecord::rowKey), the database keeps those keys unique and the
+// insert skips a key already there, so rows sent again after a rewrite that
+// failed (or a crash between the send and the rewrite) are passed over.
+//
+// A text file rather than a second SQLite file: the queue is needed exactly
+// when the database cannot be written, and a file of our own that is
+// replaced whole shares no lock, journal or connection with it.
+//
+// Format: UTF-8, one JSON object per line, oldest first:
+//   {"key":"<UUID>","time":"yyyy-MM-dd HH:mm:ss","userId":"002","userName":"Jane",
+//    "target":"/media/LOGGER/SETTING.txt","driveLabel":"LOGGER","fsId":"1A2B-3C4D",
+//    "profile":"/home/op/setting12122026.txt","ok":true,"outcome":"configured","sha256":"<hex>"}
+// (time is local time, as the history keeps it). A line that cannot be read
+// as such a row (one edited by hand) is kept as it is and never sent.
+
+#include "base/Result.h"
+#include "upload/UploadHistory.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// AppFilePath("UploadQueue.jsonl").
+QString UploadQueuePath();
+
+// What became of an upload's history row.
+struct TKeptUpload
+{
+    enum class Outcome {
+        Recorded, // in the database
+        Queued,   // in the queue; reason says why the database did not take it
+        Lost      // neither; reason says why, for both
+    };
+    Outcome outcome = Outcome::Lost;
+    QString reason;
+};
+
+// Keeps the history row of an upload: sends what the queue holds, then writes
+// the row to the database or, when the database does not take it (or the
+// queue could not be sent, so that the rows stay in order), appends it to the
+// queue. A row without a key is given one.
+TKeptUpload KeepUpload(const QSqlDatabase& db, const UploadRecord& record);
+
+// Sends the queued rows, oldest first, until the database refuses one; that
+// one and the rest stay queued. Fails with the reason when a row was refused
+// or the queue could not be read or rewritten (rows sent then are skipped
+// when sent again). *sent, when given, counts the rows the database took.
+TResult SendQueuedUploads(const QSqlDatabase& db, int* sent = nullptr);
+
+// The rows waiting in the queue, oldest first (unreadable lines left out).
+QList<UploadRecord> QueuedUploads(QString* error = nullptr);
