@@ -37,6 +37,11 @@ TResult WriteOperationLog(const QString& operTitle, const QString& operType, con
     return {};
 }
 
+QString FailedSignInRemark(const QString& id, bool known)
+{
+    return known ? id : QStringLiteral("unknown ID, %1 characters").arg(id.size());
+}
+
 QString NextOperatorId(QString* error)
 {
     QString id;

@@ -44,6 +44,16 @@ TCurrentOperator OperatorFromRecord(const TOperatorRecord& account);
 // further: the caller carries on.
 TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem);
 
+// The operation log's trail of sign-ins (title and type alike): a sign-in,
+// a failed one and the lock a failure brought. The remark of a failed one
+// holds the ID typed when it is an operator's (FailedSignInRemark).
+inline const QString kLoginSystemTitle = QStringLiteral("Login system");
+inline const QString kLoginFailedTitle = QStringLiteral("Login failed");
+inline const QString kAccountLockedTitle = QStringLiteral("Account locked");
+// The remark of a failed sign-in: the ID, or only its length where no operator
+// has it, as whatever was typed as the ID may be a password typed into the wrong field.
+QString FailedSignInRemark(const QString& id, bool known);
+
 // The ID proposed for a new operator: one above the highest numeric UserId
 // ever given (TOperatorStore::nextOperatorId), zero-padded to three digits ("001" for an empty table, "1000"
 // after "999"). Returns an empty text and sets error when the database cannot be read.

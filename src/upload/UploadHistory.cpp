@@ -74,6 +74,18 @@ QString UploadedProfile(const QString& loadedPath, const TIndicatorSettings& loa
     return loadedPath + QStringLiteral(" (changed)");
 }
 
+RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
+                               const QString& directory, UploadTarget target, const DriveInfo& drive,
+                               const QString& profile)
+{
+    RecordedUpload done;
+    done.outcome = UploadSettingsText(settings, directory, target);
+    if (!RecordUpload(db, UploadRecordOf(done.outcome, drive, profile), &done.historyError) &&
+        done.historyError.isEmpty())
+        done.historyError = QStringLiteral("unknown error");
+    return done;
+}
+
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
 {
     QSqlQuery query(db);

@@ -5,9 +5,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "upload/Upload.h"
+
 struct DriveInfo;
 struct TIndicatorSettings;
-struct UploadOutcome;
 
 // The record of every upload, manual or automatic: who wrote what to which
 // logger, and whether it held. Kept in ParamConfig.db in a table of its own,
@@ -39,6 +40,20 @@ UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive
 // empty when the configuration came from no profile.
 QString UploadedProfile(const QString& loadedPath, const TIndicatorSettings& loaded,
                         const TIndicatorSettings& uploaded);
+
+// One upload with its history row, as every front end makes it (the upload
+// window's button, its automatic upload, the command line): UploadSettingsText
+// to the directory, then the row for the drive found there, naming the
+// signed-in operator and `profile` (UploadedProfile). historyError says why the
+// row could not be written; the upload stands either way.
+struct RecordedUpload
+{
+    UploadOutcome outcome;
+    QString historyError;
+};
+RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
+                               const QString& directory, UploadTarget target, const DriveInfo& drive,
+                               const QString& profile);
 
 // Appends one upload.
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& record, QString* error = nullptr);

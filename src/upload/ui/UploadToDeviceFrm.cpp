@@ -336,8 +336,7 @@ void TUploadToDeviceFrm::btnUploadClick()
         return;
 
     const QString directory = edtDevicePath->text();
-    const UploadOutcome outcome = UploadSettingsText(*settings, directory, uploadTarget());
-    record(outcome, DriveAt(*m_drives, directory), *settings);
+    const UploadOutcome outcome = uploadAndRecord(*settings, directory, DriveAt(*m_drives, directory));
     // "Upload successed!" only once the file reads back as written.
     ShowPrompt(outcome.ok ? QStringLiteral("Upload successed!") : QStringLiteral("Upload failed!"), kPrompt,
                MsgInformation, outcome.reason);
@@ -379,8 +378,7 @@ void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
 
 void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
 {
-    const UploadOutcome outcome = UploadSettingsText(m_autoSettings, drive.mountPoint, uploadTarget());
-    record(outcome, drive, m_autoSettings);
+    const UploadOutcome outcome = uploadAndRecord(m_autoSettings, drive.mountPoint, drive);
     (outcome.ok ? m_configured : m_failed) += 1;
     AppendRow(tblAutoLog,
               {TimeText(NowLocal()), drive.displayName(), drive.mountPoint,
@@ -391,17 +389,17 @@ void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
         QStringLiteral("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed));
 }
 
-void TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& drive,
-                                const TIndicatorSettings& uploaded)
+UploadOutcome TUploadToDeviceFrm::uploadAndRecord(const TIndicatorSettings& settings,
+                                                  const QString& directory, const DriveInfo& drive)
 {
-    const UploadRecord r =
-        UploadRecordOf(outcome, drive, UploadedProfile(m_loadedProfile, m_loadedSettings, uploaded));
-    QString error;
-    if (!RecordUpload(ZConnection(), r, &error)) {
-        lblHistoryStatus->setText(QStringLiteral("The upload history cannot be written: %1").arg(error));
-        return;
-    }
-    refreshHistory();
+    const RecordedUpload done = UploadAndRecord(ZConnection(), settings, directory, uploadTarget(), drive,
+                                                UploadedProfile(m_loadedProfile, m_loadedSettings, settings));
+    if (!done.historyError.isEmpty())
+        lblHistoryStatus->setText(
+            QStringLiteral("The upload history cannot be written: %1").arg(done.historyError));
+    else
+        refreshHistory();
+    return done.outcome;
 }
 
 void TUploadToDeviceFrm::refreshHistory()

@@ -84,9 +84,11 @@ private:
     void refreshDrives();
     void refreshHistory();
     void driveAppeared(const DriveInfo& drive);
-    // Keeps the upload of `uploaded` in the history; a history that cannot be
-    // written is shown in the window, never in a box that would stop the next logger.
-    void record(const UploadOutcome& outcome, const DriveInfo& drive, const TIndicatorSettings& uploaded);
+    // Uploads to the directory and keeps the upload in the history
+    // (UploadAndRecord); a history that cannot be written is shown in the
+    // window, never in a box that would stop the next logger.
+    UploadOutcome uploadAndRecord(const TIndicatorSettings& settings, const QString& directory,
+                                  const DriveInfo& drive);
     // The controls now hold the profile at path, as loaded.
     void markLoaded(const QString& path);
     UploadTarget uploadTarget() const;
