@@ -109,7 +109,7 @@ int RunCheck(const CliRequest& request)
                       : (loaded.reason.isEmpty() ? loaded.message
                                                  : loaded.message + QLatin1Char(' ') + loaded.reason);
         if (problem.isEmpty()) {
-            Print(QStringLiteral("%1: ok\n").arg(path));
+            Print(Tr(QT_TRANSLATE_NOOP("Cli", "%1: ok\n")).arg(path));
         } else {
             PrintError(QStringLiteral("%1: %2").arg(path, problem));
             status = kCliFailed;

@@ -121,7 +121,10 @@ QString FieldCaption(const SettingsField& field)
 {
     using F = SettingsField;
     const auto rule = [&field](const QString& part) {
-        return QStringLiteral("%1, alarm %2: %3").arg(SetName(field.set)).arg(field.rule).arg(part);
+        return Tr(QT_TRANSLATE_NOOP("Cli", "%1, alarm %2: %3"))
+            .arg(SetName(field.set))
+            .arg(field.rule)
+            .arg(part);
     };
     switch (field.kind) {
     case F::None:
@@ -145,7 +148,7 @@ QString FieldCaption(const SettingsField& field)
     case F::PdfTripDescription:
         return QStringLiteral("Trip description");
     case F::AlarmThreshold:
-        return rule(QStringLiteral("threshold"));
+        return rule(Tr(QT_TRANSLATE_NOOP("Cli", "threshold")));
     case F::AlarmTime:
         return rule(QStringLiteral("after"));
     case F::StopMode:
@@ -165,7 +168,7 @@ QString FieldCaption(const SettingsField& field)
     case F::AlarmDirection:
         return rule(QStringLiteral("Above/Below"));
     case F::AlarmCondition:
-        return rule(QStringLiteral("condition"));
+        return rule(Tr(QT_TRANSLATE_NOOP("Cli", "condition")));
     case F::RecordType:
         return QStringLiteral("Record Type");
     }
@@ -196,11 +199,11 @@ QString SettingsInWords(const TIndicatorSettings& s)
     line(QStringLiteral("Language"), Choice(s.Language, Languages()));
     QStringList recorded;
     if (s.CollectTemperature)
-        recorded << QStringLiteral("Temperature (%1)").arg(Choice(s.TemperatureUnit, Units()));
+        recorded << Tr(QT_TRANSLATE_NOOP("Cli", "Temperature (%1)")).arg(Choice(s.TemperatureUnit, Units()));
     if (s.CollectHumidity)
         recorded << QStringLiteral("Humidity");
     line(QStringLiteral("Record Type"),
-         recorded.isEmpty() ? QStringLiteral("none") : recorded.join(QStringLiteral(", ")));
+         recorded.isEmpty() ? Tr(QT_TRANSLATE_NOOP("Cli", "none")) : recorded.join(QStringLiteral(", ")));
     line(QStringLiteral("Probe type"), Choice(s.ProbeType, Probes()));
     line(QStringLiteral("Times of use"), Choice(s.TimesOfUse, TimesOfUse()));
     QStringList formats;
@@ -209,7 +212,7 @@ QString SettingsInWords(const TIndicatorSettings& s)
     if (s.OutputCsv)
         formats << QStringLiteral("CSV");
     line(QStringLiteral("Output format"),
-         formats.isEmpty() ? QStringLiteral("none") : formats.join(QStringLiteral(", ")));
+         formats.isEmpty() ? Tr(QT_TRANSLATE_NOOP("Cli", "none")) : formats.join(QStringLiteral(", ")));
     if (s.OutputPdf) {
         for (const PdfItem& item : kPdfItems)
             if (s.*item.shown)
@@ -217,10 +220,13 @@ QString SettingsInWords(const TIndicatorSettings& s)
         if (s.PdfShowTimeFormat)
             line(QStringLiteral("  Time Format"), Choice(s.PdfTimeFormat, TimeFormats()));
     }
-    line(QStringLiteral("Monitor a maximum of"), QStringLiteral("%1 days").arg(s.RecordingDays));
-    line(QStringLiteral("Take a reading every"), QStringLiteral("%1 minutes").arg(s.RecordingInterval));
+    line(QStringLiteral("Monitor a maximum of"),
+         Tr(QT_TRANSLATE_NOOP("Cli", "%1 days")).arg(s.RecordingDays));
+    line(QStringLiteral("Take a reading every"),
+         Tr(QT_TRANSLATE_NOOP("Cli", "%1 minutes")).arg(s.RecordingInterval));
     line(QStringLiteral("Begin after a delay of"),
-         s.DelayEnabled ? QStringLiteral("%1 minutes").arg(s.DelayedStart) : QStringLiteral("off"));
+         s.DelayEnabled ? Tr(QT_TRANSLATE_NOOP("Cli", "%1 minutes")).arg(s.DelayedStart)
+                        : Tr(QT_TRANSLATE_NOOP("Cli", "off")));
     for (const SettingsField::Set set : {SettingsField::Temperature, SettingsField::Humidity}) {
         const bool collected = set == SettingsField::Humidity ? s.CollectHumidity : s.CollectTemperature;
         if (!collected)
@@ -228,17 +234,18 @@ QString SettingsInWords(const TIndicatorSettings& s)
         const QList<TAlarmRule> rules =
             EffectiveAlarms(set == SettingsField::Humidity ? s.HumidityAlarms : s.TemperatureAlarms);
         if (rules.isEmpty())
-            line(SetName(set), QStringLiteral("none"));
+            line(SetName(set), Tr(QT_TRANSLATE_NOOP("Cli", "none")));
         else
             out += SetName(set) + QStringLiteral(":\n");
         for (int n = 0; n < rules.size(); ++n) {
             const TAlarmRule& r = rules[n];
             const bool instantly = r.Condition == TAlarmRule::Instantly;
-            out += QStringLiteral("  Alarm %1: %2 %3 %4, %5 after %6 %7\n")
+            out += Tr(QT_TRANSLATE_NOOP("Cli", "  Alarm %1: %2 %3 %4, %5 after %6 %7\n"))
                        .arg(n + 1)
                        .arg(Choice(r.Direction, Directions()), r.Threshold, AlarmUnit(s, set),
                             Choice(r.Condition, Conditions()), r.AlarmTime,
-                            instantly ? QStringLiteral("times") : QStringLiteral("minutes"));
+                            instantly ? Tr(QT_TRANSLATE_NOOP("Cli", "times"))
+                                      : Tr(QT_TRANSLATE_NOOP("Cli", "minutes")));
         }
     }
     return out;
