@@ -11,7 +11,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Prepares USB temperature and humidity data loggers for a trip. Operators
 sign in, edit a logger configuration, save it as a profile (a settings text
 and a workbook) and write SETTING.txt onto one logger after another.
-Administrators manage the operator accounts; key actions are logged.")
+Administrators manage the operator accounts; key actions are logged.
+paramconfig-cli checks profiles and prepares loggers from scripts, with no
+display needed.")
 set(CPACK_PACKAGE_CONTACT ${PARAM_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PARAM_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PARAM_HOMEPAGE})

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package (cpack -G DEB) from a preset's build folder
 # (default: ci, ./build-ci) and checks it: lintian finds no error or warning;
-# extracted into a scratch root, its desktop entry and metainfo are validated
-# and its program is started under Xvfb as a new user (per-user mode, with
+# extracted into a scratch root, its desktop entry and metainfo are validated,
+# its command line answers without a display with no GUI library linked, and
+# its program is started under Xvfb as a new user (per-user mode, with
 # no site configuration, whatever this machine has in /etc/xdg) until it
 # shows the login window.
 # The package is left in the build folder: paramconfig_<version>_<arch>.deb.
@@ -111,6 +112,17 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$program" --bogus 2>"$scratch/bogus.err" &&
     { echo "--bogus was accepted" >&2; exit 1; } || status=$?
 [ "$status" = 1 ] && grep -q "Unknown option 'bogus'" "$scratch/bogus.err" ||
     { echo "--bogus without a display ended with status $status: $(cat "$scratch/bogus.err")" >&2; exit 1; }
+echo "== command line"
+cli=$root/usr/bin/paramconfig-cli
+"$cli" --version
+env -u DISPLAY -u WAYLAND_DISPLAY "$cli" --help >/dev/null
+# No window library: it runs where there is no display.
+if ldd "$cli" | grep -E 'libQt6(Gui|Widgets)'; then echo "paramconfig-cli loads a GUI library" >&2; exit 1; fi
+for f in usr/share/man/man1/paramconfig-cli.1.gz usr/share/bash-completion/completions/paramconfig-cli; do
+    [ -f "$root/$f" ] || { echo "/$f is not in the package" >&2; exit 1; }
+done
+bash -n "$root/usr/share/bash-completion/completions/paramconfig-cli"
+echo "passed"
 mkdir -p "$scratch/home" "$scratch/etc-xdg"
 xvfb-run -a -s '-screen 0 1366x768x24' "$0" --inside-display "$program" "$scratch/home" "$scratch/etc-xdg"
 userdir=$scratch/home/.local/share/paramconfig

@@ -39,6 +39,11 @@ TResult WriteOperationLog(const QString& operTitle, const QString& operType, con
     return {};
 }
 
+QString FailedSignInRemark(const QString& id, bool known)
+{
+    return known ? id : QStringLiteral("unknown ID, %1 characters").arg(id.size());
+}
+
 QString NextOperatorId(QString* error)
 {
     QString id;
@@ -60,8 +65,8 @@ TResult UnlockOperator(const QString& id, const QDateTime& nowUtc, TOperatorStor
     TLogEntry entry;
     entry.UserId = TrimAsciiBlanks(op.UserId);
     entry.UserName = TrimAsciiBlanks(op.UserName);
-    entry.OperTitle = kAccountUnlockedLog;
-    entry.OperType = kAccountUnlockedLog;
+    entry.OperTitle = kAccountUnlockedTitle;
+    entry.OperType = kAccountUnlockedTitle;
     entry.OperMem = TrimAsciiBlanks(id);
     entry.OperTime = nowUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     bool wasLocked = false;

@@ -44,10 +44,17 @@ TCurrentOperator OperatorFromRecord(const TOperatorRecord& account);
 // further: the caller carries on.
 TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem);
 
-// The rows LogOper keeps of the sign-in guard: titled and typed alike, the
-// remark naming the ID concerned.
-inline const QString kAccountLockedLog = QStringLiteral("Account locked");
-inline const QString kAccountUnlockedLog = QStringLiteral("Account unlocked");
+// The operation log's trail of sign-ins (title and type alike): a sign-in,
+// a failed one and the lock a failure brought. The remark of a failed one
+// holds the ID typed when it is an operator's (FailedSignInRemark).
+inline const QString kLoginSystemTitle = QStringLiteral("Login system");
+inline const QString kLoginFailedTitle = QStringLiteral("Login failed");
+inline const QString kAccountLockedTitle = QStringLiteral("Account locked");
+// An administrator ended a lock early (UnlockOperator); the remark names the ID.
+inline const QString kAccountUnlockedTitle = QStringLiteral("Account unlocked");
+// The remark of a failed sign-in: the ID, or only its length where no operator
+// has it, as whatever was typed as the ID may be a password typed into the wrong field.
+QString FailedSignInRemark(const QString& id, bool known);
 
 // Ends the lock of an operator ID before its time, for the signed-in
 // administrator: the lock and the wrong passwords counted for it are cleared

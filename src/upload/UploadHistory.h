@@ -5,9 +5,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "upload/Upload.h"
+
 struct DriveInfo;
 struct TIndicatorSettings;
-struct UploadOutcome;
 
 // The record of every upload, manual or automatic: who wrote what to which
 // logger, and whether it held. Kept in ParamConfig.db in a table of its own,

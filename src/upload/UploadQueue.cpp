@@ -2,6 +2,7 @@
 
 #include "base/AppDir.h"
 #include "base/AtomicFile.h"
+#include "upload/Upload.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -228,4 +229,14 @@ QList<UploadRecord> QueuedUploads(QString* error)
             records.append(*line.record);
     }
     return records;
+}
+
+RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
+                               const QString& directory, UploadTarget target, const DriveInfo& drive,
+                               const QString& profile)
+{
+    RecordedUpload done;
+    done.outcome = UploadSettingsText(settings, directory, target);
+    done.kept = KeepUpload(db, UploadRecordOf(done.outcome, drive, profile));
+    return done;
 }

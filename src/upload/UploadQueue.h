@@ -51,6 +51,20 @@ struct TKeptUpload
 // queue. A row without a key is given one.
 TKeptUpload KeepUpload(const QSqlDatabase& db, const UploadRecord& record);
 
+// One upload with its history row, as every front end makes it (the upload
+// window's button, its automatic upload, the command line): UploadSettingsText
+// to the directory, then KeepUpload of the row for the drive found there,
+// naming the signed-in operator and `profile` (UploadedProfile). The upload
+// stands whatever became of its row.
+struct RecordedUpload
+{
+    UploadOutcome outcome;
+    TKeptUpload kept;
+};
+RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
+                               const QString& directory, UploadTarget target, const DriveInfo& drive,
+                               const QString& profile);
+
 // Sends the queued rows, oldest first, until the database refuses one; that
 // one and the rest stay queued. Fails with the reason when a row was refused
 // or the queue could not be read or rewritten (rows sent then are skipped

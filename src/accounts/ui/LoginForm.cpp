@@ -65,9 +65,9 @@ namespace {
 
 const QString kPrompt = QStringLiteral("Prompt");
 const QString kNoSuchId = QStringLiteral("Operator ID does not exist. Please re-enter it!");
-// The trail of failed sign-ins, beside the "Login system" rows; the remark holds the ID
-// typed when it is an operator's (FailedSignInRemark).
-const QString kLoginFailed = QStringLiteral("Login failed");
+// The trail of failed sign-ins, beside the "Login system" rows (accounts/Operator.h).
+const QString& kLoginFailed = kLoginFailedTitle;
+const QString& kAccountLocked = kAccountLockedTitle;
 constexpr QSize kWindowSize(430, 300);
 const QString kBlankTitleBar = QStringLiteral(" ");
 
@@ -119,13 +119,6 @@ QPixmap Symbol(bool login)
         p.drawLine(QPointF(85, 44), QPointF(45, 84));
     }
     return picture;
-}
-
-// The remark of a failed sign-in: the ID, or only its length where no operator has it, as
-// whatever was typed into the ID field may be a password typed into the wrong field.
-QString FailedSignInRemark(const QString& id, bool known)
-{
-    return known ? id : QStringLiteral("unknown ID, %1 characters").arg(id.size());
 }
 
 // A window-owned error: the fixed text immediately followed by the database's message.
@@ -312,7 +305,7 @@ void TLoginForm::sbLoginClick()
     case Outcome::WrongPassword:
         LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
         if (attempt.lockedNow) {
-            LogOperation(kAccountLockedLog, kAccountLockedLog, FailedSignInRemark(id, true));
+            LogOperation(kAccountLockedTitle, kAccountLockedTitle, FailedSignInRemark(id, true));
             refuseLocked(id, attempt.lockedUntil);
             return;
         }
@@ -352,7 +345,7 @@ void TLoginForm::retypePassword()
 
 void LogSignIn()
 {
-    LogOperation(QStringLiteral("Login system"), QStringLiteral("Login system"), QString());
+    LogOperation(kLoginSystemTitle, kLoginSystemTitle, QString());
 }
 
 void TLoginForm::sbCancelClick()

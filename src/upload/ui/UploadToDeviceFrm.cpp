@@ -334,8 +334,8 @@ void TUploadToDeviceFrm::btnUploadClick()
         return;
 
     const QString directory = edtDevicePath->text();
-    const UploadOutcome outcome = UploadSettingsText(*settings, directory, uploadTarget());
-    record(outcome, DriveAt(*m_drives, directory), *settings);
+    const UploadOutcome outcome =
+        uploadAndRecord(*settings, directory, DriveAt(*m_drives, directory)).outcome;
     // "Upload successed!" only once the file reads back as written.
     ShowPrompt(outcome.ok ? QStringLiteral("Upload successed!") : QStringLiteral("Upload failed!"), kPrompt,
                MsgInformation, outcome.reason);
@@ -377,8 +377,9 @@ void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
 
 void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
 {
-    const UploadOutcome outcome = UploadSettingsText(m_autoSettings, drive.mountPoint, uploadTarget());
-    const TKeptUpload kept = record(outcome, drive, m_autoSettings);
+    const RecordedUpload done = uploadAndRecord(m_autoSettings, drive.mountPoint, drive);
+    const UploadOutcome& outcome = done.outcome;
+    const TKeptUpload& kept = done.kept;
     (outcome.ok ? m_configured : m_failed) += 1;
     AppendRow(tblAutoLog,
               {TimeText(NowLocal()), drive.displayName(), drive.mountPoint,
@@ -395,13 +396,13 @@ void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
     lblAutoCount->setText(count);
 }
 
-TKeptUpload TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& drive,
-                                       const TIndicatorSettings& uploaded)
+RecordedUpload TUploadToDeviceFrm::uploadAndRecord(const TIndicatorSettings& settings,
+                                                   const QString& directory, const DriveInfo& drive)
 {
-    const UploadRecord r =
-        UploadRecordOf(outcome, drive, UploadedProfile(m_loadedProfile, m_loadedSettings, uploaded));
-    const TKeptUpload kept = KeepUpload(ZConnection(), r);
+    const RecordedUpload done = UploadAndRecord(ZConnection(), settings, directory, uploadTarget(), drive,
+                                                UploadedProfile(m_loadedProfile, m_loadedSettings, settings));
     refreshHistory();
+    const TKeptUpload& kept = done.kept;
     if (kept.outcome == TKeptUpload::Outcome::Lost)
         lblHistoryStatus->setText(
             QStringLiteral("The upload history cannot be written: %1").arg(kept.reason));
@@ -410,7 +411,7 @@ TKeptUpload TUploadToDeviceFrm::record(const UploadOutcome& outcome, const Drive
             tr("The database did not take this upload's history (%1); it is kept on this "
                "computer and written when the database takes it.")
                 .arg(kept.reason));
-    return kept;
+    return done;
 }
 
 void TUploadToDeviceFrm::refreshHistory()

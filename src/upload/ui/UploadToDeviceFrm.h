@@ -80,12 +80,13 @@ private:
     void refreshDrives();
     void refreshHistory();
     void driveAppeared(const DriveInfo& drive);
-    // Keeps the upload of `uploaded` in the history: in the database, else on
-    // this computer until the database takes it (UploadQueue.h). Either, and a
-    // row that could not be kept, is told in the history's status line, never
-    // in a box that would stop the next logger.
-    TKeptUpload record(const UploadOutcome& outcome, const DriveInfo& drive,
-                       const TIndicatorSettings& uploaded);
+    // Uploads to the directory and keeps the upload in the history
+    // (UploadAndRecord): in the database, else on this computer until the
+    // database takes it (UploadQueue.h). Either, and a row that could not be
+    // kept, is told in the history's status line, never in a box that would
+    // stop the next logger.
+    RecordedUpload uploadAndRecord(const TIndicatorSettings& settings, const QString& directory,
+                                   const DriveInfo& drive);
     // The controls now hold the profile at path, as loaded.
     void markLoaded(const QString& path);
     UploadTarget uploadTarget() const;

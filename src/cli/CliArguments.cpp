@@ -1,0 +1,311 @@
+#include "CliArguments.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <functional>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("Cli", text);
+}
+
+QString Program()
+{
+    return QString::fromLatin1(kCliProgram);
+}
+
+// What an operator's subcommand takes to sign in.
+enum class Needs { Nothing, Operator };
+
+struct Positional
+{
+    const char* name;
+    const char* description;
+};
+
+// One subcommand: its name, what it does, its arguments (the last one may
+// repeat) and its own options.
+struct CommandSpec
+{
+    CliCommand command;
+    const char* name;
+    const char* summary;
+    QList<Positional> positional;
+    bool repeatLast;
+    Needs needs;
+    std::function<void(QCommandLineParser&)> addOptions;
+    std::function<void(const QCommandLineParser&, CliRequest&)> readOptions;
+};
+
+QCommandLineOption JsonOption(const char* description)
+{
+    return QCommandLineOption(QStringLiteral("json"), Tr(description));
+}
+
+const QList<CommandSpec>& Commands()
+{
+    static const QList<CommandSpec> commands = {
+        {CliCommand::Check,
+         "check",
+         QT_TRANSLATE_NOOP("Cli", "Read each profile and run the settings check."),
+         {{"PROFILE", QT_TRANSLATE_NOOP("Cli", "A profile (settings text) to check; several may follow.")}},
+         true,
+         Needs::Nothing,
+         nullptr,
+         nullptr},
+        {CliCommand::Show,
+         "show",
+         QT_TRANSLATE_NOOP("Cli", "Print a profile's configuration, or the SETTING.txt a logger holds."),
+         {{"PROFILE|DEVICE", QT_TRANSLATE_NOOP("Cli", "A profile, or the folder of a logger's drive.")}},
+         false,
+         Needs::Nothing,
+         [](QCommandLineParser& p) {
+             p.addOption(JsonOption(QT_TRANSLATE_NOOP("Cli", "Print JSON with stable keys.")));
+         },
+         [](const QCommandLineParser& p, CliRequest& r) { r.json = p.isSet(QStringLiteral("json")); }},
+        {CliCommand::Text,
+         "text",
+         QT_TRANSLATE_NOOP("Cli", "Print the settings text an upload of the profile would write."),
+         {{"PROFILE", QT_TRANSLATE_NOOP("Cli", "The profile.")}},
+         false,
+         Needs::Nothing,
+         [](QCommandLineParser& p) {
+             p.addOption(QCommandLineOption(
+                 QStringLiteral("at"),
+                 Tr(QT_TRANSLATE_NOOP("Cli",
+                                      "The moment of the logger's time line (ISO 8601, local time unless "
+                                      "it names its zone); default now.")),
+                 QStringLiteral("TIME")));
+             p.addOption(QCommandLineOption(
+                 {QStringLiteral("o"), QStringLiteral("output")},
+                 Tr(QT_TRANSLATE_NOOP("Cli",
+                                      "Write the text to FILE (atomically) instead of standard output.")),
+                 QStringLiteral("FILE")));
+         },
+         [](const QCommandLineParser& p, CliRequest& r) {
+             r.at = p.value(QStringLiteral("at"));
+             r.outputFile = p.value(QStringLiteral("o"));
+         }},
+        {CliCommand::Workbook,
+         "workbook",
+         QT_TRANSLATE_NOOP("Cli", "Write the profile's workbook, filled in from the template."),
+         {{"PROFILE", QT_TRANSLATE_NOOP("Cli", "The profile.")}},
+         false,
+         Needs::Nothing,
+         [](QCommandLineParser& p) {
+             p.addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                                            Tr(QT_TRANSLATE_NOOP("Cli", "The workbook to write (required).")),
+                                            QStringLiteral("FILE.xlsx")));
+             p.addOption(QCommandLineOption(
+                 QStringLiteral("older"),
+                 Tr(QT_TRANSLATE_NOOP("Cli", "The temperature-only workbook of the older editor."))));
+         },
+         [](const QCommandLineParser& p, CliRequest& r) {
+             r.outputFile = p.value(QStringLiteral("o"));
+             r.older = p.isSet(QStringLiteral("older"));
+         }},
+        {CliCommand::Upload,
+         "upload",
+         QT_TRANSLATE_NOOP("Cli", "Write the profile onto a logger as SETTING.txt and read it back."),
+         {{"PROFILE", QT_TRANSLATE_NOOP("Cli", "The profile.")},
+          {"DEVICE", QT_TRANSLATE_NOOP("Cli", "The root folder of the logger's drive.")}},
+         false,
+         Needs::Operator,
+         [](QCommandLineParser& p) {
+             p.addOption(QCommandLineOption(
+                 QStringLiteral("any-folder"),
+                 Tr(QT_TRANSLATE_NOOP("Cli", "Allow a folder that is not a logger's drive."))));
+         },
+         [](const QCommandLineParser& p, CliRequest& r) {
+             r.anyFolder = p.isSet(QStringLiteral("any-folder"));
+         }},
+        {CliCommand::Watch,
+         "watch",
+         QT_TRANSLATE_NOOP("Cli", "Upload the profile onto each logger as it is plugged in, until Ctrl+C."),
+         {{"PROFILE", QT_TRANSLATE_NOOP("Cli", "The profile.")}},
+         false,
+         Needs::Operator,
+         [](QCommandLineParser& p) {
+             p.addOption(JsonOption(QT_TRANSLATE_NOOP("Cli", "Print one JSON object a line.")));
+         },
+         [](const QCommandLineParser& p, CliRequest& r) { r.json = p.isSet(QStringLiteral("json")); }},
+        {CliCommand::History,
+         "history",
+         QT_TRANSLATE_NOOP("Cli", "Print the latest uploads, or export the whole upload history as CSV."),
+         {},
+         false,
+         Needs::Operator,
+         [](QCommandLineParser& p) {
+             p.addOption(QCommandLineOption(
+                 QStringLiteral("since"),
+                 Tr(QT_TRANSLATE_NOOP("Cli", "Only the uploads on or after DATE (yyyy-MM-dd).")),
+                 QStringLiteral("DATE")));
+             p.addOption(QCommandLineOption(
+                 QStringLiteral("csv"),
+                 Tr(QT_TRANSLATE_NOOP("Cli", "Export the whole history as CSV to FILE, as the window does.")),
+                 QStringLiteral("FILE")));
+         },
+         [](const QCommandLineParser& p, CliRequest& r) {
+             r.since = p.value(QStringLiteral("since"));
+             r.csv = p.value(QStringLiteral("csv"));
+         }},
+    };
+    return commands;
+}
+
+CliRequest Answer(int exitCode, const QString& output, const QString& error = QString())
+{
+    CliRequest request;
+    request.answered = true;
+    request.exitCode = exitCode;
+    request.output = output;
+    request.error = error;
+    return request;
+}
+
+// Every mistake at once, then where help is.
+CliRequest UsageError(const QStringList& reasons, const QString& helpCommand)
+{
+    QString error;
+    for (const QString& reason : reasons)
+        error += QStringLiteral("%1: %2\n").arg(Program(), reason);
+    error += Tr(QT_TRANSLATE_NOOP("Cli", "Try '%1 --help'.\n")).arg(helpCommand);
+    return Answer(kCliUsage, QString(), error);
+}
+
+QString ProgramHelp()
+{
+    QString help = Tr(QT_TRANSLATE_NOOP("Cli", "Usage: %1 COMMAND [OPTIONS] [ARGUMENTS]\n"
+                                               "Parameter configuration software on the command line: "
+                                               "checks profiles and prepares USB data loggers.\n\n"
+                                               "Commands:\n"))
+                       .arg(Program());
+    for (const CommandSpec& spec : Commands())
+        help += QStringLiteral("  %1 %2\n")
+                    .arg(QString::fromLatin1(spec.name).leftJustified(9), Tr(spec.summary));
+    help +=
+        Tr(QT_TRANSLATE_NOOP("Cli", "\nOptions:\n"
+                                    "  -h, --help     Print this help, or a command's with COMMAND --help.\n"
+                                    "  -v, --version  Print the version.\n\n"
+                                    "Exit status: 0 done, 1 refused or failed, 2 wrong command line.\n"));
+    return help;
+}
+
+void AddOperatorOptions(QCommandLineParser& parser)
+{
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("operator"),
+        Tr(QT_TRANSLATE_NOOP("Cli", "The operator ID to sign in with (required); the password is read from "
+                                    "the terminal without echo.")),
+        QStringLiteral("ID")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("password-stdin"),
+        Tr(QT_TRANSLATE_NOOP("Cli", "Read the password from the first line of standard input."))));
+}
+
+CliRequest ParseCommand(const CommandSpec& spec, const QStringList& arguments)
+{
+    const QString name = QString::fromLatin1(spec.name);
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser.setApplicationDescription(Tr(spec.summary));
+    // Not Qt's help option, which offers --help-all for Qt's own options that
+    // this program does not take.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  Tr(QT_TRANSLATE_NOOP("Cli", "Print this help.")));
+    parser.addOption(help);
+    if (spec.addOptions)
+        spec.addOptions(parser);
+    if (spec.needs == Needs::Operator)
+        AddOperatorOptions(parser);
+    QString synopsis;
+    for (const Positional& p : spec.positional) {
+        parser.addPositionalArgument(QString::fromLatin1(p.name), Tr(p.description));
+        synopsis += QLatin1Char(' ') + QString::fromLatin1(p.name);
+    }
+    if (spec.repeatLast)
+        synopsis += QStringLiteral("...");
+
+    // The parser's help names the program; a subcommand's names both.
+    QStringList withProgram = arguments;
+    withProgram[0] = Program() + QLatin1Char(' ') + name;
+    const bool parsed = parser.parse(withProgram);
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        // Qt's first line lists the arguments without "..." for a repeated one.
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+        text.replace(0, lineEnd,
+                     Tr(QT_TRANSLATE_NOOP("Cli", "Usage: %1 %2 [options]%3")).arg(Program(), name, synopsis));
+        return Answer(kCliOk, text);
+    }
+
+    QStringList reasons;
+    if (!parsed)
+        reasons << parser.errorText();
+    CliRequest request;
+    request.command = spec.command;
+    request.arguments = parser.positionalArguments();
+    const qsizetype wanted = spec.positional.size();
+    if (request.arguments.size() < wanted)
+        reasons << Tr(QT_TRANSLATE_NOOP("Cli", "%1 needs%2.")).arg(name, synopsis);
+    else if (request.arguments.size() > wanted && !spec.repeatLast)
+        reasons << Tr(QT_TRANSLATE_NOOP("Cli", "Unexpected argument: %1"))
+                       .arg(request.arguments.mid(wanted).join(QLatin1Char(' ')));
+    if (parsed && spec.readOptions)
+        spec.readOptions(parser, request);
+    if (parsed && spec.needs == Needs::Operator) {
+        request.operatorId = parser.value(QStringLiteral("operator")).trimmed();
+        request.passwordStdin = parser.isSet(QStringLiteral("password-stdin"));
+        if (request.operatorId.isEmpty())
+            reasons << Tr(QT_TRANSLATE_NOOP("Cli", "%1 acts for an operator: --operator ID is required."))
+                           .arg(name);
+    }
+    if (parsed && spec.command == CliCommand::Workbook && request.outputFile.isEmpty())
+        reasons << Tr(QT_TRANSLATE_NOOP("Cli", "workbook needs -o FILE.xlsx."));
+    if (parsed && spec.command == CliCommand::Text && !request.at.isEmpty() &&
+        !QDateTime::fromString(request.at, Qt::ISODate).isValid())
+        reasons << Tr(QT_TRANSLATE_NOOP("Cli", "--at: '%1' is not a time such as 2026-12-13T08:30:00."))
+                       .arg(request.at);
+    if (parsed && spec.command == CliCommand::History && !request.since.isEmpty() &&
+        !QDate::fromString(request.since, Qt::ISODate).isValid())
+        reasons << Tr(QT_TRANSLATE_NOOP("Cli", "--since: '%1' is not a date such as 2026-12-13."))
+                       .arg(request.since);
+    if (!reasons.isEmpty())
+        return UsageError(reasons, QStringLiteral("%1 %2").arg(Program(), name));
+    return request;
+}
+
+} // namespace
+
+QStringList CliCommandNames()
+{
+    QStringList names;
+    for (const CommandSpec& spec : Commands())
+        names << QString::fromLatin1(spec.name);
+    return names;
+}
+
+CliRequest ParseCliArguments(const QStringList& arguments)
+{
+    const QString first = arguments.value(1);
+    if (arguments.size() < 2)
+        return UsageError({Tr(QT_TRANSLATE_NOOP("Cli", "No command given."))}, Program());
+    if (first == QLatin1String("-h") || first == QLatin1String("--help") || first == QLatin1String("help"))
+        return Answer(kCliOk, ProgramHelp());
+    if (first == QLatin1String("-v") || first == QLatin1String("--version"))
+        return Answer(kCliOk,
+                      QStringLiteral("%1 %2\n").arg(Program(), QCoreApplication::applicationVersion()));
+    for (const CommandSpec& spec : Commands()) {
+        if (first == QLatin1String(spec.name)) {
+            QStringList rest = arguments.mid(1);
+            return ParseCommand(spec, rest);
+        }
+    }
+    if (first.startsWith(QLatin1Char('-')))
+        return UsageError({Tr(QT_TRANSLATE_NOOP("Cli", "Unknown option '%1'.")).arg(first)}, Program());
+    return UsageError({Tr(QT_TRANSLATE_NOOP("Cli", "Unknown command '%1'.")).arg(first)}, Program());
+}

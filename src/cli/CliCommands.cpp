@@ -1,0 +1,374 @@
+#include "CliCommands.h"
+
+#include "base/AppDir.h"
+#include "base/AtomicFile.h"
+#include "base/Clock.h"
+#include "base/Text.h"
+#include "cli/CliProfile.h"
+#include "cli/CliSignIn.h"
+#include "cli/CliSignals.h"
+#include "settings/SettingsText.h"
+#include "settings/Workbook.h"
+#include "store/AppConfig.h"
+#include "store/DataModule.h"
+#include "upload/RemovableDrives.h"
+#include "upload/Upload.h"
+#include "upload/UploadHistory.h"
+#include "upload/UploadQueue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("Cli", text);
+}
+
+void WriteBytes(std::FILE* stream, const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void Print(const QString& text)
+{
+    WriteBytes(stdout, text.toUtf8());
+}
+
+// A message of the program on standard error, with its reason.
+void PrintError(const QString& message, const QString& reason = QString())
+{
+    QString text = QStringLiteral("%1: %2").arg(QString::fromLatin1(kCliProgram), message);
+    if (!reason.isEmpty())
+        text += QLatin1Char(' ') + reason;
+    WriteBytes(stderr, (text + QLatin1Char('\n')).toUtf8());
+}
+
+int Fail(const TResult& result)
+{
+    PrintError(result.message, result.reason);
+    return kCliFailed;
+}
+
+// A status line for a person watching; scripts reading standard error get none.
+void Status(const QString& text)
+{
+    if (::isatty(STDERR_FILENO))
+        WriteBytes(stderr, (text + QLatin1Char('\n')).toUtf8());
+}
+
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// A profile that loads and passes the windows' check, or the reason on standard error.
+bool LoadCheckedProfile(const QString& path, TIndicatorSettings* settings)
+{
+    if (const TResult loaded = LoadProfileFile(path, settings); !loaded.ok) {
+        Fail(loaded);
+        return false;
+    }
+    if (const QString problem = SettingsProblem(*settings); !problem.isEmpty()) {
+        PrintError(QStringLiteral("%1: %2").arg(path, problem));
+        return false;
+    }
+    return true;
+}
+
+// An output file that is one of the program's own is never replaced.
+bool RefusedOutput(const QString& path)
+{
+    const QString refusal = ProgramFileRefusal(QFileInfo(path).absoluteFilePath());
+    if (refusal.isEmpty())
+        return false;
+    PrintError(refusal);
+    return true;
+}
+
+int RunCheck(const CliRequest& request)
+{
+    int status = kCliOk;
+    for (const QString& path : request.arguments) {
+        if (StopRequested()) {
+            PrintError(Tr(QT_TRANSLATE_NOOP("Cli", "Stopped before every profile was checked.")));
+            return kCliFailed;
+        }
+        TIndicatorSettings settings;
+        const TResult loaded = LoadProfileFile(path, &settings);
+        const QString problem =
+            loaded.ok ? SettingsProblem(settings)
+                      : (loaded.reason.isEmpty() ? loaded.message
+                                                 : loaded.message + QLatin1Char(' ') + loaded.reason);
+        if (problem.isEmpty()) {
+            Print(Tr(QT_TRANSLATE_NOOP("Cli", "%1: ok\n")).arg(path));
+        } else {
+            PrintError(QStringLiteral("%1: %2").arg(path, problem));
+            status = kCliFailed;
+        }
+    }
+    return status;
+}
+
+int RunShow(const CliRequest& request)
+{
+    TIndicatorSettings settings;
+    if (const TResult loaded = LoadProfileFile(request.arguments[0], &settings); !loaded.ok)
+        return Fail(loaded);
+    if (request.json)
+        WriteBytes(stdout, SettingsJson(settings));
+    else
+        Print(SettingsInWords(settings));
+    return kCliOk;
+}
+
+int RunText(const CliRequest& request)
+{
+    TIndicatorSettings settings;
+    if (!LoadCheckedProfile(request.arguments[0], &settings))
+        return kCliFailed;
+    const QDateTime at = request.at.isEmpty() ? NowUtc() : QDateTime::fromString(request.at, Qt::ISODate);
+    const QByteArray bytes = BuildSettingsText(settings, at.toUTC());
+    if (request.outputFile.isEmpty()) {
+        WriteBytes(stdout, bytes);
+        return kCliOk;
+    }
+    if (RefusedOutput(request.outputFile))
+        return kCliFailed;
+    QString error;
+    if (!WriteFileAtomically(request.outputFile, bytes, &error))
+        return Fail(TResult::Failure(QStringLiteral("Save failed!"),
+                                     ExplainWriteFailure(request.outputFile, bytes.size(), error)));
+    return kCliOk;
+}
+
+int RunWorkbook(const CliRequest& request)
+{
+    TIndicatorSettings settings;
+    if (const TResult loaded = LoadProfileFile(request.arguments[0], &settings); !loaded.ok)
+        return Fail(loaded);
+    if (RefusedOutput(request.outputFile))
+        return kCliFailed;
+    const WorkbookResult result =
+        WriteSettingsWorkbook(settings, request.outputFile,
+                              request.older ? WorkbookVariant::TemperatureOnly : WorkbookVariant::Full);
+    return result.ok ? kCliOk : Fail(result);
+}
+
+// Config.ini, the database and the operator, as the window's start-up and login have them.
+bool SignIn(const CliRequest& request)
+{
+    if (const TResult config = LoadAppConfig(); !config.ok) {
+        Fail(config);
+        return false;
+    }
+    const TAppConfig& config = AppConfig();
+    QString error;
+    if (!ConnectDatabase(TrimAsciiBlanks(config.SQLPassWord), TrimAsciiBlanks(config.SQLUser),
+                         TrimAsciiBlanks(config.DBName), TrimAsciiBlanks(config.DBSource), &error)) {
+        PrintError(Tr(QT_TRANSLATE_NOOP("Cli", "The database cannot be connected.")), error);
+        return false;
+    }
+    QString password;
+    if (const TResult read = ReadPassword(request.operatorId, request.passwordStdin, &password); !read.ok) {
+        Fail(read);
+        return false;
+    }
+    if (const TResult signedIn = SignInOperator(request.operatorId, password); !signedIn.ok) {
+        Fail(signedIn);
+        return false;
+    }
+    return true;
+}
+
+UploadTarget TargetOf(const CliRequest& request)
+{
+    return request.anyFolder ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive;
+}
+
+void WarnHistory(const RecordedUpload& done)
+{
+    if (done.kept.outcome == TKeptUpload::Outcome::Lost)
+        PrintError(QStringLiteral("The upload history cannot be written: %1").arg(done.kept.reason));
+    else if (done.kept.outcome == TKeptUpload::Outcome::Queued)
+        PrintError(
+            Tr(QT_TRANSLATE_NOOP("Cli", "The database did not take this upload's history (%1); it is "
+                                        "kept on this computer and written when the database takes it."))
+                .arg(done.kept.reason));
+}
+
+int RunUpload(const CliRequest& request)
+{
+    TIndicatorSettings settings;
+    if (!LoadCheckedProfile(request.arguments[0], &settings) || !SignIn(request))
+        return kCliFailed;
+    const QString directory = request.arguments[1];
+    SystemDriveSource drives;
+    Status(Tr(QT_TRANSLATE_NOOP("Cli", "Writing SETTING.txt to %1...")).arg(directory));
+    const RecordedUpload done = UploadAndRecord(ZConnection(), settings, directory, TargetOf(request),
+                                                DriveAt(drives, directory), Native(request.arguments[0]));
+    WarnHistory(done);
+    if (!done.outcome.ok)
+        return Fail(TResult::Failure(QStringLiteral("Upload failed!"), done.outcome.reason));
+    Print(QStringLiteral("Upload successed!\n"));
+    return kCliOk;
+}
+
+QString TimeText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Uploads the profile to each logger plugged in while it runs, one line for
+// each, until a stop signal; a write in progress finishes first.
+class Watch final : public QObject
+{
+public:
+    Watch(const CliRequest& request, const TIndicatorSettings& settings)
+        : m_request(request), m_settings(settings), m_watch(m_drives)
+    {
+        connect(&m_watch, &DriveWatch::driveAppeared, this, &Watch::driveAppeared);
+        if (StopSignalFd() >= 0) {
+            m_stop = new QSocketNotifier(StopSignalFd(), QSocketNotifier::Read, this);
+            connect(m_stop, &QSocketNotifier::activated, this, [] { QCoreApplication::exit(0); });
+        }
+    }
+
+    int run()
+    {
+        m_watch.start();
+        if (m_request.json)
+            printJson({{QStringLiteral("event"), QStringLiteral("watching")},
+                       {QStringLiteral("profile"), Native(m_request.arguments[0])}});
+        Status(QStringLiteral("Waiting for loggers. Configured: 0, failed: 0."));
+        // A signal before the loop began is not lost: its byte waits in the pipe.
+        if (!StopRequested())
+            QCoreApplication::exec();
+        m_watch.stop();
+        if (m_request.json)
+            printJson({{QStringLiteral("event"), QStringLiteral("stopped")},
+                       {QStringLiteral("configured"), m_configured},
+                       {QStringLiteral("failed"), m_failed}});
+        else
+            Print(QStringLiteral("Automatic upload is off. Configured: %1, failed: %2.\n")
+                      .arg(m_configured)
+                      .arg(m_failed));
+        return m_failed == 0 ? kCliOk : kCliFailed;
+    }
+
+private:
+    void driveAppeared(const DriveInfo& drive)
+    {
+        const RecordedUpload done =
+            UploadAndRecord(ZConnection(), m_settings, drive.mountPoint, TargetOf(m_request), drive,
+                            Native(m_request.arguments[0]));
+        WarnHistory(done);
+        (done.outcome.ok ? m_configured : m_failed) += 1;
+        const QString result = done.outcome.ok ? kUploadConfigured : done.outcome.reason;
+        const QString time = TimeText(NowLocal());
+        if (m_request.json)
+            printJson({{QStringLiteral("event"), QStringLiteral("logger")},
+                       {QStringLiteral("time"), time},
+                       {QStringLiteral("drive"), drive.displayName()},
+                       {QStringLiteral("mountPoint"), drive.mountPoint},
+                       {QStringLiteral("ok"), done.outcome.ok},
+                       {QStringLiteral("result"), result},
+                       {QStringLiteral("sha256"), done.outcome.sha256},
+                       {QStringLiteral("configured"), m_configured},
+                       {QStringLiteral("failed"), m_failed}});
+        else
+            Print(QStringLiteral("%1\t%2\t%3\t%4\tConfigured: %5, failed: %6.\n")
+                      .arg(time, drive.displayName(), drive.mountPoint, result)
+                      .arg(m_configured)
+                      .arg(m_failed));
+    }
+
+    static void printJson(const QJsonObject& object)
+    {
+        WriteBytes(stdout, QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    }
+
+    const CliRequest& m_request;
+    TIndicatorSettings m_settings;
+    SystemDriveSource m_drives;
+    DriveWatch m_watch;
+    QSocketNotifier* m_stop = nullptr;
+    int m_configured = 0;
+    int m_failed = 0;
+};
+
+int RunWatch(const CliRequest& request)
+{
+    TIndicatorSettings settings;
+    if (!LoadCheckedProfile(request.arguments[0], &settings) || !SignIn(request))
+        return kCliFailed;
+    Watch watch(request, settings);
+    return watch.run();
+}
+
+int RunHistory(const CliRequest& request)
+{
+    if (!SignIn(request))
+        return kCliFailed;
+    if (!request.csv.isEmpty()) {
+        if (RefusedOutput(request.csv))
+            return kCliFailed;
+        QString error;
+        if (!ExportUploadHistoryCsv(ZConnection(), request.csv, &error))
+            return Fail(TResult::Failure(QStringLiteral("The upload history could not be exported."), error));
+        Print(QStringLiteral("The upload history was exported.\n"));
+        return kCliOk;
+    }
+    // The window's tab shows the latest 50; a date asks for all since then.
+    constexpr int kLatest = 50;
+    QString error;
+    const QList<UploadRecord> records =
+        RecentUploads(ZConnection(), request.since.isEmpty() ? kLatest : 0, &error);
+    if (!error.isEmpty())
+        return Fail(TResult::Failure(QStringLiteral("The upload history cannot be read: %1").arg(error)));
+    const QDateTime since(QDate::fromString(request.since, Qt::ISODate), QTime(0, 0));
+    for (const UploadRecord& r : records) {
+        if (since.isValid() && r.time < since)
+            continue;
+        const QString who = r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName;
+        Print(
+            QStringList{TimeText(r.time), who, r.targetPath, r.driveLabel, r.profilePath, r.outcome, r.sha256}
+                .join(QLatin1Char('\t')) +
+            QLatin1Char('\n'));
+    }
+    return kCliOk;
+}
+
+} // namespace
+
+int RunCliRequest(const CliRequest& request)
+{
+    switch (request.command) {
+    case CliCommand::Check:
+        return RunCheck(request);
+    case CliCommand::Show:
+        return RunShow(request);
+    case CliCommand::Text:
+        return RunText(request);
+    case CliCommand::Workbook:
+        return RunWorkbook(request);
+    case CliCommand::Upload:
+        return RunUpload(request);
+    case CliCommand::Watch:
+        return RunWatch(request);
+    case CliCommand::History:
+        return RunHistory(request);
+    case CliCommand::None:
+        break;
+    }
+    return kCliUsage;
+}
