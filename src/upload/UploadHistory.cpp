@@ -3,6 +3,7 @@
 #include "accounts/Operator.h"
 #include "base/Clock.h"
 #include "settings/IndicatorSettings.h"
+#include "store/DataModule.h"
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 
@@ -23,9 +24,12 @@ bool Fail(QString* error, const QString& text)
     return false;
 }
 
-bool Fail(QString* error, const QSqlQuery& query)
+// Why a statement failed; a lost server connection is closed here, so that
+// the next statement opens it again.
+bool Fail(QString* error, const QSqlDatabase& db, const QSqlQuery& query)
 {
-    return Fail(error, query.lastError().text());
+    const QString lost = ForgetLostConnection(db, query.lastError());
+    return Fail(error, lost.isEmpty() ? query.lastError().text() : lost);
 }
 
 UploadRecord RecordFrom(const QSqlQuery& query)
@@ -76,11 +80,13 @@ QString UploadedProfile(const QString& loadedPath, const TIndicatorSettings& loa
 
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
 {
+    if (!ReopenIfLost(db, error))
+        return false;
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral("insert into UploadHistory(UploadTime, UserId, UserName, TargetPath, "
                                       "DriveLabel, FsId, ProfilePath, Ok, Outcome, Sha256) "
                                       "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        return Fail(error, query);
+        return Fail(error, db, query);
     // Never a null text: the columns hold empty texts where nothing is known.
     const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
     query.addBindValue(r.time.toString(QLatin1String(kTimeFormat)));
@@ -91,21 +97,26 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
     query.addBindValue(text(r.outcome));
     query.addBindValue(text(r.sha256));
     if (!query.exec())
-        return Fail(error, query);
+        return Fail(error, db, query);
     return true;
 }
 
 QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error)
 {
+    if (!ReopenIfLost(db, error))
+        return {};
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("select * from UploadHistory order by Id desc limit ?"))) {
-        Fail(error, query);
+    // Without a limit, none: the server refuses a negative one.
+    const QString sql = QStringLiteral("select * from UploadHistory order by Id desc");
+    if (!query.prepare(limit > 0 ? sql + QStringLiteral(" limit ?") : sql)) {
+        Fail(error, db, query);
         return {};
     }
-    query.addBindValue(limit > 0 ? limit : -1);
+    if (limit > 0)
+        query.addBindValue(limit);
     if (!query.exec()) {
-        Fail(error, query);
+        Fail(error, db, query);
         return {};
     }
     QList<UploadRecord> records;

@@ -767,7 +767,8 @@ private slots:
         QStringList columns;
         for (int i = 0; i < model->columnCount(); ++i)
             columns << model->headerData(i, Qt::Horizontal).toString();
-        QCOMPARE(columns, (QStringList{"UserId", "UserName", "DepId", "DepName", "Mobile", "RoleType"}));
+        QCOMPARE(columns,
+                 (QStringList{"UserId", "UserName", "DepId", "DepName", "Mobile", "RoleType", "RowVersion"}));
         QCOMPARE(model->operatorAt(1).UserName, QStringLiteral("Bob"));
         QCOMPARE(model->operatorAt(2).UserId, QString());
     }

@@ -72,7 +72,8 @@ private:
     bool nameTaken(const QString& name, const QString& exceptUserId, bool* taken);
     // Whether the password a new operator is given is one the login can take (else says why).
     bool passwordUsable();
-    bool writeOperator(bool adding);
+    // Adds or saves the operator the fields show; *savedId tells the ID it was saved under.
+    bool writeOperator(bool adding, QString* savedId);
 
     TOperatorListModel* zqryUser = nullptr;
     QTableView* Edb_UserM = nullptr;
@@ -97,4 +98,5 @@ private:
     QSpinBox* spn_LockMinutes = nullptr;
     QAbstractButton* btn_SaveLockout = nullptr;
     QStringList m_valuesAtStart; // the fields as Add or Modify filled them
+    qint64 m_rowVersion = 0;     // of the operator the fields show, as read
 };
