@@ -29,6 +29,14 @@ void Fail(QString* error, const QString& text)
         *error = text;
 }
 
+// What a check that could not be counted came to: the database could not be
+// written, or the server went away meanwhile (then nothing could be read either).
+TSignInResult::Outcome Unrecorded(const QSqlDatabase& db)
+{
+    return IsPostgreSql(db) && !db.isOpen() ? TSignInResult::Outcome::Failed
+                                            : TSignInResult::Outcome::NotRecorded;
+}
+
 bool HasRowVersion(const QSqlDatabase& db)
 {
     return TableColumns(db, QStringLiteral("Operators")).contains(QStringLiteral("RowVersion"));
@@ -359,7 +367,7 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
     // One transaction that holds the write lock from its start: the guard's
     // reading and counting are not interleaved with another program's.
     if (!begin(&result.error)) {
-        result.outcome = Outcome::NotRecorded;
+        result.outcome = Unrecorded(m_db);
         return result;
     }
     TLoginPolicy policy;
@@ -381,14 +389,14 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
         !Run(m_db, query, QStringLiteral("insert into LoginFailures (UserId, FailedAt) values (?, ?)"),
              {id, nowUtc.toSecsSinceEpoch()}, &result.error)) {
         Abandon(m_db, &result.error);
-        result.outcome = Outcome::NotRecorded;
+        result.outcome = Unrecorded(m_db);
         return result;
     }
     const bool right = PasswordHash::Verify(password, **stored);
     if (!countAttempt(id, right, policy, nowUtc, &result) || !commit(&result.error)) {
         // Whether the password was right is not told.
         Abandon(m_db, &result.error);
-        result.outcome = Outcome::NotRecorded;
+        result.outcome = Unrecorded(m_db);
         result.lockedNow = false;
         result.lockedUntil = QDateTime();
         return result;

@@ -87,7 +87,8 @@ struct TSignInResult
         WrongPassword, // counted; lockedNow when this one locked the ID
         NotRecorded,   // the attempt could not be counted (the database cannot be
                        // written): refused whatever the password; error says why
-        Failed         // the database could not be read: error
+        Failed         // the database could not be read, or the server went away
+                       // during the check: error
     };
     Outcome outcome = Outcome::Failed;
     TOperatorRecord record;

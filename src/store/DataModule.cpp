@@ -177,11 +177,13 @@ bool OpenServerConnection(const TServerSettings& settings, const QString& name, 
     db.setDatabaseName(settings.database);
     db.setUserName(settings.user);
     db.setPassword(settings.password);
-    // Nothing waits longer than the timeout: the connection itself, a lock
-    // another desk holds, and a network that stopped answering.
+    // Nothing waits longer than the timeout: the connection itself, a
+    // statement or a lock another desk holds, and a network that stopped
+    // answering (data not acknowledged; probes of an idle wait unanswered).
     db.setConnectOptions(QStringLiteral("connect_timeout=%1;sslmode=%2;tcp_user_timeout=%3;keepalives=1;"
-                                        "keepalives_idle=%1;keepalives_interval=1;keepalives_count=%1;"
-                                        "application_name=paramconfig;options='-c lock_timeout=%3'")
+                                        "keepalives_idle=1;keepalives_interval=1;keepalives_count=%1;"
+                                        "application_name=paramconfig;"
+                                        "options='-c lock_timeout=%3 -c statement_timeout=%3'")
                              .arg(seconds)
                              .arg(sslMode)
                              .arg(seconds * 1000));
