@@ -1,9 +1,23 @@
 #include "SqlDialect.h"
 
+#include "store/DataModule.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+namespace {
+
+// Why a statement failed; a lost server connection is closed, so that the
+// next statement opens it again.
+QString Reason(const QSqlDatabase& db, const QSqlError& error)
+{
+    const QString lost = ForgetLostConnection(db, error);
+    return lost.isEmpty() ? error.text() : lost;
+}
+
+} // namespace
 
 bool IsPostgreSql(const QSqlDatabase& db)
 {
@@ -28,7 +42,7 @@ bool ExistingTables(const QSqlDatabase& db, const QStringList& names, QStringLis
     done = done && query.exec();
     if (!done) {
         if (error)
-            *error = query.lastError().text();
+            *error = Reason(db, query.lastError());
         return false;
     }
     while (query.next()) {
@@ -83,6 +97,6 @@ bool LockForTransaction(const QSqlDatabase& db, int key, const QString& item, QS
     query.addBindValue(item.isNull() ? QStringLiteral("") : item);
     done = done && query.exec();
     if (!done && error)
-        *error = query.lastError().text();
+        *error = Reason(db, query.lastError());
     return done;
 }

@@ -1,11 +1,14 @@
-// The connection settings dialog in database mode 3: the PostgreSQL server's
-// host, database, user, password and port, typed, tested on a private server
-// and stored; the port field only in that mode.
+// The windows in database mode 3, on a private PostgreSQL server: the
+// connection settings dialog (the server's host, database, user, password and
+// port, typed, tested and stored; the port field only in that mode), and the
+// operators window when the server goes away and comes back.
+#include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
 #include "PgCluster.h"
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "TestFiles.h"
+#include "accounts/ui/FormManger.h"
 #include "base/IniFile.h"
 #include "maintenance/ui/DbSetForm.h"
 #include "store/AppConfig.h"
@@ -15,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDriver>
+#include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -160,6 +165,39 @@ private slots:
         QVERIFY(!dialog.SettingsSaved);
         QVERIFY(dialog.isVisible());
         QCOMPARE(ReadAll(ConfigFilePath()), config);
+    }
+
+    // A statement the server cannot take shows its own message with the
+    // reason; the window stays open and works again once the server is back.
+    void operatorsWindowOutlivesTheServer()
+    {
+        QVERIFY2(m_cluster->freshDatabase(QStringLiteral("gone")), qPrintable(m_cluster->error()));
+        const TServerSettings server = m_cluster->settings(QStringLiteral("gone"));
+        FixtureDatabase fixture(server);
+        QVERIFY2(fixture.ok(), qPrintable(fixture.error()));
+        QString error;
+        QVERIFY2(ConnectServer(server, &error), qPrintable(error));
+        TFormManger window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(Control<QTableView>(&window, "Edb_UserM")->model()->rowCount(), 1);
+
+        QVERIFY2(m_cluster->stop(), qPrintable(m_cluster->error()));
+        const auto restart = qScopeGuard([this] { m_cluster->start(); });
+        QTest::mouseClick(Control<QToolButton>(&window, "btn_Add"), Qt::LeftButton);
+        const QList<Message> refused = m_prompts->take();
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().text.startsWith(QStringLiteral("Error getting the next operator ID!")) &&
+                     refused.first().text.contains(QStringLiteral("database server")),
+                 qPrintable(refused.first().text));
+        QVERIFY(window.isVisible());
+
+        QVERIFY2(m_cluster->start(), qPrintable(m_cluster->error()));
+        QTest::mouseClick(Control<QToolButton>(&window, "btn_cancel"), Qt::LeftButton);
+        QTest::mouseClick(Control<QToolButton>(&window, "btn_Add"), Qt::LeftButton);
+        QVERIFY(m_prompts->messages().isEmpty());
+        QCOMPARE(edit(window, "edt_UserId")->text(), QStringLiteral("002"));
     }
 
 private:
