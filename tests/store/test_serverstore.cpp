@@ -215,7 +215,7 @@ private slots:
     }
 
     // Two desks adding operators at once, each from the ID proposed to it:
-    // every add is kept, each under an ID of its own.
+    // every add is kept, each under an ID of its own, and logged.
     void racingAddsGetTheirOwnIds_data() { engineRows(); }
     void racingAddsGetTheirOwnIds()
     {
@@ -230,9 +230,14 @@ private slots:
                 QString id;
                 QString error;
                 QString given;
-                if (!store.nextOperatorId(&id, &error) ||
-                    !store.addOperator(Operator(id, QStringLiteral("desk%1-%2").arg(deskNo).arg(i)),
-                                       QStringLiteral("secret1"), &error, &given)) {
+                const bool added =
+                    store.nextOperatorId(&id, &error) &&
+                    store.addOperator(Operator(id, QStringLiteral("desk%1-%2").arg(deskNo).arg(i)),
+                                      QStringLiteral("secret1"), &error, &given);
+                TLogEntry entry;
+                entry.UserId = given;
+                entry.OperTitle = QStringLiteral("Add operator");
+                if (!added || !store.appendLog(entry, &error)) {
                     const QMutexLocker locked(&lock);
                     errors << error;
                 }
@@ -243,6 +248,12 @@ private slots:
             m_fixture->rows(QStringLiteral("select count(*), count(distinct UserId) from Operators"));
         QCOMPARE(ids.value(0).value(0).toInt(), 1 + 2 * kEach);
         QCOMPARE(ids.value(0).value(1).toInt(), 1 + 2 * kEach);
+        // Every desk's log rows are kept.
+        QCOMPARE(m_fixture->rows(QStringLiteral("select count(distinct UserId) from LogOper"))
+                     .value(0)
+                     .value(0)
+                     .toInt(),
+                 2 * kEach);
         // A taken ID given as it is (no other accepted) still fails.
         QString error;
         QVERIFY(!TOperatorStore(desk(engine))
