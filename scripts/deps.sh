@@ -7,7 +7,9 @@ set -euo pipefail
 
 PACKAGES=(
     cmake ninja-build g++ pkg-config ccache git
-    qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-odbc
+    qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql
+    # a private PostgreSQL server for the tests of database mode 3 (initdb, pg_ctl; no service is started)
+    postgresql
     # ODBC drivers: SQL Server, Data.mdb, and SQLite (the tests' stand-in for SQL Server)
     unixodbc tdsodbc odbc-mdbtools libsqliteodbc
     libzip-dev libpugixml-dev libsodium-dev

@@ -5,8 +5,10 @@
 #include "base/IniFile.h"
 #include "base/Text.h"
 #include "store/DataModule.h"
+#include "store/SqlDialect.h"
 #include "widgets/TypedInput.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -17,6 +19,8 @@
 namespace {
 
 const QString kOperatorColumns = QStringLiteral("UserId, UserName, DepId, DepName, Mobile, RoleType");
+// How often an add takes the next ID again after another desk took the one it had.
+constexpr int kAddAttempts = 10;
 // The row of Counters that keeps the highest operator ID ever given.
 const QString kHighestOperatorId = QStringLiteral("HighestOperatorId");
 
@@ -26,17 +30,57 @@ void Fail(QString* error, const QString& text)
         *error = text;
 }
 
-// Prepares and runs one statement with its values bound.
-bool Run(QSqlQuery& query, const QString& sql, const QVariantList& values, QString* error)
+// What a check that could not be counted came to: the database could not be
+// written, or the server went away meanwhile (then nothing could be read either).
+TSignInResult::Outcome Unrecorded(const QSqlDatabase& db)
 {
+    return IsPostgreSql(db) && !db.isOpen() ? TSignInResult::Outcome::Failed
+                                            : TSignInResult::Outcome::NotRecorded;
+}
+
+bool HasRowVersion(const QSqlDatabase& db)
+{
+    return TableColumns(db, QStringLiteral("Operators")).contains(QStringLiteral("RowVersion"));
+}
+
+// The columns of an account as read: with its row version where the
+// database has one (a database that could not be brought up to date is read
+// as it is).
+QString OperatorColumns(const QSqlDatabase& db)
+{
+    return HasRowVersion(db) ? kOperatorColumns + QStringLiteral(", RowVersion") : kOperatorColumns;
+}
+
+// Why a statement failed; a lost server connection is closed here, so that
+// the next statement opens it again.
+QString Describe(const QSqlDatabase& db, const QSqlError& error)
+{
+    const QString lost = ForgetLostConnection(db, error);
+    return lost.isEmpty() ? DescribeSqlError(error) : lost;
+}
+
+// Prepares and runs one statement with its values bound, on a server
+// connection lost before opened again.
+bool Run(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantList& values,
+         QString* error)
+{
+    if (!ReopenIfLost(db, error))
+        return false;
+    // The server prepares no SAVEPOINT: a statement without values is run as it is.
+    if (values.isEmpty()) {
+        if (query.exec(sql))
+            return true;
+        Fail(error, Describe(db, query.lastError()));
+        return false;
+    }
     if (!query.prepare(sql)) {
-        Fail(error, DescribeSqlError(query.lastError()));
+        Fail(error, Describe(db, query.lastError()));
         return false;
     }
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        Fail(error, DescribeSqlError(query.lastError()));
+        Fail(error, Describe(db, query.lastError()));
         return false;
     }
     return true;
@@ -59,6 +103,8 @@ TOperatorRecord RecordFrom(const QSqlRecord& row)
     record.Mobile = Text(row, "Mobile");
     const int role = row.indexOf(QLatin1String("RoleType"));
     record.RoleType = role < 0 ? 0 : row.value(role).toInt();
+    const int version = row.indexOf(QLatin1String("RowVersion"));
+    record.RowVersion = version < 0 ? 0 : row.value(version).toLongLong();
     return record;
 }
 
@@ -90,8 +136,24 @@ bool HashFor(const QString& password, QString* stored, QString* error)
 // password replaced by its hash must not stay readable in the database file.
 bool EraseOverwritten(const QSqlDatabase& db, QString* error)
 {
+    // The server keeps its own files; it has no such setting.
+    if (IsPostgreSql(db))
+        return true;
     QSqlQuery query(db);
-    return Run(query, QStringLiteral("pragma secure_delete = on"), {}, error);
+    return Run(db, query, QStringLiteral("pragma secure_delete = on"), {}, error);
+}
+
+// The number an ID starts with, as SQLite's cast reads it: leading blanks
+// skipped, 0 where no digit comes first.
+qint64 LeadingNumber(const QString& id)
+{
+    qint64 number = 0;
+    for (const QChar c : TrimAsciiBlanks(id)) {
+        if (c < u'0' || c > u'9' || number > 99999999999999999LL)
+            break;
+        number = number * 10 + (c.unicode() - u'0');
+    }
+    return number;
 }
 
 // Rolls back after a failed step; the step's own reason is the one reported.
@@ -108,7 +170,7 @@ bool AddDeliveredAdministrator(const QSqlDatabase& db, QString* error)
     QString stored;
     QSqlQuery query(db);
     return HashFor(DeliveredAdministratorPassword, &stored, error) &&
-           Run(query,
+           Run(db, query,
                QStringLiteral("insert into Operators (UserId, UserName, DepId, DepName, Mobile, RoleType, "
                               "PassWord) values ('001', 'Administrator', '', '', '', 1, ?)"),
                {stored}, error);
@@ -128,6 +190,14 @@ bool PasswordCanBeTyped(const QString& password)
             return false;
     }
     return true;
+}
+
+QString OperatorChangedText(const QString& id)
+{
+    return QCoreApplication::translate("OperatorStore",
+                                       "The operator with ID %1 was changed by someone else while it was "
+                                       "edited here, so this change was not saved!")
+        .arg(id);
 }
 
 TLoginPolicy LoginPolicySeed()
@@ -171,20 +241,23 @@ bool TOperatorListModel::reload(QString* error)
     // tables are missing (not brought up to date) has none to show.
     QSqlQuery query(m_db);
     const bool guard = m_db.tables().contains(QStringLiteral("LoginLocks"), Qt::CaseInsensitive);
+    QStringList own;
+    for (const QString& column : OperatorColumns(m_db).split(QStringLiteral(", ")))
+        own << QStringLiteral("o.%1 as %1").arg(column);
     const QString sql =
-        guard ? QStringLiteral("select o.UserId as UserId, o.UserName as UserName, o.DepId as DepId, "
-                               "o.DepName as DepName, o.Mobile as Mobile, o.RoleType as RoleType, "
-                               "l.LockedUntil as LockedUntil from Operators o left join LoginLocks l "
-                               "on l.UserId = o.UserId and l.LockedUntil > ? order by o.UserId")
+        guard ? QStringLiteral(
+                    "select %1, l.LockedUntil as LockedUntil from Operators o left join LoginLocks l "
+                    "on l.UserId = o.UserId and l.LockedUntil > ? order by o.UserId")
+                    .arg(own.join(QStringLiteral(", ")))
               : QStringLiteral("select %1, null as LockedUntil from Operators order by UserId")
-                    .arg(kOperatorColumns);
-    if (!Run(query, sql, guard ? QVariantList{NowUtc().toSecsSinceEpoch()} : QVariantList{}, error)) {
+                    .arg(OperatorColumns(m_db));
+    if (!Run(m_db, query, sql, guard ? QVariantList{NowUtc().toSecsSinceEpoch()} : QVariantList{}, error)) {
         clear();
         return false;
     }
     setQuery(std::move(query));
     if (lastError().isValid()) {
-        Fail(error, DescribeSqlError(lastError()));
+        Fail(error, Describe(m_db, lastError()));
         return false;
     }
     return true;
@@ -229,7 +302,7 @@ TOperatorListModel* TOperatorStore::createListModel(QObject* parent) const
 bool TOperatorStore::operatorNames(QStringList* names, QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!Run(query, QStringLiteral("select UserName from Operators order by UserId"), {}, error))
+    if (!Run(m_db, query, QStringLiteral("select UserName from Operators order by UserId"), {}, error))
         return false;
     names->clear();
     while (query.next())
@@ -240,8 +313,11 @@ bool TOperatorStore::operatorNames(QStringList* names, QString* error) const
 bool TOperatorStore::findOperator(const QString& id, std::optional<TOperatorRecord>* found,
                                   QString* error) const
 {
+    if (!ReopenIfLost(m_db, error))
+        return false;
     QSqlQuery query(m_db);
-    if (!Run(query, QStringLiteral("select %1 from Operators where UserId = ?").arg(kOperatorColumns), {id},
+    if (!Run(m_db, query,
+             QStringLiteral("select %1 from Operators where UserId = ?").arg(OperatorColumns(m_db)), {id},
              error))
         return false;
     if (query.next())
@@ -254,8 +330,8 @@ bool TOperatorStore::findOperator(const QString& id, std::optional<TOperatorReco
 bool TOperatorStore::findIdByName(const QString& name, QString* id, QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!Run(query, QStringLiteral("select UserId from Operators where UserName = ? order by UserId"), {name},
-             error))
+    if (!Run(m_db, query, QStringLiteral("select UserId from Operators where UserName = ? order by UserId"),
+             {name}, error))
         return false;
     *id = query.next() ? TrimAsciiBlanks(query.value(0).toString()) : QString();
     return true;
@@ -264,7 +340,7 @@ bool TOperatorStore::findIdByName(const QString& name, QString* id, QString* err
 bool TOperatorStore::storedPassword(const QString& id, std::optional<QString>* stored, QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!Run(query, QStringLiteral("select PassWord from Operators where UserId = ?"), {id}, error))
+    if (!Run(m_db, query, QStringLiteral("select PassWord from Operators where UserId = ?"), {id}, error))
         return false;
     if (query.next())
         *stored = query.value(0).toString();
@@ -296,7 +372,8 @@ TSignInResult TOperatorStore::signIn(const QString& id, const QString& password,
         EraseOverwritten(m_db, &result.reason)) {
         // Only the value just checked is replaced, never one changed meanwhile.
         QSqlQuery query(m_db);
-        Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ? and PassWord = ?"),
+        Run(m_db, query,
+            QStringLiteral("update Operators set PassWord = ? where UserId = ? and PassWord = ?"),
             {rehashed, id, *stored}, &result.reason);
     }
     return result;
@@ -323,12 +400,13 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
     // One transaction that holds the write lock from its start: the guard's
     // reading and counting are not interleaved with another program's.
     if (!begin(&result.reason)) {
-        result.outcome = Outcome::NotRecorded;
+        result.outcome = Unrecorded(m_db);
         return result;
     }
     TLoginPolicy policy;
     std::optional<QDateTime> until;
-    const bool ready = prepareGuard(&result.reason) && loginPolicy(&policy, &result.reason) &&
+    const bool ready = LockForTransaction(m_db, AdvisoryLock::Guard, id, &result.reason) &&
+                       prepareGuard(&result.reason) && loginPolicy(&policy, &result.reason) &&
                        lockedUntil(id, nowUtc, &until, &result.reason);
     if (ready && until) {
         Abandon(m_db, &result.reason);
@@ -340,10 +418,11 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
     // Counted as wrong before the password is looked at: a check whose
     // failure could not be counted is never made.
     QSqlQuery query(m_db);
-    if (!ready || !Run(query, QStringLiteral("insert into LoginFailures (UserId, FailedAt) values (?, ?)"),
-                       {id, nowUtc.toSecsSinceEpoch()}, &result.reason)) {
+    if (!ready ||
+        !Run(m_db, query, QStringLiteral("insert into LoginFailures (UserId, FailedAt) values (?, ?)"),
+             {id, nowUtc.toSecsSinceEpoch()}, &result.reason)) {
         Abandon(m_db, &result.reason);
-        result.outcome = Outcome::NotRecorded;
+        result.outcome = Unrecorded(m_db);
         return result;
     }
     const bool right = PasswordHash::Verify(password, **stored);
@@ -351,7 +430,7 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
         !commit(&result.reason)) {
         // Whether the password was right is not told.
         Abandon(m_db, &result.reason);
-        result.outcome = Outcome::NotRecorded;
+        result.outcome = Unrecorded(m_db);
         result.lockedNow = false;
         result.lockedUntil = QDateTime();
         return result;
@@ -366,7 +445,7 @@ bool TOperatorStore::setPassword(const QString& id, const QString& password, QSt
     QSqlQuery query(m_db);
     QString stored;
     if (!HashFor(password, &stored, error) || !EraseOverwritten(m_db, error) ||
-        !Run(query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"), {stored, id},
+        !Run(m_db, query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"), {stored, id},
              error))
         return false;
     if (query.numRowsAffected() == 0) {
@@ -380,25 +459,20 @@ bool TOperatorStore::setPassword(const QString& id, const QString& password, QSt
 
 bool TOperatorStore::guardTablesExist(bool* exist, QString* error) const
 {
-    QSqlQuery query(m_db);
-    if (!Run(query,
-             QStringLiteral("select count(*) from sqlite_master where type = 'table' "
-                            "and name in ('LoginFailures', 'LoginLocks')"),
-             {}, error))
+    QStringList present;
+    if (!ExistingTables(m_db, {QStringLiteral("LoginFailures"), QStringLiteral("LoginLocks")}, &present,
+                        error))
         return false;
-    *exist = query.next() && query.value(0).toInt() == 2;
+    *exist = present.size() == 2;
     return true;
 }
 
 bool TOperatorStore::policyTableExists(bool* exist, QString* error) const
 {
-    QSqlQuery query(m_db);
-    if (!Run(query,
-             QStringLiteral(
-                 "select count(*) from sqlite_master where type = 'table' and name = 'LoginPolicy'"),
-             {}, error))
+    QStringList present;
+    if (!ExistingTables(m_db, {QStringLiteral("LoginPolicy")}, &present, error))
         return false;
-    *exist = query.next() && query.value(0).toInt() == 1;
+    *exist = !present.isEmpty();
     return true;
 }
 
@@ -412,7 +486,8 @@ bool TOperatorStore::lockedUntil(const QString& id, const QDateTime& nowUtc, std
     if (!exist)
         return true;
     QSqlQuery query(m_db);
-    if (!Run(query, QStringLiteral("select max(LockedUntil) from LoginLocks where UserId = ?"), {id}, error))
+    if (!Run(m_db, query, QStringLiteral("select max(LockedUntil) from LoginLocks where UserId = ?"), {id},
+             error))
         return false;
     if (query.next() && !query.value(0).isNull()) {
         const qint64 end = query.value(0).toLongLong();
@@ -431,7 +506,8 @@ bool TOperatorStore::unlock(const QString& id, const QDateTime& nowUtc, const TL
     if (!begin(error))
         return false;
     std::optional<QDateTime> until;
-    if (!lockedUntil(id, nowUtc, &until, error)) {
+    if (!LockForTransaction(m_db, AdvisoryLock::Guard, id, error) ||
+        !lockedUntil(id, nowUtc, &until, error)) {
         Abandon(m_db, error);
         return false;
     }
@@ -450,31 +526,41 @@ bool TOperatorStore::unlock(const QString& id, const QDateTime& nowUtc, const TL
 
 bool TOperatorStore::begin(QString* error)
 {
+    if (IsPostgreSql(m_db)) {
+        // The server's transactions take their locks as they go; what must
+        // not interleave takes an advisory lock (LockForTransaction).
+        if (!ReopenIfLost(m_db, error))
+            return false;
+        if (m_db.transaction())
+            return true;
+        Fail(error, Describe(m_db, m_db.lastError()));
+        return false;
+    }
     QSqlQuery query(m_db);
-    return Run(query, QStringLiteral("begin immediate"), {}, error);
+    return Run(m_db, query, QStringLiteral("begin immediate"), {}, error);
 }
 
 bool TOperatorStore::commit(QString* error)
 {
     if (m_db.commit())
         return true;
-    Fail(error, DescribeSqlError(m_db.lastError()));
+    Fail(error, Describe(m_db, m_db.lastError()));
     return false;
 }
 
 bool TOperatorStore::prepareGuard(QString* error)
 {
     QSqlQuery query(m_db);
-    if (!Run(query, QStringLiteral("select count(*) from LoginPolicy"), {}, error))
+    if (!Run(m_db, query, QStringLiteral("select count(*) from LoginPolicy"), {}, error))
         return false;
     const bool seeded = query.next() && query.value(0).toInt() > 0;
     query.finish();
     if (seeded)
         return true;
     const TLoginPolicy seed = LoginPolicySeed();
-    return Run(query,
-               QStringLiteral("insert or ignore into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
-                              "LockMinutes) values (1, ?, ?, ?)"),
+    return Run(m_db, query,
+               QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
+                              "LockMinutes) values (1, ?, ?, ?) on conflict (Id) do nothing"),
                {seed.MaxFailures, seed.WindowMinutes, seed.LockMinutes}, error);
 }
 
@@ -487,7 +573,7 @@ bool TOperatorStore::loginPolicy(TLoginPolicy* policy, QString* error) const
     if (!exist)
         return true;
     QSqlQuery query(m_db);
-    if (!Run(query,
+    if (!Run(m_db, query,
              QStringLiteral("select MaxFailedLogins, FailureWindowMinutes, LockMinutes from LoginPolicy "
                             "where Id = 1"),
              {}, error))
@@ -518,9 +604,11 @@ bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
     }
     QSqlQuery query(m_db);
     return Run(
-        query,
-        QStringLiteral("insert or replace into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
-                       "LockMinutes) values (1, ?, ?, ?)"),
+        m_db, query,
+        QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, LockMinutes) "
+                       "values (1, ?, ?, ?) on conflict (Id) do update set MaxFailedLogins = "
+                       "excluded.MaxFailedLogins, FailureWindowMinutes = excluded.FailureWindowMinutes, "
+                       "LockMinutes = excluded.LockMinutes"),
         {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}, error);
 }
 
@@ -533,9 +621,9 @@ bool TOperatorStore::countAttempt(const QString& id, Attempt attempt, const TLog
         return clearGuard(id, error);
     const qint64 now = nowUtc.toSecsSinceEpoch();
     const qint64 windowStart = now - qint64(policy.WindowMinutes) * 60;
-    if (!Run(query, QStringLiteral("delete from LoginFailures where UserId = ? and FailedAt <= ?"),
+    if (!Run(m_db, query, QStringLiteral("delete from LoginFailures where UserId = ? and FailedAt <= ?"),
              {id, windowStart}, error) ||
-        !Run(query, QStringLiteral("select count(*) from LoginFailures where UserId = ?"), {id}, error))
+        !Run(m_db, query, QStringLiteral("select count(*) from LoginFailures where UserId = ?"), {id}, error))
         return false;
     const int failures = query.next() ? query.value(0).toInt() : 0;
     query.finish();
@@ -543,8 +631,10 @@ bool TOperatorStore::countAttempt(const QString& id, Attempt attempt, const TLog
         return true;
     // Locked: the count starts afresh once the lock has run out.
     const qint64 end = now + qint64(policy.LockMinutes) * 60;
-    if (!Run(query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id}, error) ||
-        !Run(query, QStringLiteral("insert or replace into LoginLocks (UserId, LockedUntil) values (?, ?)"),
+    if (!Run(m_db, query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id}, error) ||
+        !Run(m_db, query,
+             QStringLiteral("insert into LoginLocks (UserId, LockedUntil) values (?, ?) "
+                            "on conflict (UserId) do update set LockedUntil = excluded.LockedUntil"),
              {id, end}, error))
         return false;
     result->lockedNow = true;
@@ -555,8 +645,8 @@ bool TOperatorStore::countAttempt(const QString& id, Attempt attempt, const TLog
 bool TOperatorStore::clearGuard(const QString& id, QString* error)
 {
     QSqlQuery query(m_db);
-    return Run(query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id}, error) &&
-           Run(query, QStringLiteral("delete from LoginLocks where UserId = ?"), {id}, error);
+    return Run(m_db, query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id}, error) &&
+           Run(m_db, query, QStringLiteral("delete from LoginLocks where UserId = ?"), {id}, error);
 }
 
 // --- accounts
@@ -566,7 +656,7 @@ bool TOperatorStore::nameTaken(const QString& name, const QString& exceptId, boo
 {
     // Exact and case-sensitive, on the whole stored value.
     QSqlQuery query(m_db);
-    if (!Run(query, QStringLiteral("select count(*) from Operators where UserName = ? and UserId <> ?"),
+    if (!Run(m_db, query, QStringLiteral("select count(*) from Operators where UserName = ? and UserId <> ?"),
              {name, exceptId.isNull() ? QStringLiteral("") : exceptId}, error))
         return false;
     *taken = query.next() && query.value(0).toInt() > 0;
@@ -580,28 +670,24 @@ bool TOperatorStore::nextOperatorId(QString* id, QString* error) const
     // one whose operator was deleted before it). Numeric, not text order:
     // "1000" sorts below "999" as text.
     QStringList present;
-    {
-        QSqlQuery query(m_db);
-        if (!Run(query,
-                 QStringLiteral("select name from sqlite_master where type = 'table' "
-                                "and name in ('Counters', 'LogOper', 'UploadHistory')"),
-                 {}, error))
-            return false;
-        while (query.next())
-            present << query.value(0).toString();
-    }
-    QStringList highest{QStringLiteral("select max(cast(UserId as integer)) from Operators")};
+    if (!ReopenIfLost(m_db, error) ||
+        !ExistingTables(
+            m_db, {QStringLiteral("Counters"), QStringLiteral("LogOper"), QStringLiteral("UploadHistory")},
+            &present, error))
+        return false;
+    const QString number = NumberOfTextColumn(m_db, QStringLiteral("UserId"));
+    QStringList highest{QStringLiteral("select max(%1) from Operators").arg(number)};
     if (present.contains(QLatin1String("Counters")))
         highest << QStringLiteral("select max(Value) from Counters where Name = ?");
     for (const char* table : {"LogOper", "UploadHistory"}) {
         if (present.contains(QLatin1String(table)))
-            highest
-                << QStringLiteral("select max(cast(UserId as integer)) from %1").arg(QLatin1String(table));
+            highest << QStringLiteral("select max(%1) from %2").arg(number, QLatin1String(table));
     }
     qint64 last = 0;
     for (const QString& sql : std::as_const(highest)) {
         QSqlQuery query(m_db);
-        if (!Run(query, sql, sql.contains(u'?') ? QVariantList{kHighestOperatorId} : QVariantList{}, error))
+        if (!Run(m_db, query, sql, sql.contains(u'?') ? QVariantList{kHighestOperatorId} : QVariantList{},
+                 error))
             return false;
         if (query.next())
             last = std::max(last, query.value(0).toLongLong());
@@ -613,16 +699,17 @@ bool TOperatorStore::nextOperatorId(QString* id, QString* error) const
 bool TOperatorStore::rememberOperatorId(const QString& id, QString* error)
 {
     QSqlQuery query(m_db);
-    return Run(query,
-               QStringLiteral("insert into Counters (Name, Value) values (?, max(0, cast(? as integer))) "
-                              "on conflict (Name) do update set Value = max(Value, excluded.Value)"),
-               {kHighestOperatorId, id}, error);
+    return Run(m_db, query,
+               QStringLiteral("insert into Counters (Name, Value) values (?, ?) on conflict (Name) do update "
+                              "set Value = case when excluded.Value > Counters.Value then excluded.Value "
+                              "else Counters.Value end"),
+               {kHighestOperatorId, LeadingNumber(id)}, error);
 }
 
 bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!Run(query,
+    if (!Run(m_db, query,
              QStringLiteral("select (select count(*) from Operators where UserId < ?), "
                             "exists (select 1 from Operators where UserId = ?)"),
              {id, id}, error))
@@ -631,47 +718,93 @@ bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) 
     return true;
 }
 
-bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& password, QString* error)
+bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& password, QString* error,
+                                 QString* givenId)
 {
     QString stored;
     if (!HashFor(password, &stored, error) || !begin(error))
         return false;
+    QString id = record.UserId;
     QSqlQuery query(m_db);
+    const auto insert = [&] {
+        return Run(
+            m_db, query,
+            QStringLiteral("insert into Operators (UserName, DepName, DepId, PassWord, Mobile, RoleType, "
+                           "UserId) values (?, ?, ?, ?, ?, ?, ?)"),
+            {record.UserName, record.DepName, record.DepId, stored, record.Mobile, record.RoleType, id},
+            error);
+    };
+    // Another desk may have taken the proposed ID since it was proposed: the
+    // unique key refuses the second, which then takes the next ID, inside
+    // this transaction (back to a savepoint, which the server needs after a
+    // failed statement).
+    bool added = false;
+    for (int attempt = 1; !added; ++attempt) {
+        const bool retry = givenId && attempt < kAddAttempts;
+        if (retry && !Run(m_db, query, QStringLiteral("savepoint add_operator"), {}, error))
+            break;
+        added = insert();
+        if (added || !retry || !IsUniqueViolation(m_db, query.lastError()) ||
+            !Run(m_db, query, QStringLiteral("rollback to savepoint add_operator"), {}, error) ||
+            !nextOperatorId(&id, error))
+            break;
+    }
     // A database from before the counter may give an ID again: whatever the
     // guard still holds for it belonged to the old account. Cleared only once
     // the account is in: an add that fails (the ID taken meanwhile) leaves
     // that account's lock in place.
-    if (!Run(query,
-             QStringLiteral("insert into Operators (UserName, DepName, DepId, PassWord, Mobile, RoleType, "
-                            "UserId) values (?, ?, ?, ?, ?, ?, ?)"),
-             {record.UserName, record.DepName, record.DepId, stored, record.Mobile, record.RoleType,
-              record.UserId},
-             error) ||
-        !rememberOperatorId(record.UserId, error) || !clearGuard(record.UserId, error) || !commit(error)) {
+    if (!added || !rememberOperatorId(id, error) || !clearGuard(id, error) || !commit(error)) {
         Abandon(m_db, error);
         return false;
     }
+    if (givenId)
+        *givenId = id;
     return true;
 }
 
-bool TOperatorStore::updateOperator(const TOperatorRecord& record, bool* found, QString* error)
+bool TOperatorStore::updateOperator(const TOperatorRecord& record, bool* found, QString* error, bool* changed)
 {
-    QSqlQuery query(m_db);
-    if (!Run(query,
-             QStringLiteral("update Operators set UserName = ?, DepName = ?, DepId = ?, Mobile = ?, "
-                            "RoleType = ? where UserId = ?"),
-             {record.UserName, record.DepName, record.DepId, record.Mobile, record.RoleType, record.UserId},
-             error))
+    if (changed)
+        *changed = false;
+    if (!ReopenIfLost(m_db, error))
         return false;
-    *found = query.numRowsAffected() > 0;
-    return true;
+    QSqlQuery query(m_db);
+    QVariantList values{record.UserName, record.DepName,  record.DepId,
+                        record.Mobile,   record.RoleType, record.UserId};
+    QString sql = QStringLiteral("update Operators set UserName = ?, DepName = ?, DepId = ?, Mobile = ?, "
+                                 "RoleType = ? where UserId = ?");
+    // A database without the version (not brought up to date) is written as before.
+    if (HasRowVersion(m_db)) {
+        sql = QStringLiteral("update Operators set UserName = ?, DepName = ?, DepId = ?, Mobile = ?, "
+                             "RoleType = ?, RowVersion = RowVersion + 1 where UserId = ? and RowVersion = ?");
+        values << record.RowVersion;
+    }
+    if (!Run(m_db, query, sql, values, error))
+        return false;
+    if (query.numRowsAffected() > 0) {
+        *found = true;
+        return true;
+    }
+    // Not written: deleted, or saved by someone else since it was read.
+    std::optional<TOperatorRecord> now;
+    if (!findOperator(record.UserId, &now, error))
+        return false;
+    *found = now.has_value();
+    if (!now)
+        return true;
+    if (changed) {
+        *changed = true;
+        return true;
+    }
+    Fail(error, OperatorChangedText(record.UserId));
+    return false;
 }
 
 bool TOperatorStore::deleteOperator(const QString& id, QString* error)
 {
     QSqlQuery query(m_db);
     return EraseOverwritten(m_db, error) &&
-           Run(query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) &&
+           Run(m_db, query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) &&
            clearGuard(id, error);
 }
 
@@ -679,7 +812,7 @@ bool TOperatorStore::appendLog(const TLogEntry& entry, QString* error)
 {
     QSqlQuery query(m_db);
     return Run(
-        query,
+        m_db, query,
         QStringLiteral("insert into LogOper (UserId, UserName, OperTitle, OperType, OperMem, OperTime) "
                        "values (?, ?, ?, ?, ?, ?)"),
         {entry.UserId, entry.UserName, entry.OperTitle, entry.OperType, entry.OperMem, entry.OperTime},

@@ -25,7 +25,14 @@ struct TOperatorRecord
     QString DepName;
     QString Mobile;
     int RoleType = 0; // 1 = administrator, 2 = operator
+    // Counted up by every save of the details: a save names the version it
+    // read, and one that meanwhile changed is not written over.
+    qint64 RowVersion = 0;
 };
+
+// What a save of an operator's details says when someone else saved the
+// same operator since it was read.
+QString OperatorChangedText(const QString& id);
 
 // The passwords accounts are given before their owners choose one: every new
 // operator's, and the delivered administrator's. An operator who signs in
@@ -84,7 +91,8 @@ struct TSignInResult : TResult
         WrongPassword, // counted; lockedNow when this one locked the ID
         NotRecorded,   // the attempt could not be counted (the database cannot be
                        // written): refused whatever the password; reason says why
-        Failed         // the database could not be read: reason
+        Failed         // the database could not be read, or the server went away
+                       // during the check: reason
     };
     Outcome outcome = Outcome::Failed;
     TOperatorRecord record;
@@ -209,11 +217,19 @@ public:
     bool rowOfOperator(const QString& id, int* row, QString* error) const;
     // Adds an account with its first password (hashed) and counts its ID as
     // given, and only then clears what the guard still holds for its ID;
-    // nothing when the add fails.
-    bool addOperator(const TOperatorRecord& record, const QString& password, QString* error);
-    // Writes every column but the password; *found is false (nothing
-    // written) when the account no longer exists.
-    bool updateOperator(const TOperatorRecord& record, bool* found, QString* error);
+    // nothing when the add fails. With givenId the record's ID is a proposal
+    // (nextOperatorId): when another desk added an operator with it
+    // meanwhile, the next free ID is taken, in the same transaction, and
+    // *givenId tells the ID the account got. Without, a taken ID fails.
+    bool addOperator(const TOperatorRecord& record, const QString& password, QString* error,
+                     QString* givenId = nullptr);
+    // Writes every column but the password, when the row is still at the
+    // record's RowVersion, and counts the version up. *found is false
+    // (nothing written) when the account no longer exists. When someone else
+    // saved it since it was read, nothing is written: with changed, *changed
+    // tells so (and the call succeeds); without, the call fails with
+    // OperatorChangedText.
+    bool updateOperator(const TOperatorRecord& record, bool* found, QString* error, bool* changed = nullptr);
     // Removes an account with its sign-in guard rows.
     bool deleteOperator(const QString& id, QString* error);
 

@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include "store/AppConfig.h"
+#include "store/ServerCommands.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -61,6 +64,25 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep 
         "Parameter configuration software: prepares USB temperature and humidity data loggers."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption migrate(
+        QStringLiteral("apply-migrations"),
+        QCoreApplication::translate("CommandLine",
+                                    "Brings the tables of the PostgreSQL server that Config.ini names "
+                                    "([Server] PgHost, PgPort, PgDatabase) up to date; run as the "
+                                    "schema's owner."));
+    const QCommandLineOption copy(
+        QStringLiteral("copy-database"),
+        QCoreApplication::translate("CommandLine",
+                                    "Copies the accounts, the log and the upload history of a "
+                                    "ParamConfig.db into that server's empty database, in one transaction."),
+        QStringLiteral("file"));
+    const QCommandLineOption serverUser(
+        QStringLiteral("server-user"),
+        QCoreApplication::translate("CommandLine",
+                                    "The role the two commands above connect as, instead of Config.ini's "
+                                    "PgUser; its password comes from PGPASSWORD or ~/.pgpass."),
+        QStringLiteral("name"));
+    parser.addOptions({migrate, copy, serverUser});
     AddGuiOptions(parser);
 
     CommandLineAnswer answer;
@@ -87,6 +109,37 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep 
         for (const QString& reason : reasons)
             error += QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), reason);
         answer.error = error + QStringLiteral("Try '%1 --help'.\n").arg(QCoreApplication::applicationName());
+    } else if (parser.isSet(migrate) || parser.isSet(copy)) {
+        answer.exit = true;
+        answer.command = parser.isSet(copy) ? ServerCommand::CopyDatabase : ServerCommand::ApplyMigrations;
+        answer.copyFrom = parser.value(copy);
+        answer.serverUser = parser.value(serverUser);
     }
     return answer;
+}
+
+void RunServerCommand(CommandLineAnswer* answer)
+{
+    const QString program = QCoreApplication::applicationName();
+    const TResult config = LoadAppConfig();
+    TResult result = config;
+    if (config.ok) {
+        TServerSettings server = ServerSettingsOf(AppConfig());
+        if (!answer->serverUser.isEmpty()) {
+            server.user = answer->serverUser;
+            server.password.clear();
+        }
+        result = answer->command == ServerCommand::CopyDatabase
+                     ? CopyDatabaseToServer(answer->copyFrom, server)
+                     : ApplyServerMigrations(server);
+    }
+    answer->exit = true;
+    answer->exitCode = result.ok ? 0 : 1;
+    if (result.ok) {
+        answer->output += result.message + QLatin1Char('\n');
+        return;
+    }
+    answer->error += QStringLiteral("%1: %2\n").arg(program, result.message);
+    if (!result.reason.isEmpty())
+        answer->error += QStringLiteral("%1: %2\n").arg(program, result.reason);
 }

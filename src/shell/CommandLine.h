@@ -8,7 +8,10 @@
 // title "Parameter configuration software" is the GUI's display name.
 void SetApplicationIdentity();
 
-// --help and --version; no other option changes what the program does.
+// --help and --version; and the two commands that set up a site's
+// PostgreSQL server (--apply-migrations; --copy-database FILE), each with
+// --server-user NAME for the role they connect as. No other option changes
+// what the program does.
 // The answer comes in two steps, because the GUI must not be started to
 // answer on a terminal without a display:
 // - BeforeGui: answers --help and --version and refuses every option or
@@ -17,12 +20,24 @@ void SetApplicationIdentity();
 // - AfterGui: refuses whatever the GUI did not take after all.
 enum class CommandLineStep { BeforeGui, AfterGui };
 
+// A command on the server of Config.ini, run by RunServerCommand.
+enum class ServerCommand { None, ApplyMigrations, CopyDatabase };
+
 struct CommandLineAnswer
 {
     bool exit = false; // the program ends with exitCode after printing
     int exitCode = 0;
     QString output; // for standard output
     QString error;  // for standard error
+    ServerCommand command = ServerCommand::None;
+    QString copyFrom;   // CopyDatabase: the ParamConfig.db copied
+    QString serverUser; // the role connecting instead of Config.ini's PgUser
 };
 
 CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep step);
+
+// Runs the answer's server command on the PostgreSQL server Config.ini's
+// [Server] keys name (in the application directory, which the caller has set
+// up), and fills in what it printed and the exit code. With a server user the
+// password is libpq's own (PGPASSWORD or ~/.pgpass), not the desks' one.
+void RunServerCommand(CommandLineAnswer* answer);

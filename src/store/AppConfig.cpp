@@ -1,6 +1,7 @@
 #include "AppConfig.h"
 
 #include "base/IniFile.h"
+#include "base/Text.h"
 
 namespace {
 
@@ -108,6 +109,18 @@ TResult LoadAppConfig()
         config.SQLPassWord = readScrambled("PassWord", ConfigDefaults::SQLPassWord, 12);
         config.SQLUser = readScrambled("SQLUser", ConfigDefaults::SQLUser, 10);
     }
+    // Read in every mode: the server commands (--apply-migrations,
+    // --copy-database) use them before a site switches to mode "3".
+    config.PgHost = readScrambled("PgHost", ConfigDefaults::PgHost, 255);
+    config.PgPort = TrimAsciiBlanks(read("Server", "PgPort", ConfigDefaults::PgPort, 5));
+    config.PgDatabase = readScrambled("PgDatabase", ConfigDefaults::PgDatabase, 63);
+    config.PgUser = readScrambled("PgUser", ConfigDefaults::PgUser, 63);
+    config.PgPassword = readScrambled("PgPassword", QString(), 100);
+    config.PgSslMode = TrimAsciiBlanks(read("Server", "PgSslMode", ConfigDefaults::PgSslMode, 11));
+    bool numeric = false;
+    const int timeout = TrimAsciiBlanks(read("Server", "ConnectTimeout", QString(), 3)).toInt(&numeric);
+    config.ConnectTimeout =
+        numeric && timeout >= 1 && timeout <= kMaxConnectTimeout ? timeout : ConfigDefaults::ConnectTimeout;
     config.CId = read("Station", "CId", QStringLiteral("01"), 2);
     config.Sound = read("Station", "Sound", QStringLiteral("0"), 1);
     config.SPWS = read("Station", "SPWS", QStringLiteral("0"), 1);
@@ -117,4 +130,14 @@ TResult LoadAppConfig()
     config.Center = read("SMSSet", "Center", ConfigDefaults::SmsCenter, 20);
     AppConfig() = config;
     return result;
+}
+
+bool SurvivesConfigScramble(const QString& plain)
+{
+    return DecodeConfigField(EncodeConfigField(plain)) == plain;
+}
+
+bool IsPostgreSqlMode(const QString& mode)
+{
+    return mode == QLatin1String("3");
 }

@@ -9,19 +9,29 @@
 // characters noted; a longer stored value is cut.
 struct TAppConfig
 {
-    QString DBMod;       // 1: database mode, "2" = SQLite
+    QString DBMod;       // 1: database mode, "2" = SQLite, "3" = PostgreSQL server
     QString DBSource;    // 50: SQL Server data source   (mode "0" only)
     QString DBName;      // 20: SQL Server catalog       (mode "0" only)
     QString SQLPassWord; // 12: SQL Server password      (mode "0" only)
     QString SQLUser;     // 10: SQL Server user          (mode "0" only)
-    QString CId;         // 2
-    QString SMS;         // 5
-    QString AutoS;       // 2
-    QString Sound;       // 1
-    QString SPWS;        // 1: "1" pre-fills the login
-    QString ComPort;     // 5
-    QString BaudRate;    // 4
-    QString Center;      // 20
+    // The PostgreSQL server of mode "3" (read in every mode): [Server]
+    // PgHost, PgDatabase, PgUser, PgPassword (stored scrambled), PgPort and
+    // PgSslMode (plain), and ConnectTimeout in seconds (every mode's server).
+    QString PgHost;         // 255
+    QString PgPort;         // 5
+    QString PgDatabase;     // 63
+    QString PgUser;         // 63
+    QString PgPassword;     // 100
+    QString PgSslMode;      // 11: libpq's sslmode, "prefer" by default
+    int ConnectTimeout = 5; // seconds a server may take to answer, 1 to 300
+    QString CId;            // 2
+    QString SMS;            // 5
+    QString AutoS;          // 2
+    QString Sound;          // 1
+    QString SPWS;           // 1: "1" pre-fills the login
+    QString ComPort;        // 5
+    QString BaudRate;       // 4
+    QString Center;         // 20
 };
 
 // The process-wide instance.
@@ -38,14 +48,30 @@ namespace ConfigDefaults {
 inline const QString SQLPassWord = QStringLiteral("sa");
 inline const QString SQLUser = QStringLiteral("sa");
 inline const QString SmsCenter = QStringLiteral("+8613800755500");
+inline const QString PgHost = QStringLiteral("localhost");
+inline const QString PgPort = QStringLiteral("5432");
+inline const QString PgDatabase = QStringLiteral("paramconfig");
+inline const QString PgUser = QStringLiteral("paramdesk");
+inline const QString PgSslMode = QStringLiteral("prefer");
+inline constexpr int ConnectTimeout = 5;
 } // namespace ConfigDefaults
+inline constexpr int kMaxConnectTimeout = 300;
 
 // The scrambler of the stored connection values ([Server] DBSource, DBName,
-// PassWord, SQLUser). Stored files depend on this exact arithmetic, including
-// its uneven wraps: a few characters (the exclamation mark among them) do not
-// come back unchanged. Blanks, '~' and everything above code 125 pass as they are.
+// PassWord, SQLUser, and PgHost, PgDatabase, PgUser, PgPassword). Stored files depend on this exact
+// arithmetic, including its uneven wraps: a few characters (the exclamation mark among them) do not come back
+// unchanged. Blanks, '~' and everything above code 125 pass as they are.
 QString EncodeConfigField(const QString& plain);
 QString DecodeConfigField(const QString& stored);
 
 // The 93 characters the scrambler writes, indexed 0 to 92.
 const QString& ConfigScrambleAlphabet();
+
+// Whether a value comes back from the scrambler as it went in: one that does
+// not (the exclamation mark, a character above code 125) would be stored as
+// another value and is refused where it is typed.
+bool SurvivesConfigScramble(const QString& plain);
+
+// Whether a mode keeps the whole store (accounts, sign-in guard, log, upload
+// history) on a PostgreSQL server: "3".
+bool IsPostgreSqlMode(const QString& mode);

@@ -2,13 +2,18 @@
 
 #include "base/AppDir.h"
 #include "base/AtomicFile.h"
+#include "base/Text.h"
 #include "store/AppConfig.h"
 #include "store/Schema.h"
 #include "store/SiteConfig.h"
+#include "store/SqlDialect.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -104,7 +109,117 @@ bool ConnectSqlite(QString* error)
     return true;
 }
 
+// libpq's sslmode values; another is refused before anything is sent.
+bool KnownSslMode(const QString& mode)
+{
+    static const QStringList modes = {QStringLiteral("disable"),   QStringLiteral("allow"),
+                                      QStringLiteral("prefer"),    QStringLiteral("require"),
+                                      QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes.contains(mode);
+}
+
+bool ConnectPostgreSql(const TServerSettings& settings, QString* error)
+{
+    if (!OpenServerConnection(settings, kSqliteName, error))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(kSqliteName, false);
+    const TSchemaUpdate update = UpdateSchema(db);
+    if (update.outcome == TSchemaUpdate::Outcome::Current ||
+        update.outcome == TSchemaUpdate::Outcome::Updated)
+        return true;
+    // A desk's role may not change the tables: the owner applies them.
+    Fail(error, QCoreApplication::translate("DataModule",
+                                            "The database on the server could not be brought up to date "
+                                            "(the schema's owner applies the migrations with "
+                                            "paramconfig --apply-migrations): %1")
+                    .arg(update.reason));
+    db.close();
+    return false;
+}
+
 } // namespace
+
+TServerSettings ServerSettingsOf(const TAppConfig& config)
+{
+    TServerSettings settings;
+    settings.host = TrimAsciiBlanks(config.PgHost);
+    settings.port = TrimAsciiBlanks(config.PgPort);
+    settings.database = TrimAsciiBlanks(config.PgDatabase);
+    settings.user = TrimAsciiBlanks(config.PgUser);
+    settings.password = TrimAsciiBlanks(config.PgPassword);
+    settings.sslMode = TrimAsciiBlanks(config.PgSslMode);
+    settings.timeoutSeconds = config.ConnectTimeout;
+    return settings;
+}
+
+bool OpenServerConnection(const TServerSettings& settings, const QString& name, QString* error)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        Fail(error, QCoreApplication::translate("DataModule", "The PostgreSQL driver is not available."));
+        return false;
+    }
+    const QString sslMode = settings.sslMode.isEmpty() ? ConfigDefaults::PgSslMode : settings.sslMode;
+    if (!KnownSslMode(sslMode)) {
+        Fail(error, QCoreApplication::translate("DataModule", "The SSL mode %1 is not known.").arg(sslMode));
+        return false;
+    }
+    bool numeric = false;
+    const int port = settings.port.isEmpty() ? ConfigDefaults::PgPort.toInt() : settings.port.toInt(&numeric);
+    if (!settings.port.isEmpty() && (!numeric || port < 1 || port > 65535)) {
+        Fail(error, QCoreApplication::translate("DataModule", "The port %1 is not a number from 1 to 65535.")
+                        .arg(settings.port));
+        return false;
+    }
+    const int seconds = std::clamp(settings.timeoutSeconds, 1, kMaxConnectTimeout);
+    QSqlDatabase db = Prepare(QStringLiteral("QPSQL"), name);
+    db.setHostName(settings.host);
+    db.setPort(port);
+    db.setDatabaseName(settings.database);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+    // Nothing waits longer than the timeout: the connection itself, a
+    // statement or a lock another desk holds, and a network that stopped
+    // answering (data not acknowledged; probes of an idle wait unanswered).
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;sslmode=%2;tcp_user_timeout=%3;keepalives=1;"
+                                        "keepalives_idle=1;keepalives_interval=1;keepalives_count=%1;"
+                                        "application_name=paramconfig;"
+                                        "options='-c lock_timeout=%3 -c statement_timeout=%3'")
+                             .arg(seconds)
+                             .arg(sslMode)
+                             .arg(seconds * 1000));
+    if (!db.open()) {
+        Fail(error, db.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool ConnectServer(const TServerSettings& settings, QString* error)
+{
+    return ConnectPostgreSql(settings, error);
+}
+
+bool ReopenIfLost(const QSqlDatabase& db, QString* error)
+{
+    if (!IsPostgreSql(db) || db.isOpen())
+        return true;
+    QSqlDatabase reopened = db;
+    if (reopened.open())
+        return true;
+    Fail(error, QCoreApplication::translate("DataModule", "The database server cannot be reached: %1")
+                    .arg(reopened.lastError().text().trimmed()));
+    return false;
+}
+
+QString ForgetLostConnection(const QSqlDatabase& db, const QSqlError& error)
+{
+    if (!IsConnectionLoss(db, error))
+        return QString();
+    QSqlDatabase lost = db;
+    lost.close();
+    return QCoreApplication::translate("DataModule", "The connection to the database server was lost: %1")
+        .arg(error.text().trimmed());
+}
 
 TFDM::TFDM()
 {
@@ -125,6 +240,8 @@ bool ConnectDatabase(const QString& password, const QString& user, const QString
     const QString mode = AppConfig().DBMod;
     if (mode == QLatin1String("2"))
         return ConnectSqlite(error);
+    if (IsPostgreSqlMode(mode))
+        return ConnectPostgreSql(ServerSettingsOf(AppConfig()), error);
     if (mode == QLatin1String("0")) {
         // The protocol version is fixed: left to "auto", FreeTDS follows a
         // login that timed out with one in the Sybase dialect, which a silent

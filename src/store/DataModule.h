@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct TAppConfig;
+
 // The data module: the program's database connections. One instance lives from
 // the start of the start-up sequence to the end of the program; creating it
 // makes file writes fail rather than end the program at the file-size limit
@@ -29,13 +31,16 @@ public:
 //   "0": SQL Server through ODBC (FreeTDS); "1": Data.mdb through ODBC (MDB
 //        tools). Both fail cleanly, within kLoginTimeoutSeconds at most, where
 //        no driver or server is there or the server does not answer.
+//   "3": PostgreSQL, the server Config.ini names (ConnectServer with
+//        ServerSettingsOf(AppConfig()); the four texts are not used).
 //   anything else: false.
 // A previous connection of the same kind is closed first.
 bool ConnectDatabase(const QString& password, const QString& user, const QString& database,
                      const QString& server, QString* error = nullptr);
 
-// The SQLite connection that every statement on Operators and LogOper runs on
-// (open only after a successful ConnectDatabase in mode "2"). Queries:
+// The connection every statement of the store runs on (Operators, the
+// sign-in guard, LogOper, UploadHistory): SQLite in mode "2", the PostgreSQL
+// server in mode "3"; open only after a successful ConnectDatabase. Queries:
 //   QSqlQuery query(ZConnection());
 QSqlDatabase ZConnection();
 // The ODBC connection of modes "0" and "1", on which the maintenance
@@ -56,6 +61,41 @@ QString OdbcDriver(const QString& library, const QString& registeredName);
 
 // How long an ODBC connection waits for the server to log it in.
 constexpr int kLoginTimeoutSeconds = 8;
+
+// The PostgreSQL server of mode "3" and how long it may take to answer.
+struct TServerSettings
+{
+    QString host; // a name, an address, or a folder holding the server's socket
+    QString port;
+    QString database;
+    QString user;
+    QString password;
+    QString sslMode;
+    int timeoutSeconds = 5;
+};
+TServerSettings ServerSettingsOf(const TAppConfig& config);
+
+// Opens ZConnection on the server and brings its tables up to date
+// (store/Schema.h, UpdateSchema: one transaction under an advisory lock, so
+// that two desks starting together do not both migrate). Waits for the
+// server at most timeoutSeconds: to connect, for a lock, and for a lost
+// network (TCP user timeout and keep-alives). A schema that is behind and
+// cannot be brought up to date by this user fails the connection: the
+// schema's owner applies the migrations (ApplyServerMigrations).
+bool ConnectServer(const TServerSettings& settings, QString* error = nullptr);
+// Opens a server connection under another name (the commands, tests), without
+// touching its tables.
+bool OpenServerConnection(const TServerSettings& settings, const QString& name, QString* error = nullptr);
+
+// Before a statement: a server connection that was closed because the server
+// went away is opened again (within its timeout); false, with why, when the
+// server still cannot be reached. Other connections pass as they are.
+bool ReopenIfLost(const QSqlDatabase& db, QString* error);
+// After a failed statement: when it failed because the connection to the
+// server is lost, closes the connection so that the next statement opens it
+// again, and returns the reason in words a user can act on; otherwise an
+// empty text.
+QString ForgetLostConnection(const QSqlDatabase& db, const QSqlError& error);
 
 // Closes and removes both connections (the data module's destructor; tests).
 void CloseDatabase();

@@ -24,7 +24,7 @@ struct TMigration
     QString postgreSql; // where not empty, used instead of sql on PostgreSQL
 };
 
-// Every migration, in order; version n is the n-th.
+// Every migration, in ascending order of version.
 const QList<TMigration>& SchemaMigrations();
 // The version a database has once every migration is applied.
 int LatestSchemaVersion();

@@ -3,6 +3,7 @@
 #include "accounts/Operator.h"
 #include "base/Clock.h"
 #include "settings/IndicatorSettings.h"
+#include "store/DataModule.h"
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 
@@ -25,10 +26,13 @@ bool Fail(QString* error, const QString& text)
     return false;
 }
 
-bool Fail(QString* error, const QSqlQuery& query)
+// Why a statement failed; a lost server connection is closed here, so that
+// the next statement opens it again.
+bool Fail(QString* error, const QSqlDatabase& db, const QSqlQuery& query)
 {
     // A connection that is gone fails its statements without a message of its own.
-    const QString text = query.lastError().text();
+    const QString lost = ForgetLostConnection(db, query.lastError());
+    const QString text = lost.isEmpty() ? query.lastError().text() : lost;
     return Fail(error, text.isEmpty()
                            ? QCoreApplication::translate("UploadHistory", "the database is not connected")
                            : text);
@@ -91,13 +95,15 @@ QString UploadedProfile(const QString& loadedPath, const TIndicatorSettings& loa
 
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
 {
+    if (!ReopenIfLost(db, error))
+        return false;
     QSqlQuery query(db);
     // A row sent again (its first send stored, but not known to be) is passed over.
     if (!query.prepare(QStringLiteral("insert into UploadHistory(UploadTime, UserId, UserName, TargetPath, "
                                       "DriveLabel, FsId, ProfilePath, Ok, Outcome, Sha256, RowKey) "
                                       "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                       "on conflict (RowKey) do nothing")))
-        return Fail(error, query);
+        return Fail(error, db, query);
     // Never a null text: the columns hold empty texts where nothing is known.
     const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
     query.addBindValue(r.time.toString(QLatin1String(kTimeFormat)));
@@ -110,21 +116,26 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
     // No key is stored as NULL, which the unique index lets repeat.
     query.addBindValue(r.rowKey.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(r.rowKey));
     if (!query.exec())
-        return Fail(error, query);
+        return Fail(error, db, query);
     return true;
 }
 
 QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error)
 {
+    if (!ReopenIfLost(db, error))
+        return {};
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("select * from UploadHistory order by Id desc limit ?"))) {
-        Fail(error, query);
+    // Without a limit, none: the server refuses a negative one.
+    const QString sql = QStringLiteral("select * from UploadHistory order by Id desc");
+    if (!query.prepare(limit > 0 ? sql + QStringLiteral(" limit ?") : sql)) {
+        Fail(error, db, query);
         return {};
     }
-    query.addBindValue(limit > 0 ? limit : -1);
+    if (limit > 0)
+        query.addBindValue(limit);
     if (!query.exec()) {
-        Fail(error, query);
+        Fail(error, db, query);
         return {};
     }
     QList<UploadRecord> records;

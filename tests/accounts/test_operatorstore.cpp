@@ -882,7 +882,7 @@ private slots:
         for (int i = 0; i < model->columnCount(); ++i)
             columns << model->headerData(i, Qt::Horizontal).toString();
         QCOMPARE(columns, (QStringList{"UserId", "UserName", "DepId", "DepName", "Mobile", "RoleType",
-                                       "LockedUntil"}));
+                                       "RowVersion", "LockedUntil"}));
         QCOMPARE(model->operatorAt(1).UserName, QStringLiteral("Bob"));
         QCOMPARE(model->operatorAt(2).UserId, QString());
     }

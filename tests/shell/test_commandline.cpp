@@ -1,9 +1,14 @@
+#include "FixtureDatabase.h"
+#include "PgCluster.h"
+#include "TestAppDir.h"
 #include "shell/CommandLine.h"
+#include "store/AppConfig.h"
 
 #include <QProcess>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(CommandLineStep)
+Q_DECLARE_METATYPE(ServerCommand)
 
 // paramconfig --help and --version answer before the GUI starts; options the
 // GUI takes (-platform ...) pass the first step, and whatever nobody takes is
@@ -88,6 +93,94 @@ private slots:
         QVERIFY2(error.isEmpty() ? answer.error.isEmpty()
                                  : QRegularExpression(error, dotAll).match(answer.error).hasMatch(),
                  qPrintable(answer.error));
+    }
+
+    void serverCommands_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<ServerCommand>("command");
+        QTest::addColumn<QString>("copyFrom");
+        QTest::addColumn<QString>("serverUser");
+        QTest::newRow("none") << QStringList() << ServerCommand::None << QString() << QString();
+        QTest::newRow("apply the migrations") << QStringList{QStringLiteral("--apply-migrations")}
+                                              << ServerCommand::ApplyMigrations << QString() << QString();
+        QTest::newRow("copy a database as the owner")
+            << QStringList{QStringLiteral("--copy-database"), QStringLiteral("/srv/ParamConfig.db"),
+                           QStringLiteral("--server-user"), QStringLiteral("paramowner")}
+            << ServerCommand::CopyDatabase << QStringLiteral("/srv/ParamConfig.db")
+            << QStringLiteral("paramowner");
+        QTest::newRow("a server user alone runs nothing")
+            << QStringList{QStringLiteral("--server-user=paramowner")} << ServerCommand::None << QString()
+            << QString();
+    }
+    void serverCommands()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(ServerCommand, command);
+        QFETCH(QString, copyFrom);
+        QFETCH(QString, serverUser);
+        arguments.prepend(QStringLiteral("paramconfig"));
+        const CommandLineAnswer answer = ReadCommandLine(arguments, CommandLineStep::BeforeGui);
+        QCOMPARE(answer.command, command);
+        QCOMPARE(answer.exit, command != ServerCommand::None);
+        QCOMPARE(answer.copyFrom, copyFrom);
+        if (command != ServerCommand::None)
+            QCOMPARE(answer.serverUser, serverUser);
+        // A copy without its file is refused as every option without its value is.
+        const CommandLineAnswer bare = ReadCommandLine(
+            {QStringLiteral("paramconfig"), QStringLiteral("--copy-database")}, CommandLineStep::BeforeGui);
+        QCOMPARE(bare.exitCode, 1);
+        QCOMPARE(bare.command, ServerCommand::None);
+    }
+
+    // The commands run on the server Config.ini names, as the role given,
+    // and print what they did or why not.
+    void serverCommandsRunOnTheConfiguredServer()
+    {
+        PgCluster cluster;
+        QVERIFY2(cluster.ok(), qPrintable(cluster.error()));
+        QVERIFY2(cluster.freshDatabase(QStringLiteral("site")), qPrintable(cluster.error()));
+        const TServerSettings server = cluster.settings(QStringLiteral("site"));
+        TestAppDir dir;
+        QVERIFY(dir.writeFile(
+            QStringLiteral("Config.ini"),
+            "[Server]\r\nDBMod=2\r\nPgSslMode=disable\r\nPgHost=" +
+                EncodeConfigField(server.host).toLatin1() + "\r\nPgPort=" + server.port.toLatin1() +
+                "\r\nPgDatabase=" + EncodeConfigField(server.database).toLatin1() +
+                "\r\nPgUser=" + EncodeConfigField(QStringLiteral("nobody-here")).toLatin1() + "\r\n"));
+        {
+            FixtureDatabase local(dir.filePath(QStringLiteral("ParamConfig.db")));
+            QVERIFY2(local.ok(), qPrintable(local.error()));
+        }
+        const auto run = [](ServerCommand command, const QString& from, const QString& user) {
+            CommandLineAnswer answer;
+            answer.command = command;
+            answer.copyFrom = from;
+            answer.serverUser = user;
+            RunServerCommand(&answer);
+            return answer;
+        };
+        // Config.ini's desk user does not exist on this server.
+        const CommandLineAnswer refused = run(ServerCommand::ApplyMigrations, QString(), QString());
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(
+            refused.error.startsWith(QStringLiteral("paramconfig: The database server cannot be reached.\n")),
+            qPrintable(refused.error));
+        const CommandLineAnswer applied =
+            run(ServerCommand::ApplyMigrations, QString(), PgCluster::Superuser());
+        QCOMPARE(applied.exitCode, 0);
+        QVERIFY2(applied.output.startsWith(QStringLiteral("The database was brought from version 0")),
+                 qPrintable(applied.output + applied.error));
+        const CommandLineAnswer copied =
+            run(ServerCommand::CopyDatabase, dir.filePath(QStringLiteral("ParamConfig.db")),
+                PgCluster::Superuser());
+        QCOMPARE(copied.exitCode, 0);
+        QVERIFY2(copied.output.contains(QStringLiteral("rows of")), qPrintable(copied.output + copied.error));
+        const CommandLineAnswer twice =
+            run(ServerCommand::CopyDatabase, dir.filePath(QStringLiteral("ParamConfig.db")),
+                PgCluster::Superuser());
+        QCOMPARE(twice.exitCode, 1);
+        QVERIFY2(twice.error.contains(QStringLiteral("already holds operators")), qPrintable(twice.error));
     }
 
     void helpAllIsHelp()

@@ -17,13 +17,26 @@ QString AtPosition(QChar c, int position)
 QString Field(const TAppConfig& c, const QString& name)
 {
     const QHash<QString, QString> fields = {
-        {QStringLiteral("DBMod"), c.DBMod},     {QStringLiteral("DBSource"), c.DBSource},
-        {QStringLiteral("DBName"), c.DBName},   {QStringLiteral("SQLPassWord"), c.SQLPassWord},
-        {QStringLiteral("SQLUser"), c.SQLUser}, {QStringLiteral("CId"), c.CId},
-        {QStringLiteral("SMS"), c.SMS},         {QStringLiteral("AutoS"), c.AutoS},
-        {QStringLiteral("Sound"), c.Sound},     {QStringLiteral("SPWS"), c.SPWS},
-        {QStringLiteral("ComPort"), c.ComPort}, {QStringLiteral("BaudRate"), c.BaudRate},
+        {QStringLiteral("DBMod"), c.DBMod},
+        {QStringLiteral("DBSource"), c.DBSource},
+        {QStringLiteral("DBName"), c.DBName},
+        {QStringLiteral("SQLPassWord"), c.SQLPassWord},
+        {QStringLiteral("SQLUser"), c.SQLUser},
+        {QStringLiteral("CId"), c.CId},
+        {QStringLiteral("SMS"), c.SMS},
+        {QStringLiteral("AutoS"), c.AutoS},
+        {QStringLiteral("Sound"), c.Sound},
+        {QStringLiteral("SPWS"), c.SPWS},
+        {QStringLiteral("ComPort"), c.ComPort},
+        {QStringLiteral("BaudRate"), c.BaudRate},
         {QStringLiteral("Center"), c.Center},
+        {QStringLiteral("PgHost"), c.PgHost},
+        {QStringLiteral("PgPort"), c.PgPort},
+        {QStringLiteral("PgDatabase"), c.PgDatabase},
+        {QStringLiteral("PgUser"), c.PgUser},
+        {QStringLiteral("PgPassword"), c.PgPassword},
+        {QStringLiteral("PgSslMode"), c.PgSslMode},
+        {QStringLiteral("ConnectTimeout"), QString::number(c.ConnectTimeout)},
     };
     return fields.value(name, QStringLiteral("<no such field>"));
 }
@@ -133,6 +146,10 @@ private slots:
     {
         QCOMPARE(DecodeConfigField(EncodeConfigField(QStringLiteral("!"))), QStringLiteral("}"));
         QCOMPARE(DecodeConfigField(EncodeConfigField(QStringLiteral("pass!"))), QStringLiteral("pass}"));
+        // So a server password with one is refused where it is typed.
+        QVERIFY(!SurvivesConfigScramble(QStringLiteral("pass!")));
+        QVERIFY(!SurvivesConfigScramble(QStringLiteral("pass~")));
+        QVERIFY(SurvivesConfigScramble(QStringLiteral("se;cr=et# \u00e9")));
     }
 
     void ordinaryValuesComeBackAtEveryPosition()
@@ -187,6 +204,26 @@ private slots:
                 "\nSQLUser=" + EncodeConfigField(QStringLiteral("operator")).toLatin1() +
                 "\nPassWord=" + EncodeConfigField(QStringLiteral("se;cr=et#")).toLatin1() + "\n")
             << QStringList{"DBName=Loggers", "SQLUser=operator", "SQLPassWord=se;cr=et#"};
+        QTest::newRow("server of mode 3, defaults")
+            << QByteArray("[Server]\nDBMod=3\n")
+            << QStringList{
+                   "DBMod=3",          "PgHost=localhost", "PgPort=5432",      "PgDatabase=paramconfig",
+                   "PgUser=paramdesk", "PgPassword=",      "PgSslMode=prefer", "ConnectTimeout=5",
+                   "DBSource="};
+        QTest::newRow("server of mode 3, scrambled values decoded")
+            << ("[Server]\nDBMod=3\nPgHost=" +
+                EncodeConfigField(QStringLiteral("db.site.example")).toLatin1() +
+                "\nPgDatabase=" + EncodeConfigField(QStringLiteral("loggers")).toLatin1() +
+                "\nPgUser=" + EncodeConfigField(QStringLiteral("desk7")).toLatin1() +
+                "\nPgPassword=" + EncodeConfigField(QStringLiteral("se;cr=et#")).toLatin1() +
+                "\nPgPort= 6543 \nPgSslMode=require\nConnectTimeout=12\n")
+            << QStringList{"PgHost=db.site.example", "PgDatabase=loggers", "PgUser=desk7",
+                           "PgPassword=se;cr=et#",   "PgPort=6543",        "PgSslMode=require",
+                           "ConnectTimeout=12"};
+        QTest::newRow("timeout out of range takes the default")
+            << QByteArray("[Server]\nDBMod=3\nConnectTimeout=0\n") << QStringList{"ConnectTimeout=5"};
+        QTest::newRow("timeout not a number")
+            << QByteArray("[Server]\nConnectTimeout=soon\n") << QStringList{"ConnectTimeout=5"};
     }
     void loadAppConfig()
     {

@@ -35,6 +35,21 @@ FixtureDatabase::FixtureDatabase(const QString& path)
         m_error = db.lastError().text();
         return;
     }
+    layOut(db);
+}
+
+FixtureDatabase::FixtureDatabase(const TServerSettings& server)
+    : m_name(QStringLiteral("fixture%1").arg(g_counter.fetchAndAddRelaxed(1)))
+{
+    if (g_alive++ == 0)
+        g_productionCost = PasswordHash::CurrentCost();
+    PasswordHash::SetCost(FixtureHashCost);
+    if (OpenServerConnection(server, m_name, &m_error))
+        layOut(QSqlDatabase::database(m_name, false));
+}
+
+void FixtureDatabase::layOut(QSqlDatabase db)
+{
     const TSchemaUpdate update = UpdateSchema(db);
     if (update.outcome != TSchemaUpdate::Outcome::Updated)
         m_error = QStringLiteral("the tables could not be made: %1").arg(update.reason);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "accounts/PasswordHash.h"
+#include "store/DataModule.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
-// A ParamConfig.db for one test, made like the delivered one (every
+// A ParamConfig.db (or a server database) for one test, made like the delivered one (every
 // migration of store/Schema.h, then the administrator "001" with password
 // "472", stored hashed), and a side connection of its own to arrange and
 // inspect rows.
@@ -22,6 +23,8 @@ public:
 
     // Creates the database file at path (replacing one that is there).
     explicit FixtureDatabase(const QString& path);
+    // Lays out the same in an empty database on a PostgreSQL server.
+    explicit FixtureDatabase(const TServerSettings& server);
     ~FixtureDatabase();
     Q_DISABLE_COPY_MOVE(FixtureDatabase)
 
@@ -42,6 +45,7 @@ public:
     QSqlDatabase connection() const;
 
 private:
+    void layOut(QSqlDatabase db);
     QString m_name;
     QString m_error;
 };

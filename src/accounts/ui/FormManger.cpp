@@ -358,6 +358,7 @@ void TFormManger::loadRow(int row)
     if (row < 0 || row >= zqryUser->rowCount())
         return;
     const TOperatorRecord account = zqryUser->operatorAt(row);
+    m_rowVersion = account.RowVersion;
     // As stored, not trimmed.
     edt_UserId->setText(account.UserId);
     edt_UserName->setText(account.UserName);
@@ -578,14 +579,15 @@ void TFormManger::btn_saveClick()
         setEditing(false);
         return;
     }
-    if (!writeOperator(EditMode))
+    QString savedId = id;
+    if (!writeOperator(EditMode, &savedId))
         return;
     if (reloadOperators())
-        selectOperator(id);
+        selectOperator(savedId);
     setEditing(false);
 }
 
-bool TFormManger::writeOperator(TEditMode mode)
+bool TFormManger::writeOperator(TEditMode mode, QString* savedId)
 {
     TOperatorRecord account;
     account.UserId = TrimAsciiBlanks(edt_UserId->text());
@@ -594,12 +596,16 @@ bool TFormManger::writeOperator(TEditMode mode)
     account.DepId = TrimAsciiBlanks(edt_DepId->text());
     account.Mobile = TrimAsciiBlanks(edt_Mobile->text());
     account.RoleType = cbbRoleType->currentIndex() + 1; // 0 when no role is chosen
+    account.RowVersion = m_rowVersion;
     TOperatorStore store;
     QString error;
     bool found = true;
-    const bool written = mode == TEditMode::Adding
-                             ? store.addOperator(account, TrimAsciiBlanks(edt_PassWord->text()), &error)
-                             : store.updateOperator(account, &found, &error);
+    bool changed = false;
+    // Another desk may take the proposed ID first: the account then gets the next one.
+    const bool written =
+        mode == TEditMode::Adding
+            ? store.addOperator(account, TrimAsciiBlanks(edt_PassWord->text()), &error, savedId)
+            : store.updateOperator(account, &found, &error, &changed);
     if (!written) {
         ShowDatabaseError(QStringLiteral("Failed to save the operator information!"), error);
         return false;
@@ -607,6 +613,15 @@ bool TFormManger::writeOperator(TEditMode mode)
     if (!found) {
         // Deleted since it was loaded; stay editing so nothing typed is lost.
         Warn(QStringLiteral("The operator with ID ") + account.UserId + QStringLiteral(" no longer exists!"));
+        return false;
+    }
+    if (changed) {
+        // Saved at another desk since it was read: shown again as it is now,
+        // so that the change is made on what is stored, not written over it.
+        Warn(OperatorChangedText(account.UserId) + u' ' +
+             tr("Its information as it is now is shown; please make your change again."));
+        if (reloadOperators())
+            selectOperator(account.UserId);
         return false;
     }
     return true;

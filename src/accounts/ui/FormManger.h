@@ -77,7 +77,8 @@ private:
     bool nameTaken(const QString& name, const QString& exceptUserId, bool* taken);
     // Whether the password a new operator is given is one the login can take (else says why).
     bool passwordUsable();
-    bool writeOperator(TEditMode mode);
+    // Adds or saves the operator the fields show; *savedId tells the ID it was saved under.
+    bool writeOperator(TEditMode mode, QString* savedId);
 
     TOperatorListModel* zqryUser = nullptr;
     QTableView* Edb_UserM = nullptr;
@@ -104,4 +105,5 @@ private:
     QAbstractButton* btn_SaveLockout = nullptr;
     QStringList m_valuesAtStart;  // the fields as Add or Modify filled them
     QDateTime m_shownLockedUntil; // the lock of the row shown, as the grid was read (UTC)
+    qint64 m_rowVersion = 0;      // of the operator the fields show, as read
 };

@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,18 @@ TDbSetForm::TDbSetForm(QWidget* parent) : QDialog(parent)
     edt_PassWord = addField(grid, "Label6", QStringLiteral("密码"), "edt_PassWord", 10);
     edt_PassWord->setEchoMode(QLineEdit::Password);
     edt_PassWord->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    // The server's port: mode "3" only.
+    edt_Port = addField(grid, "LabelPort", tr("Port"), "edt_Port", 5);
+    edt_Port->setValidator(new QIntValidator(1, 65535, edt_Port));
+    if (serverMode()) {
+        edt_MTIIP->setMaxLength(255);
+        edt_MTIPORT->setMaxLength(63);
+        edt_UserName->setMaxLength(63);
+        edt_PassWord->setMaxLength(100);
+    } else {
+        edt_Port->hide();
+        grid->itemAtPosition(grid->rowCount() - 1, 0)->widget()->hide(); // its label
+    }
     // Kept for Config.ini's Station/CId, never shown.
     edt_CId = addField(grid, "Label1", QStringLiteral("计算机编号"), "edt_CId", 10);
     edt_CId->setText(QStringLiteral("01"));
@@ -96,7 +109,8 @@ TDbSetForm::TDbSetForm(QWidget* parent) : QDialog(parent)
     setTabOrder(edt_MTIIP, edt_MTIPORT);
     setTabOrder(edt_MTIPORT, edt_UserName);
     setTabOrder(edt_UserName, edt_PassWord);
-    setTabOrder(edt_PassWord, btn_ok);
+    setTabOrder(edt_PassWord, edt_Port);
+    setTabOrder(edt_Port, btn_ok);
     setTabOrder(btn_ok, btnCancel);
     FitToScreen(this, layout->sizeHint().expandedTo(QSize(340, 0)));
 }
@@ -127,19 +141,28 @@ void TDbSetForm::showEvent(QShowEvent* event)
         FormShow();
 }
 
+bool TDbSetForm::serverMode() const
+{
+    return IsPostgreSqlMode(AppConfig().DBMod);
+}
+
 void TDbSetForm::FormShow()
 {
     const TIniFile ini(ConfigFilePath());
+    const bool server = serverMode();
     const struct
     {
         const char* key;
         QLineEdit* edit;
     } fields[] = {
-        {"DBSource", edt_MTIIP},
-        {"DBName", edt_MTIPORT},
-        {"SQLUser", edt_UserName},
-        {"PassWord", edt_PassWord},
+        {server ? "PgHost" : "DBSource", edt_MTIIP},
+        {server ? "PgDatabase" : "DBName", edt_MTIPORT},
+        {server ? "PgUser" : "SQLUser", edt_UserName},
+        {server ? "PgPassword" : "PassWord", edt_PassWord},
     };
+    if (server)
+        edt_Port->setText(
+            TrimAsciiBlanks(ini.readString(kServer, QStringLiteral("PgPort"), ConfigDefaults::PgPort)));
     for (const auto& field : fields) {
         const QString stored = ini.readString(kServer, QLatin1String(field.key), QString());
         if (!TrimAsciiBlanks(stored).isEmpty())
@@ -150,9 +173,83 @@ void TDbSetForm::FormShow()
     edt_MTIIP->setFocus();
 }
 
+bool TDbSetForm::serverValuesUsable()
+{
+    // The scrambler gives a few characters back as others: such a value would
+    // be stored as another one, and the connection would fail at the next start.
+    for (QLineEdit* edit : {edt_MTIIP, edt_MTIPORT, edt_UserName, edt_PassWord}) {
+        if (!SurvivesConfigScramble(TrimAsciiBlanks(edit->text()))) {
+            ShowNotice(tr("This value contains a character that Config.ini cannot keep (such as '!'). "
+                          "Please enter it without that character!"),
+                       MsgWarning, QStringLiteral("系统提示"));
+            edit->setFocus();
+            return false;
+        }
+    }
+    if (!edt_Port->hasAcceptableInput()) {
+        ShowNotice(tr("Please enter the server's port, a number from 1 to 65535!"), MsgWarning,
+                   QStringLiteral("系统提示"));
+        edt_Port->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool TDbSetForm::saveServerValues(QString* error)
+{
+    TIniFile ini(ConfigFilePath());
+    const struct
+    {
+        const char* key;
+        QString value;
+    } writes[] = {
+        {"PgHost", EncodeConfigField(TrimAsciiBlanks(edt_MTIIP->text()))},
+        {"PgPort", TrimAsciiBlanks(edt_Port->text())},
+        {"PgDatabase", EncodeConfigField(TrimAsciiBlanks(edt_MTIPORT->text()))},
+        {"PgUser", EncodeConfigField(TrimAsciiBlanks(edt_UserName->text()))},
+        {"PgPassword", EncodeConfigField(TrimAsciiBlanks(edt_PassWord->text()))},
+    };
+    for (const auto& write : writes) {
+        if (!ini.writeString(kServer, QLatin1String(write.key), write.value, error))
+            return false;
+    }
+    TAppConfig& config = AppConfig();
+    config.PgHost = TrimAsciiBlanks(edt_MTIIP->text());
+    config.PgPort = TrimAsciiBlanks(edt_Port->text());
+    config.PgDatabase = TrimAsciiBlanks(edt_MTIPORT->text());
+    config.PgUser = TrimAsciiBlanks(edt_UserName->text());
+    config.PgPassword = TrimAsciiBlanks(edt_PassWord->text());
+    return true;
+}
+
 void TDbSetForm::btn_okClick()
 {
     QString error;
+    if (serverMode()) {
+        if (!serverValuesUsable())
+            return;
+        TServerSettings typed = ServerSettingsOf(AppConfig());
+        typed.host = TrimAsciiBlanks(edt_MTIIP->text());
+        typed.port = TrimAsciiBlanks(edt_Port->text());
+        typed.database = TrimAsciiBlanks(edt_MTIPORT->text());
+        typed.user = TrimAsciiBlanks(edt_UserName->text());
+        typed.password = TrimAsciiBlanks(edt_PassWord->text());
+        if (!ConnectServer(typed, &error)) {
+            qWarning().noquote() << "database connection failed:" << error;
+            ShowNotice(QStringLiteral("数据库连接失败，请重新设置参数！"), MsgWarning,
+                       QStringLiteral("系统提示"), error);
+            edt_MTIIP->setFocus();
+            return;
+        }
+        if (!saveServerValues(&error)) {
+            ShowPrompt(error, QApplication::applicationDisplayName(), MsgError);
+            return;
+        }
+        ShowPrompt(QStringLiteral("设置成功!"), QStringLiteral("提示"), MsgInformation);
+        SettingsSaved = true;
+        accept();
+        return;
+    }
     if (!ConnectDatabase(TrimAsciiBlanks(edt_PassWord->text()), TrimAsciiBlanks(edt_UserName->text()),
                          TrimAsciiBlanks(edt_MTIPORT->text()), TrimAsciiBlanks(edt_MTIIP->text()), &error)) {
         qWarning().noquote() << "database connection failed:" << error;
@@ -214,7 +311,8 @@ bool TDbSetForm::eventFilter(QObject* watched, QEvent* event)
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return QDialog::eventFilter(watched, event);
     // Enter in these fields tests and saves; anywhere else it moves on.
-    if (watched == edt_MTIPORT || watched == edt_UserName || watched == edt_PassWord || watched == edt_CId) {
+    if (watched == edt_MTIPORT || watched == edt_UserName || watched == edt_PassWord || watched == edt_Port ||
+        watched == edt_CId) {
         btn_okClick();
         return true;
     }

@@ -13,6 +13,9 @@ class QPushButton;
 // The connection settings dialog: shows the stored SQL Server values, tests
 // the connection with the values typed and, when it opens, stores them
 // scrambled in Config.ini. SettingsSaved tells the caller whether that happened.
+// In mode "3" the same four fields hold the PostgreSQL server's host,
+// database, user and password ([Server] PgHost, PgDatabase, PgUser,
+// PgPassword), and a port field (PgPort) is shown beside them.
 class TDbSetForm : public QDialog
 {
     Q_OBJECT
@@ -36,6 +39,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool serverMode() const;
+    bool serverValuesUsable();
+    bool saveServerValues(QString* error);
     QLineEdit* addField(QGridLayout* grid, const char* labelName, const QString& caption,
                         const char* editName, int maxLength);
 
@@ -43,6 +49,7 @@ private:
     QLineEdit* edt_MTIPORT = nullptr;
     QLineEdit* edt_UserName = nullptr;
     QLineEdit* edt_PassWord = nullptr;
+    QLineEdit* edt_Port = nullptr;
     QLineEdit* edt_CId = nullptr;
     QCheckBox* chk_Auto = nullptr;
     QPushButton* btn_DelData = nullptr;

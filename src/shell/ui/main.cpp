@@ -41,8 +41,13 @@ int main(int argc, char* argv[])
         // --help and --version answer also where no display is available.
         QCoreApplication cli(argc, argv);
         SetApplicationIdentity();
-        const CommandLineAnswer answer =
-            ReadCommandLine(QCoreApplication::arguments(), CommandLineStep::BeforeGui);
+        CommandLineAnswer answer = ReadCommandLine(QCoreApplication::arguments(), CommandLineStep::BeforeGui);
+        if (answer.command != ServerCommand::None) {
+            if (const AppDirSetup setup = SetUpAppDirectory(); !setup.ok)
+                answer.error +=
+                    QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), setup.reason);
+            RunServerCommand(&answer);
+        }
         if (Answered(answer))
             return answer.exitCode;
     }

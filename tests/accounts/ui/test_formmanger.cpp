@@ -422,6 +422,47 @@ private slots:
         QCOMPARE(m_fixture->operators().size(), 1);
     }
 
+    // Saved at another desk while it was edited here: not written over; told,
+    // and shown as it is now.
+    void modifyOfAnOperatorSavedElsewhereReloadsIt()
+    {
+        addOperators({QStringLiteral("002")});
+        openActive();
+        mouseClickRow(1);
+        mouseClick("btn_modify");
+        QCOMPARE(focusName(), QStringLiteral("edt_UserName"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" here"));
+        QVERIFY(m_fixture->db().exec(QStringLiteral("update Operators set UserName = 'Renamed elsewhere', "
+                                                    "RowVersion = RowVersion + 1 where UserId = '002'")));
+        m_prompts->answer(IdOk);
+        mouseClick("btn_save");
+        const auto messages = m_prompts->take();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.last().text,
+                 OperatorChangedText(QStringLiteral("002")) +
+                     QStringLiteral(" Its information as it is now is shown; please make "
+                                    "your change again."));
+        QCOMPARE(m_fixture->operators().value(1), QStringLiteral("002|Renamed elsewhere||2"));
+        QCOMPARE(edit("edt_UserName")->text(), QStringLiteral("Renamed elsewhere"));
+        QVERIFY(!editing());
+    }
+
+    // Another desk added an operator under the ID proposed here: this one
+    // gets the next ID, and the grid shows it.
+    void addOfAnIdTakenMeanwhileTakesTheNext()
+    {
+        openActive();
+        mouseClick("btn_Add");
+        QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("002"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("New one"));
+        addOperators({QStringLiteral("002")});
+        m_prompts->answer(IdOk);
+        mouseClick("btn_save");
+        QCOMPARE(m_prompts->take().size(), 1);
+        QCOMPARE(m_fixture->operators().value(2), QStringLiteral("003|New one||2"));
+        QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("003"));
+    }
+
     void administratorCanBeNeitherDeletedNorDemoted()
     {
         open();

@@ -1,0 +1,198 @@
+#include "ServerCommands.h"
+
+#include "store/Schema.h"
+#include "store/SqlDialect.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+QAtomicInt g_counter;
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("ServerCommands", text);
+}
+
+// A connection of its own for the command's run, closed and removed with it.
+class TScopedConnection
+{
+public:
+    TScopedConnection() : m_name(QStringLiteral("command%1").arg(g_counter.fetchAndAddRelaxed(1))) {}
+    ~TScopedConnection()
+    {
+        if (!QSqlDatabase::contains(m_name))
+            return;
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    Q_DISABLE_COPY_MOVE(TScopedConnection)
+
+    const QString& name() const { return m_name; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+// The tables copied, in this order; the upload history's own row numbers
+// are left to the server, which gives them in the order copied.
+struct TCopiedTable
+{
+    const char* name;
+    const char* order; // the source's order of rows
+};
+constexpr TCopiedTable kCopied[] = {
+    {"Operators", "UserId"}, {"LoginFailures", "rowid"}, {"LoginLocks", "UserId"}, {"LoginPolicy", "Id"},
+    {"Counters", "Name"},    {"LogOper", "rowid"},       {"UploadHistory", "Id"},
+};
+
+TResult Migrate(QSqlDatabase& db)
+{
+    const TSchemaUpdate update = UpdateSchema(db);
+    if (update.outcome == TSchemaUpdate::Outcome::Current ||
+        update.outcome == TSchemaUpdate::Outcome::Updated)
+        return TResult::Success();
+    return TResult::Failure(Tr("The migrations could not be applied."), update.reason);
+}
+
+// The columns both tables have, as the source names them.
+QStringList SharedColumns(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table)
+{
+    const QSqlRecord source = from.record(table);
+    const QSqlRecord target = TableColumns(to, table);
+    QStringList columns;
+    for (int i = 0; i < source.count(); ++i) {
+        const QString column = source.fieldName(i);
+        if (target.indexOf(column) >= 0 && !(table == QLatin1String("UploadHistory") &&
+                                             column.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0))
+            columns << column;
+    }
+    return columns;
+}
+
+bool CopyTable(const QSqlDatabase& from, const QSqlDatabase& to, const TCopiedTable& table, int* copied,
+               QString* error)
+{
+    const QString name = QLatin1String(table.name);
+    const QStringList columns = SharedColumns(from, to, name);
+    if (columns.isEmpty())
+        return true;
+    QSqlQuery read(from);
+    read.setForwardOnly(true);
+    if (!read.exec(QStringLiteral("select %1 from %2 order by %3")
+                       .arg(columns.join(QStringLiteral(", ")), name, QLatin1String(table.order)))) {
+        *error = QStringLiteral("%1: %2").arg(name, read.lastError().text());
+        return false;
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery write(to);
+    if (!write.prepare(
+            QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
+        *error = QStringLiteral("%1: %2").arg(name, write.lastError().text());
+        return false;
+    }
+    while (read.next()) {
+        for (int i = 0; i < columns.size(); ++i)
+            write.bindValue(i, read.value(i));
+        if (!write.exec()) {
+            *error = QStringLiteral("%1: %2").arg(name, write.lastError().text());
+            return false;
+        }
+        ++*copied;
+    }
+    return true;
+}
+
+} // namespace
+
+TResult ApplyServerMigrations(const TServerSettings& server)
+{
+    TScopedConnection connection;
+    QString error;
+    if (!OpenServerConnection(server, connection.name(), &error))
+        return TResult::Failure(Tr("The database server cannot be reached."), error);
+    QSqlDatabase db = connection.db();
+    int before = 0;
+    ReadSchemaVersion(db, &before);
+    const TResult migrated = Migrate(db);
+    if (!migrated.ok)
+        return migrated;
+    int after = 0;
+    ReadSchemaVersion(db, &after);
+    if (after == before)
+        return TResult::Success(Tr("The database is up to date (version %1).").arg(after));
+    return TResult::Success(
+        Tr("The database was brought from version %1 to version %2.").arg(before).arg(after));
+}
+
+TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& server)
+{
+    const QString cannotCopy = Tr("The database %1 was not copied to the server.").arg(sqliteFile);
+    if (!QFileInfo(sqliteFile).isFile())
+        return TResult::Failure(cannotCopy, Tr("The file does not exist or is not a file."));
+    TScopedConnection source;
+    QSqlDatabase from = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), source.name());
+    from.setDatabaseName(sqliteFile);
+    from.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!from.open())
+        return TResult::Failure(cannotCopy, from.lastError().text());
+    QStringList present;
+    QString error;
+    if (!ExistingTables(from, {QStringLiteral("Operators")}, &present, &error))
+        return TResult::Failure(cannotCopy, error);
+    if (present.isEmpty())
+        return TResult::Failure(cannotCopy,
+                                Tr("It holds no table Operators: it is not this program's database."));
+
+    TScopedConnection target;
+    if (!OpenServerConnection(server, target.name(), &error))
+        return TResult::Failure(Tr("The database server cannot be reached."), error);
+    QSqlDatabase to = target.db();
+    if (const TResult migrated = Migrate(to); !migrated.ok)
+        return TResult::Failure(cannotCopy, migrated.reason);
+
+    if (!to.transaction())
+        return TResult::Failure(cannotCopy, to.lastError().text());
+    const auto abandon = [&](const QString& reason) {
+        to.rollback();
+        return TResult::Failure(cannotCopy, reason);
+    };
+    // Two copies at once would both find the table empty.
+    if (!LockForTransaction(to, AdvisoryLock::OperatorIds, QString(), &error))
+        return abandon(error);
+    {
+        QSqlQuery count(to);
+        if (!count.exec(QStringLiteral("select count(*) from Operators")) || !count.next())
+            return abandon(count.lastError().text());
+        if (count.value(0).toLongLong() > 0)
+            return abandon(Tr("The server's database already holds operators: it must be empty."));
+    }
+    // The tables the file lacks (an older database) are left empty.
+    if (!ExistingTables(
+            from,
+            [] {
+                QStringList names;
+                for (const TCopiedTable& table : kCopied)
+                    names << QLatin1String(table.name);
+                return names;
+            }(),
+            &present, &error))
+        return abandon(error);
+    int rows = 0;
+    for (const TCopiedTable& table : kCopied) {
+        if (present.contains(QLatin1String(table.name)) && !CopyTable(from, to, table, &rows, &error))
+            return abandon(error);
+    }
+    if (!to.commit())
+        return abandon(to.lastError().text());
+    return TResult::Success(Tr("%1 rows of %2 were copied to the server.").arg(rows).arg(sqliteFile));
+}

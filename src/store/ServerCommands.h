@@ -1,0 +1,26 @@
+#pragma once
+
+// The two commands that set up a site's PostgreSQL server (database mode
+// "3"), run by its administrator from the command line: applying the
+// migrations as the schema's owner, and moving an existing ParamConfig.db onto
+// the server.
+
+#include "base/Result.h"
+#include "store/DataModule.h"
+
+#include <QString>
+
+// Brings the server database's tables up to date with the program's
+// migrations (store/Schema.h), in one transaction under the schema's advisory
+// lock. Run as the role that owns the schema; desks' roles need not be able
+// to change tables.
+TResult ApplyServerMigrations(const TServerSettings& server);
+
+// Copies the accounts (operators, the sign-in guard's rows and limits, the
+// counters), the operation log and the upload history of a ParamConfig.db
+// into the server database, after applying the migrations, in one
+// transaction: all of it or nothing. A database that already holds
+// operators is refused, so that nothing is copied twice or mixed. The
+// SQLite file is only read. The upload history keeps its order; its row
+// numbers are the server's.
+TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& server);

@@ -1,0 +1,568 @@
+// The whole store on both engines: the operator accounts, the sign-in guard,
+// the log and the upload history on a ParamConfig.db and on a private
+// PostgreSQL server, from one table of cases; then what only several desks
+// on one server show (racing adds and saves, a desk's role that may not
+// change the log, the server going away) and the commands that set a server up.
+#include "FixtureDatabase.h"
+#include "PgCluster.h"
+#include "accounts/OperatorStore.h"
+#include "store/AppConfig.h"
+#include "store/DataModule.h"
+#include "store/Schema.h"
+#include "store/ServerCommands.h"
+#include "upload/UploadHistory.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using Outcome = TSignInResult::Outcome;
+
+namespace {
+
+enum class Engine { Sqlite, PostgreSql };
+
+const QDateTime kNow(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC);
+const QString kDatabase = QStringLiteral("store");
+QAtomicInt g_desks;
+
+TOperatorRecord Operator(const QString& id, const QString& name)
+{
+    TOperatorRecord record;
+    record.UserId = id;
+    record.UserName = name;
+    record.RoleType = 2;
+    return record;
+}
+
+UploadRecord Upload(const QString& userId, const QString& target)
+{
+    UploadRecord r;
+    r.time = QDateTime(QDate(2025, 6, 2), QTime(10, 0));
+    r.userId = userId;
+    r.userName = QStringLiteral("Jane");
+    r.targetPath = target;
+    r.ok = true;
+    r.outcome = kUploadConfigured;
+    return r;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Engine)
+
+class TestServerStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_cluster = std::make_unique<PgCluster>();
+        QVERIFY2(m_cluster->ok(), qPrintable(m_cluster->error()));
+    }
+
+    void cleanup()
+    {
+        CloseDatabase();
+        for (const QString& name : std::as_const(m_desks)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+        m_desks.clear();
+        m_fixture.reset();
+    }
+
+    void accountsOnEitherEngine_data() { engineRows(); }
+    void accountsOnEitherEngine()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        TOperatorStore store(desk(engine));
+        QString error;
+        QString given;
+        QVERIFY2(store.addOperator(Operator(QStringLiteral("002"), QStringLiteral("Jane")),
+                                   QStringLiteral("secret1"), &error, &given),
+                 qPrintable(error));
+        QCOMPARE(given, QStringLiteral("002"));
+        QStringList names;
+        QVERIFY2(store.operatorNames(&names, &error), qPrintable(error));
+        QCOMPARE(names, (QStringList{QStringLiteral("Administrator"), QStringLiteral("Jane")}));
+
+        std::optional<TOperatorRecord> jane;
+        QVERIFY(store.findOperator(QStringLiteral("002"), &jane, &error) && jane);
+        TOperatorRecord edited = *jane;
+        edited.DepName = QStringLiteral("Dispatch");
+        bool found = false;
+        bool changed = true;
+        QVERIFY2(store.updateOperator(edited, &found, &error, &changed), qPrintable(error));
+        QVERIFY(found && !changed);
+        QVERIFY(store.findOperator(QStringLiteral("002"), &jane, &error) && jane);
+        QCOMPARE(jane->DepName, QStringLiteral("Dispatch"));
+        QCOMPARE(jane->RowVersion, edited.RowVersion + 1);
+
+        // IDs the log names count, whatever else it holds (a password typed
+        // into the ID field, an empty ID), which the server's cast would refuse.
+        for (const QString& id : {QStringLiteral("7"), QStringLiteral("abc"), QStringLiteral("")}) {
+            TLogEntry entry;
+            entry.UserId = id;
+            entry.OperTitle = QStringLiteral("Login");
+            QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
+        }
+        QVERIFY2(store.deleteOperator(QStringLiteral("002"), &error), qPrintable(error));
+        QString next;
+        QVERIFY2(store.nextOperatorId(&next, &error), qPrintable(error));
+        QCOMPARE(next, QStringLiteral("008"));
+        QCOMPARE(m_fixture->rows(QStringLiteral("select count(*) from LogOper")).value(0).value(0).toInt(),
+                 3);
+    }
+
+    void guardOnEitherEngine_data() { engineRows(); }
+    void guardOnEitherEngine()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        QVERIFY(m_fixture->addOperator(QStringLiteral("002"), QStringLiteral("Jane"),
+                                       QStringLiteral("right1"), 2));
+        // Two desks on one database: the policy one sets, the failures both count.
+        TOperatorStore first(desk(engine));
+        TOperatorStore second(desk(engine));
+        QString error;
+        QVERIFY2(first.setLoginPolicy({3, 15, 15}, &error), qPrintable(error));
+        QVERIFY2(first.setLoginPolicy({4, 15, 15}, &error), qPrintable(error));
+        TLoginPolicy policy;
+        QVERIFY2(second.loginPolicy(&policy, &error), qPrintable(error));
+        QCOMPARE(policy.MaxFailures, 4);
+
+        const QString id = QStringLiteral("002");
+        QCOMPARE(first.checkPassword(id, QStringLiteral("wrong"), kNow).outcome, Outcome::WrongPassword);
+        QCOMPARE(second.checkPassword(id, QStringLiteral("right1"), kNow).outcome, Outcome::SignedIn);
+        QCOMPARE(first.checkPassword(id, QStringLiteral("wrong"), kNow).outcome, Outcome::WrongPassword);
+        QCOMPARE(second.checkPassword(id, QStringLiteral("wrong"), kNow).outcome, Outcome::WrongPassword);
+        QCOMPARE(first.checkPassword(id, QStringLiteral("wrong"), kNow).outcome, Outcome::WrongPassword);
+        const TSignInResult locking = second.checkPassword(id, QStringLiteral("wrong"), kNow);
+        QCOMPARE(locking.outcome, Outcome::WrongPassword);
+        QVERIFY(locking.lockedNow);
+        // Locked for every desk, the right password too.
+        QCOMPARE(first.checkPassword(id, QStringLiteral("right1"), kNow).outcome, Outcome::Locked);
+        std::optional<QDateTime> until;
+        QVERIFY2(second.lockedUntil(id, kNow, &until, &error), qPrintable(error));
+        QCOMPARE(until, std::optional<QDateTime>(kNow.addSecs(15 * 60)));
+        QCOMPARE(first.checkPassword(id, QStringLiteral("right1"), kNow.addSecs(15 * 60)).outcome,
+                 Outcome::SignedIn);
+    }
+
+    void historyOnEitherEngine_data() { engineRows(); }
+    void historyOnEitherEngine()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        const QSqlDatabase first = desk(engine);
+        const QSqlDatabase second = desk(engine);
+        QString error;
+        QVERIFY2(RecordUpload(first, Upload(QStringLiteral("002"), QStringLiteral("/media/a")), &error),
+                 qPrintable(error));
+        QVERIFY2(RecordUpload(second, Upload(QStringLiteral("003"), QStringLiteral("/media/b")), &error),
+                 qPrintable(error));
+        const QList<UploadRecord> latest = RecentUploads(first, 1, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(latest, QList<UploadRecord>{Upload(QStringLiteral("003"), QStringLiteral("/media/b"))});
+        QCOMPARE(RecentUploads(second, 0, &error).size(), 2);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QTemporaryDir dir;
+        QVERIFY2(ExportUploadHistoryCsv(first, dir.filePath(QStringLiteral("h.csv")), &error),
+                 qPrintable(error));
+    }
+
+    // Desks starting together: one brings the database up to date, the
+    // others find it so; nobody fails or applies a migration twice.
+    void desksMigrateOnce_data() { engineRows(); }
+    void desksMigrateOnce()
+    {
+        QFETCH(Engine, engine);
+        emptyDatabase(engine);
+        QAtomicInt updated;
+        QAtomicInt failed;
+        QStringList errors;
+        QMutex lock;
+        race(4, [&](int) {
+            QSqlDatabase db = desk(engine);
+            const TSchemaUpdate update = UpdateSchema(db);
+            if (update.outcome == TSchemaUpdate::Outcome::Updated)
+                updated.ref();
+            else if (update.outcome != TSchemaUpdate::Outcome::Current) {
+                failed.ref();
+                const QMutexLocker locked(&lock);
+                errors << update.reason;
+            }
+        });
+        QVERIFY2(failed.loadRelaxed() == 0, qPrintable(errors.join(u'\n')));
+        QCOMPARE(updated.loadRelaxed(), 1);
+        int version = 0;
+        QSqlDatabase db = desk(engine);
+        QVERIFY(ReadSchemaVersion(db, &version));
+        QCOMPARE(version, LatestSchemaVersion());
+        // Without its version row every migration runs again, adding only what is missing.
+        QSqlQuery(db).exec(QStringLiteral("delete from SchemaVersion"));
+        const TSchemaUpdate again = UpdateSchema(db);
+        QVERIFY2(again.outcome == TSchemaUpdate::Outcome::Updated, qPrintable(again.reason));
+    }
+
+    // Two desks adding operators at once, each from the ID proposed to it:
+    // every add is kept, each under an ID of its own, and logged.
+    void racingAddsGetTheirOwnIds_data() { engineRows(); }
+    void racingAddsGetTheirOwnIds()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        constexpr int kEach = 8;
+        QStringList errors;
+        QMutex lock;
+        race(2, [&](int deskNo) {
+            TOperatorStore store(desk(engine));
+            for (int i = 0; i < kEach; ++i) {
+                QString id;
+                QString error;
+                QString given;
+                const bool added =
+                    store.nextOperatorId(&id, &error) &&
+                    store.addOperator(Operator(id, QStringLiteral("desk%1-%2").arg(deskNo).arg(i)),
+                                      QStringLiteral("secret1"), &error, &given);
+                TLogEntry entry;
+                entry.UserId = given;
+                entry.OperTitle = QStringLiteral("Add operator");
+                if (!added || !store.appendLog(entry, &error)) {
+                    const QMutexLocker locked(&lock);
+                    errors << error;
+                }
+            }
+        });
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        const auto ids =
+            m_fixture->rows(QStringLiteral("select count(*), count(distinct UserId) from Operators"));
+        QCOMPARE(ids.value(0).value(0).toInt(), 1 + 2 * kEach);
+        QCOMPARE(ids.value(0).value(1).toInt(), 1 + 2 * kEach);
+        // Every desk's log rows are kept.
+        QCOMPARE(m_fixture->rows(QStringLiteral("select count(distinct UserId) from LogOper"))
+                     .value(0)
+                     .value(0)
+                     .toInt(),
+                 2 * kEach);
+        // A taken ID given as it is (no other accepted) still fails.
+        QString error;
+        QVERIFY(!TOperatorStore(desk(engine))
+                     .addOperator(Operator(QStringLiteral("002"), QStringLiteral("X")),
+                                  QStringLiteral("secret1"), &error));
+    }
+
+    // Wrong passwords typed at two desks at the same moment all count: as
+    // many as the limit lock the ID, however they interleave.
+    void racingWrongPasswordsLock_data() { engineRows(); }
+    void racingWrongPasswordsLock()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        constexpr int kDesks = 4;
+        constexpr int kEach = 3;
+        QVERIFY(m_fixture->exec(
+            QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
+                           "LockMinutes) values (1, ?, 15, 15)"),
+            {kDesks * kEach}));
+        // A check that takes a while, as a real one does: the desks' checks overlap.
+        PasswordHash::SetCost({1, 16u << 20});
+        const QString slowHash = PasswordHash::Hash(QStringLiteral("472"));
+        PasswordHash::SetCost(FixtureDatabase::FixtureHashCost);
+        QVERIFY(m_fixture->exec(QStringLiteral("update Operators set PassWord = ? where UserId = '001'"),
+                                {slowHash}));
+        QAtomicInt locked;
+        QAtomicInt uncounted;
+        race(kDesks, [&](int) {
+            TOperatorStore store(desk(engine));
+            for (int i = 0; i < kEach; ++i) {
+                const TSignInResult result =
+                    store.checkPassword(QStringLiteral("001"), QStringLiteral("wrong"), kNow);
+                if (result.lockedNow)
+                    locked.ref();
+                if (result.outcome != Outcome::WrongPassword)
+                    uncounted.ref();
+            }
+        });
+        QCOMPARE(uncounted.loadRelaxed(), 0);
+        QCOMPARE(locked.loadRelaxed(), 1);
+        QCOMPARE(TOperatorStore(desk(engine))
+                     .checkPassword(QStringLiteral("001"), QStringLiteral("472"), kNow)
+                     .outcome,
+                 Outcome::Locked);
+    }
+
+    // Two desks saving the same operator: the second is told, and the first
+    // desk's save stays.
+    void secondSaveOfOneRowIsRefused_data() { engineRows(); }
+    void secondSaveOfOneRowIsRefused()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        TOperatorStore first(desk(engine));
+        TOperatorStore second(desk(engine));
+        std::optional<TOperatorRecord> atFirst;
+        std::optional<TOperatorRecord> atSecond;
+        QString error;
+        QVERIFY(first.findOperator(QStringLiteral("001"), &atFirst, &error) && atFirst);
+        QVERIFY(second.findOperator(QStringLiteral("001"), &atSecond, &error) && atSecond);
+        atFirst->DepName = QStringLiteral("first");
+        atSecond->DepName = QStringLiteral("second");
+        bool found = false;
+        bool changed = false;
+        QVERIFY2(first.updateOperator(*atFirst, &found, &error, &changed), qPrintable(error));
+        QVERIFY(found && !changed);
+        QVERIFY2(second.updateOperator(*atSecond, &found, &error, &changed), qPrintable(error));
+        QVERIFY(found && changed);
+        // Without the flag the refusal is a failure with the words to show.
+        QVERIFY(!second.updateOperator(*atSecond, &found, &error));
+        QCOMPARE(error, OperatorChangedText(QStringLiteral("001")));
+        QCOMPARE(m_fixture->rows(QStringLiteral("select DepName from Operators where UserId = '001'"))
+                     .value(0)
+                     .value(0)
+                     .toString(),
+                 QStringLiteral("first"));
+    }
+
+    // The role README gives the desks: accounts read and written, the log and
+    // the upload history only added to.
+    void deskRoleMayNotChangeTheLog()
+    {
+        layOut(Engine::PostgreSql);
+        QVERIFY2(m_cluster->exec(kDatabase, DeskRoleSetup()), qPrintable(m_cluster->error()));
+        const QString name = QStringLiteral("desk-role");
+        QString error;
+        QVERIFY2(
+            OpenServerConnection(m_cluster->settings(kDatabase, QStringLiteral("paramdesk")), name, &error),
+            qPrintable(error));
+        m_desks << name;
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        TOperatorStore store(db);
+        QString given;
+        QVERIFY2(store.addOperator(Operator(QStringLiteral("002"), QStringLiteral("Jane")),
+                                   QStringLiteral("secret1"), &error, &given),
+                 qPrintable(error));
+        QCOMPARE(store.checkPassword(given, QStringLiteral("wrong"), kNow).outcome, Outcome::WrongPassword);
+        QCOMPARE(store.checkPassword(given, QStringLiteral("secret1"), kNow).outcome, Outcome::SignedIn);
+        TLogEntry entry;
+        entry.UserId = given;
+        entry.OperTitle = QStringLiteral("Login");
+        QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
+        QVERIFY2(RecordUpload(db, Upload(given, QStringLiteral("/media/a")), &error), qPrintable(error));
+        QCOMPARE(RecentUploads(db, 10, &error).size(), 1);
+        QString next;
+        QVERIFY2(store.nextOperatorId(&next, &error), qPrintable(error));
+        QVERIFY2(store.deleteOperator(given, &error), qPrintable(error));
+
+        for (const char* sql : {"update LogOper set OperMem = 'x'", "delete from LogOper",
+                                "update UploadHistory set Ok = 0", "delete from UploadHistory"}) {
+            QSqlQuery query(db);
+            QVERIFY2(!query.exec(QLatin1String(sql)), sql);
+            QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501")); // insufficient privilege
+        }
+        QCOMPARE(m_fixture->rows(QStringLiteral("select count(*) from LogOper")).value(0).value(0).toInt(),
+                 1);
+    }
+
+    // The server stops in the middle of a session: what needs it fails with
+    // why, and the next statement once it is back reconnects.
+    void serverGoneAndBack()
+    {
+        layOut(Engine::PostgreSql);
+        QString error;
+        QVERIFY2(ConnectServer(m_cluster->settings(kDatabase), &error), qPrintable(error));
+        TOperatorStore store;
+        QStringList names;
+        QVERIFY2(store.operatorNames(&names, &error), qPrintable(error));
+
+        QVERIFY2(m_cluster->stop(), qPrintable(m_cluster->error()));
+        const auto restart = qScopeGuard([this] { m_cluster->start(); });
+        QVERIFY(!store.operatorNames(&names, &error));
+        QVERIFY2(error.contains(QStringLiteral("database server")), qPrintable(error));
+        error.clear();
+        QVERIFY(
+            !RecordUpload(ZConnection(), Upload(QStringLiteral("001"), QStringLiteral("/media/a")), &error));
+        QVERIFY2(error.contains(QStringLiteral("cannot be reached")), qPrintable(error));
+        QCOMPARE(store.checkPassword(QStringLiteral("001"), QStringLiteral("472"), kNow).outcome,
+                 Outcome::Failed);
+
+        QVERIFY2(m_cluster->start(), qPrintable(m_cluster->error()));
+        QVERIFY2(store.operatorNames(&names, &error), qPrintable(error));
+        QCOMPARE(names, QStringList{QStringLiteral("Administrator")});
+        QCOMPARE(store.checkPassword(QStringLiteral("001"), QStringLiteral("472"), kNow).outcome,
+                 Outcome::SignedIn);
+        QVERIFY2(
+            RecordUpload(ZConnection(), Upload(QStringLiteral("001"), QStringLiteral("/media/a")), &error),
+            qPrintable(error));
+    }
+
+    // Moving a site: a ParamConfig.db copied whole into an empty server
+    // database, once; and the migrations applied by the owner.
+    void copyDatabaseToTheServer()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("ParamConfig.db"));
+        {
+            FixtureDatabase local(file);
+            QVERIFY2(local.ok(), qPrintable(local.error()));
+            QVERIFY(local.addOperator(QStringLiteral("002"), QStringLiteral("Jane"), QStringLiteral("right1"),
+                                      2));
+            QVERIFY(local.exec(
+                QStringLiteral("insert into LogOper (UserId, OperTitle) values ('002', 'Login')")));
+            QVERIFY(local.exec(
+                QStringLiteral("insert into LoginLocks (UserId, LockedUntil) values ('002', 99)")));
+            QVERIFY(local.exec(
+                QStringLiteral("insert into Counters (Name, Value) values ('HighestOperatorId', 9)")));
+            QVERIFY(
+                RecordUpload(local.connection(), Upload(QStringLiteral("002"), QStringLiteral("/media/a"))));
+            QVERIFY(
+                RecordUpload(local.connection(), Upload(QStringLiteral("002"), QStringLiteral("/media/b"))));
+        }
+        QVERIFY2(m_cluster->freshDatabase(kDatabase), qPrintable(m_cluster->error()));
+        const TServerSettings server = m_cluster->settings(kDatabase);
+
+        const TResult missing = CopyDatabaseToServer(dir.filePath(QStringLiteral("none.db")), server);
+        QVERIFY(!missing.ok);
+        QVERIFY(!missing.reason.isEmpty());
+
+        const TResult copied = CopyDatabaseToServer(file, server);
+        QVERIFY2(copied.ok, qPrintable(copied.message + u' ' + copied.reason));
+        QString error;
+        QVERIFY2(OpenServerConnection(server, QStringLiteral("check"), &error), qPrintable(error));
+        m_desks << QStringLiteral("check");
+        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("check"), false);
+        TOperatorStore store(db);
+        QCOMPARE(store.checkPassword(QStringLiteral("002"), QStringLiteral("right1"), kNow).outcome,
+                 Outcome::SignedIn);
+        QString next;
+        QVERIFY(store.nextOperatorId(&next, &error));
+        QCOMPARE(next, QStringLiteral("010"));
+        const QList<UploadRecord> uploads = RecentUploads(db, 0, &error);
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads.first().targetPath, QStringLiteral("/media/b"));
+
+        // Never twice: a database with operators is refused, and nothing added.
+        const TResult again = CopyDatabaseToServer(file, server);
+        QVERIFY(!again.ok);
+        QVERIFY2(again.reason.contains(QStringLiteral("already holds operators")), qPrintable(again.reason));
+        QCOMPARE(RecentUploads(db, 0, &error).size(), 2);
+
+        QVERIFY2(m_cluster->freshDatabase(QStringLiteral("owned")), qPrintable(m_cluster->error()));
+        const TResult applied = ApplyServerMigrations(m_cluster->settings(QStringLiteral("owned")));
+        QVERIFY2(applied.ok, qPrintable(applied.reason));
+        QCOMPARE(applied.message, QStringLiteral("The database was brought from version 0 to version %1.")
+                                      .arg(LatestSchemaVersion()));
+        QVERIFY(ApplyServerMigrations(m_cluster->settings(QStringLiteral("owned")))
+                    .message.contains(QStringLiteral("up to date")));
+    }
+
+private:
+    static void engineRows()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::newRow("SQLite") << Engine::Sqlite;
+        QTest::newRow("PostgreSQL") << Engine::PostgreSql;
+    }
+
+    // What README gives a site for the desks' role.
+    static QStringList DeskRoleSetup()
+    {
+        return {
+            QStringLiteral("drop role if exists paramdesk"),
+            QStringLiteral("create role paramdesk login"),
+            QStringLiteral("grant select, insert, update, delete on Operators, LoginFailures, LoginLocks, "
+                           "LoginPolicy, Counters to paramdesk"),
+            QStringLiteral("grant select, insert on LogOper, UploadHistory to paramdesk"),
+            QStringLiteral("grant select on SchemaVersion to paramdesk"),
+        };
+    }
+
+    void emptyDatabase(Engine engine)
+    {
+        if (engine == Engine::PostgreSql) {
+            QVERIFY2(m_cluster->freshDatabase(kDatabase), qPrintable(m_cluster->error()));
+        } else {
+            QFile::remove(m_dir.filePath(QStringLiteral("ParamConfig.db")));
+            QFile file(m_dir.filePath(QStringLiteral("ParamConfig.db")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    void layOut(Engine engine)
+    {
+        if (engine == Engine::PostgreSql) {
+            QVERIFY2(m_cluster->freshDatabase(kDatabase), qPrintable(m_cluster->error()));
+            m_fixture = std::make_unique<FixtureDatabase>(m_cluster->settings(kDatabase));
+        } else {
+            m_fixture = std::make_unique<FixtureDatabase>(m_dir.filePath(QStringLiteral("ParamConfig.db")));
+        }
+        QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
+    }
+
+    // A connection of a desk of its own, closed at the end of the test.
+    QSqlDatabase desk(Engine engine)
+    {
+        const QString name = QStringLiteral("desk%1").arg(g_desks.fetchAndAddRelaxed(1));
+        {
+            const QMutexLocker locked(&m_deskLock);
+            if (QThread::currentThread() == thread())
+                m_desks << name;
+            else
+                m_threadDesks.insert(name, QThread::currentThread());
+        }
+        if (engine == Engine::PostgreSql) {
+            QString error;
+            if (!OpenServerConnection(m_cluster->settings(kDatabase), name, &error))
+                qWarning().noquote() << "desk connection failed:" << error;
+            return QSqlDatabase::database(name, false);
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_dir.filePath(QStringLiteral("ParamConfig.db")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kDatabaseBusyTimeoutMs * 5));
+        db.open();
+        return db;
+    }
+
+    // Runs the work in that many threads at once, each a desk of its own
+    // (its connections are closed in that thread when it is done).
+    void race(int desks, const std::function<void(int)>& work)
+    {
+        QList<QThread*> threads;
+        for (int i = 0; i < desks; ++i) {
+            threads << QThread::create([this, i, &work] {
+                work(i);
+                const QMutexLocker locked(&m_deskLock);
+                for (const QString& name : m_threadDesks.keys(QThread::currentThread())) {
+                    QSqlDatabase::database(name, false).close();
+                    QSqlDatabase::removeDatabase(name);
+                    m_threadDesks.remove(name);
+                }
+            });
+        }
+        for (QThread* thread : threads)
+            thread->start();
+        for (QThread* thread : threads) {
+            thread->wait();
+            delete thread;
+        }
+    }
+
+    std::unique_ptr<PgCluster> m_cluster;
+    std::unique_ptr<FixtureDatabase> m_fixture;
+    QTemporaryDir m_dir;
+    QStringList m_desks;                    // this thread's
+    QHash<QString, QThread*> m_threadDesks; // those of the racing threads
+    QMutex m_deskLock;
+};
+
+QTEST_GUILESS_MAIN(TestServerStore)
+#include "test_serverstore.moc"

@@ -1,0 +1,167 @@
+#include "PgCluster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+
+#include <unistd.h>
+
+namespace {
+
+// Debian's server binaries; 15 first, the version the tests are meant for.
+QString ServerBinaries()
+{
+    const QStringList versions =
+        QDir(QStringLiteral("/usr/lib/postgresql"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    QStringList order = versions;
+    if (order.removeAll(QStringLiteral("15")) > 0)
+        order.prepend(QStringLiteral("15"));
+    for (const QString& version : std::as_const(order)) {
+        const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(version);
+        if (QFileInfo(bin + QStringLiteral("/initdb")).isExecutable() &&
+            QFileInfo(bin + QStringLiteral("/pg_ctl")).isExecutable())
+            return bin;
+    }
+    return QString();
+}
+
+int FreePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+} // namespace
+
+PgCluster::PgCluster()
+{
+    m_bin = ServerBinaries();
+    if (m_bin.isEmpty()) {
+        m_error =
+            QStringLiteral("No PostgreSQL server is installed (/usr/lib/postgresql/<version>/bin/initdb "
+                           "and pg_ctl): install the package postgresql (scripts/deps.sh does).");
+        return;
+    }
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("No temporary folder for the cluster: %1").arg(m_dir.errorString());
+        return;
+    }
+    if (::geteuid() == 0 && ::chown(QFile::encodeName(m_dir.path()).constData(), kNobody, kNogroup) != 0) {
+        m_error = QStringLiteral("The cluster's folder could not be given to the user nobody.");
+        return;
+    }
+    m_port = FreePort();
+    if (m_port == 0) {
+        m_error = QStringLiteral("No free local port for the cluster.");
+        return;
+    }
+    if (!run(m_bin + QStringLiteral("/initdb"),
+             {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-U"), Superuser(),
+              QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+              QStringLiteral("--locale=C"), QStringLiteral("--no-sync")}))
+        return;
+    start();
+}
+
+PgCluster::~PgCluster()
+{
+    if (m_started)
+        run(m_bin + QStringLiteral("/pg_ctl"),
+            {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+             QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
+}
+
+bool PgCluster::run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (::geteuid() == 0)
+        process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(kNobody),
+                                                             QStringLiteral("--regid=%1").arg(kNogroup),
+                                                             QStringLiteral("--clear-groups"), program} +
+                                                     arguments);
+    else
+        process.start(program, arguments);
+    // The server's own output goes to its log file, never to this pipe.
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        m_error = QStringLiteral("%1 failed: %2 %3")
+                      .arg(QFileInfo(program).fileName(), process.errorString(),
+                           QString::fromLocal8Bit(process.readAll()));
+        return false;
+    }
+    return true;
+}
+
+bool PgCluster::start()
+{
+    if (m_started)
+        return true;
+    // Only the unix socket in the cluster's own folder; no TCP listener.
+    const QString options =
+        QStringLiteral("-p %1 -k %2 -c listen_addresses='' -c fsync=off").arg(m_port).arg(m_dir.path());
+    m_started = run(m_bin + QStringLiteral("/pg_ctl"),
+                    {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-o"),
+                     options, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")),
+                     QStringLiteral("-w"), QStringLiteral("start")});
+    if (m_started)
+        m_error.clear();
+    return m_started;
+}
+
+bool PgCluster::stop()
+{
+    if (!run(m_bin + QStringLiteral("/pg_ctl"),
+             {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+              QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")}))
+        return false;
+    m_started = false;
+    return true;
+}
+
+TServerSettings PgCluster::settings(const QString& database, const QString& user) const
+{
+    TServerSettings settings;
+    settings.host = m_dir.path();
+    settings.port = QString::number(m_port);
+    settings.database = database;
+    settings.user = user;
+    settings.sslMode = QStringLiteral("disable");
+    settings.timeoutSeconds = 5;
+    return settings;
+}
+
+bool PgCluster::exec(const QString& database, const QStringList& statements)
+{
+    const QString name = QStringLiteral("pgcluster-admin");
+    bool done = OpenServerConnection(settings(database), name, &m_error);
+    if (done) {
+        QSqlQuery query(QSqlDatabase::database(name, false));
+        for (const QString& sql : statements) {
+            if (!query.exec(sql)) {
+                m_error = QStringLiteral("%1: %2").arg(sql, query.lastError().text());
+                done = false;
+                break;
+            }
+        }
+    }
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
+bool PgCluster::freshDatabase(const QString& name)
+{
+    return exec(QStringLiteral("postgres"),
+                {QStringLiteral("drop database if exists %1 with (force)").arg(name),
+                 QStringLiteral("create database %1").arg(name)});
+}
