@@ -13,6 +13,15 @@
 
 namespace {
 
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(AppDir)
+};
+
+} // namespace
+
+namespace {
+
 const QString kConfigName = QStringLiteral("Config.ini");
 
 QString g_override;
@@ -104,7 +113,7 @@ bool MakeOwnerOnlyFolder(const QString& folder, QString* error)
     if (QFileInfo(folder).isDir())
         return true;
     if (!MakeOwnerOnlyPath(folder) || !QFile::setPermissions(folder, kOwnerOnlyFolder)) {
-        *error = QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder));
+        *error = Words::tr("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     return true;
@@ -123,7 +132,7 @@ bool CopyOwnerOnly(const QString& source, const QString& target, QString* error,
     QFile in(source);
     if (!in.copy(temporary)) {
         *error =
-            QStringLiteral("%1 could not be copied to %2: %3")
+            Words::tr("%1 could not be copied to %2: %3")
                 .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(temporary), in.errorString());
         QFile::remove(temporary);
         return false;
@@ -140,7 +149,7 @@ bool CopyOwnerOnly(const QString& source, const QString& target, QString* error,
     // Another instance starting at the same moment may have put it in place first.
     if (existing == Existing::Keep && QFileInfo(target).isFile())
         return true;
-    *error = QStringLiteral("%1 could not be put in place.").arg(QDir::toNativeSeparators(target));
+    *error = Words::tr("%1 could not be put in place.").arg(QDir::toNativeSeparators(target));
     return false;
 }
 
@@ -194,7 +203,7 @@ void FollowNewerTemplate(AppDirSetup& setup, const QString& defaultsDir)
 void LayOut(AppDirSetup& setup, const QString& defaultsDir)
 {
     if (setup.directory.isEmpty()) {
-        setup.error = QStringLiteral("The system names no data folder for this user.");
+        setup.error = Words::tr("The system names no data folder for this user.");
         return;
     }
     if (!MakeOwnerOnlyFolder(setup.directory, &setup.error))
@@ -207,8 +216,8 @@ void LayOut(AppDirSetup& setup, const QString& defaultsDir)
         if (name == kConfigName && !setup.siteConfig.isEmpty())
             source = setup.siteConfig;
         if (!QFileInfo(source).isFile()) {
-            setup.error = QStringLiteral("The default file %1 is missing; the program may not be installed "
-                                         "completely.")
+            setup.error = Words::tr("The default file %1 is missing; the program may not be installed "
+                                    "completely.")
                               .arg(QDir::toNativeSeparators(source));
             return;
         }
@@ -262,11 +271,14 @@ AppDirSetup SetUpAppDirectory(const QString& executableDir, const QString& defau
     return setup;
 }
 
+QString InstalledDefaultsFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PARAM_DEFAULTS_FROM_BIN));
+}
+
 AppDirSetup SetUpAppDirectory()
 {
-    const QString executableDir = QCoreApplication::applicationDirPath();
-    return SetUpAppDirectory(executableDir,
-                             QDir(executableDir).filePath(QStringLiteral(PARAM_DEFAULTS_FROM_BIN)));
+    return SetUpAppDirectory(QCoreApplication::applicationDirPath(), InstalledDefaultsFolder());
 }
 
 AppDirMode CurrentAppDirMode()
