@@ -26,7 +26,11 @@
 
 namespace {
 
-const QString kPrompt = QStringLiteral("Prompt");
+QString PromptCaption()
+{
+    return TFormManger::tr("Prompt");
+}
+
 const QString kAdministratorId = QStringLiteral("001");
 constexpr int kAdministrators = 0; // role list positions; the stored RoleType is position + 1
 constexpr int kOperators = 1;
@@ -34,13 +38,13 @@ constexpr int kMobileLength = 13;
 
 void Warn(const QString& text)
 {
-    ShowPrompt(text, kPrompt, MsgWarning);
+    ShowPrompt(text, PromptCaption(), MsgWarning);
 }
 
 // A database failure: our lead-in, then the database's own message.
 void ShowDatabaseError(const QString& leadIn, const QString& reason)
 {
-    ShowPrompt(leadIn + reason, kPrompt, MsgError);
+    ShowPrompt(leadIn + reason, PromptCaption(), MsgError);
 }
 
 // The length of a name as the operators know it: in the Chinese code page a
@@ -81,7 +85,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, 
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setText(QLatin1String(caption));
+    button->setText(TFormManger::tr(caption));
     button->setIcon(parent->style()->standardIcon(icon));
     button->setIconSize(QSize(24, 24));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -95,7 +99,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, 
 TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormManger"));
-    setWindowTitle(QStringLiteral("Operators Management"));
+    setWindowTitle(tr("Operators Management"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
@@ -149,7 +153,7 @@ void TFormManger::buildGrid()
     reloadOperators();
     Edb_UserM->setModel(zqryUser);
     SetupGridColumns(Edb_UserM, {QStringLiteral("UserId"), QStringLiteral("UserName")},
-                     {QStringLiteral("Operator ID"), QStringLiteral("Operator Name")}, {115, 200});
+                     {tr("Operator ID"), tr("Operator Name")}, {115, 200});
     // Every row the user selects, by click or by keyboard, is shown, so the
     // fields always describe the row Delete would remove. Only a selection
     // counts: the grid makes its first row current (unselected) when it gets
@@ -172,12 +176,18 @@ QWidget* TFormManger::buildToolbar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    btn_Add = ToolButton(bar, "btn_Add", "Add", QStyle::SP_FileDialogNewFolder);
-    btn_modify = ToolButton(bar, "btn_modify", "Modify", QStyle::SP_FileDialogDetailedView);
-    btn_cancel = ToolButton(bar, "btn_cancel", "Cancel", QStyle::SP_DialogCancelButton);
-    btn_save = ToolButton(bar, "btn_save", "Save", QStyle::SP_DialogSaveButton);
-    btn_delete = ToolButton(bar, "btn_delete", "Delete", QStyle::SP_TrashIcon);
-    btn_exit = ToolButton(bar, "btn_exit", "Exit", QStyle::SP_DialogCloseButton);
+    btn_Add =
+        ToolButton(bar, "btn_Add", QT_TRANSLATE_NOOP("TFormManger", "Add"), QStyle::SP_FileDialogNewFolder);
+    btn_modify = ToolButton(bar, "btn_modify", QT_TRANSLATE_NOOP("TFormManger", "Modify"),
+                            QStyle::SP_FileDialogDetailedView);
+    btn_cancel = ToolButton(bar, "btn_cancel", QT_TRANSLATE_NOOP("TFormManger", "Cancel"),
+                            QStyle::SP_DialogCancelButton);
+    btn_save =
+        ToolButton(bar, "btn_save", QT_TRANSLATE_NOOP("TFormManger", "Save"), QStyle::SP_DialogSaveButton);
+    btn_delete =
+        ToolButton(bar, "btn_delete", QT_TRANSLATE_NOOP("TFormManger", "Delete"), QStyle::SP_TrashIcon);
+    btn_exit =
+        ToolButton(bar, "btn_exit", QT_TRANSLATE_NOOP("TFormManger", "Exit"), QStyle::SP_DialogCloseButton);
     for (QAbstractButton* button : {btn_Add, btn_modify, btn_cancel, btn_save, btn_delete, btn_exit})
         row->addWidget(button);
     row->addStretch();
@@ -193,7 +203,7 @@ QWidget* TFormManger::buildToolbar()
 
 QGroupBox* TFormManger::buildDetails()
 {
-    grp_Top = new QGroupBox(QStringLiteral("Operator Information"), this);
+    grp_Top = new QGroupBox(tr("Operator Information"), this);
     grp_Top->setObjectName(QStringLiteral("grp_Top"));
     auto* grid = new QGridLayout(grp_Top);
     grid->setContentsMargins(16, 16, 16, 12);
@@ -210,7 +220,7 @@ QGroupBox* TFormManger::buildDetails()
     edt_UserName = edit("edt_UserName");
     cbbRoleType = new QComboBox(grp_Top);
     cbbRoleType->setObjectName(QStringLiteral("cbbRoleType"));
-    cbbRoleType->addItems({QStringLiteral("Administrators"), QStringLiteral("Operators")});
+    cbbRoleType->addItems({tr("Administrators"), tr("Operators")});
     cbbRoleType->setCurrentIndex(-1);
     edt_Mobile = edit("edt_Mobile");
     edt_Mobile->setMaxLength(kMobileLength);
@@ -234,13 +244,10 @@ QGroupBox* TFormManger::buildDetails()
         QWidget* field;
     };
     const Row rows[] = {
-        {"Label1", QStringLiteral("Operator ID"), edt_UserId},
-        {"Label2", QStringLiteral("Operator Name"), edt_UserName},
-        {"Label7", QStringLiteral("Authority"), cbbRoleType},
-        {"Label6", QStringLiteral("Telephone"), edt_Mobile},
-        {"Label5", QStringLiteral("Password"), edt_PassWord},
-        {"Label3", QStringLiteral("部门编号"), edt_DepId},
-        {"Label4", QStringLiteral("部门名称"), edt_DepName},
+        {"Label1", tr("Operator ID"), edt_UserId}, {"Label2", tr("Operator Name"), edt_UserName},
+        {"Label7", tr("Authority"), cbbRoleType},  {"Label6", tr("Telephone"), edt_Mobile},
+        {"Label5", tr("Password"), edt_PassWord},  {"Label3", tr("部门编号"), edt_DepId},
+        {"Label4", tr("部门名称"), edt_DepName},
     };
     int line = 0;
     for (const Row& row : rows) {
@@ -257,8 +264,7 @@ QGroupBox* TFormManger::buildDetails()
         ++line;
     }
 
-    lblRemark =
-        new QLabel(QStringLiteral("Hint: the default password is ") + DefaultOperatorPassword, grp_Top);
+    lblRemark = new QLabel(tr("Hint: the default password is %1").arg(DefaultOperatorPassword), grp_Top);
     lblRemark->setObjectName(QStringLiteral("lblRemark"));
     QPalette red = lblRemark->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -273,7 +279,7 @@ QGroupBox* TFormManger::buildDetails()
 
 QGroupBox* TFormManger::buildLockout()
 {
-    grp_Lockout = new QGroupBox(QStringLiteral("Sign-in lock-out (all operators)"), this);
+    grp_Lockout = new QGroupBox(tr("Sign-in lock-out (all operators)"), this);
     grp_Lockout->setObjectName(QStringLiteral("grp_Lockout"));
     auto* grid = new QGridLayout(grp_Lockout);
     grid->setContentsMargins(16, 16, 16, 12);
@@ -291,11 +297,10 @@ QGroupBox* TFormManger::buildLockout()
         grid->addWidget(box, line, 1);
         return box;
     };
-    spn_MaxFailedLogins = spin("spn_MaxFailedLogins", QStringLiteral("Wrong passwords that lock an ID"), {});
-    spn_FailureWindowMinutes =
-        spin("spn_FailureWindowMinutes", QStringLiteral("Counted within"), QStringLiteral(" min"));
-    spn_LockMinutes = spin("spn_LockMinutes", QStringLiteral("Locked for"), QStringLiteral(" min"));
-    auto* save = new QPushButton(QStringLiteral("Save lock-out"), grp_Lockout);
+    spn_MaxFailedLogins = spin("spn_MaxFailedLogins", tr("Wrong passwords that lock an ID"), {});
+    spn_FailureWindowMinutes = spin("spn_FailureWindowMinutes", tr("Counted within"), tr(" min"));
+    spn_LockMinutes = spin("spn_LockMinutes", tr("Locked for"), tr(" min"));
+    auto* save = new QPushButton(tr("Save lock-out"), grp_Lockout);
     save->setObjectName(QStringLiteral("btn_SaveLockout"));
     // Enter in a field does not save behind the administrator's back.
     save->setAutoDefault(false);
@@ -308,7 +313,7 @@ QGroupBox* TFormManger::buildLockout()
     TLoginPolicy policy;
     QString error;
     if (!TOperatorStore().loginPolicy(&policy, &error))
-        ShowDatabaseError(QStringLiteral("Error getting the lock-out settings!"), error);
+        ShowDatabaseError(tr("Error getting the lock-out settings!"), error);
     spn_MaxFailedLogins->setValue(policy.MaxFailures);
     spn_FailureWindowMinutes->setValue(policy.WindowMinutes);
     spn_LockMinutes->setValue(policy.LockMinutes);
@@ -324,17 +329,17 @@ void TFormManger::btn_SaveLockoutClick()
                               spn_LockMinutes->value()};
     QString error;
     if (!TOperatorStore().setLoginPolicy(policy, &error)) {
-        ShowDatabaseError(QStringLiteral("Failed to save the lock-out settings!"), error);
+        ShowDatabaseError(tr("Failed to save the lock-out settings!"), error);
         return;
     }
-    ShowPrompt(QStringLiteral("The lock-out settings have been saved."), kPrompt, MsgInformation);
+    ShowPrompt(tr("The lock-out settings have been saved."), PromptCaption(), MsgInformation);
 }
 
 bool TFormManger::reloadOperators()
 {
     QString error;
     if (!zqryUser->reload(&error)) {
-        ShowDatabaseError(QStringLiteral("Error getting user list!"), error);
+        ShowDatabaseError(tr("Error getting user list!"), error);
         return false;
     }
     return true;
@@ -409,7 +414,7 @@ void TFormManger::setPasswordEditable(bool editable)
     // is typed next goes nowhere instead of into the field that had it.
     edt_PassWord->setReadOnly(!editable);
     edt_PassWord->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
-    edt_PassWord->setPlaceholderText(editable ? QString() : QStringLiteral("Changed by its operator only"));
+    edt_PassWord->setPlaceholderText(editable ? QString() : tr("Changed by its operator only"));
 }
 
 QStringList TFormManger::enteredValues() const
@@ -421,9 +426,9 @@ QStringList TFormManger::enteredValues() const
 void TFormManger::reject()
 {
     if (grp_Top->isEnabled() && enteredValues() != m_valuesAtStart &&
-        ShowPrompt(QStringLiteral("The operator information entered has not been saved. Close the window "
-                                  "and discard it?"),
-                   kPrompt, MsgOkCancelQuestion) != IdOk)
+        ShowPrompt(tr("The operator information entered has not been saved. Close the window "
+                      "and discard it?"),
+                   PromptCaption(), MsgOkCancelQuestion) != IdOk)
         return;
     QDialog::reject();
 }
@@ -438,7 +443,7 @@ void TFormManger::btn_AddClick()
     QString id;
     QString error;
     if (!TOperatorStore().nextOperatorId(&id, &error))
-        ShowDatabaseError(QStringLiteral("Error getting the next operator ID!"), error);
+        ShowDatabaseError(tr("Error getting the next operator ID!"), error);
     edt_UserId->setText(id);
     edt_PassWord->setText(DefaultOperatorPassword);
     cbbRoleType->setCurrentIndex(kOperators);
@@ -467,7 +472,7 @@ void TFormManger::cbbRoleTypeChange()
 {
     if (TrimAsciiBlanks(edt_UserId->text()) != kAdministratorId)
         return;
-    Warn(QStringLiteral("The Administrator authority cannot be modified!"));
+    Warn(tr("The Administrator authority cannot be modified!"));
     cbbRoleType->setCurrentIndex(kAdministrators);
 }
 
@@ -475,7 +480,7 @@ bool TFormManger::nameTaken(const QString& name, const QString& exceptUserId, bo
 {
     QString error;
     if (!TOperatorStore().nameTaken(name, exceptUserId, taken, &error)) {
-        ShowDatabaseError(QStringLiteral("Error getting user list!"), error);
+        ShowDatabaseError(tr("Error getting user list!"), error);
         return false;
     }
     return true;
@@ -487,10 +492,9 @@ bool TFormManger::passwordUsable()
     if (PasswordCanBeTyped(password))
         return true;
     // An account whose password the login cannot take could never sign in.
-    Warn(password.isEmpty()
-             ? QStringLiteral("Please enter the password!")
-             : QStringLiteral("The password contains characters that cannot be typed at login. "
-                              "Please enter another password!"));
+    Warn(password.isEmpty() ? tr("Please enter the password!")
+                            : tr("The password contains characters that cannot be typed at login. "
+                                 "Please enter another password!"));
     edt_PassWord->setFocus();
     return false;
 }
@@ -500,12 +504,12 @@ void TFormManger::btn_saveClick()
     const QString id = TrimAsciiBlanks(edt_UserId->text());
     const QString name = TrimAsciiBlanks(edt_UserName->text());
     if (id.size() < 2) {
-        Warn(QStringLiteral("Please enter the correct operator ID!"));
+        Warn(tr("Please enter the correct operator ID!"));
         edt_UserId->setFocus();
         return;
     }
     if (CodePageLength(name) < 2) {
-        Warn(QStringLiteral("Please enter the correct operator name!"));
+        Warn(tr("Please enter the correct operator name!"));
         edt_UserName->setFocus();
         return;
     }
@@ -516,17 +520,16 @@ void TFormManger::btn_saveClick()
     if (!nameTaken(name, adding ? QString() : id, &taken))
         return;
     if (taken) {
-        Warn(QStringLiteral("The operator name is repeated. Please change it to another operator name!"));
+        Warn(tr("The operator name is repeated. Please change it to another operator name!"));
         edt_UserName->setFocus();
         return;
     }
     if (adding && !passwordUsable())
         return;
     const QString question =
-        adding
-            ? QStringLiteral("Are you sure you want to add operator information to the name ") + name + u'?'
-            : QStringLiteral("Are you sure you want to modify operator information with ID ") + id + u'?';
-    if (ShowPrompt(question, kPrompt, MsgOkCancelQuestion) != IdOk) {
+        adding ? tr("Are you sure you want to add operator information to the name %1?").arg(name)
+               : tr("Are you sure you want to modify operator information with ID %1?").arg(id);
+    if (ShowPrompt(question, PromptCaption(), MsgOkCancelQuestion) != IdOk) {
         setEditing(false);
         return;
     }
@@ -552,12 +555,12 @@ bool TFormManger::writeOperator(bool adding)
     const bool written = adding ? store.addOperator(account, TrimAsciiBlanks(edt_PassWord->text()), &error)
                                 : store.updateOperator(account, &found, &error);
     if (!written) {
-        ShowDatabaseError(QStringLiteral("Failed to save the operator information!"), error);
+        ShowDatabaseError(tr("Failed to save the operator information!"), error);
         return false;
     }
     if (!found) {
         // Deleted since it was loaded; stay editing so nothing typed is lost.
-        Warn(QStringLiteral("The operator with ID ") + account.UserId + QStringLiteral(" no longer exists!"));
+        Warn(tr("The operator with ID %1 no longer exists!").arg(account.UserId));
         return false;
     }
     return true;
@@ -569,21 +572,21 @@ void TFormManger::btn_deleteClick()
         return;
     const QString id = TrimAsciiBlanks(edt_UserId->text());
     if (id.isEmpty()) {
-        Warn(QStringLiteral("Please select the operator to delete!"));
+        Warn(tr("Please select the operator to delete!"));
         return;
     }
     if (id == kAdministratorId) {
-        Warn(QStringLiteral("Administrator cannot be deleted!"));
+        Warn(tr("Administrator cannot be deleted!"));
         return;
     }
-    if (ShowPrompt(QStringLiteral("Are you sure you want to delete the operator whose name is ") +
-                       TrimAsciiBlanks(edt_UserName->text()) + u'?',
-                   kPrompt, MsgOkCancelQuestion) != IdOk)
+    if (ShowPrompt(tr("Are you sure you want to delete the operator whose name is %1?")
+                       .arg(TrimAsciiBlanks(edt_UserName->text())),
+                   PromptCaption(), MsgOkCancelQuestion) != IdOk)
         return;
     // The row the fields show, which is the grid's selected row.
     QString error;
     if (!TOperatorStore().deleteOperator(id, &error)) {
-        ShowDatabaseError(QStringLiteral("Failed to delete the operator!"), error);
+        ShowDatabaseError(tr("Failed to delete the operator!"), error);
         return;
     }
     reloadOperators();
