@@ -1,5 +1,6 @@
 #include "RemovableDrives.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(RemovableDrives)
+};
+
+} // namespace
 
 namespace {
 
@@ -78,7 +88,7 @@ QString DriveInfo::displayName() const
 {
     QString name = label;
     if (name.isEmpty())
-        name = device.isEmpty() ? QStringLiteral("Removable drive") : QFileInfo(device).fileName();
+        name = device.isEmpty() ? Words::tr("Removable drive") : QFileInfo(device).fileName();
     if (bytesTotal > 0)
         name += QStringLiteral(" (%1)").arg(
             QLocale().formattedDataSize(bytesTotal, 1, QLocale::DataSizeSIFormat));
@@ -247,13 +257,12 @@ LoggerTargetCheck CheckLoggerDirectory(const QString& directory, const QStringLi
 {
     const QString shown = QDir::toNativeSeparators(directory);
     if (directory.trimmed().isEmpty())
-        return {false, QStringLiteral("No device directory is chosen.")};
+        return {false, Words::tr("No device directory is chosen.")};
     const QFileInfo info(directory);
     if (!info.exists())
-        return {false,
-                QStringLiteral("The folder %1 does not exist: the logger is not plugged in.").arg(shown)};
+        return {false, Words::tr("The folder %1 does not exist: the logger is not plugged in.").arg(shown)};
     if (!info.isDir())
-        return {false, QStringLiteral("%1 is not a folder.").arg(shown)};
+        return {false, Words::tr("%1 is not a folder.").arg(shown)};
     struct stat here
     {
     };
@@ -261,18 +270,18 @@ LoggerTargetCheck CheckLoggerDirectory(const QString& directory, const QStringLi
     {
     };
     if (!StatPath(directory, &here) || !StatPath(directory + QStringLiteral("/.."), &parent))
-        return {false, QStringLiteral("The folder %1 cannot be examined.").arg(shown)};
+        return {false, Words::tr("The folder %1 cannot be examined.").arg(shown)};
     const bool mountRoot = here.st_dev != parent.st_dev || here.st_ino == parent.st_ino;
     if (!mountRoot)
-        return {false, QStringLiteral("%1 is a folder, not the root of a drive: the logger is not plugged in "
-                                      "there, and the file would land on this computer's disk.")
+        return {false, Words::tr("%1 is a folder, not the root of a drive: the logger is not plugged in "
+                                 "there, and the file would land on this computer's disk.")
                            .arg(shown)};
     for (const QString& own : ownDisks) {
         struct stat ownStat
         {
         };
         if (StatPath(own, &ownStat) && ownStat.st_dev == here.st_dev)
-            return {false, QStringLiteral("%1 is on this computer's own disk, not on a logger.").arg(shown)};
+            return {false, Words::tr("%1 is on this computer's own disk, not on a logger.").arg(shown)};
     }
     return {true, QString()};
 }

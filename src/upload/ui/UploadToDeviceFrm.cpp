@@ -37,10 +37,20 @@
 
 namespace {
 
-const QString kPrompt = QStringLiteral("Prompt");
-const QString kDeviceBrowserTitle = QStringLiteral("Please select the Device Directory");
-const QString kIncomplete =
-    QStringLiteral("The parameter is incomplete. Please fill it out and upload again.");
+QString PromptCaption()
+{
+    return TUploadToDeviceFrm::tr("Prompt");
+}
+
+QString DeviceBrowserTitle()
+{
+    return TUploadToDeviceFrm::tr("Please select the Device Directory");
+}
+
+QString IncompleteText()
+{
+    return TUploadToDeviceFrm::tr("The parameter is incomplete. Please fill it out and upload again.");
+}
 
 constexpr int kLabelWidth = 130;
 constexpr int kButtonWidth = 100;
@@ -86,7 +96,7 @@ TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSou
     : TEditorWindow(parent), m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
 {
     setObjectName(QStringLiteral("UploadToDeviceFrm"));
-    setWindowTitle(QStringLiteral("Upload To Device"));
+    setWindowTitle(tr("Upload To Device"));
     m_watch = new DriveWatch(*m_drives, this);
 
     // The editor scrolls where the screen is too small for it; the uploads
@@ -127,36 +137,34 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     grid->setVerticalSpacing(6);
     grid->setColumnMinimumWidth(0, kLabelWidth);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", QStringLiteral("Profile file Path")), 0, 0);
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path")), 0, 0);
     edtLoadPath = MakePathField(pnl2, "edtLoadPath");
-    btnSelect = MakeBarButton(pnl2, "btnSelect", QStringLiteral("Select"), kButtonWidth);
+    btnSelect = MakeBarButton(pnl2, "btnSelect", tr("Select"), kButtonWidth);
     grid->addWidget(edtLoadPath, 0, 1, 1, 2);
     grid->addWidget(btnSelect, 0, 3);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", QStringLiteral("Device Path")), 1, 0);
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", tr("Device Path")), 1, 0);
     edtDevicePath = MakePathField(pnl2, "edtDevicePath");
     cbbDrives = new QComboBox(pnl2);
     cbbDrives->setObjectName(QStringLiteral("cbbDrives"));
-    cbbDrives->setToolTip(
-        QStringLiteral("The loggers plugged in now: choosing one makes it the device path."));
+    cbbDrives->setToolTip(tr("The loggers plugged in now: choosing one makes it the device path."));
     cbbDrives->setMinimumContentsLength(24);
     cbbDrives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", QStringLiteral("Select"), kButtonWidth);
+    btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", tr("Select"), kButtonWidth);
     grid->addWidget(edtDevicePath, 1, 1);
     grid->addWidget(cbbDrives, 1, 2);
     grid->addWidget(btnSelectDevice, 1, 3);
 
     auto* line = new QHBoxLayout;
     line->setSpacing(16);
-    chkAutoUpload = new QCheckBox(QStringLiteral("Upload each logger as it is plugged in"), pnl2);
+    chkAutoUpload = new QCheckBox(tr("Upload each logger as it is plugged in"), pnl2);
     chkAutoUpload->setObjectName(QStringLiteral("chkAutoUpload"));
-    chkAnyFolder = new QCheckBox(QStringLiteral("Allow a folder that is not a logger"), pnl2);
+    chkAnyFolder = new QCheckBox(tr("Allow a folder that is not a logger"), pnl2);
     chkAnyFolder->setObjectName(QStringLiteral("chkAnyFolder"));
-    chkAnyFolder->setToolTip(
-        QStringLiteral("Off: the device path must be the root of a plugged-in drive, so that "
-                       "a missing logger is never mistaken for one."));
-    btnUpload = MakeBarButton(pnl2, "btnUpload", QStringLiteral("Upload To Device"), 140);
-    auto* btn1 = MakeBarButton(pnl2, "btn1", QStringLiteral("Close"), kButtonWidth);
+    chkAnyFolder->setToolTip(tr("Off: the device path must be the root of a plugged-in drive, so that "
+                                "a missing logger is never mistaken for one."));
+    btnUpload = MakeBarButton(pnl2, "btnUpload", tr("Upload To Device"), 140);
+    auto* btn1 = MakeBarButton(pnl2, "btn1", tr("Close"), kButtonWidth);
     line->addWidget(chkAutoUpload);
     line->addWidget(chkAnyFolder);
     line->addStretch();
@@ -165,8 +173,8 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     grid->addLayout(line, 2, 0, 1, 4);
     // Carried but never shown: this window neither saves a profile nor a
     // workbook; a workbook from here would be the temperature-only one.
-    auto* btnSave = MakeBarButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), kButtonWidth);
-    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), kButtonWidth);
+    auto* btnSave = MakeBarButton(pnl2, "btnSave", tr("Save As Profile"), kButtonWidth);
+    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", tr("Save As Excel"), kButtonWidth);
     btnSave->hide();
     btnSaveExcel->hide();
     grid->setColumnStretch(1, 1);
@@ -193,29 +201,27 @@ QWidget* TUploadToDeviceFrm::buildUploadsPanel()
     auto* autoLayout = new QVBoxLayout(automatic);
     autoLayout->setContentsMargins(4, 4, 4, 4);
     lblAutoCount = MakeNamedLabel(automatic, "lblAutoCount", QString());
-    tblAutoLog = MakeTable(automatic, "tblAutoLog",
-                           {QStringLiteral("Time"), QStringLiteral("Drive"), QStringLiteral("Mount point"),
-                            QStringLiteral("Result")});
+    tblAutoLog =
+        MakeTable(automatic, "tblAutoLog", {tr("Time"), tr("Drive"), tr("Mount point"), tr("Result")});
     autoLayout->addWidget(lblAutoCount);
     autoLayout->addWidget(tblAutoLog, 1);
-    pgcUploads->addTab(automatic, QStringLiteral("Loggers plugged in"));
+    pgcUploads->addTab(automatic, tr("Loggers plugged in"));
 
     auto* history = new QWidget;
     history->setObjectName(QStringLiteral("tsHistory"));
     auto* historyLayout = new QGridLayout(history);
     historyLayout->setContentsMargins(4, 4, 4, 4);
-    tblHistory = MakeTable(history, "tblHistory",
-                           {QStringLiteral("Time"), QStringLiteral("Operator"), QStringLiteral("Target"),
-                            QStringLiteral("Drive"), QStringLiteral("Result"), QStringLiteral("SHA-256")});
+    tblHistory =
+        MakeTable(history, "tblHistory",
+                  {tr("Time"), tr("Operator"), tr("Target"), tr("Drive"), tr("Result"), tr("SHA-256")});
     lblHistoryStatus = MakeNamedLabel(history, "lblHistoryStatus", QString());
     lblHistoryStatus->setStyleSheet(QStringLiteral("color: darkred;"));
-    auto* btnExportHistory =
-        MakeBarButton(history, "btnExportHistory", QStringLiteral("Export..."), kButtonWidth);
+    auto* btnExportHistory = MakeBarButton(history, "btnExportHistory", tr("Export..."), kButtonWidth);
     historyLayout->addWidget(tblHistory, 0, 0, 1, 2);
     historyLayout->addWidget(lblHistoryStatus, 1, 0);
     historyLayout->addWidget(btnExportHistory, 1, 1);
     historyLayout->setColumnStretch(0, 1);
-    pgcUploads->addTab(history, QStringLiteral("Upload history"));
+    pgcUploads->addTab(history, tr("Upload history"));
     connect(btnExportHistory, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnExportHistoryClick);
     return pgcUploads;
 }
@@ -227,7 +233,7 @@ void TUploadToDeviceFrm::FormShow()
     m_editor->FormShow();
     const QString profile = ReadConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath);
     edtDevicePath->setText(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath));
-    lblAutoCount->setText(QStringLiteral("Automatic upload is off."));
+    lblAutoCount->setText(tr("Automatic upload is off."));
     refreshDrives();
     refreshHistory();
     if (!profile.isEmpty())
@@ -247,13 +253,12 @@ void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
     // Not shown as loaded, and not offered again at the next opening.
     edtLoadPath->clear();
     RememberPath(ConfigKeys::LastProfilePath, QString());
-    ShowResult(result, kPrompt, MsgInformation);
+    ShowResult(result, PromptCaption(), MsgInformation);
 }
 
 void TUploadToDeviceFrm::btnSelectClick()
 {
-    const QString path = Dialogs().openFile(this, QStringLiteral("Open"), QStringLiteral("Profile(*.txt)"),
-                                            QStringLiteral("txt"));
+    const QString path = Dialogs().openFile(this, tr("Open"), tr("Profile(*.txt)"), QStringLiteral("txt"));
     if (path.isEmpty())
         return;
     const QString shown = edtLoadPath->text();
@@ -270,7 +275,7 @@ bool TUploadToDeviceFrm::ReadProfile(const QString& path)
     RememberPath(ConfigKeys::LastProfilePath, path);
     EditorProfileTarget target(*m_editor);
     const TResult result = ReadProfileWhole(path, target, m_editor->settings());
-    ShowResult(result, kPrompt, MsgInformation);
+    ShowResult(result, PromptCaption(), MsgInformation);
     if (result.ok)
         markLoaded(path);
     return result.ok;
@@ -284,7 +289,7 @@ void TUploadToDeviceFrm::markLoaded(const QString& path)
 
 void TUploadToDeviceFrm::chooseDeviceDirectory()
 {
-    const QString folder = Dialogs().chooseFolder(this, kDeviceBrowserTitle);
+    const QString folder = Dialogs().chooseFolder(this, DeviceBrowserTitle());
     if (!folder.isEmpty())
         edtDevicePath->setText(QDir::toNativeSeparators(folder));
     RememberPath(ConfigKeys::DevicePath, edtDevicePath->text());
@@ -299,8 +304,8 @@ void TUploadToDeviceFrm::refreshDrives()
 {
     m_driveList = m_drives->removableDrives();
     cbbDrives->clear();
-    cbbDrives->addItem(m_driveList.isEmpty() ? QStringLiteral("No logger plugged in")
-                                             : QStringLiteral("Plugged in: %1").arg(m_driveList.size()));
+    cbbDrives->addItem(m_driveList.isEmpty() ? tr("No logger plugged in")
+                                             : tr("Plugged in: %1").arg(m_driveList.size()));
     int current = 0;
     for (const DriveInfo& drive : m_driveList) {
         cbbDrives->addItem(drive.displayName(), drive.mountPoint);
@@ -325,7 +330,7 @@ UploadTarget TUploadToDeviceFrm::uploadTarget() const
 
 void TUploadToDeviceFrm::btnUploadClick()
 {
-    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(kIncomplete);
+    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(IncompleteText());
     if (!settings)
         return;
 
@@ -339,8 +344,8 @@ void TUploadToDeviceFrm::btnUploadClick()
     const UploadOutcome outcome = UploadSettingsText(*settings, directory, uploadTarget());
     record(outcome, DriveAt(*m_drives, directory), *settings);
     // "Upload successed!" only once the file reads back as written.
-    ShowPrompt(outcome.ok ? QStringLiteral("Upload successed!") : QStringLiteral("Upload failed!"), kPrompt,
-               MsgInformation, outcome.reason);
+    ShowPrompt(outcome.ok ? tr("Upload successed!") : tr("Upload failed!"), PromptCaption(), MsgInformation,
+               outcome.reason);
 }
 
 void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
@@ -348,12 +353,11 @@ void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
     if (!on) {
         m_watch->stop();
         lockForAutoUpload(false);
-        lblAutoCount->setText(QStringLiteral("Automatic upload is off. Configured: %1, failed: %2.")
-                                  .arg(m_configured)
-                                  .arg(m_failed));
+        lblAutoCount->setText(
+            tr("Automatic upload is off. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed));
         return;
     }
-    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(kIncomplete);
+    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(IncompleteText());
     if (!settings) {
         chkAutoUpload->setChecked(false);
         return;
@@ -366,7 +370,7 @@ void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
     tblAutoLog->setRowCount(0);
     lockForAutoUpload(true);
     pgcUploads->setCurrentIndex(0);
-    lblAutoCount->setText(QStringLiteral("Waiting for loggers. Configured: 0, failed: 0."));
+    lblAutoCount->setText(tr("Waiting for loggers. Configured: 0, failed: 0."));
     m_watch->start();
 }
 
@@ -388,7 +392,7 @@ void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
               outcome.ok);
     tblAutoLog->scrollToBottom();
     lblAutoCount->setText(
-        QStringLiteral("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed));
+        tr("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed));
 }
 
 void TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& drive,
@@ -398,7 +402,7 @@ void TUploadToDeviceFrm::record(const UploadOutcome& outcome, const DriveInfo& d
         UploadRecordOf(outcome, drive, UploadedProfile(m_loadedProfile, m_loadedSettings, uploaded));
     QString error;
     if (!RecordUpload(ZConnection(), r, &error)) {
-        lblHistoryStatus->setText(QStringLiteral("The upload history cannot be written: %1").arg(error));
+        lblHistoryStatus->setText(tr("The upload history cannot be written: %1").arg(error));
         return;
     }
     refreshHistory();
@@ -409,7 +413,7 @@ void TUploadToDeviceFrm::refreshHistory()
     QString error;
     const QList<UploadRecord> records = RecentUploads(ZConnection(), kHistoryRows, &error);
     if (!error.isEmpty()) {
-        lblHistoryStatus->setText(QStringLiteral("The upload history cannot be read: %1").arg(error));
+        lblHistoryStatus->setText(tr("The upload history cannot be read: %1").arg(error));
         return;
     }
     tblHistory->setRowCount(0);
@@ -429,21 +433,21 @@ void TUploadToDeviceFrm::btnExportHistoryClick()
 {
     const QString proposed = DocumentFilePath(
         QStringLiteral("upload-history-%1.csv").arg(NowLocal().toString(QStringLiteral("ddMMyyyy"))));
-    const QString path = Dialogs().saveFile(this, QStringLiteral("Export upload history"), proposed,
-                                            QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
+    const QString path = Dialogs().saveFile(this, tr("Export upload history"), proposed, tr("CSV (*.csv)"),
+                                            QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     QString error;
     if (ExportUploadHistoryCsv(ZConnection(), path, &error))
-        ShowPrompt(QStringLiteral("The upload history was exported."), kPrompt, MsgInformation);
+        ShowPrompt(tr("The upload history was exported."), PromptCaption(), MsgInformation);
     else
-        ShowPrompt(QStringLiteral("The upload history could not be exported."), kPrompt, MsgError, error);
+        ShowPrompt(tr("The upload history could not be exported."), PromptCaption(), MsgError, error);
 }
 
 void TUploadToDeviceFrm::btnSaveClick()
 {
     SaveEditorAsProfile(this, *m_editor,
-                        QStringLiteral("The parameter is incomplete. Please fill it out and save it again."),
+                        tr("The parameter is incomplete. Please fill it out and save it again."),
                         WorkbookVariant::TemperatureOnly);
 }
 
@@ -462,7 +466,7 @@ void TUploadToDeviceFrm::closeEvent(QCloseEvent* event)
     // Closing stops the automatic upload; loggers plugged in afterwards would
     // silently stay unconfigured, so the operator decides.
     if (chkAutoUpload->isChecked()) {
-        if (ShowPrompt(QStringLiteral("Automatic upload is on. Stop it and close the window?"), kPrompt,
+        if (ShowPrompt(tr("Automatic upload is on. Stop it and close the window?"), PromptCaption(),
                        MsgYesNoQuestion) != IdYes) {
             event->ignore();
             return;
