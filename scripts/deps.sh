@@ -8,6 +8,8 @@ set -euo pipefail
 PACKAGES=(
     cmake ninja-build g++ pkg-config ccache git
     qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-odbc
+    # lupdate and lrelease: the translation template, and a site's translations
+    qt6-l10n-tools qt6-tools-dev
     # ODBC drivers: SQL Server, Data.mdb, and SQLite (the tests' stand-in for SQL Server)
     unixodbc tdsodbc odbc-mdbtools libsqliteodbc
     libzip-dev libpugixml-dev libsodium-dev
