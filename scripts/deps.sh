@@ -10,6 +10,8 @@ PACKAGES=(
     qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql
     # a private PostgreSQL server for the tests of database mode 3 (initdb, pg_ctl; no service is started)
     postgresql
+    # lupdate and lrelease: the translation template, and a site's translations
+    qt6-l10n-tools qt6-tools-dev
     # ODBC drivers: SQL Server, Data.mdb, and SQLite (the tests' stand-in for SQL Server)
     unixodbc tdsodbc odbc-mdbtools libsqliteodbc
     libzip-dev libpugixml-dev libsodium-dev

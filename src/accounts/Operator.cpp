@@ -35,7 +35,7 @@ TResult WriteOperationLog(const QString& operTitle, const QString& operType, con
     entry.OperTime = NowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QString error;
     if (!TOperatorStore().appendLog(entry, &error))
-        return TResult::Failure(QStringLiteral("插入日志时失败!"), error);
+        return TResult::Failure(QCoreApplication::translate("Operator", "插入日志时失败!"), error);
     return {};
 }
 

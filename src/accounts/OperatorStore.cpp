@@ -18,6 +18,11 @@
 
 namespace {
 
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(OperatorStore)
+};
+
 const QString kOperatorColumns = QStringLiteral("UserId, UserName, DepId, DepName, Mobile, RoleType");
 // How often an add takes the next ID again after another desk took the one it had.
 constexpr int kAddAttempts = 10;
@@ -126,7 +131,7 @@ bool HashFor(const QString& password, QString* stored, QString* error)
 {
     *stored = PasswordHash::Hash(password);
     if (stored->isNull()) {
-        Fail(error, QStringLiteral("the password could not be hashed (not enough memory)"));
+        Fail(error, Words::tr("the password could not be hashed (not enough memory)"));
         return false;
     }
     return true;
@@ -160,7 +165,7 @@ qint64 LeadingNumber(const QString& id)
 void Abandon(QSqlDatabase& db, QString* error)
 {
     if (!db.rollback() && error)
-        *error += QStringLiteral(" (and the changes could not be undone: %1)").arg(db.lastError().text());
+        *error += Words::tr(" (and the changes could not be undone: %1)").arg(db.lastError().text());
 }
 
 } // namespace
@@ -210,10 +215,15 @@ TLoginPolicy LoginPolicySeed()
     return policy;
 }
 
+QString GuardNotWritableText()
+{
+    return Words::tr("The database cannot be written, so the attempt cannot be counted: the password is not "
+                     "checked. Please contact your system administrator!");
+}
+
 QString LockedOutText(const QString& id, const QDateTime& untilUtc)
 {
-    return QStringLiteral(
-               "Operator ID %1 is locked after too many wrong passwords. Please try again after %2!")
+    return Words::tr("Operator ID %1 is locked after too many wrong passwords. Please try again after %2!")
         .arg(id, untilUtc.toLocalTime().toString(QStringLiteral("HH:mm")));
 }
 
@@ -222,7 +232,7 @@ QString DescribeSqlError(const QSqlError& error)
     const QString noTable = QStringLiteral("no such table: ");
     const QString text = error.databaseText();
     if (text.startsWith(noTable))
-        return QStringLiteral("the database has no table ") + text.mid(noTable.size()).trimmed();
+        return Words::tr("the database has no table %1").arg(text.mid(noTable.size()).trimmed());
     return error.text();
 }
 
@@ -449,7 +459,7 @@ bool TOperatorStore::setPassword(const QString& id, const QString& password, QSt
              error))
         return false;
     if (query.numRowsAffected() == 0) {
-        Fail(error, QStringLiteral("Operator ID %1 does not exist.").arg(id));
+        Fail(error, Words::tr("Operator ID %1 does not exist.").arg(id));
         return false;
     }
     return true;
@@ -596,7 +606,7 @@ bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
 {
     for (const int value : {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}) {
         if (!PolicyValueUsable(value)) {
-            Fail(error, QStringLiteral("Each lock-out value must be a whole number from %1 to %2.")
+            Fail(error, Words::tr("Each lock-out value must be a whole number from %1 to %2.")
                             .arg(kMinLoginPolicyValue)
                             .arg(kMaxLoginPolicyValue));
             return false;

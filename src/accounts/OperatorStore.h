@@ -72,9 +72,7 @@ inline constexpr int kMaxLoginPolicyValue = 10000;
 TLoginPolicy LoginPolicySeed();
 
 // What a refused check says when the attempt could not be counted.
-inline const QString GuardNotWritableText =
-    QStringLiteral("The database cannot be written, so the attempt cannot be counted: the password is not "
-                   "checked. Please contact your system administrator!");
+QString GuardNotWritableText();
 
 // What a refused check says about a locked ID (untilUtc shown in local time).
 QString LockedOutText(const QString& id, const QDateTime& untilUtc);

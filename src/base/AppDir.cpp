@@ -13,6 +13,15 @@
 
 namespace {
 
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(AppDir)
+};
+
+} // namespace
+
+namespace {
+
 const QString kConfigName = QStringLiteral("Config.ini");
 
 QString g_override;
@@ -105,7 +114,7 @@ bool MakeOwnerOnlyFolder(const QString& folder, QString* error)
     if (QFileInfo(folder).isDir())
         return true;
     if (!MakeOwnerOnlyPath(folder) || !QFile::setPermissions(folder, kOwnerOnlyFolder)) {
-        *error = QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder));
+        *error = Words::tr("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     return true;
@@ -124,7 +133,7 @@ bool CopyOwnerOnly(const QString& source, const QString& target, QString* error,
     QFile in(source);
     if (!in.copy(temporary)) {
         *error =
-            QStringLiteral("%1 could not be copied to %2: %3")
+            Words::tr("%1 could not be copied to %2: %3")
                 .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(temporary), in.errorString());
         QFile::remove(temporary);
         return false;
@@ -141,7 +150,7 @@ bool CopyOwnerOnly(const QString& source, const QString& target, QString* error,
     // Another instance starting at the same moment may have put it in place first.
     if (existing == Existing::Keep && QFileInfo(target).isFile())
         return true;
-    *error = QStringLiteral("%1 could not be put in place.").arg(QDir::toNativeSeparators(target));
+    *error = Words::tr("%1 could not be put in place.").arg(QDir::toNativeSeparators(target));
     return false;
 }
 
@@ -195,7 +204,7 @@ void FollowNewerTemplate(AppDirSetup& setup, const QString& defaultsDir)
 void LayOut(AppDirSetup& setup, const QString& defaultsDir)
 {
     if (setup.directory.isEmpty()) {
-        setup.reason = QStringLiteral("The system names no data folder for this user.");
+        setup.reason = Words::tr("The system names no data folder for this user.");
         return;
     }
     if (!MakeOwnerOnlyFolder(setup.directory, &setup.reason))
@@ -208,8 +217,8 @@ void LayOut(AppDirSetup& setup, const QString& defaultsDir)
         if (name == kConfigName && !setup.siteConfig.isEmpty())
             source = setup.siteConfig;
         if (!QFileInfo(source).isFile()) {
-            setup.reason = QStringLiteral("The default file %1 is missing; the program may not be installed "
-                                          "completely.")
+            setup.reason = Words::tr("The default file %1 is missing; the program may not be installed "
+                                     "completely.")
                                .arg(QDir::toNativeSeparators(source));
             return;
         }
@@ -264,11 +273,14 @@ AppDirSetup SetUpAppDirectory(const QString& executableDir, const QString& defau
     return setup;
 }
 
+QString InstalledDefaultsFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PARAM_DEFAULTS_FROM_BIN));
+}
+
 AppDirSetup SetUpAppDirectory()
 {
-    const QString executableDir = QCoreApplication::applicationDirPath();
-    return SetUpAppDirectory(executableDir,
-                             QDir(executableDir).filePath(QStringLiteral(PARAM_DEFAULTS_FROM_BIN)));
+    return SetUpAppDirectory(QCoreApplication::applicationDirPath(), InstalledDefaultsFolder());
 }
 
 AppDirMode CurrentAppDirMode()

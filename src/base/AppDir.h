@@ -51,6 +51,9 @@ const QStringList& AppDirFiles();
 AppDirSetup SetUpAppDirectory(const QString& executableDir, const QString& defaultsDir);
 // The same for this program: its own folder and the defaults installed with it.
 AppDirSetup SetUpAppDirectory();
+// Where the defaults are installed with this program (/usr/share/paramconfig
+// for /usr/bin/paramconfig), found from the program's own folder.
+QString InstalledDefaultsFolder();
 // The mode chosen by SetUpAppDirectory (portable until then).
 AppDirMode CurrentAppDirMode();
 // Tests: puts the application directory elsewhere, as if chosen in the given

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,6 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(AtomicFile)
+};
+
+} // namespace
 
 namespace {
 
@@ -46,8 +56,8 @@ QString NotRegularReason(mode_t mode)
         return QStringLiteral(
             "a symbolic link lies in its place, and the program does not write through one");
     if (S_ISDIR(mode))
-        return QStringLiteral("a folder lies in its place");
-    return QStringLiteral("something that is not a regular file lies in its place");
+        return Words::tr("a folder lies in its place");
+    return Words::tr("something that is not a regular file lies in its place");
 }
 
 mode_t ModeOf(QFileDevice::Permissions permissions)
@@ -93,10 +103,9 @@ bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* error)
         if (written <= 0) {
             const QString reason = device.errorString();
             return Fail(
-                error,
-                reason.isEmpty() || reason == QLatin1String("Unknown error")
-                    ? QStringLiteral("The device accepted only %1 of %2 bytes.").arg(done).arg(bytes.size())
-                    : reason);
+                error, reason.isEmpty() || reason == QLatin1String("Unknown error")
+                           ? Words::tr("The device accepted only %1 of %2 bytes.").arg(done).arg(bytes.size())
+                           : reason);
         }
         done += written;
     }
@@ -112,7 +121,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());
     if (name.isEmpty())
-        return Fail(error, QStringLiteral("the path names no file"));
+        return Fail(error, Words::tr("the path names no file"));
     // Everything below goes through the folder's own descriptor and never
     // follows a link in the file's place: a logger drive (or anyone who can
     // write into the folder) could otherwise point the write at any file the
@@ -143,7 +152,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
             return Fail(error, SystemError(errno));
     }
     if (file.fd < 0)
-        return Fail(error, QStringLiteral("no temporary file could be created beside it"));
+        return Fail(error, Words::tr("no temporary file could be created beside it"));
     // From here on every failure removes the temporary file.
     auto discard = qScopeGuard([&] { ::unlinkat(folder.fd, temporary.constData(), 0); });
 

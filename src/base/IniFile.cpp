@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "base/Windows1252.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -13,6 +14,15 @@
 #include <QtDebug>
 
 #include <utility>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(IniFile)
+};
+
+} // namespace
 
 // SimpleIni is not used here: it parses into its own tree and writes the
 // whole file anew from it, so a write cannot keep the other lines as they
@@ -344,9 +354,9 @@ bool TIniDocument::writeString(const QString& section, const QString& key, const
                                QString* error)
 {
     if (HasLineBreak(value))
-        return Fail(error, QStringLiteral("a value cannot contain a line break"));
+        return Fail(error, Words::tr("a value cannot contain a line break"));
     if (value.contains(QChar(kNul)))
-        return Fail(error, QStringLiteral("a value cannot contain a NUL character"));
+        return Fail(error, Words::tr("a value cannot contain a NUL character"));
     if (QString problem = SectionNameProblem(section); !problem.isEmpty())
         return Fail(error, problem);
     if (QString problem = KeyNameProblem(key); !problem.isEmpty())
@@ -410,10 +420,10 @@ bool TIniDocument::writeString(const QString& section, const QString& key, const
                       changed.contains(section, key) && others(changed.entries()) == others(entries());
     // Bytes that happen to make the whole file valid UTF-8 would change how it is read.
     if (!same && changed.encoding() != m_encoding)
-        return Fail(error, QStringLiteral("the file would then read as UTF-8, no longer in its code page %1")
+        return Fail(error, Words::tr("the file would then read as UTF-8, no longer in its code page %1")
                                .arg(codePageName()));
     if (!same)
-        return Fail(error, QStringLiteral("the key cannot be set without changing other lines"));
+        return Fail(error, Words::tr("the key cannot be set without changing other lines"));
     *this = std::move(changed);
     return true;
 }
@@ -440,9 +450,9 @@ bool TIniFile::read(const QString& path, const QString& codePage, TIniDocument* 
     if (!*exists)
         return true;
     if (info.isDir())
-        return Fail(error, QStringLiteral("it is a folder"));
+        return Fail(error, Words::tr("it is a folder"));
     if (!info.isFile())
-        return Fail(error, QStringLiteral("it is not a regular file"));
+        return Fail(error, Words::tr("it is not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Fail(error, file.errorString());
@@ -450,7 +460,7 @@ bool TIniFile::read(const QString& path, const QString& codePage, TIniDocument* 
     if (file.error() != QFileDevice::NoError)
         return Fail(error, file.errorString());
     if (bytes.size() > kMaxFileSize)
-        return Fail(error, QStringLiteral("it is larger than %1 bytes").arg(kMaxFileSize));
+        return Fail(error, Words::tr("it is larger than %1 bytes").arg(kMaxFileSize));
     *document = TIniDocument(bytes, codePage);
     return true;
 }
@@ -468,14 +478,14 @@ bool TIniFile::contains(const QString& section, const QString& key) const
 bool TIniFile::writeString(const QString& section, const QString& key, const QString& value, QString* error)
 {
     const auto notChanged = [this, error](const QString& reason) {
-        return Fail(error, QStringLiteral("%1 was not changed: %2.").arg(m_path, reason));
+        return Fail(error, Words::tr("%1 was not changed: %2.").arg(m_path, reason));
     };
     // The file as it is now: another window may have written it meanwhile.
     TIniDocument document;
     bool exists = false;
     QString reason;
     if (!read(m_path, m_codePage, &document, &exists, &reason))
-        return notChanged(QStringLiteral("it cannot be read (%1)").arg(reason));
+        return notChanged(Words::tr("it cannot be read (%1)").arg(reason));
     if (!exists)
         document = TIniDocument(m_defaults);
     if (!document.writeString(section, key, value, &reason))
@@ -483,7 +493,7 @@ bool TIniFile::writeString(const QString& section, const QString& key, const QSt
     // A new settings file may hold connection values: its owner's only.
     if (!WriteFileAtomically(m_path, document.bytes(), &reason,
                              QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return notChanged(QStringLiteral("it cannot be written (%1)").arg(reason));
+        return notChanged(Words::tr("it cannot be written (%1)").arg(reason));
     m_document = std::move(document);
     m_status = Status::Loaded;
     m_error.clear();

@@ -1,5 +1,6 @@
 #include "MaintenanceStatements.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -33,7 +34,8 @@ MaintenanceResult RunMaintenanceSteps(const QSqlDatabase& db, const QList<Mainte
     if (!db.isOpen()) {
         result.ok = false;
         result.failedStep = 0;
-        result.reason = QStringLiteral("There is no open connection to the SQL Server or Data.mdb database.");
+        result.reason = QCoreApplication::translate(
+            "MaintenanceStatements", "There is no open connection to the SQL Server or Data.mdb database.");
         return result;
     }
     for (int i = 0; i < steps.size(); ++i) {

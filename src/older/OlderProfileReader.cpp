@@ -2,9 +2,19 @@
 
 #include "settings/ProfileLines.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <optional>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(OlderProfileReader)
+};
+
+} // namespace
 
 namespace {
 
@@ -78,19 +88,21 @@ private:
             void (OlderProfileTarget::*apply)(const QString&);
         };
         static constexpr NumberLine kLines[] = {
-            {QLatin1StringView("Recording days:"), 16, 18, "number of recording days",
+            {QLatin1StringView("Recording days:"), 16, 18,
+             QT_TRANSLATE_NOOP("OlderProfileReader", "number of recording days"),
              &OlderProfileTarget::setRecordingDays},
-            {QLatin1StringView("Recording interval:"), 20, 21, "recording interval",
+            {QLatin1StringView("Recording interval:"), 20, 21,
+             QT_TRANSLATE_NOOP("OlderProfileReader", "recording interval"),
              &OlderProfileTarget::setRecordingInterval},
-            {QLatin1StringView("Delayed start:"), 15, 17, "delayed start",
-             &OlderProfileTarget::setDelayedStart},
+            {QLatin1StringView("Delayed start:"), 15, 17,
+             QT_TRANSLATE_NOOP("OlderProfileReader", "delayed start"), &OlderProfileTarget::setDelayedStart},
         };
         for (const NumberLine& number : kLines) {
             if (m_lines.atEnd()) {
                 if (!m_lines.error().isEmpty())
                     return false;
                 m_lineMissing = true;
-                return fail(QStringLiteral("the profile ends before its recording lines"));
+                return fail(Words::tr("the profile ends before its recording lines"));
             }
             if (!m_lines.next())
                 return false;
@@ -98,7 +110,7 @@ private:
                 continue;
             const std::optional<int> value = wholeAt(number.from, number.to);
             if (!value)
-                return fail(QStringLiteral("the %1 is not a whole number").arg(QLatin1String(number.what)));
+                return fail(Words::tr("the %1 is not a whole number").arg(Words::tr(number.what)));
             (m_target.*number.apply)(QString::number(*value));
         }
         return true;
@@ -125,7 +137,7 @@ private:
         const std::optional<QString> threshold =
             markAt < 0 ? std::nullopt : ReadProfileThreshold(ProfileChars(line(), 15, markAt));
         if (!threshold)
-            return fail(QStringLiteral("the threshold of alarm %1 is not a number").arg(n));
+            return fail(Words::tr("the threshold of alarm %1 is not a number").arg(n));
         m_target.setAlarmThreshold(n, *threshold);
 
         const QLatin1StringView accumulative("Accumulative alarm");
@@ -141,11 +153,11 @@ private:
             m_target.setAlarmCondition(n, 1);
             timeFrom = instantlyAt + instantly.size() + 1;
         } else {
-            return fail(QStringLiteral("alarm %1 has no condition").arg(n));
+            return fail(Words::tr("alarm %1 has no condition").arg(n));
         }
         const std::optional<int> time = wholeAt(timeFrom, timeFrom + 2);
         if (!time)
-            return fail(QStringLiteral("the time of alarm %1 is not a whole number").arg(n));
+            return fail(Words::tr("the time of alarm %1 is not a whole number").arg(n));
         m_target.setAlarmTime(n, QString::number(*time));
         return true;
     }

@@ -3,6 +3,17 @@
 #include "base/Windows1252.h"
 #include "settings/SettingsText.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(OlderSettingsText)
+};
+
+} // namespace
+
 namespace {
 
 constexpr int kDaysWidth = 3;
@@ -40,8 +51,8 @@ QString FieldProblem(const QString& text, int width, const QString& name)
     if (!entered.startsWith(QLatin1Char('-')) && entered.size() <= width && meant.size() <= width)
         return {};
     QString largest(width, QLatin1Char('9'));
-    return QStringLiteral("The %1 \"%2\" cannot be written: the settings file holds whole numbers from 0 "
-                          "to %3 there. Please correct it.")
+    return Words::tr("The %1 \"%2\" cannot be written: the settings file holds whole numbers from 0 "
+                     "to %3 there. Please correct it.")
         .arg(name, text, largest);
 }
 
@@ -84,12 +95,15 @@ ValidationResult CheckOlderSettings(const TIndicatorSettings& s)
         SettingsField::Kind kind;
     };
     const Recording recording[] = {
-        {s.RecordingDays, kDaysWidth, "recording days", SettingsField::RecordingDays},
-        {s.RecordingInterval, kIntervalWidth, "recording interval", SettingsField::RecordingInterval},
-        {s.DelayedStart, kDelayWidth, "delayed start", SettingsField::DelayedStart},
+        {s.RecordingDays, kDaysWidth, QT_TRANSLATE_NOOP("OlderSettingsText", "recording days"),
+         SettingsField::RecordingDays},
+        {s.RecordingInterval, kIntervalWidth, QT_TRANSLATE_NOOP("OlderSettingsText", "recording interval"),
+         SettingsField::RecordingInterval},
+        {s.DelayedStart, kDelayWidth, QT_TRANSLATE_NOOP("OlderSettingsText", "delayed start"),
+         SettingsField::DelayedStart},
     };
     for (const Recording& r : recording) {
-        const QString problem = FieldProblem(r.text, r.width, QLatin1String(r.name));
+        const QString problem = FieldProblem(r.text, r.width, Words::tr(r.name));
         if (!problem.isEmpty())
             return {TResult::Failure(problem), {r.kind, SettingsField::Temperature, 0}};
     }
@@ -97,7 +111,7 @@ ValidationResult CheckOlderSettings(const TIndicatorSettings& s)
     for (qsizetype i = 0; i < chain.size(); ++i) {
         const int number = int(i) + 1;
         const QString problem = FieldProblem(chain[i].AlarmTime, kAlarmTimeWidth,
-                                             QStringLiteral("alarm time of alarm %1").arg(number));
+                                             Words::tr("alarm time of alarm %1").arg(number));
         if (!problem.isEmpty())
             return {TResult::Failure(problem),
                     {SettingsField::AlarmTime, SettingsField::Temperature, number}};

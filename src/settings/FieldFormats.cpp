@@ -2,10 +2,16 @@
 
 #include "settings/SettingsText.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <cmath>
 
 namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(FieldFormats)
+};
 
 QLocale GroupingLocale()
 {
@@ -50,21 +56,20 @@ std::optional<QString> AlarmTimeCaption(const QString& timeText, int condition, 
     if (!ok)
         return std::nullopt;
     if (condition == 1) {
-        const QString unit =
-            minutes == 0 || minutes == 1 ? QStringLiteral(" Time)") : QStringLiteral(" Times)");
-        return QLatin1Char('(') + timeText + unit;
+        return minutes == 0 || minutes == 1 ? Words::tr("(%1 Time)").arg(timeText)
+                                            : Words::tr("(%1 Times)").arg(timeText);
     }
     if (minutes % 60 != 0)
-        return QLatin1Char('(') + timeText + QStringLiteral(" Minutes)");
-    return QStringLiteral("(%1 Hours)").arg(minutes / 60);
+        return Words::tr("(%1 Minutes)").arg(timeText);
+    return Words::tr("(%1 Hours)").arg(minutes / 60);
 }
 
 QString NotANumberMessage(const QString& text)
 {
-    return QLatin1Char('\'') + text + QStringLiteral("' is not a valid number.");
+    return Words::tr("'%1' is not a valid number.").arg(text);
 }
 
 QString NotAWholeNumberMessage(const QString& text)
 {
-    return QLatin1Char('\'') + text + QStringLiteral("' is not a valid whole number.");
+    return Words::tr("'%1' is not a valid whole number.").arg(text);
 }

@@ -2,6 +2,8 @@
 
 #include "settings/SettingsText.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 QList<TAlarmRule> EffectiveAlarms(const TAlarmSet& set)
@@ -29,6 +31,11 @@ QString TimeZoneText(int index)
 }
 
 namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(IndicatorSettings)
+};
 
 bool IsBlankChar(QChar c)
 {
@@ -59,9 +66,9 @@ QString WholeFieldProblem(const QString& text, int width, const QString& name)
 {
     const QString field = FormatWholeField(text, width);
     if (field.isEmpty())
-        return QStringLiteral("The %1 is not a valid number. Please correct it.").arg(name);
+        return Words::tr("The %1 is not a valid number. Please correct it.").arg(name);
     if (field.size() > width)
-        return QStringLiteral("The %1 has more than %2 digits. Please correct it.").arg(name).arg(width);
+        return Words::tr("The %1 has more than %2 digits. Please correct it.").arg(name).arg(width);
     return {};
 }
 
@@ -69,13 +76,13 @@ QString ThresholdProblem(const QString& text, const QString& name)
 {
     const QString field = FormatThresholdField(text);
     if (field.isEmpty())
-        return QStringLiteral("The %1 is not a valid number. Please correct it.").arg(name);
+        return Words::tr("The %1 is not a valid number. Please correct it.").arg(name);
     // The field is [-]ii.d; the reader takes at most three integer digits.
     const qsizetype integerDigits =
         field.indexOf(QLatin1Char('.')) - (field.startsWith(QLatin1Char('-')) ? 1 : 0);
     if (integerDigits > 3)
-        return QStringLiteral("The %1 is too large for the settings file (it must lie between -999 and 999). "
-                              "Please correct it.")
+        return Words::tr("The %1 is too large for the settings file (it must lie between -999 and 999). "
+                         "Please correct it.")
             .arg(name);
     return {};
 }
@@ -86,7 +93,7 @@ QString ChoiceProblem(int index, int count, const QString& name)
 {
     if (index >= 0 && index < count)
         return {};
-    return QStringLiteral("The %1 is not one of its choices. Please choose one.").arg(name);
+    return Words::tr("The %1 is not one of its choices. Please choose one.").arg(name);
 }
 
 QString ChoicesProblem(const TIndicatorSettings& s, SettingsField* field)
@@ -98,16 +105,19 @@ QString ChoicesProblem(const TIndicatorSettings& s, SettingsField* field)
         SettingsField::Kind kind;
         const char* name;
     } choices[] = {
-        {s.TimeZoneIndex, kTimeZoneCount, SettingsField::TimeZone, "time zone"},
-        {s.StopMode, 2, SettingsField::StopMode, "stop mode"},
-        {s.Language, 2, SettingsField::Language, "report language"},
-        {s.TemperatureUnit, 2, SettingsField::TemperatureUnit, "temperature unit"},
-        {s.ProbeType, 2, SettingsField::ProbeType, "probe type"},
-        {s.TimesOfUse, 2, SettingsField::TimesOfUse, "times of use"},
-        {s.PdfTimeFormat, 2, SettingsField::PdfTimeFormat, "time format of the PDF report"},
+        {s.TimeZoneIndex, kTimeZoneCount, SettingsField::TimeZone,
+         QT_TRANSLATE_NOOP("IndicatorSettings", "time zone")},
+        {s.StopMode, 2, SettingsField::StopMode, QT_TRANSLATE_NOOP("IndicatorSettings", "stop mode")},
+        {s.Language, 2, SettingsField::Language, QT_TRANSLATE_NOOP("IndicatorSettings", "report language")},
+        {s.TemperatureUnit, 2, SettingsField::TemperatureUnit,
+         QT_TRANSLATE_NOOP("IndicatorSettings", "temperature unit")},
+        {s.ProbeType, 2, SettingsField::ProbeType, QT_TRANSLATE_NOOP("IndicatorSettings", "probe type")},
+        {s.TimesOfUse, 2, SettingsField::TimesOfUse, QT_TRANSLATE_NOOP("IndicatorSettings", "times of use")},
+        {s.PdfTimeFormat, 2, SettingsField::PdfTimeFormat,
+         QT_TRANSLATE_NOOP("IndicatorSettings", "time format of the PDF report")},
     };
     for (const auto& c : choices) {
-        if (QString p = ChoiceProblem(c.index, c.count, QLatin1String(c.name)); !p.isEmpty()) {
+        if (QString p = ChoiceProblem(c.index, c.count, Words::tr(c.name)); !p.isEmpty()) {
             *field = Field(c.kind);
             return p;
         }
@@ -115,16 +125,16 @@ QString ChoicesProblem(const TIndicatorSettings& s, SettingsField* field)
     for (const SettingsField::Set which : {SettingsField::Temperature, SettingsField::Humidity}) {
         const TAlarmSet& set = which == SettingsField::Temperature ? s.TemperatureAlarms : s.HumidityAlarms;
         const QString setName =
-            which == SettingsField::Temperature ? QStringLiteral("temperature") : QStringLiteral("humidity");
+            which == SettingsField::Temperature ? Words::tr("temperature") : Words::tr("humidity");
         for (int n = 1; n <= int(set.size()); ++n) {
             const TAlarmRule& rule = set[size_t(n - 1)];
-            const QString ruleName = QStringLiteral("%1 alarm %2").arg(setName).arg(n);
-            if (QString p = ChoiceProblem(rule.Direction, 2, QStringLiteral("direction of ") + ruleName);
+            const QString ruleName = Words::tr("%1 alarm %2").arg(setName).arg(n);
+            if (QString p = ChoiceProblem(rule.Direction, 2, Words::tr("direction of %1").arg(ruleName));
                 !p.isEmpty()) {
                 *field = {SettingsField::AlarmDirection, which, n};
                 return p;
             }
-            if (QString p = ChoiceProblem(rule.Condition, 2, QStringLiteral("condition of ") + ruleName);
+            if (QString p = ChoiceProblem(rule.Condition, 2, Words::tr("condition of %1").arg(ruleName));
                 !p.isEmpty()) {
                 *field = {SettingsField::AlarmCondition, which, n};
                 return p;
@@ -141,8 +151,8 @@ QString PdfTextProblem(const QString& text, const QString& name)
     const bool controls = std::any_of(written.cbegin(), written.cend(),
                                       [](QChar c) { return c.category() == QChar::Other_Control; });
     if (controls || !IsWindows1252Text(written))
-        return QStringLiteral("The %1 contains a character that cannot be written to the settings file. "
-                              "Please correct it.")
+        return Words::tr("The %1 contains a character that cannot be written to the settings file. "
+                         "Please correct it.")
             .arg(name);
     return {};
 }
@@ -156,14 +166,14 @@ bool CheckAlarmChain(const TAlarmSet& set, SettingsField::Set which, FormatCheck
                      ValidationResult* result)
 {
     const QString setName =
-        which == SettingsField::Temperature ? QStringLiteral("temperature") : QStringLiteral("humidity");
+        which == SettingsField::Temperature ? Words::tr("temperature") : Words::tr("humidity");
     const QList<TAlarmRule> chain = EffectiveAlarms(set);
     for (qsizetype i = 0; i < chain.size(); ++i) {
         const TAlarmRule& rule = chain[i];
         const int number = int(i) + 1;
         const SettingsField time{SettingsField::AlarmTime, which, number};
         const SettingsField threshold{SettingsField::AlarmThreshold, which, number};
-        const QString ruleName = QStringLiteral("%1 alarm %2").arg(setName).arg(number);
+        const QString ruleName = Words::tr("%1 alarm %2").arg(setName).arg(number);
 
         if (IsBlank(rule.AlarmTime)) {
             *result = Fault(time);
@@ -171,7 +181,7 @@ bool CheckAlarmChain(const TAlarmSet& set, SettingsField::Set which, FormatCheck
         }
         if (format == FormatCheck::On) {
             const QString problem =
-                WholeFieldProblem(rule.AlarmTime, 5, QStringLiteral("alarm time of ") + ruleName);
+                WholeFieldProblem(rule.AlarmTime, 5, Words::tr("alarm time of %1").arg(ruleName));
             if (!problem.isEmpty()) {
                 *result = Fault(time, problem);
                 return false;
@@ -183,7 +193,7 @@ bool CheckAlarmChain(const TAlarmSet& set, SettingsField::Set which, FormatCheck
         }
         if (format == FormatCheck::On) {
             const QString problem =
-                ThresholdProblem(rule.Threshold, QStringLiteral("threshold of ") + ruleName);
+                ThresholdProblem(rule.Threshold, Words::tr("threshold of %1").arg(ruleName));
             if (!problem.isEmpty()) {
                 *result = Fault(threshold, problem);
                 return false;
@@ -226,13 +236,12 @@ ValidationResult ValidateSettings(const TIndicatorSettings& s, OutputFormatRule 
 
     if (IsBlank(s.RecordingDays))
         return Fault(Field(SettingsField::RecordingDays));
-    if (QString p = WholeFieldProblem(s.RecordingDays, 3, QStringLiteral("recording period (days)"));
-        !p.isEmpty())
+    if (QString p = WholeFieldProblem(s.RecordingDays, 3, Words::tr("recording period (days)")); !p.isEmpty())
         return Fault(Field(SettingsField::RecordingDays), p);
 
     if (IsBlank(s.RecordingInterval))
         return Fault(Field(SettingsField::RecordingInterval));
-    if (QString p = WholeFieldProblem(s.RecordingInterval, 2, QStringLiteral("recording interval (minutes)"));
+    if (QString p = WholeFieldProblem(s.RecordingInterval, 2, Words::tr("recording interval (minutes)"));
         !p.isEmpty())
         return Fault(Field(SettingsField::RecordingInterval), p);
 
@@ -241,7 +250,7 @@ ValidationResult ValidateSettings(const TIndicatorSettings& s, OutputFormatRule 
         // caught by the number check right after.
         if (s.DelayedStart.isEmpty())
             return Fault(Field(SettingsField::DelayedStart));
-        if (QString p = WholeFieldProblem(s.DelayedStart, 3, QStringLiteral("start delay (minutes)"));
+        if (QString p = WholeFieldProblem(s.DelayedStart, 3, Words::tr("start delay (minutes)"));
             !p.isEmpty())
             return Fault(Field(SettingsField::DelayedStart), p);
     }
@@ -250,7 +259,7 @@ ValidationResult ValidateSettings(const TIndicatorSettings& s, OutputFormatRule 
         // Told first, then the caller's incomplete-parameter message, as the
         // windows have always done.
         ValidationResult result =
-            Fault(Field(SettingsField::None), QStringLiteral("Please choose at least one output format!"));
+            Fault(Field(SettingsField::None), Words::tr("Please choose at least one output format!"));
         result.incomplete = true;
         return result;
     }
@@ -263,18 +272,23 @@ ValidationResult ValidateSettings(const TIndicatorSettings& s, OutputFormatRule 
             SettingsField::Kind kind;
             const char* name;
         } texts[] = {
-            {s.PdfShowLogo, s.PdfLogo, SettingsField::PdfLogo, "logo text"},
-            {s.PdfShowDevice, s.PdfDevice, SettingsField::PdfDevice, "device name"},
-            {s.PdfShowUrl, s.PdfUrl, SettingsField::PdfUrl, "web address"},
-            {s.PdfShowUsbName, s.PdfUsbName, SettingsField::PdfUsbName, "USB name"},
-            {s.PdfShowDeviceId, s.PdfDeviceId, SettingsField::PdfDeviceId, "device ID"},
+            {s.PdfShowLogo, s.PdfLogo, SettingsField::PdfLogo,
+             QT_TRANSLATE_NOOP("IndicatorSettings", "logo text")},
+            {s.PdfShowDevice, s.PdfDevice, SettingsField::PdfDevice,
+             QT_TRANSLATE_NOOP("IndicatorSettings", "device name")},
+            {s.PdfShowUrl, s.PdfUrl, SettingsField::PdfUrl,
+             QT_TRANSLATE_NOOP("IndicatorSettings", "web address")},
+            {s.PdfShowUsbName, s.PdfUsbName, SettingsField::PdfUsbName,
+             QT_TRANSLATE_NOOP("IndicatorSettings", "USB name")},
+            {s.PdfShowDeviceId, s.PdfDeviceId, SettingsField::PdfDeviceId,
+             QT_TRANSLATE_NOOP("IndicatorSettings", "device ID")},
             {s.PdfShowTripDescription, s.PdfTripDescription, SettingsField::PdfTripDescription,
-             "trip description"},
+             QT_TRANSLATE_NOOP("IndicatorSettings", "trip description")},
         };
         for (const auto& t : texts) {
             if (!t.shown)
                 continue;
-            const QString name = QLatin1String(t.name) + QStringLiteral(" of the PDF report");
+            const QString name = Words::tr("%1 of the PDF report").arg(Words::tr(t.name));
             if (QString p = PdfTextProblem(t.text, name); !p.isEmpty())
                 return Fault(Field(t.kind), p);
         }
@@ -290,6 +304,6 @@ ValidationResult ValidateSettings(const TIndicatorSettings& s, OutputFormatRule 
         return result;
     if (!s.CollectTemperature && !s.CollectHumidity)
         return Fault(Field(SettingsField::RecordType),
-                     QStringLiteral("Please choose at least one record type: Temperature or Humidity!"));
+                     Words::tr("Please choose at least one record type: Temperature or Humidity!"));
     return result;
 }

@@ -3,6 +3,7 @@
 #include "base/Windows1252.h"
 #include "settings/SettingsText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
@@ -10,6 +11,15 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(ProfileLines)
+};
+
+} // namespace
 
 namespace {
 
@@ -62,10 +72,10 @@ QString ProfileOpenFailure(const QString& path, const QString& systemReason)
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (!QFileInfo::exists(path))
-        return QStringLiteral("The file \"%1\" does not exist.").arg(shown);
+        return Words::tr("The file \"%1\" does not exist.").arg(shown);
     if (QFileInfo(path).isDir())
-        return QStringLiteral("\"%1\" is a folder, not a profile.").arg(shown);
-    return QStringLiteral("The file \"%1\" cannot be opened: %2").arg(shown, systemReason);
+        return Words::tr("\"%1\" is a folder, not a profile.").arg(shown);
+    return Words::tr("The file \"%1\" cannot be opened: %2").arg(shown, systemReason);
 }
 
 bool ProfileLineSource::next()
@@ -86,7 +96,7 @@ bool ProfileLineSource::next()
         }
         m_pos += take + (lf ? 1 : 0);
         if (bytes.size() > kMaxLineBytes) {
-            m_error = QStringLiteral("the line is too long for a profile");
+            m_error = Words::tr("the line is too long for a profile");
             return false;
         }
         if (lf)
@@ -103,8 +113,7 @@ bool ProfileLineSource::next()
     if (control != bytes.cend()) {
         const QString hex =
             QString::number(static_cast<uchar>(*control), 16).rightJustified(2, QLatin1Char('0')).toUpper();
-        m_error =
-            QStringLiteral("it holds the control character 0x%1, which no settings text holds").arg(hex);
+        m_error = Words::tr("it holds the control character 0x%1, which no settings text holds").arg(hex);
         return false;
     }
     m_current = DecodeWindows1252(bytes);
@@ -133,8 +142,7 @@ bool ProfileLineSource::fill()
         m_buffer.clear();
         m_exhausted = true;
         if (got < 0)
-            m_error =
-                QStringLiteral("the file could not be read any further (%1)").arg(m_device.errorString());
+            m_error = Words::tr("the file could not be read any further (%1)").arg(m_device.errorString());
         return false;
     }
     m_buffer.resize(got);

@@ -3,6 +3,7 @@
 #include "settings/ProfileLines.h"
 #include "settings/SettingsText.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
 
@@ -10,6 +11,15 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(ProfileReader)
+};
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // SettingsProfileTarget
@@ -279,8 +289,8 @@ constexpr qsizetype kPdfKeyPosition = 5;
 
 QString AlarmName(SettingsField::Set set, int n)
 {
-    return QStringLiteral("%1 alarm %2")
-        .arg(set == SettingsField::Humidity ? QStringLiteral("humidity") : QStringLiteral("temperature"))
+    return Words::tr("%1 alarm %2")
+        .arg(set == SettingsField::Humidity ? Words::tr("humidity") : Words::tr("temperature"))
         .arg(n);
 }
 
@@ -302,7 +312,7 @@ public:
             // Not a settings text: loading it would leave a configuration that
             // records nothing. An empty file still loads.
             result.ok = false;
-            result.reason = QStringLiteral("Not one line of the file is a line of a settings text.");
+            result.reason = Words::tr("Not one line of the file is a line of a settings text.");
         }
         return result;
     }
@@ -404,11 +414,12 @@ private:
     bool readRecording()
     {
         static constexpr NumberLine kNumberLines[] = {
-            {QLatin1StringView("Recording days:"), 16, 18, "number of recording days",
-             &ProfileWalk::applyDays},
-            {QLatin1StringView("Recording interval:"), 20, 21, "recording interval",
-             &ProfileWalk::applyInterval},
-            {QLatin1StringView("Delayed start:"), 15, 17, "delayed start", &ProfileWalk::applyDelay},
+            {QLatin1StringView("Recording days:"), 16, 18,
+             QT_TRANSLATE_NOOP("ProfileReader", "number of recording days"), &ProfileWalk::applyDays},
+            {QLatin1StringView("Recording interval:"), 20, 21,
+             QT_TRANSLATE_NOOP("ProfileReader", "recording interval"), &ProfileWalk::applyInterval},
+            {QLatin1StringView("Delayed start:"), 15, 17, QT_TRANSLATE_NOOP("ProfileReader", "delayed start"),
+             &ProfileWalk::applyDelay},
         };
         if (!readLine())
             return false;
@@ -419,7 +430,7 @@ private:
                 continue;
             const auto value = ReadProfileWholeNumber(ProfileChars(line(), number.from, number.to));
             if (!value)
-                return fail(QStringLiteral("the %1 is not a whole number").arg(QLatin1String(number.what)));
+                return fail(Words::tr("the %1 is not a whole number").arg(Words::tr(number.what)));
             (this->*number.apply)(*value);
         }
         return true;
@@ -539,10 +550,10 @@ private:
         // and then the threshold cannot be told from the rest of the line.
         const qsizetype markAt = mark.isEmpty() ? -1 : line().indexOf(mark);
         if (markAt < 0)
-            return fail(QStringLiteral("the threshold of %1 has no unit mark").arg(AlarmName(set, n)));
+            return fail(Words::tr("the threshold of %1 has no unit mark").arg(AlarmName(set, n)));
         const auto threshold = ReadProfileThreshold(ProfileChars(line(), 15, markAt));
         if (!threshold)
-            return fail(QStringLiteral("the threshold of %1 is not a number").arg(AlarmName(set, n)));
+            return fail(Words::tr("the threshold of %1 is not a number").arg(AlarmName(set, n)));
         m_target.setAlarmThreshold(set, n, *threshold);
 
         qsizetype timeAt = -1;
@@ -557,11 +568,11 @@ private:
             timeAt = accumulative + 19;
         }
         if (timeAt < 0)
-            return fail(QStringLiteral("%1 has no time").arg(AlarmName(set, n)));
+            return fail(Words::tr("%1 has no time").arg(AlarmName(set, n)));
         const auto time = ReadProfileWholeNumber(
             FilterNumberChars(ProfileChars(line(), timeAt + 1, timeAt + 5).toString()));
         if (!time)
-            return fail(QStringLiteral("the time of %1 is not a whole number").arg(AlarmName(set, n)));
+            return fail(Words::tr("the time of %1 is not a whole number").arg(AlarmName(set, n)));
         m_target.setAlarmTime(set, n, QString::number(*time));
         return true;
     }
@@ -612,8 +623,8 @@ TResult ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndi
 TResult ProfileLoadResult(const ProfileReadResult& result)
 {
     if (result.ok)
-        return TResult::Success(QStringLiteral("Profile load successed!"));
-    return TResult::Failure(QStringLiteral("Profile load failed!"), DescribeProfileFailure(result));
+        return TResult::Success(Words::tr("Profile load successed!"));
+    return TResult::Failure(Words::tr("Profile load failed!"), DescribeProfileFailure(result));
 }
 
 QString DescribeProfileFailure(const ProfileReadResult& result)
@@ -622,5 +633,5 @@ QString DescribeProfileFailure(const ProfileReadResult& result)
         return {};
     if (result.line == 0)
         return result.reason;
-    return QStringLiteral("Line %1 of the profile cannot be read: %2.").arg(result.line).arg(result.reason);
+    return Words::tr("Line %1 of the profile cannot be read: %2.").arg(result.line).arg(result.reason);
 }

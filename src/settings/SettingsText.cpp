@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
@@ -11,6 +12,15 @@
 #include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(SettingsText)
+};
+
+} // namespace
 
 namespace {
 
@@ -314,7 +324,7 @@ bool VerifyFileContents(const QString& path, const QByteArray& expected, QString
 {
     QFile file(path);
     const auto cannotRead = [&file, error] {
-        return Fail(error, QStringLiteral("The file could not be read back to check it: %1.")
+        return Fail(error, Words::tr("The file could not be read back to check it: %1.")
                                .arg(WithoutFullStop(file.errorString())));
     };
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -334,8 +344,8 @@ bool VerifyFileContents(const QString& path, const QByteArray& expected, QString
     if (file.error() != QFileDevice::NoError)
         return cannotRead();
     if (actual != expected)
-        return Fail(error, QStringLiteral("Reading the file back gave other bytes than were written "
-                                          "(%1 bytes read, %2 written): the drive did not keep them.")
+        return Fail(error, Words::tr("Reading the file back gave other bytes than were written "
+                                     "(%1 bytes read, %2 written): the drive did not keep them.")
                                .arg(actual.size())
                                .arg(expected.size()));
     return true;
@@ -347,24 +357,24 @@ QString ExplainWriteFailure(const QString& path, qint64 bytes, const QString& sy
     const QFileInfo folder(target.absolutePath());
     const QString folderName = QDir::toNativeSeparators(folder.absoluteFilePath());
     if (!folder.exists())
-        return QStringLiteral("The folder \"%1\" does not exist or cannot be reached. If it is on a "
-                              "removable drive, check that the drive is still connected.")
+        return Words::tr("The folder \"%1\" does not exist or cannot be reached. If it is on a "
+                         "removable drive, check that the drive is still connected.")
             .arg(folderName);
     if (!folder.isDir())
-        return QStringLiteral("\"%1\" is a file, not a folder.").arg(folderName);
+        return Words::tr("\"%1\" is a file, not a folder.").arg(folderName);
     if (target.isDir() && !target.isSymLink())
-        return QStringLiteral("\"%1\" is a folder; a file cannot be written in its place.")
+        return Words::tr("\"%1\" is a folder; a file cannot be written in its place.")
             .arg(QDir::toNativeSeparators(target.absoluteFilePath()));
     if (!folder.isWritable())
-        return QStringLiteral("The folder \"%1\" cannot be written to: it is read-only, or you have no "
-                              "permission to write there.")
+        return Words::tr("The folder \"%1\" cannot be written to: it is read-only, or you have no "
+                         "permission to write there.")
             .arg(folderName);
     const QStorageInfo drive(folder.absoluteFilePath());
     if (drive.isValid() && drive.isReadOnly())
-        return QStringLiteral("The drive of \"%1\" is write-protected.").arg(folderName);
+        return Words::tr("The drive of \"%1\" is write-protected.").arg(folderName);
     if (drive.isValid() && drive.bytesAvailable() < bytes)
-        return QStringLiteral("The drive of \"%1\" is full.").arg(folderName);
-    return QStringLiteral("The file \"%1\" could not be written: %2.")
+        return Words::tr("The drive of \"%1\" is full.").arg(folderName);
+    return Words::tr("The file \"%1\" could not be written: %2.")
         .arg(QDir::toNativeSeparators(target.absoluteFilePath()), WithoutFullStop(systemReason));
 }
 
@@ -379,5 +389,5 @@ TResult WriteProfileBytes(const QByteArray& bytes, const QString& path)
     if (WriteFileAtomically(path, bytes, &error))
         return TResult::Success();
     qWarning("Writing the settings text %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
-    return TResult::Failure(QStringLiteral("Save failed!"), ExplainWriteFailure(path, bytes.size(), error));
+    return TResult::Failure(Words::tr("Save failed!"), ExplainWriteFailure(path, bytes.size(), error));
 }

@@ -5,9 +5,19 @@
 #include "settings/SettingsText.h"
 #include "workbook/OoxmlWorkbook.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QList>
 #include <QtDebug>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(Workbook)
+};
+
+} // namespace
 
 namespace {
 
@@ -66,9 +76,9 @@ bool AppendAlarmTable(QList<CellText>& cells, const TAlarmSet& set, const QStrin
         QString time;
         if (!AlarmTimeText(rule, form, &time)) {
             if (TrimBlanks(rule.AlarmTime).isEmpty())
-                *error = QStringLiteral("%1 alarm %2 has no time.").arg(setName).arg(number);
+                *error = Words::tr("%1 alarm %2 has no time.").arg(setName).arg(number);
             else
-                *error = QStringLiteral("The time \"%1\" of %2 alarm %3 is not a whole number.")
+                *error = Words::tr("The time \"%1\" of %2 alarm %3 is not a whole number.")
                              .arg(rule.AlarmTime, setName.toLower())
                              .arg(number);
             return false;
@@ -110,7 +120,7 @@ void AppendSettingsBlock(QList<CellText>& cells, const TIndicatorSettings& setti
 bool BuildCells(const TIndicatorSettings& settings, WorkbookVariant variant, const QDateTime& utcNow,
                 QList<CellText>* cells, QString* error)
 {
-    const QString temperature = QStringLiteral("Temperature");
+    const QString temperature = Words::tr("Temperature");
     cells->append({kIntervalRow, kColumnC, settings.RecordingInterval});
     cells->append({kDelayRow, kColumnC, settings.DelayedStart});
     if (variant == WorkbookVariant::TemperatureOnly)
@@ -120,9 +130,8 @@ bool BuildCells(const TIndicatorSettings& settings, WorkbookVariant variant, con
     if (settings.CollectTemperature && !AppendAlarmTable(*cells, settings.TemperatureAlarms, temperature,
                                                          kTemperatureTableRow, NumberForm::Filtered, error))
         return false;
-    if (settings.CollectHumidity &&
-        !AppendAlarmTable(*cells, settings.HumidityAlarms, QStringLiteral("Humidity"), kHumidityTableRow,
-                          NumberForm::Filtered, error))
+    if (settings.CollectHumidity && !AppendAlarmTable(*cells, settings.HumidityAlarms, Words::tr("Humidity"),
+                                                      kHumidityTableRow, NumberForm::Filtered, error))
         return false;
     AppendSettingsBlock(*cells, settings, utcNow);
     return true;
@@ -134,7 +143,7 @@ WorkbookResult SaveFailed(const QString& reason)
     qWarning().noquote() << "Workbook not saved:" << reason;
     WorkbookResult result;
     result.ok = false;
-    result.message = QStringLiteral("Save failed!");
+    result.message = Words::tr("Save failed!");
     result.reason = reason;
     return result;
 }
@@ -144,10 +153,10 @@ WorkbookResult SaveFailed(const QString& reason)
 QString ReplaceFilesQuestion(const QStringList& paths)
 {
     if (paths.size() == 1)
-        return QStringLiteral("A file named '") + paths.constFirst() +
-               QStringLiteral("'already exists in this location. Do you want to replace it?");
-    return QStringLiteral("Files named '%1' already exist in this location. Do you want to replace them?")
-        .arg(paths.join(QStringLiteral("' and '")));
+        return Words::tr("A file named '%1'already exists in this location. Do you want to replace it?")
+            .arg(paths.constFirst());
+    return Words::tr("Files named '%1' already exist in this location. Do you want to replace them?")
+        .arg(paths.join(Words::tr("' and '")));
 }
 
 WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const QString& path,
@@ -162,9 +171,8 @@ WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const Q
         WorkbookResult result;
         result.ok = false;
         result.templateUnusable = true;
-        result.message =
-            QStringLiteral("Unable to connect to Microsoft Excel. Please see if EXCEL is installed.");
-        result.reason = QStringLiteral("The workbook template \"%1\" beside the program cannot be used: %2")
+        result.message = Words::tr("Unable to connect to Microsoft Excel. Please see if EXCEL is installed.");
+        result.reason = Words::tr("The workbook template \"%1\" beside the program cannot be used: %2")
                             .arg(QDir::toNativeSeparators(templatePath), book.errorString());
         return result;
     }
@@ -178,8 +186,7 @@ WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const Q
 
     const QByteArray bytes = book.save();
     if (bytes.isEmpty())
-        return SaveFailed(
-            QStringLiteral("The workbook could not be put together: %1").arg(book.errorString()));
+        return SaveFailed(Words::tr("The workbook could not be put together: %1").arg(book.errorString()));
     if (!WriteFileAtomically(path, bytes, &error))
         return SaveFailed(ExplainWriteFailure(path, bytes.size(), error));
     return {};

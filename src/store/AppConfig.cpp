@@ -3,6 +3,17 @@
 #include "base/IniFile.h"
 #include "base/Text.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(AppConfig)
+};
+
+} // namespace
+
 namespace {
 
 // Printable ASCII without the blank and the double quote (an INI reader strips
@@ -86,7 +97,7 @@ TResult LoadAppConfig()
             "The configuration file does not exist. Please contact your system administrator"));
     else if (ini.status() == TIniFile::Status::Unreadable)
         result = TResult::Failure(
-            QStringLiteral("The configuration file cannot be read. Please contact your system administrator"),
+            Words::tr("The configuration file cannot be read. Please contact your system administrator"),
             QStringLiteral("%1: %2").arg(ini.path(), ini.errorString()));
 
     const auto read = [&ini](const char* section, const char* key, const QString& fallback, int kept) {

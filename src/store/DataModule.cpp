@@ -17,6 +17,15 @@
 
 namespace {
 
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(DataModule)
+};
+
+} // namespace
+
+namespace {
+
 const QString kSqliteName = QStringLiteral("ZConnection");
 
 #ifndef PARAM_ODBC_DRIVER_DIR
@@ -61,18 +70,18 @@ bool ConnectSqlite(QString* error)
     const QString path = SqliteDatabasePath();
     // SQLite would quietly create an empty database in place of a missing file.
     if (!QFileInfo(path).isFile()) {
-        Fail(error, QStringLiteral("The database file %1 does not exist or is not a file.").arg(path));
+        Fail(error, Words::tr("The database file %1 does not exist or is not a file.").arg(path));
         return false;
     }
     // SQLite would write its journal through a link, to wherever it leads.
     if (const QStringList links = LinkedDatabaseSideFiles(path); !links.isEmpty()) {
-        Fail(error, QStringLiteral("The database %1 is not opened: beside it, %2 is a symbolic link, through "
-                                   "which the database would write elsewhere.")
+        Fail(error, Words::tr("The database %1 is not opened: beside it, %2 is a symbolic link, through "
+                              "which the database would write elsewhere.")
                         .arg(path, links.join(QStringLiteral(", "))));
         return false;
     }
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        Fail(error, QStringLiteral("The SQLite driver is not available."));
+        Fail(error, Words::tr("The SQLite driver is not available."));
         return false;
     }
     QSqlDatabase db = Prepare(QStringLiteral("QSQLITE"), kSqliteName);
@@ -102,7 +111,7 @@ bool ConnectSqlite(QString* error)
         return true;
     const TSchemaUpdate update = UpdateSchema(db);
     if (update.outcome == TSchemaUpdate::Outcome::Failed) {
-        Fail(error, QStringLiteral("The database could not be brought up to date: %1").arg(update.reason));
+        Fail(error, Words::tr("The database could not be brought up to date: %1").arg(update.reason));
         db.close();
         return false;
     }
@@ -256,13 +265,13 @@ bool ConnectDatabase(const QString& password, const QString& user, const QString
     if (mode == QLatin1String("1")) {
         const QString path = AppFilePath(QStringLiteral("Data.mdb"));
         if (!QFileInfo(path).isFile()) {
-            Fail(error, QStringLiteral("The database file %1 does not exist.").arg(path));
+            Fail(error, Words::tr("The database file %1 does not exist.").arg(path));
             return false;
         }
         // The MDB tools driver takes the path up to the next ';' and no braces.
         if (path.contains(QLatin1Char(';'))) {
-            Fail(error, QStringLiteral("The path %1 contains a semicolon, which the ODBC driver cannot take.")
-                            .arg(path));
+            Fail(error,
+                 Words::tr("The path %1 contains a semicolon, which the ODBC driver cannot take.").arg(path));
             return false;
         }
         // The driver reads the file whatever its password; the password is
@@ -272,7 +281,7 @@ bool ConnectDatabase(const QString& password, const QString& user, const QString
                 .arg(OdbcDriver(QStringLiteral("libmdbodbc.so"), QStringLiteral("MDBTools")), path),
             error);
     }
-    Fail(error, QStringLiteral("Unknown database mode \"%1\".").arg(mode));
+    Fail(error, Words::tr("Unknown database mode \"%1\".").arg(mode));
     return false;
 }
 
@@ -289,7 +298,7 @@ QSqlDatabase ADOConnect()
 bool ConnectAdo(const QString& connectionString, QString* error)
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
-        Fail(error, QStringLiteral("No ODBC driver is installed."));
+        Fail(error, Words::tr("No ODBC driver is installed."));
         return false;
     }
     QSqlDatabase db = Prepare(QStringLiteral("QODBC"), kAdoConnectName);

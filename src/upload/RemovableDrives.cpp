@@ -1,5 +1,6 @@
 #include "RemovableDrives.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(RemovableDrives)
+};
+
+} // namespace
 
 namespace {
 
@@ -84,7 +94,7 @@ QString DriveInfo::displayName() const
 {
     QString name = label;
     if (name.isEmpty())
-        name = device.isEmpty() ? QStringLiteral("Removable drive") : QFileInfo(device).fileName();
+        name = device.isEmpty() ? Words::tr("Removable drive") : QFileInfo(device).fileName();
     if (bytesTotal > 0)
         name += QStringLiteral(" (%1)").arg(
             QLocale().formattedDataSize(bytesTotal, 1, QLocale::DataSizeSIFormat));
@@ -253,13 +263,12 @@ TResult CheckLoggerDirectory(const QString& directory, const QStringList& ownDis
 {
     const QString shown = QDir::toNativeSeparators(directory);
     if (directory.trimmed().isEmpty())
-        return Refused(QStringLiteral("No device directory is chosen."));
+        return Refused(Words::tr("No device directory is chosen."));
     const QFileInfo info(directory);
     if (!info.exists())
-        return Refused(
-            QStringLiteral("The folder %1 does not exist: the logger is not plugged in.").arg(shown));
+        return Refused(Words::tr("The folder %1 does not exist: the logger is not plugged in.").arg(shown));
     if (!info.isDir())
-        return Refused(QStringLiteral("%1 is not a folder.").arg(shown));
+        return Refused(Words::tr("%1 is not a folder.").arg(shown));
     struct stat here
     {
     };
@@ -267,18 +276,18 @@ TResult CheckLoggerDirectory(const QString& directory, const QStringList& ownDis
     {
     };
     if (!StatPath(directory, &here) || !StatPath(directory + QStringLiteral("/.."), &parent))
-        return Refused(QStringLiteral("The folder %1 cannot be examined.").arg(shown));
+        return Refused(Words::tr("The folder %1 cannot be examined.").arg(shown));
     const bool mountRoot = here.st_dev != parent.st_dev || here.st_ino == parent.st_ino;
     if (!mountRoot)
-        return Refused(QStringLiteral("%1 is a folder, not the root of a drive: the logger is not plugged in "
-                                      "there, and the file would land on this computer's disk.")
+        return Refused(Words::tr("%1 is a folder, not the root of a drive: the logger is not plugged in "
+                                 "there, and the file would land on this computer's disk.")
                            .arg(shown));
     for (const QString& own : ownDisks) {
         struct stat ownStat
         {
         };
         if (StatPath(own, &ownStat) && ownStat.st_dev == here.st_dev)
-            return Refused(QStringLiteral("%1 is on this computer's own disk, not on a logger.").arg(shown));
+            return Refused(Words::tr("%1 is on this computer's own disk, not on a logger.").arg(shown));
     }
     return TResult::Success();
 }

@@ -11,6 +11,15 @@
 
 namespace {
 
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(Upload)
+};
+
+} // namespace
+
+namespace {
+
 std::function<void(const QString&)>& AfterWriteHook()
 {
     static std::function<void(const QString&)> hook;
@@ -95,7 +104,7 @@ UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QStri
     // putting an incomplete configuration, or one that records nothing, onto a logger.
     const ValidationResult check = ValidateSettings(settings, OutputFormatRule::Optional);
     if (!check.ok)
-        return Failed(path, check.message.isEmpty() ? QStringLiteral("The configuration is incomplete.")
+        return Failed(path, check.message.isEmpty() ? Words::tr("The configuration is incomplete.")
                                                     : check.message);
     return WriteAndReadBack(path, BuildSettingsText(settings, NowUtc()));
 }

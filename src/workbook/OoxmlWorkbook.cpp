@@ -3,6 +3,7 @@
 #include "workbook/CellAddress.h"
 #include "workbook/ZipParts.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <pugixml.hpp>
@@ -14,6 +15,15 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(OoxmlWorkbook)
+};
+
+} // namespace
 
 namespace {
 
@@ -313,7 +323,7 @@ bool OoxmlWorkbook::Private::findActiveSheet()
     ZipPart* packageRels = find("_rels/.rels");
     pugi::xml_document rootRels;
     if (!packageRels || !Parse(rootRels, packageRels->data))
-        return fail(QStringLiteral("The package has no relationships"));
+        return fail(Words::tr("The package has no relationships"));
     for (const Relationship& rel : RelationshipsIn(rootRels))
         if (EndsWith(rel.type, "/officeDocument")) {
             workbookPart = ResolveTarget(std::string(), rel.target);
@@ -321,19 +331,19 @@ bool OoxmlWorkbook::Private::findActiveSheet()
         }
     ZipPart* workbookEntry = workbookPart.empty() ? nullptr : find(workbookPart);
     if (!workbookEntry)
-        return fail(QStringLiteral("The package holds no workbook"));
+        return fail(Words::tr("The package holds no workbook"));
     workbookPart = workbookEntry->name;
 
     pugi::xml_document workbook;
     if (!Parse(workbook, workbookEntry->data) || !Is(workbook.document_element(), "workbook"))
-        return fail(QStringLiteral("The workbook part cannot be read"));
+        return fail(Words::tr("The workbook part cannot be read"));
     const pugi::xml_node root = workbook.document_element();
     const pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView");
     std::vector<pugi::xml_node> sheets;
     for (pugi::xml_node s = Child(Child(root, "sheets"), "sheet"); s; s = Next(s, "sheet"))
         sheets.push_back(s);
     if (sheets.empty())
-        return fail(QStringLiteral("The workbook has no sheets"));
+        return fail(Words::tr("The workbook has no sheets"));
     int active = view.attribute("activeTab").as_int(0);
     if (active < 0 || active >= int(sheets.size()))
         active = 0;
@@ -343,27 +353,27 @@ bool OoxmlWorkbook::Private::findActiveSheet()
     ZipPart* relsEntry = find(workbookRelsPart);
     pugi::xml_document rels;
     if (!relsEntry || !Parse(rels, relsEntry->data))
-        return fail(QStringLiteral("The workbook has no relationships"));
+        return fail(Words::tr("The workbook has no relationships"));
     workbookRelsPart = relsEntry->name;
     for (const Relationship& rel : RelationshipsIn(rels)) {
         if (rel.id != relationshipId)
             continue;
         if (!EndsWith(rel.type, "/worksheet"))
-            return fail(QStringLiteral("The active sheet is not a worksheet"));
+            return fail(Words::tr("The active sheet is not a worksheet"));
         sheetPart = ResolveTarget(DirectoryOf(workbookPart), rel.target);
         break;
     }
     ZipPart* sheetEntry = sheetPart.empty() ? nullptr : find(sheetPart);
     if (!sheetEntry)
-        return fail(QStringLiteral("The active sheet is missing"));
+        return fail(Words::tr("The active sheet is missing"));
     sheetPart = sheetEntry->name;
 
     if (!Parse(sheet, sheetEntry->data) || !Is(sheet.document_element(), "worksheet"))
-        return fail(QStringLiteral("The active sheet cannot be read"));
+        return fail(Words::tr("The active sheet cannot be read"));
     sheetRoot = sheet.document_element();
     sheetData = Child(sheetRoot, "sheetData");
     if (!sheetData)
-        return fail(QStringLiteral("The active sheet has no cell data"));
+        return fail(Words::tr("The active sheet has no cell data"));
     makeAddressesExplicit();
     return true;
 }
@@ -582,7 +592,7 @@ bool OoxmlWorkbook::Private::dropCalcChain()
     ZipPart* relsEntry = find(workbookRelsPart);
     pugi::xml_document rels;
     if (!relsEntry || !Parse(rels, relsEntry->data))
-        return fail(QStringLiteral("The workbook relationships cannot be read"));
+        return fail(Words::tr("The workbook relationships cannot be read"));
     std::vector<std::string> dropped;
     for (const Relationship& rel : RelationshipsIn(rels))
         if (EndsWith(rel.type, "/calcChain")) {
@@ -596,7 +606,7 @@ bool OoxmlWorkbook::Private::dropCalcChain()
     ZipPart* typesEntry = find("[Content_Types].xml");
     pugi::xml_document types;
     if (!typesEntry || !Parse(types, typesEntry->data))
-        return fail(QStringLiteral("The content types cannot be read"));
+        return fail(Words::tr("The content types cannot be read"));
     for (const std::string& part : dropped) {
         if (ZipPart* e = find(part))
             e->removed = true;
@@ -635,7 +645,7 @@ bool OoxmlWorkbook::Private::requestRecalculation()
     ZipPart* workbookEntry = find(workbookPart);
     pugi::xml_document workbook;
     if (!workbookEntry || !Parse(workbook, workbookEntry->data))
-        return fail(QStringLiteral("The workbook part cannot be read"));
+        return fail(Words::tr("The workbook part cannot be read"));
     pugi::xml_node root = workbook.document_element();
     pugi::xml_node calc = Child(root, "calcPr");
     if (!calc) {
@@ -667,7 +677,7 @@ bool OoxmlWorkbook::Private::fixTemplateContentType()
         return true;
     pugi::xml_document types;
     if (!Parse(types, typesEntry->data))
-        return fail(QStringLiteral("The content types cannot be read"));
+        return fail(Words::tr("The content types cannot be read"));
     for (pugi::xml_node o = Child(types.document_element(), "Override"); o; o = Next(o, "Override"))
         if (std::string_view(o.attribute("ContentType").value()) == kTemplateMainType)
             o.attribute("ContentType").set_value(kSheetMainType);
@@ -682,10 +692,10 @@ bool OoxmlWorkbook::Private::checkContentTypes()
 {
     ZipPart* typesEntry = find("[Content_Types].xml");
     if (!typesEntry)
-        return fail(QStringLiteral("The package has no content types"));
+        return fail(Words::tr("The package has no content types"));
     pugi::xml_document types;
     if (!Parse(types, typesEntry->data) || !Is(types.document_element(), "Types"))
-        return fail(QStringLiteral("The content types cannot be read"));
+        return fail(Words::tr("The content types cannot be read"));
     const auto typeOf = [&types](const std::string& part) {
         const QString partName = QLatin1Char('/') + QString::fromStdString(part);
         const pugi::xml_node root = types.document_element();
@@ -703,9 +713,9 @@ bool OoxmlWorkbook::Private::checkContentTypes()
         return std::string();
     };
     if (!EndsWith(typeOf(workbookPart), ".main+xml"))
-        return fail(QStringLiteral("The content types do not name the workbook"));
+        return fail(Words::tr("The content types do not name the workbook"));
     if (!EndsWith(typeOf(sheetPart), "worksheet+xml"))
-        return fail(QStringLiteral("The content types do not name the active sheet"));
+        return fail(Words::tr("The content types do not name the active sheet"));
     return true;
 }
 
@@ -741,7 +751,7 @@ bool OoxmlWorkbook::loadFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (package.size() > kMaxZipTotalSize)
-        return fail(QStringLiteral("The file is larger than %1 MiB").arg(kMaxZipTotalSize / (1024 * 1024)));
+        return fail(Words::tr("The file is larger than %1 MiB").arg(kMaxZipTotalSize / (1024 * 1024)));
     return load(package);
 }
 
@@ -766,7 +776,7 @@ bool OoxmlWorkbook::setCellText(int row, int column, const QString& text)
 QByteArray OoxmlWorkbook::save()
 {
     if (!d->sheetData) {
-        d->error = QStringLiteral("No workbook loaded");
+        d->error = Words::tr("No workbook loaded");
         return {};
     }
     if (d->sheetChanged) {

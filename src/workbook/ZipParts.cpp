@@ -2,6 +2,17 @@
 
 #include <zip.h>
 
+#include <QCoreApplication>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(ZipParts)
+};
+
+} // namespace
+
 namespace {
 
 bool Fail(QString* error, const QString& reason)
@@ -21,7 +32,7 @@ bool CheckSizes(zip_t* archive, QString* error)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0 || count > kMaxZipEntries)
-        return Fail(error, QStringLiteral("The package has more than %1 parts").arg(kMaxZipEntries));
+        return Fail(error, Words::tr("The package has more than %1 parts").arg(kMaxZipEntries));
     qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
@@ -29,15 +40,14 @@ bool CheckSizes(zip_t* archive, QString* error)
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME) ||
             !(st.valid & ZIP_STAT_SIZE))
             return Fail(error,
-                        QStringLiteral("Damaged package: %1").arg(QString::fromUtf8(zip_strerror(archive))));
+                        Words::tr("Damaged package: %1").arg(QString::fromUtf8(zip_strerror(archive))));
         if (st.size > zip_uint64_t(kMaxZipPartSize))
-            return Fail(error, QStringLiteral("The part %1 is larger than %2")
+            return Fail(error, Words::tr("The part %1 is larger than %2")
                                    .arg(QString::fromUtf8(st.name), Mebibytes(kMaxZipPartSize)));
         total += qint64(st.size);
         if (total > kMaxZipTotalSize)
-            return Fail(
-                error,
-                QStringLiteral("The parts together are larger than %1").arg(Mebibytes(kMaxZipTotalSize)));
+            return Fail(error,
+                        Words::tr("The parts together are larger than %1").arg(Mebibytes(kMaxZipTotalSize)));
     }
     return true;
 }
@@ -56,7 +66,7 @@ bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QStrin
         zip_error_fini(&zerr);
         if (source)
             zip_source_free(source);
-        return Fail(error, QStringLiteral("It is not a zip archive (%1)").arg(reason));
+        return Fail(error, Words::tr("It is not a zip archive (%1)").arg(reason));
     }
     zip_error_fini(&zerr);
 
@@ -66,8 +76,7 @@ bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QStrin
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME)) {
-            ok = Fail(error,
-                      QStringLiteral("Damaged package: %1").arg(QString::fromUtf8(zip_strerror(archive))));
+            ok = Fail(error, Words::tr("Damaged package: %1").arg(QString::fromUtf8(zip_strerror(archive))));
             break;
         }
         ZipPart entry;
@@ -81,7 +90,7 @@ bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QStrin
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
         if (!file) {
             ok = Fail(error,
-                      QStringLiteral("Cannot read %1: %2")
+                      Words::tr("Cannot read %1: %2")
                           .arg(QString::fromStdString(entry.name), QString::fromUtf8(zip_strerror(archive))));
             break;
         }
@@ -92,7 +101,7 @@ bool ReadZipParts(const QByteArray& package, std::vector<ZipPart>* parts, QStrin
         const zip_int64_t extra = got == zip_int64_t(st.size) ? zip_fread(file, &probe, 1) : 0;
         zip_fclose(file);
         if (got != zip_int64_t(st.size) || extra != 0) {
-            ok = Fail(error, QStringLiteral("Cannot read %1").arg(QString::fromStdString(entry.name)));
+            ok = Fail(error, Words::tr("Cannot read %1").arg(QString::fromStdString(entry.name)));
             break;
         }
         parts->push_back(std::move(entry));

@@ -23,7 +23,10 @@ const QString AdministratorPassword = QStringLiteral("350746");
 
 namespace {
 
-const QString kCaption = QStringLiteral("系统提示");
+QString Caption()
+{
+    return TFormCheckRight::tr("系统提示");
+}
 
 // Whether the password is the signed-in operator's own, checked against the
 // stored hash (the program keeps no password in memory) and counted against
@@ -33,7 +36,7 @@ const QString kCaption = QStringLiteral("系统提示");
 bool IsOwnPassword(const QString& password, QString* refusal, QString* reason)
 {
     using Outcome = TSignInResult::Outcome;
-    *refusal = QStringLiteral("请输入正确的密码！");
+    *refusal = TFormCheckRight::tr("请输入正确的密码！");
     const QString id = CurrentOperator().UserId;
     if (id.isEmpty())
         return false;
@@ -43,7 +46,7 @@ bool IsOwnPassword(const QString& password, QString* refusal, QString* reason)
     case Outcome::SignedIn:
         return true;
     case Outcome::NotRecorded:
-        *refusal = GuardNotWritableText;
+        *refusal = GuardNotWritableText();
         break;
     case Outcome::Locked:
         *refusal = LockedOutText(id, check.lockedUntil);
@@ -70,11 +73,11 @@ CheckRight& CheckRightResult()
 TFormCheckRight::TFormCheckRight(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormCheckRight"));
-    setWindowTitle(QStringLiteral("校验权限"));
+    setWindowTitle(tr("校验权限"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    auto* label = new QLabel(QStringLiteral("请输入密码"), this);
+    auto* label = new QLabel(tr("请输入密码"), this);
     label->setObjectName(QStringLiteral("Label1"));
     edt_PSW = new QLineEdit(this);
     edt_PSW->setObjectName(QStringLiteral("edt_PSW"));
@@ -85,9 +88,9 @@ TFormCheckRight::TFormCheckRight(QWidget* parent) : QDialog(parent)
     InstallQuoteKeyFilter(edt_PSW);
     edt_PSW->installEventFilter(this);
 
-    btn_OK = new QPushButton(QStringLiteral("确定"), this);
+    btn_OK = new QPushButton(tr("确定"), this);
     btn_OK->setObjectName(QStringLiteral("btn_OK"));
-    btn_Exit = new QPushButton(QStringLiteral("取消"), this);
+    btn_Exit = new QPushButton(tr("取消"), this);
     btn_Exit->setObjectName(QStringLiteral("btn_Exit"));
     connect(btn_OK, &QPushButton::clicked, this, &TFormCheckRight::btn_OKClick);
     connect(btn_Exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -124,7 +127,7 @@ void TFormCheckRight::btn_OKClick()
 {
     const QString password = TrimAsciiBlanks(edt_PSW->text());
     if (password.isEmpty()) {
-        ShowNotice(QStringLiteral("请输入密码！"), MsgWarning, kCaption);
+        ShowNotice(tr("请输入密码！"), MsgWarning, Caption());
         return;
     }
     CheckRight& result = CheckRightResult();
@@ -142,7 +145,7 @@ void TFormCheckRight::btn_OKClick()
     } else if (IsOwnPassword(password, &refusal, &reason)) {
         result = CheckRight::OwnPassword;
     } else {
-        ShowNotice(refusal, MsgWarning, kCaption, reason);
+        ShowNotice(refusal, MsgWarning, Caption(), reason);
         return;
     }
     accept();

@@ -28,7 +28,11 @@
 
 namespace {
 
-const QString kPrompt = QStringLiteral("Prompt");
+QString PromptCaption()
+{
+    return TFormManger::tr("Prompt");
+}
+
 const QString kAdministratorId = QStringLiteral("001");
 constexpr int kAdministrators = 0; // role list positions; the stored RoleType is position + 1
 constexpr int kOperators = 1;
@@ -37,13 +41,13 @@ constexpr int kLockedColumnWidth = 125;
 
 void Warn(const QString& text)
 {
-    ShowPrompt(text, kPrompt, MsgWarning);
+    ShowPrompt(text, PromptCaption(), MsgWarning);
 }
 
 // A database failure: our lead-in, then the database's own message.
 void ShowDatabaseError(const QString& leadIn, const QString& reason)
 {
-    ShowPrompt(leadIn + reason, kPrompt, MsgError);
+    ShowPrompt(leadIn + reason, PromptCaption(), MsgError);
 }
 
 // The length of a name as the operators know it: in the Chinese code page a
@@ -84,7 +88,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, 
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setText(QLatin1String(caption));
+    button->setText(TFormManger::tr(caption));
     button->setIcon(parent->style()->standardIcon(icon));
     button->setIconSize(QSize(24, 24));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -98,7 +102,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, 
 TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormManger"));
-    setWindowTitle(QStringLiteral("Operators Management"));
+    setWindowTitle(tr("Operators Management"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
@@ -154,10 +158,9 @@ void TFormManger::buildGrid()
 
     reloadOperators();
     Edb_UserM->setModel(zqryUser);
-    SetupGridColumns(Edb_UserM,
-                     {QStringLiteral("UserId"), QStringLiteral("UserName"), QStringLiteral("LockedUntil")},
-                     {QStringLiteral("Operator ID"), QStringLiteral("Operator Name"), tr("Locked until")},
-                     {115, 200, kLockedColumnWidth});
+    SetupGridColumns(
+        Edb_UserM, {QStringLiteral("UserId"), QStringLiteral("UserName"), QStringLiteral("LockedUntil")},
+        {tr("Operator ID"), tr("Operator Name"), tr("Locked until")}, {115, 200, kLockedColumnWidth});
     // Every row the user selects, by click or by keyboard, is shown, so the
     // fields always describe the row Delete would remove. Only a selection
     // counts: the grid makes its first row current (unselected) when it gets
@@ -180,14 +183,20 @@ QWidget* TFormManger::buildToolbar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    btn_Add = ToolButton(bar, "btn_Add", "Add", QStyle::SP_FileDialogNewFolder);
-    btn_modify = ToolButton(bar, "btn_modify", "Modify", QStyle::SP_FileDialogDetailedView);
-    btn_cancel = ToolButton(bar, "btn_cancel", "Cancel", QStyle::SP_DialogCancelButton);
-    btn_save = ToolButton(bar, "btn_save", "Save", QStyle::SP_DialogSaveButton);
-    btn_delete = ToolButton(bar, "btn_delete", "Delete", QStyle::SP_TrashIcon);
-    btn_exit = ToolButton(bar, "btn_exit", "Exit", QStyle::SP_DialogCloseButton);
-    btnUnlock = ToolButton(bar, "btnUnlock", "", QStyle::SP_DialogResetButton);
-    btnUnlock->setText(tr("Unlock"));
+    btn_Add =
+        ToolButton(bar, "btn_Add", QT_TRANSLATE_NOOP("TFormManger", "Add"), QStyle::SP_FileDialogNewFolder);
+    btn_modify = ToolButton(bar, "btn_modify", QT_TRANSLATE_NOOP("TFormManger", "Modify"),
+                            QStyle::SP_FileDialogDetailedView);
+    btn_cancel = ToolButton(bar, "btn_cancel", QT_TRANSLATE_NOOP("TFormManger", "Cancel"),
+                            QStyle::SP_DialogCancelButton);
+    btn_save =
+        ToolButton(bar, "btn_save", QT_TRANSLATE_NOOP("TFormManger", "Save"), QStyle::SP_DialogSaveButton);
+    btn_delete =
+        ToolButton(bar, "btn_delete", QT_TRANSLATE_NOOP("TFormManger", "Delete"), QStyle::SP_TrashIcon);
+    btn_exit =
+        ToolButton(bar, "btn_exit", QT_TRANSLATE_NOOP("TFormManger", "Exit"), QStyle::SP_DialogCloseButton);
+    btnUnlock = ToolButton(bar, "btnUnlock", QT_TRANSLATE_NOOP("TFormManger", "Unlock"),
+                           QStyle::SP_DialogResetButton);
     btnUnlock->setToolTip(tr("End the lock of the operator ID shown"));
     for (QAbstractButton* button :
          {btn_Add, btn_modify, btn_cancel, btn_save, btn_delete, btnUnlock, btn_exit})
@@ -206,7 +215,7 @@ QWidget* TFormManger::buildToolbar()
 
 QGroupBox* TFormManger::buildDetails()
 {
-    grp_Top = new QGroupBox(QStringLiteral("Operator Information"), this);
+    grp_Top = new QGroupBox(tr("Operator Information"), this);
     grp_Top->setObjectName(QStringLiteral("grp_Top"));
     auto* grid = new QGridLayout(grp_Top);
     grid->setContentsMargins(16, 16, 16, 12);
@@ -223,7 +232,7 @@ QGroupBox* TFormManger::buildDetails()
     edt_UserName = edit("edt_UserName");
     cbbRoleType = new QComboBox(grp_Top);
     cbbRoleType->setObjectName(QStringLiteral("cbbRoleType"));
-    cbbRoleType->addItems({QStringLiteral("Administrators"), QStringLiteral("Operators")});
+    cbbRoleType->addItems({tr("Administrators"), tr("Operators")});
     cbbRoleType->setCurrentIndex(-1);
     edt_Mobile = edit("edt_Mobile");
     edt_Mobile->setMaxLength(kMobileLength);
@@ -247,13 +256,10 @@ QGroupBox* TFormManger::buildDetails()
         QWidget* field;
     };
     const Row rows[] = {
-        {"Label1", QStringLiteral("Operator ID"), edt_UserId},
-        {"Label2", QStringLiteral("Operator Name"), edt_UserName},
-        {"Label7", QStringLiteral("Authority"), cbbRoleType},
-        {"Label6", QStringLiteral("Telephone"), edt_Mobile},
-        {"Label5", QStringLiteral("Password"), edt_PassWord},
-        {"Label3", QStringLiteral("部门编号"), edt_DepId},
-        {"Label4", QStringLiteral("部门名称"), edt_DepName},
+        {"Label1", tr("Operator ID"), edt_UserId}, {"Label2", tr("Operator Name"), edt_UserName},
+        {"Label7", tr("Authority"), cbbRoleType},  {"Label6", tr("Telephone"), edt_Mobile},
+        {"Label5", tr("Password"), edt_PassWord},  {"Label3", tr("部门编号"), edt_DepId},
+        {"Label4", tr("部门名称"), edt_DepName},
     };
     int line = 0;
     for (const Row& row : rows) {
@@ -270,8 +276,7 @@ QGroupBox* TFormManger::buildDetails()
         ++line;
     }
 
-    lblRemark =
-        new QLabel(QStringLiteral("Hint: the default password is ") + DefaultOperatorPassword, grp_Top);
+    lblRemark = new QLabel(tr("Hint: the default password is %1").arg(DefaultOperatorPassword), grp_Top);
     lblRemark->setObjectName(QStringLiteral("lblRemark"));
     QPalette red = lblRemark->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -286,7 +291,7 @@ QGroupBox* TFormManger::buildDetails()
 
 QGroupBox* TFormManger::buildLockout()
 {
-    grp_Lockout = new QGroupBox(QStringLiteral("Sign-in lock-out (all operators)"), this);
+    grp_Lockout = new QGroupBox(tr("Sign-in lock-out (all operators)"), this);
     grp_Lockout->setObjectName(QStringLiteral("grp_Lockout"));
     auto* grid = new QGridLayout(grp_Lockout);
     grid->setContentsMargins(16, 16, 16, 12);
@@ -304,11 +309,10 @@ QGroupBox* TFormManger::buildLockout()
         grid->addWidget(box, line, 1);
         return box;
     };
-    spn_MaxFailedLogins = spin("spn_MaxFailedLogins", QStringLiteral("Wrong passwords that lock an ID"), {});
-    spn_FailureWindowMinutes =
-        spin("spn_FailureWindowMinutes", QStringLiteral("Counted within"), QStringLiteral(" min"));
-    spn_LockMinutes = spin("spn_LockMinutes", QStringLiteral("Locked for"), QStringLiteral(" min"));
-    auto* save = new QPushButton(QStringLiteral("Save lock-out"), grp_Lockout);
+    spn_MaxFailedLogins = spin("spn_MaxFailedLogins", tr("Wrong passwords that lock an ID"), {});
+    spn_FailureWindowMinutes = spin("spn_FailureWindowMinutes", tr("Counted within"), tr(" min"));
+    spn_LockMinutes = spin("spn_LockMinutes", tr("Locked for"), tr(" min"));
+    auto* save = new QPushButton(tr("Save lock-out"), grp_Lockout);
     save->setObjectName(QStringLiteral("btn_SaveLockout"));
     // Enter in a field does not save behind the administrator's back.
     save->setAutoDefault(false);
@@ -321,7 +325,7 @@ QGroupBox* TFormManger::buildLockout()
     TLoginPolicy policy;
     QString error;
     if (!TOperatorStore().loginPolicy(&policy, &error))
-        ShowDatabaseError(QStringLiteral("Error getting the lock-out settings!"), error);
+        ShowDatabaseError(tr("Error getting the lock-out settings!"), error);
     spn_MaxFailedLogins->setValue(policy.MaxFailures);
     spn_FailureWindowMinutes->setValue(policy.WindowMinutes);
     spn_LockMinutes->setValue(policy.LockMinutes);
@@ -337,17 +341,17 @@ void TFormManger::btn_SaveLockoutClick()
                               spn_LockMinutes->value()};
     QString error;
     if (!TOperatorStore().setLoginPolicy(policy, &error)) {
-        ShowDatabaseError(QStringLiteral("Failed to save the lock-out settings!"), error);
+        ShowDatabaseError(tr("Failed to save the lock-out settings!"), error);
         return;
     }
-    ShowPrompt(QStringLiteral("The lock-out settings have been saved."), kPrompt, MsgInformation);
+    ShowPrompt(tr("The lock-out settings have been saved."), PromptCaption(), MsgInformation);
 }
 
 bool TFormManger::reloadOperators()
 {
     QString error;
     if (!zqryUser->reload(&error)) {
-        ShowDatabaseError(QStringLiteral("Error getting user list!"), error);
+        ShowDatabaseError(tr("Error getting user list!"), error);
         return false;
     }
     return true;
@@ -437,10 +441,10 @@ void TFormManger::btnUnlockClick()
         ShowPrompt(
             tr("Operator ID %1 is locked until %2. Unlock it now?")
                 .arg(id, m_shownLockedUntil.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
-            kPrompt, MsgYesNoQuestion) != IdYes)
+            PromptCaption(), MsgYesNoQuestion) != IdYes)
         return;
     const TResult result = UnlockOperator(id, NowUtc());
-    ShowResult(result, kPrompt, result.ok ? MsgInformation : MsgError);
+    ShowResult(result, PromptCaption(), result.ok ? MsgInformation : MsgError);
     // The marks as they are now, whatever came of it (the lock may have run
     // out, or been set again, meanwhile); the same row stays shown.
     m_shownLockedUntil = QDateTime();
@@ -458,7 +462,7 @@ void TFormManger::setPasswordEditable(bool editable)
     // is typed next goes nowhere instead of into the field that had it.
     edt_PassWord->setReadOnly(!editable);
     edt_PassWord->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
-    edt_PassWord->setPlaceholderText(editable ? QString() : QStringLiteral("Changed by its operator only"));
+    edt_PassWord->setPlaceholderText(editable ? QString() : tr("Changed by its operator only"));
 }
 
 QStringList TFormManger::enteredValues() const
@@ -470,9 +474,9 @@ QStringList TFormManger::enteredValues() const
 void TFormManger::reject()
 {
     if (grp_Top->isEnabled() && enteredValues() != m_valuesAtStart &&
-        ShowPrompt(QStringLiteral("The operator information entered has not been saved. Close the window "
-                                  "and discard it?"),
-                   kPrompt, MsgOkCancelQuestion) != IdOk)
+        ShowPrompt(tr("The operator information entered has not been saved. Close the window "
+                      "and discard it?"),
+                   PromptCaption(), MsgOkCancelQuestion) != IdOk)
         return;
     QDialog::reject();
 }
@@ -487,7 +491,7 @@ void TFormManger::btn_AddClick()
     QString id;
     QString error;
     if (!TOperatorStore().nextOperatorId(&id, &error))
-        ShowDatabaseError(QStringLiteral("Error getting the next operator ID!"), error);
+        ShowDatabaseError(tr("Error getting the next operator ID!"), error);
     edt_UserId->setText(id);
     edt_PassWord->setText(DefaultOperatorPassword);
     cbbRoleType->setCurrentIndex(kOperators);
@@ -516,7 +520,7 @@ void TFormManger::cbbRoleTypeChange()
 {
     if (TrimAsciiBlanks(edt_UserId->text()) != kAdministratorId)
         return;
-    Warn(QStringLiteral("The Administrator authority cannot be modified!"));
+    Warn(tr("The Administrator authority cannot be modified!"));
     cbbRoleType->setCurrentIndex(kAdministrators);
 }
 
@@ -524,7 +528,7 @@ bool TFormManger::nameTaken(const QString& name, const QString& exceptUserId, bo
 {
     QString error;
     if (!TOperatorStore().nameTaken(name, exceptUserId, taken, &error)) {
-        ShowDatabaseError(QStringLiteral("Error getting user list!"), error);
+        ShowDatabaseError(tr("Error getting user list!"), error);
         return false;
     }
     return true;
@@ -536,10 +540,9 @@ bool TFormManger::passwordUsable()
     if (PasswordCanBeTyped(password))
         return true;
     // An account whose password the login cannot take could never sign in.
-    Warn(password.isEmpty()
-             ? QStringLiteral("Please enter the password!")
-             : QStringLiteral("The password contains characters that cannot be typed at login. "
-                              "Please enter another password!"));
+    Warn(password.isEmpty() ? tr("Please enter the password!")
+                            : tr("The password contains characters that cannot be typed at login. "
+                                 "Please enter another password!"));
     edt_PassWord->setFocus();
     return false;
 }
@@ -549,12 +552,12 @@ void TFormManger::btn_saveClick()
     const QString id = TrimAsciiBlanks(edt_UserId->text());
     const QString name = TrimAsciiBlanks(edt_UserName->text());
     if (id.size() < 2) {
-        Warn(QStringLiteral("Please enter the correct operator ID!"));
+        Warn(tr("Please enter the correct operator ID!"));
         edt_UserId->setFocus();
         return;
     }
     if (CodePageLength(name) < 2) {
-        Warn(QStringLiteral("Please enter the correct operator name!"));
+        Warn(tr("Please enter the correct operator name!"));
         edt_UserName->setFocus();
         return;
     }
@@ -565,17 +568,16 @@ void TFormManger::btn_saveClick()
     if (!nameTaken(name, adding ? QString() : id, &taken))
         return;
     if (taken) {
-        Warn(QStringLiteral("The operator name is repeated. Please change it to another operator name!"));
+        Warn(tr("The operator name is repeated. Please change it to another operator name!"));
         edt_UserName->setFocus();
         return;
     }
     if (adding && !passwordUsable())
         return;
     const QString question =
-        adding
-            ? QStringLiteral("Are you sure you want to add operator information to the name ") + name + u'?'
-            : QStringLiteral("Are you sure you want to modify operator information with ID ") + id + u'?';
-    if (ShowPrompt(question, kPrompt, MsgOkCancelQuestion) != IdOk) {
+        adding ? tr("Are you sure you want to add operator information to the name %1?").arg(name)
+               : tr("Are you sure you want to modify operator information with ID %1?").arg(id);
+    if (ShowPrompt(question, PromptCaption(), MsgOkCancelQuestion) != IdOk) {
         setEditing(false);
         return;
     }
@@ -607,12 +609,12 @@ bool TFormManger::writeOperator(TEditMode mode, QString* savedId)
             ? store.addOperator(account, TrimAsciiBlanks(edt_PassWord->text()), &error, savedId)
             : store.updateOperator(account, &found, &error, &changed);
     if (!written) {
-        ShowDatabaseError(QStringLiteral("Failed to save the operator information!"), error);
+        ShowDatabaseError(tr("Failed to save the operator information!"), error);
         return false;
     }
     if (!found) {
         // Deleted since it was loaded; stay editing so nothing typed is lost.
-        Warn(QStringLiteral("The operator with ID ") + account.UserId + QStringLiteral(" no longer exists!"));
+        Warn(tr("The operator with ID %1 no longer exists!").arg(account.UserId));
         return false;
     }
     if (changed) {
@@ -633,21 +635,21 @@ void TFormManger::btn_deleteClick()
         return;
     const QString id = TrimAsciiBlanks(edt_UserId->text());
     if (id.isEmpty()) {
-        Warn(QStringLiteral("Please select the operator to delete!"));
+        Warn(tr("Please select the operator to delete!"));
         return;
     }
     if (id == kAdministratorId) {
-        Warn(QStringLiteral("Administrator cannot be deleted!"));
+        Warn(tr("Administrator cannot be deleted!"));
         return;
     }
-    if (ShowPrompt(QStringLiteral("Are you sure you want to delete the operator whose name is ") +
-                       TrimAsciiBlanks(edt_UserName->text()) + u'?',
-                   kPrompt, MsgOkCancelQuestion) != IdOk)
+    if (ShowPrompt(tr("Are you sure you want to delete the operator whose name is %1?")
+                       .arg(TrimAsciiBlanks(edt_UserName->text())),
+                   PromptCaption(), MsgOkCancelQuestion) != IdOk)
         return;
     // The row the fields show, which is the grid's selected row.
     QString error;
     if (!TOperatorStore().deleteOperator(id, &error)) {
-        ShowDatabaseError(QStringLiteral("Failed to delete the operator!"), error);
+        ShowDatabaseError(tr("Failed to delete the operator!"), error);
         return;
     }
     reloadOperators();

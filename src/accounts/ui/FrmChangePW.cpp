@@ -21,12 +21,19 @@
 
 namespace {
 
-const QString kPrompt = QStringLiteral("Prompt");
-const QString kFailed = QStringLiteral("Password modification failed!");
+QString PromptCaption()
+{
+    return TFrmChangePW::tr("Prompt");
+}
+
+QString FailedText()
+{
+    return TFrmChangePW::tr("Password modification failed!");
+}
 
 void Tell(const QString& text, MsgFlags flags)
 {
-    ShowPrompt(text, kPrompt, flags);
+    ShowPrompt(text, PromptCaption(), flags);
 }
 
 // The field to correct, its text selected: what is typed next replaces it.
@@ -55,7 +62,7 @@ QPixmap UserPicture()
 TFrmChangePW::TFrmChangePW(QWidget* parent, Purpose purpose) : QDialog(parent), m_purpose(purpose)
 {
     setObjectName(QStringLiteral("FrmChangePW"));
-    setWindowTitle(QStringLiteral("Modify Password"));
+    setWindowTitle(tr("Modify Password"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
@@ -73,9 +80,9 @@ TFrmChangePW::TFrmChangePW(QWidget* parent, Purpose purpose) : QDialog(parent), 
         const char* edit;
     };
     const Row rows[] = {
-        {"Label3", "Old Password", "edt_OldPW"},
-        {"Label4", "New Password", "edt_NewPW"},
-        {"Label5", "Comfirm New Password", "edt_ConfirmPW"},
+        {"Label3", QT_TR_NOOP("Old Password"), "edt_OldPW"},
+        {"Label4", QT_TR_NOOP("New Password"), "edt_NewPW"},
+        {"Label5", QT_TR_NOOP("Comfirm New Password"), "edt_ConfirmPW"},
     };
     QLineEdit* edits[3] = {};
     for (int i = 0; i < 3; ++i) {
@@ -86,7 +93,7 @@ TFrmChangePW::TFrmChangePW(QWidget* parent, Purpose purpose) : QDialog(parent), 
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
         InstallQuoteKeyFilter(edit);
         edit->installEventFilter(this);
-        auto* label = new QLabel(QLatin1String(rows[i].caption), this);
+        auto* label = new QLabel(tr(rows[i].caption), this);
         label->setObjectName(QLatin1String(rows[i].label));
         label->setBuddy(edit);
         grid->addWidget(label, i, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -98,10 +105,10 @@ TFrmChangePW::TFrmChangePW(QWidget* parent, Purpose purpose) : QDialog(parent), 
     edt_ConfirmPW = edits[2];
     grid->setColumnMinimumWidth(1, 170);
 
-    BitBtn1 = new QPushButton(QStringLiteral("Save"), this);
+    BitBtn1 = new QPushButton(tr("Save"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    BitBtn2 = new QPushButton(QStringLiteral("Exit"), this);
+    BitBtn2 = new QPushButton(tr("Exit"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     // Enter presses the focused button only, never a default one from a field.
@@ -124,8 +131,8 @@ TFrmChangePW::TFrmChangePW(QWidget* parent, Purpose purpose) : QDialog(parent), 
     layout->setContentsMargins(16, 16, 16, 14);
     layout->setSpacing(16);
     if (purpose == Purpose::ReplaceDefault) {
-        auto* reason = new QLabel(QStringLiteral("You signed in with an initial or empty password. Please "
-                                                 "choose a password of your own to continue."),
+        auto* reason = new QLabel(tr("You signed in with an initial or empty password. Please "
+                                     "choose a password of your own to continue."),
                                   this);
         reason->setObjectName(QStringLiteral("lblReason"));
         reason->setWordWrap(true);
@@ -158,21 +165,20 @@ bool TFrmChangePW::checkOldPassword()
     case Outcome::SignedIn:
         return true;
     case Outcome::Failed:
-        Tell(kFailed + check.reason, MsgError);
+        Tell(FailedText() + check.reason, MsgError);
         return false;
     case Outcome::NotRecorded:
-        ShowPrompt(GuardNotWritableText, kPrompt, MsgError, check.reason);
+        ShowPrompt(GuardNotWritableText(), PromptCaption(), MsgError, check.reason);
         return false;
     case Outcome::Locked:
         Tell(LockedOutText(id, check.lockedUntil), MsgError);
         return false;
     case Outcome::WrongPassword:
-        Tell(check.lockedNow ? LockedOutText(id, check.lockedUntil)
-                             : QStringLiteral("Old password incorrect!"),
+        Tell(check.lockedNow ? LockedOutText(id, check.lockedUntil) : tr("Old password incorrect!"),
              MsgError);
         break;
     case Outcome::UnknownId:
-        Tell(QStringLiteral("Old password incorrect!"), MsgError);
+        Tell(tr("Old password incorrect!"), MsgError);
         break;
     }
     Retype(edt_OldPW);
@@ -187,23 +193,21 @@ bool TFrmChangePW::checkNewPassword(const QString& newPassword, const QString& c
         return false;
     };
     if (newPassword.isEmpty())
-        return refuse(QStringLiteral("Please enter the new password!"), edt_NewPW);
+        return refuse(tr("Please enter the new password!"), edt_NewPW);
     if (confirmation.isEmpty())
-        return refuse(QStringLiteral("Please enter the new password again!"), edt_ConfirmPW);
+        return refuse(tr("Please enter the new password again!"), edt_ConfirmPW);
     if (newPassword != confirmation)
-        return refuse(
-            QStringLiteral("The new password entered for the two time is inconsistent. Please re-enter it!"),
-            edt_NewPW);
+        return refuse(tr("The new password entered for the two time is inconsistent. Please re-enter it!"),
+                      edt_NewPW);
     // A pasted text passes no key filter.
     if (!PasswordCanBeTyped(newPassword))
-        return refuse(QStringLiteral("The new password contains characters that cannot be typed at login. "
-                                     "Please choose another one!"),
+        return refuse(tr("The new password contains characters that cannot be typed at login. "
+                         "Please choose another one!"),
                       edt_NewPW);
     // Everyone knows the initial passwords.
     if (IsDefaultPassword(newPassword))
-        return refuse(
-            QStringLiteral("The new password cannot be an initial password. Please choose another one!"),
-            edt_NewPW);
+        return refuse(tr("The new password cannot be an initial password. Please choose another one!"),
+                      edt_NewPW);
     return true;
 }
 
@@ -218,9 +222,9 @@ void TFrmChangePW::BitBtn1Click()
     QString error;
     const bool changed = TOperatorStore().setPassword(CurrentOperator().UserId, newPassword, &error);
     if (changed)
-        Tell(QStringLiteral("Password modification succeeded!"), MsgInformation);
+        Tell(tr("Password modification succeeded!"), MsgInformation);
     else
-        Tell(kFailed + error, MsgError);
+        Tell(FailedText() + error, MsgError);
     LogOperation(QStringLiteral("修改密码"), QStringLiteral("修改密码"), QString());
     if (changed && m_purpose == Purpose::ReplaceDefault)
         accept();

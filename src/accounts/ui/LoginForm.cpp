@@ -63,8 +63,16 @@ private:
 
 namespace {
 
-const QString kPrompt = QStringLiteral("Prompt");
-const QString kNoSuchId = QStringLiteral("Operator ID does not exist. Please re-enter it!");
+QString PromptCaption()
+{
+    return TLoginForm::tr("Prompt");
+}
+
+QString NoSuchIdText()
+{
+    return TLoginForm::tr("Operator ID does not exist. Please re-enter it!");
+}
+
 // The trail of failed sign-ins, beside the "Login system" rows (accounts/Operator.h).
 const QString& kLoginFailed = kLoginFailedTitle;
 const QString& kAccountLocked = kAccountLockedTitle;
@@ -88,7 +96,7 @@ QPixmap Background()
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(QRect(0, 0, picture.width(), 84), Qt::AlignCenter,
-               QStringLiteral("Parameter configuration software"));
+               TLoginForm::tr("Parameter configuration software"));
     return picture;
 }
 
@@ -124,7 +132,7 @@ QPixmap Symbol(bool login)
 // A window-owned error: the fixed text immediately followed by the database's message.
 void ShowError(const QString& text, const QString& reason)
 {
-    ShowPrompt(text + reason, kPrompt, MsgError);
+    ShowPrompt(text + reason, PromptCaption(), MsgError);
 }
 
 } // namespace
@@ -158,13 +166,13 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     edt_PassWord->setEchoMode(QLineEdit::Password);
     edt_PassWord->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     const Row rows[] = {
-        {"Label1", "Operator ID", edt_UserId},
-        {"Label2", "Operator Name", edt_UserName},
-        {"Label3", "Password", edt_PassWord},
+        {"Label1", QT_TR_NOOP("Operator ID"), edt_UserId},
+        {"Label2", QT_TR_NOOP("Operator Name"), edt_UserName},
+        {"Label3", QT_TR_NOOP("Password"), edt_PassWord},
     };
     int y = 100;
     for (const Row& row : rows) {
-        auto* label = new QLabel(QLatin1String(row.caption), this);
+        auto* label = new QLabel(tr(row.caption), this);
         label->setObjectName(QLatin1String(row.label));
         label->setGeometry(70, y, 110, 26);
         label->setBuddy(row.field);
@@ -182,11 +190,11 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
 
     sbLogin = new TPictureButton(Symbol(true), this);
     sbLogin->setObjectName(QStringLiteral("sbLogin"));
-    sbLogin->setToolTip(QStringLiteral("Login"));
+    sbLogin->setToolTip(tr("Login"));
     sbLogin->move(135, 218);
     sbCancel = new TPictureButton(Symbol(false), this);
     sbCancel->setObjectName(QStringLiteral("sbCancel"));
-    sbCancel->setToolTip(QStringLiteral("Cancel"));
+    sbCancel->setToolTip(tr("Cancel"));
     sbCancel->move(235, 218);
     connect(sbLogin, &QAbstractButton::clicked, this, &TLoginForm::sbLoginClick);
     connect(sbCancel, &QAbstractButton::clicked, this, &TLoginForm::sbCancelClick);
@@ -222,7 +230,7 @@ void TLoginForm::FormShow()
     QStringList names;
     QString error;
     if (!TOperatorStore().operatorNames(&names, &error)) {
-        ShowError(QStringLiteral("Error getting user list!"), error);
+        ShowError(tr("Error getting user list!"), error);
         return;
     }
     edt_UserName->addItems(names);
@@ -239,7 +247,7 @@ void TLoginForm::unknownId()
 {
     // No name beside an ID that belongs to nobody.
     edt_UserName->setCurrentIndex(-1);
-    ShowPrompt(kNoSuchId, kPrompt, MsgInformation);
+    ShowPrompt(NoSuchIdText(), PromptCaption(), MsgInformation);
 }
 
 void TLoginForm::edt_UserIdExit()
@@ -251,7 +259,7 @@ void TLoginForm::edt_UserIdExit()
     std::optional<TOperatorRecord> account;
     QString error;
     if (!TOperatorStore().findOperator(id, &account, &error)) {
-        ShowError(QStringLiteral("Error in getting operator details!"), error);
+        ShowError(tr("Error in getting operator details!"), error);
         return;
     }
     if (!account) {
@@ -268,7 +276,7 @@ void TLoginForm::edt_UserNameChange()
     QString id;
     QString error;
     if (!TOperatorStore().findIdByName(TrimAsciiBlanks(edt_UserName->currentText()), &id, &error)) {
-        ShowError(QStringLiteral("Error getting user list!"), error);
+        ShowError(tr("Error getting user list!"), error);
         return;
     }
     if (!id.isEmpty())
@@ -283,12 +291,12 @@ void TLoginForm::sbLoginClick()
         TOperatorStore().signIn(id, TrimAsciiBlanks(edt_PassWord->text()), NowUtc());
     switch (attempt.outcome) {
     case Outcome::Failed:
-        ShowError(QStringLiteral("Error in getting operator details!"), attempt.reason);
+        ShowError(tr("Error in getting operator details!"), attempt.reason);
         return;
     case Outcome::NotRecorded:
         // Refused: a try that cannot be counted is never made. Nothing is
         // logged either, as the database takes no row.
-        ShowPrompt(GuardNotWritableText, kPrompt, MsgError, attempt.reason);
+        ShowPrompt(GuardNotWritableText(), PromptCaption(), MsgError, attempt.reason);
         edt_PassWord->setFocus();
         edt_PassWord->selectAll();
         return;
@@ -309,7 +317,7 @@ void TLoginForm::sbLoginClick()
             refuseLocked(id, attempt.lockedUntil);
             return;
         }
-        ShowPrompt(QStringLiteral("Password error, please re-enter!"), kPrompt, MsgInformation);
+        ShowPrompt(tr("Password error, please re-enter!"), PromptCaption(), MsgInformation);
         retypePassword();
         return;
     case Outcome::SignedIn:
@@ -317,7 +325,7 @@ void TLoginForm::sbLoginClick()
     }
     CurrentOperator() = OperatorFromRecord(attempt.record);
     if (!attempt.reason.isEmpty())
-        ShowPrompt(QStringLiteral("The account could not be updated at sign-in!"), kPrompt, MsgWarning,
+        ShowPrompt(tr("The account could not be updated at sign-in!"), PromptCaption(), MsgWarning,
                    attempt.reason);
     m_mustChangePassword = attempt.mustChangePassword;
 
@@ -330,7 +338,7 @@ void TLoginForm::sbLoginClick()
 
 void TLoginForm::refuseLocked(const QString& id, const QDateTime& untilUtc)
 {
-    ShowPrompt(LockedOutText(id, untilUtc), kPrompt, MsgInformation);
+    ShowPrompt(LockedOutText(id, untilUtc), PromptCaption(), MsgInformation);
     edt_PassWord->clear();
     retypePassword();
 }

@@ -3,10 +3,13 @@
 #include "accounts/Operator.h"
 #include "base/Prompt.h"
 
+#include <QCoreApplication>
+
 void LogOperation(const QString& operTitle, const QString& operType, const QString& operMem)
 {
     const TResult result = WriteOperationLog(operTitle, operType, operMem);
     // The box has always carried the database's message in its text.
     if (!result.ok)
-        ShowPrompt(result.message + result.reason, QStringLiteral("提示"), MsgError);
+        ShowPrompt(result.message + result.reason, QCoreApplication::translate("OperationLog", "提示"),
+                   MsgError);
 }

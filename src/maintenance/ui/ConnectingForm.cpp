@@ -61,13 +61,13 @@ TConnectingForm::TConnectingForm(QWidget* parent) : QDialog(parent, Qt::Dialog |
 {
     setObjectName(QStringLiteral("ConnectingForm"));
     // Borderless, so the caption shows only where the desktop lists windows.
-    setWindowTitle(QStringLiteral("Parameter configuration software"));
+    setWindowTitle(tr("Parameter configuration software"));
     setModal(true);
     setStyleSheet(QStringLiteral("#ConnectingForm { background: #eef4fa; border: 1px solid #1f4e79; }"));
 
     m_animation = new TSpinner(this);
     m_animation->setObjectName(QStringLiteral("Animate1"));
-    m_label = new QLabel(QStringLiteral("Connecting to database, please wait."), this);
+    m_label = new QLabel(tr("Connecting to database, please wait."), this);
     m_label->setObjectName(QStringLiteral("Label1"));
 
     auto* row = new QHBoxLayout(this);

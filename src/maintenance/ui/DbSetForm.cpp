@@ -40,17 +40,17 @@ void ShowStored(QLineEdit* edit, const QString& text)
 TDbSetForm::TDbSetForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DbSetForm"));
-    setWindowTitle(QStringLiteral("数据库连接设置"));
+    setWindowTitle(tr("数据库连接设置"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(10);
-    edt_MTIIP = addField(grid, "Label2", QStringLiteral("服务器"), "edt_MTIIP", 20);
-    edt_MTIPORT = addField(grid, "Label7", QStringLiteral("数据库"), "edt_MTIPORT", 10);
-    edt_UserName = addField(grid, "Label4", QStringLiteral("用户名"), "edt_UserName", 10);
-    edt_PassWord = addField(grid, "Label6", QStringLiteral("密码"), "edt_PassWord", 10);
+    edt_MTIIP = addField(grid, "Label2", tr("服务器"), "edt_MTIIP", 20);
+    edt_MTIPORT = addField(grid, "Label7", tr("数据库"), "edt_MTIPORT", 10);
+    edt_UserName = addField(grid, "Label4", tr("用户名"), "edt_UserName", 10);
+    edt_PassWord = addField(grid, "Label6", tr("密码"), "edt_PassWord", 10);
     edt_PassWord->setEchoMode(QLineEdit::Password);
     edt_PassWord->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     // The server's port: mode "3" only.
@@ -66,26 +66,26 @@ TDbSetForm::TDbSetForm(QWidget* parent) : QDialog(parent)
         grid->itemAtPosition(grid->rowCount() - 1, 0)->widget()->hide(); // its label
     }
     // Kept for Config.ini's Station/CId, never shown.
-    edt_CId = addField(grid, "Label1", QStringLiteral("计算机编号"), "edt_CId", 10);
+    edt_CId = addField(grid, "Label1", tr("计算机编号"), "edt_CId", 10);
     edt_CId->setText(QStringLiteral("01"));
     edt_CId->hide();
     grid->itemAtPosition(grid->rowCount() - 1, 0)->widget()->hide(); // its label
     InstallQuoteKeyFilter(edt_MTIIP);
 
-    chk_Auto = new QCheckBox(QStringLiteral("自动加载设备"), this);
+    chk_Auto = new QCheckBox(tr("自动加载设备"), this);
     chk_Auto->setObjectName(QStringLiteral("chk_Auto"));
     chk_Auto->hide();
 
     // Nothing shows it; its handler stays reachable.
-    btn_DelData = new QPushButton(QStringLiteral("清除数据"), this);
+    btn_DelData = new QPushButton(tr("清除数据"), this);
     btn_DelData->setObjectName(QStringLiteral("btn_DelData"));
     btn_DelData->setAutoDefault(false);
     btn_DelData->hide();
     connect(btn_DelData, &QPushButton::clicked, this, &TDbSetForm::btn_DelDataClick);
 
-    btn_ok = new QPushButton(QStringLiteral("确认"), this);
+    btn_ok = new QPushButton(tr("确认"), this);
     btn_ok->setObjectName(QStringLiteral("btn_ok"));
-    btnCancel = new QPushButton(QStringLiteral("退出"), this);
+    btnCancel = new QPushButton(tr("退出"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     // Enter belongs to the dialog's own handling, never to a default button.
     for (QPushButton* button : {btn_ok, btnCancel}) {
@@ -253,8 +253,7 @@ void TDbSetForm::btn_okClick()
     if (!ConnectDatabase(TrimAsciiBlanks(edt_PassWord->text()), TrimAsciiBlanks(edt_UserName->text()),
                          TrimAsciiBlanks(edt_MTIPORT->text()), TrimAsciiBlanks(edt_MTIIP->text()), &error)) {
         qWarning().noquote() << "database connection failed:" << error;
-        ShowNotice(QStringLiteral("数据库连接失败，请重新设置参数！"), MsgWarning,
-                   QStringLiteral("系统提示"));
+        ShowNotice(tr("数据库连接失败，请重新设置参数！"), MsgWarning, tr("系统提示"));
         edt_MTIIP->setFocus();
         return;
     }
@@ -280,21 +279,21 @@ void TDbSetForm::btn_okClick()
             return;
         }
     }
-    ShowPrompt(QStringLiteral("设置成功!"), QStringLiteral("提示"), MsgInformation);
+    ShowPrompt(tr("设置成功!"), tr("提示"), MsgInformation);
     SettingsSaved = true;
     accept();
 }
 
 void TDbSetForm::btn_DelDataClick()
 {
-    if (ShowPrompt(QStringLiteral("删除数据后需要重新搜索探头，你确认要删除么？"),
-                   QStringLiteral("删除探头数据？"), MsgYesNoQuestion) != IdYes)
+    if (ShowPrompt(tr("删除数据后需要重新搜索探头，你确认要删除么？"), tr("删除探头数据？"),
+                   MsgYesNoQuestion) != IdYes)
         return;
     const MaintenanceResult result = DeleteMeasurementData(ADOConnect());
     if (result.ok)
-        ShowNotice(QStringLiteral("删除成功！"), MsgWarning, QStringLiteral("系统提示"));
+        ShowNotice(tr("删除成功！"), MsgWarning, tr("系统提示"));
     else
-        ShowNotice(QStringLiteral("删除失败！"), MsgWarning, QStringLiteral("系统提示"), result.reason);
+        ShowNotice(tr("删除失败！"), MsgWarning, tr("系统提示"), result.reason);
 }
 
 void TDbSetForm::btnCancelClick()

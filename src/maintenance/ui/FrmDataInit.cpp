@@ -13,11 +13,14 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提示");
+QString Caption()
+{
+    return TFrmDataInit::tr("提示");
+}
 
 bool Confirmed(const QString& question)
 {
-    return ShowPrompt(question, kCaption, MsgYesNoQuestion) == IdYes;
+    return ShowPrompt(question, Caption(), MsgYesNoQuestion) == IdYes;
 }
 
 } // namespace
@@ -25,10 +28,10 @@ bool Confirmed(const QString& question)
 TFrmDataInit::TFrmDataInit(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmDataInit"));
-    setWindowTitle(QStringLiteral("数据初始化"));
+    setWindowTitle(tr("数据初始化"));
     setModal(true);
 
-    lbl1 = new QLabel(QStringLiteral("初始化进度"), this);
+    lbl1 = new QLabel(tr("初始化进度"), this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     pb1 = new QProgressBar(this);
     pb1->setObjectName(QStringLiteral("pb1"));
@@ -38,9 +41,9 @@ TFrmDataInit::TFrmDataInit(QWidget* parent) : QDialog(parent)
     pb1->setMinimumWidth(320);
     lbl1->setBuddy(pb1);
 
-    BtnClear = new QPushButton(QStringLiteral("初始化(&C)"), this);
+    BtnClear = new QPushButton(tr("初始化(&C)"), this);
     BtnClear->setObjectName(QStringLiteral("BtnClear"));
-    btn1 = new QPushButton(QStringLiteral("关闭(&E)"), this);
+    btn1 = new QPushButton(tr("关闭(&E)"), this);
     btn1->setObjectName(QStringLiteral("btn1"));
     connect(BtnClear, &QPushButton::clicked, this, &TFrmDataInit::BtnClearClick);
     connect(btn1, &QPushButton::clicked, this, &QDialog::close);
@@ -65,9 +68,9 @@ void TFrmDataInit::BtnClearClick()
 {
     pb1->setRange(0, kDataInitProgressMaximum);
     pb1->setValue(0);
-    if (!Confirmed(QStringLiteral("此操作将清空所有数据表的数据，是否继续？")))
+    if (!Confirmed(tr("此操作将清空所有数据表的数据，是否继续？")))
         return;
-    if (!Confirmed(QStringLiteral("所清空的数据将无法恢复，建议先进行数据库备份,是否继续初始化操作？")))
+    if (!Confirmed(tr("所清空的数据将无法恢复，建议先进行数据库备份,是否继续初始化操作？")))
         return;
 
     // The statements block the window while they run; each position is
@@ -77,7 +80,7 @@ void TFrmDataInit::BtnClearClick()
         pb1->repaint();
     });
     if (result.ok)
-        ShowNotice(QStringLiteral("数据初始化完成"), MsgInformation, kCaption);
+        ShowNotice(tr("数据初始化完成"), MsgInformation, Caption());
     else
-        ShowNotice(QStringLiteral("数据初始化失败"), MsgInformation, kCaption, result.reason);
+        ShowNotice(tr("数据初始化失败"), MsgInformation, Caption(), result.reason);
 }

@@ -16,7 +16,10 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("系统提示");
+QString Caption()
+{
+    return TFrmPrintSet::tr("系统提示");
+}
 constexpr int kFieldLength = 20;
 
 } // namespace
@@ -24,7 +27,7 @@ constexpr int kFieldLength = 20;
 TFrmPrintSet::TFrmPrintSet(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmPrintSet"));
-    setWindowTitle(QStringLiteral("打印设置"));
+    setWindowTitle(tr("打印设置"));
     setModal(true);
 
     struct Row
@@ -37,12 +40,12 @@ TFrmPrintSet::TFrmPrintSet(QWidget* parent) : QDialog(parent)
         const char* hintText;
     };
     const Row rows[] = {
-        {"lbl5", "标签高度", "edtHeight", KeyRule::DigitsAndPoints, "lbl6",
-         "提示：标签高度的单位为毫米，为一个标签加上两个标签之间的缝隙"},
-        {"lbl1", "左右偏移量", "edtXPoint", KeyRule::Digits, "lbl3",
-         "提示：向左调加大偏移量，向右调减小偏移量，8个偏移量等于1毫米"},
-        {"lbl2", "上下偏移量", "edtYPoint", KeyRule::Digits, "lbl4",
-         "提示：向上调加大偏移量，向下调减小偏移量，8个偏移量等于1毫米"},
+        {"lbl5", QT_TR_NOOP("标签高度"), "edtHeight", KeyRule::DigitsAndPoints, "lbl6",
+         QT_TR_NOOP("提示：标签高度的单位为毫米，为一个标签加上两个标签之间的缝隙")},
+        {"lbl1", QT_TR_NOOP("左右偏移量"), "edtXPoint", KeyRule::Digits, "lbl3",
+         QT_TR_NOOP("提示：向左调加大偏移量，向右调减小偏移量，8个偏移量等于1毫米")},
+        {"lbl2", QT_TR_NOOP("上下偏移量"), "edtYPoint", KeyRule::Digits, "lbl4",
+         QT_TR_NOOP("提示：向上调加大偏移量，向下调减小偏移量，8个偏移量等于1毫米")},
     };
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
@@ -54,10 +57,10 @@ TFrmPrintSet::TFrmPrintSet(QWidget* parent) : QDialog(parent)
         edit->setMinimumWidth(280);
         InstallKeyFilter(edit, rows[i].rule);
         LimitTyping(edit, kFieldLength);
-        auto* label = new QLabel(QString::fromUtf8(rows[i].caption), this);
+        auto* label = new QLabel(tr(rows[i].caption), this);
         label->setObjectName(QLatin1String(rows[i].label));
         label->setBuddy(edit);
-        auto* hint = new QLabel(QString::fromUtf8(rows[i].hintText), this);
+        auto* hint = new QLabel(tr(rows[i].hintText), this);
         hint->setObjectName(QLatin1String(rows[i].hint));
         hint->setWordWrap(true);
         hint->setStyleSheet(QStringLiteral("color: red;"));
@@ -71,9 +74,9 @@ TFrmPrintSet::TFrmPrintSet(QWidget* parent) : QDialog(parent)
     edtXPoint = edits[1];
     edtYPoint = edits[2];
 
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
+    btnSave = new QPushButton(tr("保存"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
-    btn1 = new QPushButton(QStringLiteral("关闭"), this);
+    btn1 = new QPushButton(tr("关闭"), this);
     btn1->setObjectName(QStringLiteral("btn1"));
     connect(btnSave, &QPushButton::clicked, this, &TFrmPrintSet::btnSaveClick);
     connect(btn1, &QPushButton::clicked, this, &QDialog::close);
@@ -121,15 +124,15 @@ void TFrmPrintSet::btnSaveClick()
         const char* text;
         QLineEdit* field;
     } problems[] = {
-        {PrintSettingsProblem::HeightEmpty, "请填写标签高度！", edtHeight},
-        {PrintSettingsProblem::HeightInvalid, "请填写合法的标签高度！", edtHeight},
-        {PrintSettingsProblem::XPointEmpty, "请填写左右偏移量！", edtXPoint},
-        {PrintSettingsProblem::YPointEmpty, "请填写上下偏移量！", edtYPoint},
+        {PrintSettingsProblem::HeightEmpty, QT_TR_NOOP("请填写标签高度！"), edtHeight},
+        {PrintSettingsProblem::HeightInvalid, QT_TR_NOOP("请填写合法的标签高度！"), edtHeight},
+        {PrintSettingsProblem::XPointEmpty, QT_TR_NOOP("请填写左右偏移量！"), edtXPoint},
+        {PrintSettingsProblem::YPointEmpty, QT_TR_NOOP("请填写上下偏移量！"), edtYPoint},
     };
     const PrintSettingsProblem problem = CheckPrintSettings(settings);
     for (const auto& p : problems) {
         if (p.problem == problem) {
-            ShowNotice(QString::fromUtf8(p.text), MsgWarning, kCaption);
+            ShowNotice(tr(p.text), MsgWarning, Caption());
             p.field->setFocus();
             return;
         }
@@ -141,6 +144,6 @@ void TFrmPrintSet::btnSaveClick()
         ShowPrompt(error, QApplication::applicationName(), MsgError);
         return;
     }
-    ShowNotice(QStringLiteral("保存成功！"), MsgInformation, kCaption);
+    ShowNotice(tr("保存成功！"), MsgInformation, Caption());
     accept();
 }

@@ -36,9 +36,20 @@
 
 namespace {
 
-const QString kPrompt = QStringLiteral("Prompt");
-const QString kDeviceBrowserTitle = QStringLiteral("Please select the Device Directory");
-const QString kSaveFailed = QStringLiteral("Save failed!");
+QString PromptCaption()
+{
+    return TFrmSysConfig::tr("Prompt");
+}
+
+QString DeviceBrowserTitle()
+{
+    return TFrmSysConfig::tr("Please select the Device Directory");
+}
+
+QString SaveFailedText()
+{
+    return TFrmSysConfig::tr("Save failed!");
+}
 
 constexpr int kLabelWidth = 130;
 constexpr int kButtonWidth = 100;
@@ -50,8 +61,8 @@ constexpr int kButtonWidth = 100;
 TAlarmRowStyle OlderRowStyle()
 {
     TAlarmRowStyle style;
-    style.switchCaption = QStringLiteral("Enable Alarm %1 for temperatures");
-    style.unitLabel = QStringLiteral("°C");
+    style.switchCaption = TFrmSysConfig::tr("Enable Alarm %1 for temperatures");
+    style.unitLabel = TFrmSysConfig::tr("°C");
     style.firstMinimum = -100;
     style.minimum = 0;
     style.maximum = 100;
@@ -104,7 +115,7 @@ TFrmSysConfig::TFrmSysConfig(QWidget* parent, std::unique_ptr<DriveSource> drive
     : TEditorWindow(parent), m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
 {
     setObjectName(QStringLiteral("FrmSysConfig"));
-    setWindowTitle(QStringLiteral("Parameter configuration"));
+    setWindowTitle(tr("Parameter configuration"));
 
     // The settings scroll where the screen is too small for them; the bar
     // below stays in view. The designed heights (recording panel, alarm area,
@@ -151,12 +162,12 @@ QWidget* TFrmSysConfig::buildRecordingPanel(QWidget* parent)
         const char* after;
     };
     static constexpr NumberRow kRows[] = {
-        {"Monitor a maximum of", &TFrmSysConfig::edtRecordingDays, "edtRecordingDays",
-         &TFrmSysConfig::udRecordingDays, "udRecordingDays", 1, 999, 1, "days"},
-        {"Take a reading every", &TFrmSysConfig::edtRecordingInterval, "edtRecordingInterval",
-         &TFrmSysConfig::udRecordingInterval, "udRecordingInterval", 1, 99, 1, "minutes"},
-        {"Begin after a delay of", &TFrmSysConfig::edtDelayedStart, "edtDelayedStart",
-         &TFrmSysConfig::udDelayedStart, "udDelayedStart", 0, 999, 0, "minutes"},
+        {QT_TR_NOOP("Monitor a maximum of"), &TFrmSysConfig::edtRecordingDays, "edtRecordingDays",
+         &TFrmSysConfig::udRecordingDays, "udRecordingDays", 1, 999, 1, QT_TR_NOOP("days")},
+        {QT_TR_NOOP("Take a reading every"), &TFrmSysConfig::edtRecordingInterval, "edtRecordingInterval",
+         &TFrmSysConfig::udRecordingInterval, "udRecordingInterval", 1, 99, 1, QT_TR_NOOP("minutes")},
+        {QT_TR_NOOP("Begin after a delay of"), &TFrmSysConfig::edtDelayedStart, "edtDelayedStart",
+         &TFrmSysConfig::udDelayedStart, "udDelayedStart", 0, 999, 0, QT_TR_NOOP("minutes")},
     };
     int line = 0;
     for (const NumberRow& row : kRows) {
@@ -165,9 +176,9 @@ QWidget* TFrmSysConfig::buildRecordingPanel(QWidget* parent)
             pnl1, row.editName, row.spinnerName, KeyRule::Digits, 0, row.minimum, row.maximum, row.initial);
         this->*row.edit = field.edit;
         this->*row.spinner = field.spinner;
-        grid->addWidget(new QLabel(QLatin1String(row.label), pnl1), line, 0);
+        grid->addWidget(new QLabel(tr(row.label), pnl1), line, 0);
         grid->addWidget(field.holder, line, 1);
-        grid->addWidget(new QLabel(QLatin1String(row.after), pnl1), line, 2);
+        grid->addWidget(new QLabel(tr(row.after), pnl1), line, 2);
         ++line;
     }
     grid->setColumnStretch(2, 1);
@@ -185,31 +196,30 @@ QWidget* TFrmSysConfig::buildBottomBar()
     grid->setVerticalSpacing(8);
     grid->setColumnMinimumWidth(0, kLabelWidth);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", QStringLiteral("Profile file Path")), 0, 0);
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path")), 0, 0);
     edtLoadPath = MakePathField(pnl2, "edtLoadPath");
-    auto* btnSelect = MakeBarButton(pnl2, "btnSelect", QStringLiteral("Select"), kButtonWidth);
+    auto* btnSelect = MakeBarButton(pnl2, "btnSelect", tr("Select"), kButtonWidth);
     grid->addWidget(edtLoadPath, 0, 1);
     grid->addWidget(btnSelect, 0, 2);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", QStringLiteral("Device Path")), 1, 0);
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", tr("Device Path")), 1, 0);
     edtDevicePath = MakePathField(pnl2, "edtDevicePath");
-    auto* btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", QStringLiteral("Select"), kButtonWidth);
+    auto* btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", tr("Select"), kButtonWidth);
     grid->addWidget(edtDevicePath, 1, 1);
     grid->addWidget(btnSelectDevice, 1, 2);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto* btnUpload = MakeBarButton(pnl2, "btnUpload", QStringLiteral("Upload To Device"), 140);
-    auto* btnSave = MakeBarButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), 130);
-    auto* btn1 = MakeBarButton(pnl2, "btn1", QStringLiteral("Close"), kButtonWidth);
+    auto* btnUpload = MakeBarButton(pnl2, "btnUpload", tr("Upload To Device"), 140);
+    auto* btnSave = MakeBarButton(pnl2, "btnSave", tr("Save As Profile"), 130);
+    auto* btn1 = MakeBarButton(pnl2, "btn1", tr("Close"), kButtonWidth);
     // Carried but never shown: the workbook comes with the profile.
-    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), kButtonWidth);
+    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", tr("Save As Excel"), kButtonWidth);
     btnSaveExcel->hide();
-    chkAnyFolder = new QCheckBox(QStringLiteral("Allow a folder that is not a logger"), pnl2);
+    chkAnyFolder = new QCheckBox(tr("Allow a folder that is not a logger"), pnl2);
     chkAnyFolder->setObjectName(QStringLiteral("chkAnyFolder"));
-    chkAnyFolder->setToolTip(
-        QStringLiteral("Off: the device path must be the root of a plugged-in drive, so that "
-                       "a missing logger is never mistaken for one."));
+    chkAnyFolder->setToolTip(tr("Off: the device path must be the root of a plugged-in drive, so that "
+                                "a missing logger is never mistaken for one."));
     buttons->addWidget(chkAnyFolder);
     buttons->addStretch();
     buttons->addWidget(btnUpload);
@@ -272,7 +282,7 @@ std::optional<TIndicatorSettings> TFrmSysConfig::writableSettings()
     if (check.ok)
         return current;
     focusField(check.field);
-    ShowPrompt(check.message, kPrompt, MsgInformation);
+    ShowPrompt(check.message, PromptCaption(), MsgInformation);
     return std::nullopt;
 }
 
@@ -304,8 +314,7 @@ void TFrmSysConfig::focusField(const SettingsField& field)
 
 void TFrmSysConfig::btnSelectClick()
 {
-    const QString path = Dialogs().openFile(this, QStringLiteral("Open"), QStringLiteral("Profile(*.txt)"),
-                                            QStringLiteral("txt"));
+    const QString path = Dialogs().openFile(this, tr("Open"), tr("Profile(*.txt)"), QStringLiteral("txt"));
     if (path.isEmpty())
         return;
     const QString chosen = QDir::toNativeSeparators(path);
@@ -320,12 +329,12 @@ void TFrmSysConfig::btnSelectClick()
         m_loadedProfile = chosen;
         m_loadedSettings = settings();
     }
-    ShowResult(result, kPrompt, MsgInformation);
+    ShowResult(result, PromptCaption(), MsgInformation);
 }
 
 void TFrmSysConfig::btnSelectDeviceClick()
 {
-    const QString folder = Dialogs().chooseFolder(this, kDeviceBrowserTitle);
+    const QString folder = Dialogs().chooseFolder(this, DeviceBrowserTitle());
     if (!folder.isEmpty())
         edtDevicePath->setText(QDir::toNativeSeparators(folder));
 }
@@ -352,34 +361,33 @@ void TFrmSysConfig::btnUploadClick()
     if (!outcome.ok) {
         qWarning("Writing the settings text %s failed: %s", qUtf8Printable(outcome.target),
                  qUtf8Printable(outcome.reason));
-        ShowPrompt(kSaveFailed, kPrompt, MsgInformation, outcome.reason);
+        ShowPrompt(SaveFailedText(), PromptCaption(), MsgInformation, outcome.reason);
     }
     // This window has no history of its own to show it in; an upload that
     // is not kept in the database must not pass unnoticed.
     if (kept.outcome == TKeptUpload::Outcome::Queued)
         ShowPrompt(tr("The database did not take this upload's history; it is kept on this computer and "
                       "written when the database takes it."),
-                   kPrompt, MsgInformation, kept.reason);
+                   PromptCaption(), MsgInformation, kept.reason);
     else if (kept.outcome == TKeptUpload::Outcome::Lost)
-        ShowPrompt(QStringLiteral("The upload history cannot be written: %1").arg(kept.reason), kPrompt,
+        ShowPrompt(tr("The upload history cannot be written: %1").arg(kept.reason), PromptCaption(),
                    MsgWarning);
 }
 
 QString TFrmSysConfig::profileFolder()
 {
     const QString chosen =
-        Dialogs().chooseFolder(this, QStringLiteral("Please select the Profile Directory"), DocumentFolder());
+        Dialogs().chooseFolder(this, tr("Please select the Profile Directory"), DocumentFolder());
     if (chosen.isEmpty())
         return {};
     QString folder = QDir::toNativeSeparators(chosen);
     if (!QFileInfo(folder).isDir()) {
-        if (ShowPrompt(
-                QStringLiteral("The folder \"%1\" does not exist. Do you want to create it?").arg(folder),
-                kPrompt, MsgYesNoQuestion) != IdYes)
+        if (ShowPrompt(tr("The folder \"%1\" does not exist. Do you want to create it?").arg(folder),
+                       PromptCaption(), MsgYesNoQuestion) != IdYes)
             return {};
         if (!QDir().mkpath(folder)) {
-            ShowPrompt(kSaveFailed, kPrompt, MsgInformation,
-                       QStringLiteral("The folder \"%1\" could not be created.").arg(folder));
+            ShowPrompt(SaveFailedText(), PromptCaption(), MsgInformation,
+                       tr("The folder \"%1\" could not be created.").arg(folder));
             return {};
         }
     }
@@ -400,14 +408,14 @@ void TFrmSysConfig::btnSaveClick()
     const QString date = FileDateStamp();
     const QString textPath = folder + QStringLiteral("setting") + date + QStringLiteral(".txt");
     if (const TResult text = WriteOlderSettingsText(*settings, textPath); !text.ok) {
-        ShowResult(text, kPrompt, MsgInformation);
+        ShowResult(text, PromptCaption(), MsgInformation);
         return;
     }
     const QString bookPath =
         folder + QStringLiteral("Thermal indicator settings, USER-") + date + QStringLiteral(".xlsx");
     if (!SaveWorkbook(*settings, bookPath, WorkbookVariant::TemperatureOnly))
         return;
-    ShowPrompt(QStringLiteral("Save successed!"), kPrompt, MsgInformation);
+    ShowPrompt(tr("Save successed!"), PromptCaption(), MsgInformation);
 }
 
 void TFrmSysConfig::btnSaveExcelClick()

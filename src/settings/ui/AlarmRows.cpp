@@ -41,14 +41,14 @@ TAlarmRowStyle TAlarmRowStyle::ForSet(SettingsField::Set set)
 {
     TAlarmRowStyle style;
     if (set == SettingsField::Humidity) {
-        style.switchCaption = QStringLiteral("Enable Alarm %1 for humidity");
-        style.unitLabel = QStringLiteral("RH%");
+        style.switchCaption = TAlarmRowSet::tr("Enable Alarm %1 for humidity");
+        style.unitLabel = TAlarmRowSet::tr("RH%");
         style.firstMinimum = 0;
         style.minimum = 0;
         style.thresholdRule = KeyRule::HumidityThreshold;
     } else {
-        style.switchCaption = QStringLiteral("Enable Alarm %1 for temperature");
-        style.unitLabel = QStringLiteral("C");
+        style.switchCaption = TAlarmRowSet::tr("Enable Alarm %1 for temperature");
+        style.unitLabel = TAlarmRowSet::tr("C");
     }
     return style;
 }
@@ -67,8 +67,8 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n, const TAlarm
     chkAlarm->setText(style.switchCaption.arg(n));
     chkAlarm->setGeometry(12, top + kLine1, 230, kLineHeight);
 
-    rgAlarm = new TRadioGroup(Named("rgAlarm", n, set), {QStringLiteral("Above"), QStringLiteral("Below")}, 2,
-                              panel);
+    rgAlarm = new TRadioGroup(Named("rgAlarm", n, set),
+                              {TAlarmRowSet::tr("Above"), TAlarmRowSet::tr("Below")}, 2, panel);
     rgAlarm->setItemIndex(0);
     rgAlarm->setGeometry(244, top + kLine1 - 4, 172, kLineHeight + 8);
 
@@ -89,7 +89,7 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n, const TAlarm
     lblAlarm->setGeometry(526, top + kLine1, 40, kLineHeight);
 
     lblAfter = Make<QLabel>(panel, Named("lblAfter", n, set));
-    lblAfter->setText(QStringLiteral("after"));
+    lblAfter->setText(TAlarmRowSet::tr("after"));
     lblAfter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblAfter->setGeometry(12, top + kLine2, 56, kLineHeight);
 
@@ -110,7 +110,7 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n, const TAlarm
     ChangeOnlyWhenFocused(cbbAlarmCondition);
 
     lblAlarmTime = Make<QLabel>(panel, Named("lblAlarmTime", n, set));
-    lblAlarmTime->setText(QStringLiteral("(0 Minutes)"));
+    lblAlarmTime->setText(TAlarmRowSet::tr("(0 Minutes)"));
     lblAlarmTime->setGeometry(430, top + kLine2, 170, kLineHeight);
 }
 
@@ -197,8 +197,8 @@ void TAlarmRowSet::FillAlarmConditions()
 {
     for (const auto& row : m_rows) {
         row->cbbAlarmCondition->clear();
-        row->cbbAlarmCondition->addItem(QStringLiteral("Accumulative alarm readings"));
-        row->cbbAlarmCondition->addItem(QStringLiteral("Instantly"));
+        row->cbbAlarmCondition->addItem(TAlarmRowSet::tr("Accumulative alarm readings"));
+        row->cbbAlarmCondition->addItem(TAlarmRowSet::tr("Instantly"));
         row->cbbAlarmCondition->setCurrentIndex(0);
     }
 }
@@ -251,7 +251,7 @@ void TAlarmRowSet::RefreshAlarmTimeCaption(int n)
     const int condition = r.cbbAlarmCondition->currentIndex() == 1 ? 1 : 0;
     const std::optional<QString> caption = AlarmTimeCaption(time, condition, m_style.timeForm);
     if (!caption) {
-        ShowPrompt(NotAWholeNumberMessage(time), QStringLiteral("Prompt"), MsgError);
+        ShowPrompt(NotAWholeNumberMessage(time), TAlarmRowSet::tr("Prompt"), MsgError);
         return;
     }
     r.udAlarmTime->setIncrement(condition == 1 ? 1 : 10);
@@ -304,7 +304,7 @@ void TAlarmRowSet::convertThresholds(double (*convert)(double))
         const std::optional<double> value = ReadFixedNumber(text);
         if (!value) {
             // Going on keeps every readable threshold in the unit now shown.
-            ShowPrompt(NotANumberMessage(text), QStringLiteral("Prompt"), MsgError);
+            ShowPrompt(NotANumberMessage(text), TAlarmRowSet::tr("Prompt"), MsgError);
             continue;
         }
         row->edtAlarmTemperature->setText(FormatAlarmThreshold(convert(*value)));

@@ -118,7 +118,7 @@ QWidget* TConfigEditor::buildGeneralSettings()
     cbbTimeZone->setFixedWidth(kChoiceWidth);
     cbbTimeZone->setMaxVisibleItems(16);
     ChangeOnlyWhenFocused(cbbTimeZone);
-    grid->addWidget(MakeLabel(box, QStringLiteral("Time zone")), 3, 0);
+    grid->addWidget(MakeLabel(box, tr("Time zone")), 3, 0);
     grid->addWidget(cbbTimeZone, 3, 1, 1, 2);
 
     const auto addChoice = [&](int line, const QString& label, TRadioGroup*& group, const char* name,
@@ -129,16 +129,13 @@ QWidget* TConfigEditor::buildGeneralSettings()
         grid->addWidget(MakeLabel(box, label), line, 0);
         grid->addWidget(group, line, 1, 1, 2);
     };
-    addChoice(4, QStringLiteral("Stop mode"), rgStopMode, "rgStopMode",
-              {QStringLiteral("Manual"), QStringLiteral("Automatic")}, 2, 1);
-    addChoice(5, QStringLiteral("Language"), rgLanguage, "rgLanguage",
-              {QStringLiteral("Russian"), QStringLiteral("English")}, 2, 1);
-    grid->addWidget(MakeLabel(box, QStringLiteral("Record Type")), 6, 0);
+    addChoice(4, tr("Stop mode"), rgStopMode, "rgStopMode", {tr("Manual"), tr("Automatic")}, 2, 1);
+    addChoice(5, tr("Language"), rgLanguage, "rgLanguage", {tr("Russian"), tr("English")}, 2, 1);
+    grid->addWidget(MakeLabel(box, tr("Record Type")), 6, 0);
     grid->addWidget(buildRecordType(box), 6, 1, 1, 2);
-    addChoice(7, QStringLiteral("Probe type"), rgProbeType, "rgProbeType", {QStringLiteral("In")}, 1, 0);
-    addChoice(8, QStringLiteral("Times of use"), rgTimesOfUse, "rgTimesOfUse",
-              {QStringLiteral("Single"), QStringLiteral("Many")}, 2, 1);
-    grid->addWidget(MakeLabel(box, QStringLiteral("Output format")), 9, 0);
+    addChoice(7, tr("Probe type"), rgProbeType, "rgProbeType", {tr("In")}, 1, 0);
+    addChoice(8, tr("Times of use"), rgTimesOfUse, "rgTimesOfUse", {tr("Single"), tr("Many")}, 2, 1);
+    grid->addWidget(MakeLabel(box, tr("Output format")), 9, 0);
     grid->addWidget(buildOutputFormat(box), 9, 1, 1, 2);
 
     grid->setColumnStretch(2, 1);
@@ -161,18 +158,18 @@ void TConfigEditor::addRecordingRows(QWidget* box, QGridLayout* grid)
     };
     static constexpr NumberRow kRows[] = {
         {&TConfigEditor::edtRecordingDays, "edtRecordingDays", &TConfigEditor::udRecordingDays,
-         "udRecordingDays", KeyRule::RecordingDays, 3, 1, 400, "days (1-400 day)"},
+         "udRecordingDays", KeyRule::RecordingDays, 3, 1, 400, QT_TR_NOOP("days (1-400 day)")},
         {&TConfigEditor::edtRecordingInterval, "edtRecordingInterval", &TConfigEditor::udRecordingInterval,
-         "udRecordingInterval", KeyRule::RecordingInterval, 2, 1, 99, "minutes (1-99 min)"},
+         "udRecordingInterval", KeyRule::RecordingInterval, 2, 1, 99, QT_TR_NOOP("minutes (1-99 min)")},
         {&TConfigEditor::edtDelayedStart, "edtDelayedStart", &TConfigEditor::udDelayedStart, "udDelayedStart",
-         KeyRule::Digits, 3, 0, 999, "minutes (0-999 min)"},
+         KeyRule::Digits, 3, 0, 999, QT_TR_NOOP("minutes (0-999 min)")},
     };
-    grid->addWidget(MakeLabel(box, QStringLiteral("Monitor a maximum of")), 0, 0);
-    grid->addWidget(MakeLabel(box, QStringLiteral("Take a reading every")), 1, 0);
+    grid->addWidget(MakeLabel(box, tr("Monitor a maximum of")), 0, 0);
+    grid->addWidget(MakeLabel(box, tr("Take a reading every")), 1, 0);
     for (int line = 0; line < 3; ++line) {
         const NumberRow& row = kRows[line];
         if (line == 2) { // the delay's switch comes before its field, also for Tab
-            chkDelay = MakeCheck(box, "chkDelay", QStringLiteral("Begin after a delay of"), true);
+            chkDelay = MakeCheck(box, "chkDelay", tr("Begin after a delay of"), true);
             grid->addWidget(chkDelay, 2, 0);
         }
         const NumberWithSpinner field = MakeNumberWithSpinner(box, row.editName, row.spinnerName, row.rule,
@@ -180,7 +177,7 @@ void TConfigEditor::addRecordingRows(QWidget* box, QGridLayout* grid)
         this->*row.edit = field.edit;
         this->*row.spinner = field.spinner;
         grid->addWidget(field.holder, line, 1);
-        grid->addWidget(MakeLabel(box, QLatin1String(row.after)), line, 2);
+        grid->addWidget(MakeLabel(box, tr(row.after)), line, 2);
     }
     connect(chkDelay, &QCheckBox::toggled, this, &TConfigEditor::chkDelayClick);
 }
@@ -192,12 +189,11 @@ QWidget* TConfigEditor::buildRecordType(QWidget* parent)
     auto* recordLine = new QHBoxLayout(recordType);
     recordLine->setContentsMargins(0, 0, 0, 0);
     recordLine->setSpacing(10);
-    chkTemperature = MakeCheck(recordType, "chkTemperature", QStringLiteral("Temperature"), true);
-    rgUnit =
-        new TRadioGroup(QStringLiteral("rgUnit"), {QStringLiteral("C"), QStringLiteral("F")}, 2, recordType);
+    chkTemperature = MakeCheck(recordType, "chkTemperature", tr("Temperature"), true);
+    rgUnit = new TRadioGroup(QStringLiteral("rgUnit"), {tr("C"), tr("F")}, 2, recordType);
     rgUnit->setItemIndex(0);
     rgUnit->setFixedWidth(110);
-    chkHumidity = MakeCheck(recordType, "chkHumidity", QStringLiteral("Humidity"), false);
+    chkHumidity = MakeCheck(recordType, "chkHumidity", tr("Humidity"), false);
     recordLine->addWidget(chkTemperature);
     recordLine->addWidget(rgUnit);
     recordLine->addSpacing(14);
@@ -216,8 +212,8 @@ QWidget* TConfigEditor::buildOutputFormat(QWidget* parent)
     auto* formatLine = new QHBoxLayout(formats);
     formatLine->setContentsMargins(0, 0, 0, 0);
     formatLine->setSpacing(24);
-    chkPDF = MakeCheck(formats, "chkPDF", QStringLiteral("PDF"), true);
-    chkCSV = MakeCheck(formats, "chkCSV", QStringLiteral("CSV"), false);
+    chkPDF = MakeCheck(formats, "chkPDF", tr("PDF"), true);
+    chkCSV = MakeCheck(formats, "chkCSV", tr("CSV"), false);
     formatLine->addWidget(chkPDF);
     formatLine->addWidget(chkCSV);
     formatLine->addStretch();
@@ -228,7 +224,7 @@ QWidget* TConfigEditor::buildOutputFormat(QWidget* parent)
 QGroupBox* TConfigEditor::buildPdfFormat()
 {
     grbPDFFormat = Make<QGroupBox>(nullptr, "grbPDFFormat");
-    grbPDFFormat->setTitle(QStringLiteral("PDF Format"));
+    grbPDFFormat->setTitle(tr("PDF Format"));
     auto* grid = new QGridLayout(grbPDFFormat);
     grid->setContentsMargins(10, 6, 10, 8);
     grid->setHorizontalSpacing(10);
@@ -252,14 +248,14 @@ QGroupBox* TConfigEditor::buildPdfFormat()
         m_pdfTexts.at(texts++) = {item, check, edit};
     };
     using PdfText = ProfileTarget::PdfText;
-    addText(PdfText::Logo, chkLogo, "chkLogo", QStringLiteral("Logo"), edtLogo, "edtLogo",
-            QStringLiteral("Brindlecote"), 30);
-    addText(PdfText::Device, chkDevice, "chkDevice", QStringLiteral("Device"), edtDevice, "edtDevice",
+    addText(PdfText::Logo, chkLogo, "chkLogo", tr("Logo"), edtLogo, "edtLogo", QStringLiteral("Brindlecote"),
+            30);
+    addText(PdfText::Device, chkDevice, "chkDevice", tr("Device"), edtDevice, "edtDevice",
             QStringLiteral("Nimbo Log1"), 30);
 
-    chkTimeFormat = MakeCheck(grbPDFFormat, "chkTimeFormat", QStringLiteral("Time Format"), false);
-    rgTimeFormat = new TRadioGroup(QStringLiteral("rgTimeFormat"),
-                                   {QStringLiteral("DD/MM/YY"), QStringLiteral("MM/DD/YY")}, 2, grbPDFFormat);
+    chkTimeFormat = MakeCheck(grbPDFFormat, "chkTimeFormat", tr("Time Format"), false);
+    rgTimeFormat =
+        new TRadioGroup(QStringLiteral("rgTimeFormat"), {tr("DD/MM/YY"), tr("MM/DD/YY")}, 2, grbPDFFormat);
     rgTimeFormat->setItemIndex(0);
     rgTimeFormat->setEnabled(false);
     rgTimeFormat->setFixedWidth(kChoiceWidth);
@@ -268,15 +264,14 @@ QGroupBox* TConfigEditor::buildPdfFormat()
     ++line;
     connect(chkTimeFormat, &QCheckBox::toggled, this, &TConfigEditor::chkTimeFormatClick);
 
-    addText(PdfText::Url, chkUrl, "chkUrl", QStringLiteral("Url"), edtUrl, "edtUrl",
+    addText(PdfText::Url, chkUrl, "chkUrl", tr("Url"), edtUrl, "edtUrl",
             QStringLiteral("www.brindlecote.example"), 30);
-    addText(PdfText::UsbName, chkUsbName, "chkUsbName", QStringLiteral("USB Name"), edtUsbName, "edtUsbName",
+    addText(PdfText::UsbName, chkUsbName, "chkUsbName", tr("USB Name"), edtUsbName, "edtUsbName",
             QStringLiteral("brindlecote"), 12);
-    addText(PdfText::DeviceId, chkDeviceID, "chkDeviceID", QStringLiteral("Device ID"), edtDeviceID,
-            "edtDeviceID", QStringLiteral("180500004A"), 10);
-    addText(PdfText::TripDescription, chkTripDescription, "chkTripDescription",
-            QStringLiteral("Trip description"), edtTripDescription, "edtTripDescription",
-            QStringLiteral("New York to Canada"), 100);
+    addText(PdfText::DeviceId, chkDeviceID, "chkDeviceID", tr("Device ID"), edtDeviceID, "edtDeviceID",
+            QStringLiteral("180500004A"), 10);
+    addText(PdfText::TripDescription, chkTripDescription, "chkTripDescription", tr("Trip description"),
+            edtTripDescription, "edtTripDescription", QStringLiteral("New York to Canada"), 100);
     return grbPDFFormat;
 }
 
@@ -298,8 +293,8 @@ QWidget* TConfigEditor::buildAlarmTabs(int alarmAreaHeight)
         fill->addWidget(set->scrollArea());
         set->scrollArea()->installEventFilter(this);
     }
-    m_pages->addTab(ts1, QStringLiteral("Alarms for temperature"));
-    m_pages->addTab(ts2, QStringLiteral("Alarms for humidity"));
+    m_pages->addTab(ts1, tr("Alarms for temperature"));
+    m_pages->addTab(ts2, tr("Alarms for humidity"));
     m_rightColumn->addWidget(m_pages);
     m_rightColumn->addStretch();
     return pnl3;
@@ -508,7 +503,7 @@ std::optional<TIndicatorSettings> TConfigEditor::checkedSettings(const QString& 
     const ValidationResult check = ValidateSettings(current, OutputFormatRule::Required);
     if (check.ok)
         return current;
-    const QString caption = QStringLiteral("Prompt");
+    const QString caption = tr("Prompt");
     if (!check.message.isEmpty() && check.incomplete)
         ShowPrompt(check.message, caption, MsgInformation);
     focusField(check.field);

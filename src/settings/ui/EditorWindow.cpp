@@ -31,7 +31,7 @@ TEditorWindow::Frame TEditorWindow::buildFrame(const char* groupName, int conten
     frame.content = new QWidget;
     auto* contentLayout = new QVBoxLayout(frame.content);
     contentLayout->setContentsMargins(6, contentTop, 6, 0);
-    frame.group = new QGroupBox(QStringLiteral("Parameter configuration"), frame.content);
+    frame.group = new QGroupBox(tr("Parameter configuration"), frame.content);
     frame.group->setObjectName(QLatin1String(groupName));
     frame.inside = new QVBoxLayout(frame.group);
     frame.inside->setContentsMargins(6, 0, 6, groupBottom);

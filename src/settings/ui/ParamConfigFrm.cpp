@@ -18,7 +18,7 @@
 TParamConfigFrm::TParamConfigFrm(QWidget* parent) : TEditorWindow(parent)
 {
     setObjectName(QStringLiteral("ParamConfigFrm"));
-    setWindowTitle(QStringLiteral("Parameter configuration"));
+    setWindowTitle(tr("Parameter configuration"));
 
     // The editor scrolls where the screen is too small for it; the buttons
     // below it stay in view.
@@ -35,15 +35,15 @@ TParamConfigFrm::TParamConfigFrm(QWidget* parent) : TEditorWindow(parent)
     bar->setContentsMargins(14, 8, 14, 8);
     // The profile path row and "Save As Excel" are carried but never shown:
     // this window loads no profile, and its workbook comes with the profile.
-    auto* lbl6 = MakeNamedLabel(pnl2, "lbl6", QStringLiteral("Profile file Path"));
+    auto* lbl6 = MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path"));
     auto* edtLoadPath = MakePathField(pnl2, "edtLoadPath");
-    auto* btnSelect = MakeBarButton(pnl2, "btnSelect", QStringLiteral("Select"), 0);
-    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), 0);
+    auto* btnSelect = MakeBarButton(pnl2, "btnSelect", tr("Select"), 0);
+    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", tr("Save As Excel"), 0);
     for (QWidget* never : std::initializer_list<QWidget*>{lbl6, edtLoadPath, btnSelect, btnSaveExcel})
         never->hide();
     bar->addStretch();
-    auto* btnSave = MakeBarButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), 130);
-    auto* btn1 = MakeBarButton(pnl2, "btn1", QStringLiteral("Close"), 100);
+    auto* btnSave = MakeBarButton(pnl2, "btnSave", tr("Save As Profile"), 130);
+    auto* btn1 = MakeBarButton(pnl2, "btn1", tr("Close"), 100);
     bar->addWidget(btnSave);
     bar->addSpacing(12);
     bar->addWidget(btn1);
@@ -76,7 +76,7 @@ void TParamConfigFrm::btn1Click()
 void TParamConfigFrm::SaveAsProfile()
 {
     SaveEditorAsProfile(this, *m_editor,
-                        QStringLiteral("The parameter is incomplete. Please fill it out and save it again."),
+                        tr("The parameter is incomplete. Please fill it out and save it again."),
                         WorkbookVariant::Full);
 }
 

@@ -8,12 +8,21 @@
 #include "settings/SettingsText.h"
 #include "settings/ui/ConfigEditor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-const QString kPrompt = QStringLiteral("Prompt");
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(ProfileSaving)
+};
+
+QString PromptCaption()
+{
+    return Words::tr("Prompt");
+}
 
 QString WorkbookName()
 {
@@ -35,7 +44,7 @@ bool SaveWorkbook(const TIndicatorSettings& settings, const QString& path, Workb
         return true;
     if (!failureNote.isEmpty())
         result.reason += QLatin1Char('\n') + failureNote;
-    ShowResult(result, kPrompt, result.templateUnusable ? MsgError : MsgInformation);
+    ShowResult(result, PromptCaption(), result.templateUnusable ? MsgError : MsgInformation);
     return false;
 }
 
@@ -44,7 +53,7 @@ bool RefusedAsProgramFile(const QString& path)
     const QString refusal = ProgramFileRefusal(path);
     if (refusal.isEmpty())
         return false;
-    ShowPrompt(refusal, kPrompt, MsgWarning);
+    ShowPrompt(refusal, PromptCaption(), MsgWarning);
     return true;
 }
 
@@ -57,14 +66,13 @@ void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& 
     const TIndicatorSettings& settings = *checked;
 
     const QString textPath = Dialogs().saveFile(
-        parent, QStringLiteral("Save As"),
+        parent, Words::tr("Save As"),
         DocumentFilePath(QStringLiteral("setting") + FileDateStamp() + QStringLiteral(".txt")), QString(),
         QStringLiteral("txt"));
     if (textPath.isEmpty() || RefusedAsProgramFile(textPath))
         return;
-    const QString bookPath =
-        Dialogs().saveFile(parent, QStringLiteral("Save As"), DocumentFilePath(WorkbookName()), QString(),
-                           QStringLiteral("xlsx"));
+    const QString bookPath = Dialogs().saveFile(
+        parent, Words::tr("Save As"), DocumentFilePath(WorkbookName()), QString(), QStringLiteral("xlsx"));
     if (bookPath.isEmpty() || RefusedAsProgramFile(bookPath))
         return;
 
@@ -75,31 +83,32 @@ void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& 
         if (QFileInfo::exists(path) && !existing.contains(path))
             existing << path;
     }
-    if (!existing.isEmpty() && ShowPrompt(ReplaceFilesQuestion(existing), kPrompt, MsgYesNoQuestion) != IdYes)
+    if (!existing.isEmpty() &&
+        ShowPrompt(ReplaceFilesQuestion(existing), PromptCaption(), MsgYesNoQuestion) != IdYes)
         return;
 
     // A failure is told and ends the flow.
     if (const TResult text = WriteSettingsText(settings, textPath); !text.ok) {
-        ShowResult(text, kPrompt, MsgInformation);
+        ShowResult(text, PromptCaption(), MsgInformation);
         return;
     }
-    const QString written = QStringLiteral("The settings text \"%1\" was written; the workbook was not.")
+    const QString written = Words::tr("The settings text \"%1\" was written; the workbook was not.")
                                 .arg(QDir::toNativeSeparators(textPath));
     if (!SaveWorkbook(settings, bookPath, variant, written))
         return;
 
-    ShowPrompt(QStringLiteral("Save successed!"), kPrompt, MsgInformation);
+    ShowPrompt(Words::tr("Save successed!"), PromptCaption(), MsgInformation);
 }
 
 void SaveAsExcel(QWidget* parent, const TIndicatorSettings& settings, WorkbookVariant variant)
 {
-    const QString path = Dialogs().saveFile(parent, QStringLiteral("Save As"), WorkbookName(), QString(),
-                                            QStringLiteral("xlsx"));
+    const QString path =
+        Dialogs().saveFile(parent, Words::tr("Save As"), WorkbookName(), QString(), QStringLiteral("xlsx"));
     if (path.isEmpty() || RefusedAsProgramFile(path))
         return;
     // The temperature-only workbook has always replaced a file without asking.
     if (variant == WorkbookVariant::Full && QFileInfo::exists(path) &&
-        ShowPrompt(ReplaceFilesQuestion({path}), kPrompt, MsgYesNoQuestion) != IdYes)
+        ShowPrompt(ReplaceFilesQuestion({path}), PromptCaption(), MsgYesNoQuestion) != IdYes)
         return;
     SaveWorkbook(settings, path, variant);
 }

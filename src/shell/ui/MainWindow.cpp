@@ -34,7 +34,10 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Parameter configuration software");
+QString Title()
+{
+    return TFrmMain::tr("Parameter configuration software");
+}
 
 // The background picture, painted rather than shipped as a file.
 QPixmap BackgroundPicture()
@@ -50,12 +53,12 @@ QPixmap BackgroundPicture()
     font.setPixelSize(56);
     font.setBold(true);
     p.setFont(font);
-    p.drawText(picture.rect().adjusted(0, -80, 0, -80), Qt::AlignCenter, kTitle);
+    p.drawText(picture.rect().adjusted(0, -80, 0, -80), Qt::AlignCenter, Title());
     font.setPixelSize(26);
     font.setBold(false);
     p.setFont(font);
     p.drawText(picture.rect().adjusted(0, 40, 0, 40), Qt::AlignCenter,
-               QStringLiteral("Temperature and humidity data loggers"));
+               TFrmMain::tr("Temperature and humidity data loggers"));
     return picture;
 }
 
@@ -81,13 +84,13 @@ public:
 
 QString StatusClockText(const QDateTime& local)
 {
-    return QStringLiteral("Current time:  ") + local.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+    return TFrmMain::tr("Current time:  %1").arg(local.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")));
 }
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(kTitle);
+    setWindowTitle(Title());
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -125,14 +128,16 @@ void TFrmMain::buildMenu()
     };
     // The captions carry trailing blanks, as the operators know them.
     const Entry entries[] = {
-        {"Parameterconfiguration1", "Parameter configuration    ", &TFrmMain::Parameterconfiguration1Click},
-        {"UploadToDevice1", "Upload To Device    ", &TFrmMain::UploadToDevice1Click},
-        {"OperatorsManagement1", "Operators Management    ", &TFrmMain::OperatorsManagement1Click},
-        {"Modifypassword1", "Modify password    ", &TFrmMain::Modifypassword1Click},
-        {"N9", "Exit system     ", &TFrmMain::N9Click},
+        {"Parameterconfiguration1", QT_TR_NOOP("Parameter configuration    "),
+         &TFrmMain::Parameterconfiguration1Click},
+        {"UploadToDevice1", QT_TR_NOOP("Upload To Device    "), &TFrmMain::UploadToDevice1Click},
+        {"OperatorsManagement1", QT_TR_NOOP("Operators Management    "),
+         &TFrmMain::OperatorsManagement1Click},
+        {"Modifypassword1", QT_TR_NOOP("Modify password    "), &TFrmMain::Modifypassword1Click},
+        {"N9", QT_TR_NOOP("Exit system     "), &TFrmMain::N9Click},
     };
     for (const Entry& e : entries) {
-        QAction* action = bar->addAction(QString::fromLatin1(e.caption));
+        QAction* action = bar->addAction(tr(e.caption));
         action->setObjectName(QLatin1String(e.name));
         if (e.handler)
             connect(action, &QAction::triggered, this, e.handler);
@@ -159,35 +164,35 @@ void TFrmMain::buildHiddenMenus()
     };
     const Holder holders[] = {
         {"N1",
-         "系统设置",
+         QT_TR_NOOP("系统设置"),
          {
-             {"N16", "串口设置", &TFrmMain::N16Click, true},
-             {"N17", "静态参数设置", nullptr, true},
-             {"N5", "动态参数设置", nullptr, true},
-             {"N2", "用户管理", &TFrmMain::N2Click, true},
-             {"N3", "修改密码", &TFrmMain::N3Click, true},
+             {"N16", QT_TR_NOOP("串口设置"), &TFrmMain::N16Click, true},
+             {"N17", QT_TR_NOOP("静态参数设置"), nullptr, true},
+             {"N5", QT_TR_NOOP("动态参数设置"), nullptr, true},
+             {"N2", QT_TR_NOOP("用户管理"), &TFrmMain::N2Click, true},
+             {"N3", QT_TR_NOOP("修改密码"), &TFrmMain::N3Click, true},
          }},
         {"N7",
-         "检测检验",
+         QT_TR_NOOP("检测检验"),
          {
-             {"N8", "静态检测", nullptr, true},
-             {"N14", "动态检验", nullptr, true},
-             {"N4", "动态检验——内测", nullptr, false},
+             {"N8", QT_TR_NOOP("静态检测"), nullptr, true},
+             {"N14", QT_TR_NOOP("动态检验"), nullptr, true},
+             {"N4", QT_TR_NOOP("动态检验——内测"), nullptr, false},
          }},
         {"N11",
-         "数据查询",
+         QT_TR_NOOP("数据查询"),
          {
-             {"N12", "静态检测报表查询", nullptr, true},
-             {"N18", "动态测试报表查询", nullptr, true},
+             {"N12", QT_TR_NOOP("静态检测报表查询"), nullptr, true},
+             {"N18", QT_TR_NOOP("动态测试报表查询"), nullptr, true},
          }},
     };
     for (const Holder& holder : holders) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(holder.caption));
+        QMenu* menu = menuBar()->addMenu(tr(holder.caption));
         menu->setObjectName(QLatin1String(holder.name));
         menu->menuAction()->setObjectName(QLatin1String(holder.name));
         menu->menuAction()->setVisible(false);
         for (const Entry& e : holder.entries) {
-            QAction* action = menu->addAction(QString::fromUtf8(e.caption));
+            QAction* action = menu->addAction(tr(e.caption));
             action->setObjectName(QLatin1String(e.name));
             action->setVisible(e.shown);
             if (e.handler)
@@ -225,13 +230,12 @@ bool TFrmMain::FormCreate()
     m_fdm = std::make_unique<TFDM>();
     // A missing or unreadable Config.ini is told; its defaults apply.
     if (const TResult config = LoadAppConfig(); !config.ok)
-        ShowNotice(config.message, MsgWarning, QStringLiteral("系统提示"), config.reason);
+        ShowNotice(config.message, MsgWarning, tr("系统提示"), config.reason);
     // Links are never written through: say which of the program's files are.
     if (const QStringList links = LinkedProgramFiles(); !links.isEmpty())
-        ShowNotice(
-            QStringLiteral("Some of the program's files are symbolic links. The program does not write "
-                           "through a link: please replace each with the file itself."),
-            MsgWarning, QStringLiteral("Prompt"), links.join(QLatin1Char('\n')));
+        ShowNotice(tr("Some of the program's files are symbolic links. The program does not write "
+                      "through a link: please replace each with the file itself."),
+                   MsgWarning, tr("Prompt"), links.join(QLatin1Char('\n')));
 
     bool connected = false;
     QString why;
@@ -243,9 +247,8 @@ bool TFrmMain::FormCreate()
     }
     if (!connected) {
         // The reason (a missing file, "file is not a database") goes with the message.
-        ShowPrompt(
-            QStringLiteral("The connection server failed. Please reset or contact the system administrator!"),
-            QStringLiteral("Prompt"), MsgError, why);
+        ShowPrompt(tr("The connection server failed. Please reset or contact the system administrator!"),
+                   tr("Prompt"), MsgError, why);
         TDbSetForm settings;
         runModal(settings);
         // Without a working connection there is nothing to log in to.
@@ -269,8 +272,8 @@ bool TFrmMain::FormCreate()
     }
 
     // The name is at most 20 characters, so the text at most 39.
-    m_panels[0]->setText(QStringLiteral("Current operator:  ") +
-                         CurrentOperator().UserName.left(OperatorLimits::UserName));
+    m_panels[0]->setText(
+        tr("Current operator:  %1").arg(CurrentOperator().UserName.left(OperatorLimits::UserName)));
     // Half the status bar, also as the window is resized; it may shrink when
     // the window is too narrow rather than keep the window from shrinking.
     QStatusBar* bar = statusBar();
@@ -310,7 +313,7 @@ void TFrmMain::ShowModalAndFree(QDialog* window)
 
 void TFrmMain::showEvent(QShowEvent* event)
 {
-    setWindowTitle(kTitle);
+    setWindowTitle(Title());
     QMainWindow::showEvent(event);
 }
 
@@ -322,8 +325,8 @@ void TFrmMain::Timer1Timer()
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (ShowPrompt(QStringLiteral("Are you sure you want to quit the system?"), QStringLiteral("Prompt"),
-                   MsgOkCancelQuestion) != IdOk)
+    if (ShowPrompt(tr("Are you sure you want to quit the system?"), tr("Prompt"), MsgOkCancelQuestion) !=
+        IdOk)
         return;
     QThread::msleep(100);
     event->accept();

@@ -3,6 +3,7 @@
 #include "base/SingleInstance.h"
 #include "base/ui/QtPrompts.h"
 #include "shell/CommandLine.h"
+#include "shell/Translations.h"
 #include "shell/ui/MainWindow.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     SetApplicationIdentity();
+    // A translation for the system's language when a site has installed one.
+    InstallTranslations(QLocale::system(), TranslationFolders());
     const CommandLineAnswer answer = ReadCommandLine(QApplication::arguments(), CommandLineStep::AfterGui);
     if (Answered(answer))
         return answer.exitCode;
@@ -71,9 +74,9 @@ int main(int argc, char* argv[])
 
     const AppDirSetup setup = SetUpAppDirectory();
     if (!setup.ok)
-        ShowNotice(QStringLiteral("Your data folder %1 could not be prepared.")
+        ShowNotice(QCoreApplication::translate("main", "Your data folder %1 could not be prepared.")
                        .arg(QDir::toNativeSeparators(setup.directory)),
-                   MsgWarning, QStringLiteral("Prompt"), setup.reason);
+                   MsgWarning, QCoreApplication::translate("main", "Prompt"), setup.reason);
 
     // One copy per application directory: a second start brings the running
     // copy's window to the front and ends.
@@ -81,13 +84,16 @@ int main(int argc, char* argv[])
     if (!instance.claim()) {
         const QString folder = QDir::toNativeSeparators(setup.directory);
         if (instance.activateRunning()) {
-            std::fputs(qPrintable(QStringLiteral("%1 is already running for %2; its window has been brought "
-                                                 "to the front.\n")
+            std::fputs(qPrintable(QCoreApplication::translate(
+                                      "main", "%1 is already running for %2; its window has been brought "
+                                              "to the front.\n")
                                       .arg(QApplication::applicationName(), folder)),
                        stderr);
         } else {
-            ShowNotice(QStringLiteral("The program is already running for the folder %1.").arg(folder),
-                       MsgInformation, QStringLiteral("Prompt"));
+            ShowNotice(
+                QCoreApplication::translate("main", "The program is already running for the folder %1.")
+                    .arg(folder),
+                MsgInformation, QCoreApplication::translate("main", "Prompt"));
         }
         return 0;
     }

@@ -38,10 +38,20 @@
 
 namespace {
 
-const QString kPrompt = QStringLiteral("Prompt");
-const QString kDeviceBrowserTitle = QStringLiteral("Please select the Device Directory");
-const QString kIncomplete =
-    QStringLiteral("The parameter is incomplete. Please fill it out and upload again.");
+QString PromptCaption()
+{
+    return TUploadToDeviceFrm::tr("Prompt");
+}
+
+QString DeviceBrowserTitle()
+{
+    return TUploadToDeviceFrm::tr("Please select the Device Directory");
+}
+
+QString IncompleteText()
+{
+    return TUploadToDeviceFrm::tr("The parameter is incomplete. Please fill it out and upload again.");
+}
 
 constexpr int kLabelWidth = 130;
 constexpr int kButtonWidth = 100;
@@ -87,7 +97,7 @@ TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSou
     : TEditorWindow(parent), m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
 {
     setObjectName(QStringLiteral("UploadToDeviceFrm"));
-    setWindowTitle(QStringLiteral("Upload To Device"));
+    setWindowTitle(tr("Upload To Device"));
     m_watch = new DriveWatch(*m_drives, this);
 
     // The editor scrolls where the screen is too small for it; the uploads
@@ -128,36 +138,34 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     grid->setVerticalSpacing(6);
     grid->setColumnMinimumWidth(0, kLabelWidth);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", QStringLiteral("Profile file Path")), 0, 0);
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path")), 0, 0);
     edtLoadPath = MakePathField(pnl2, "edtLoadPath");
-    btnSelect = MakeBarButton(pnl2, "btnSelect", QStringLiteral("Select"), kButtonWidth);
+    btnSelect = MakeBarButton(pnl2, "btnSelect", tr("Select"), kButtonWidth);
     grid->addWidget(edtLoadPath, 0, 1, 1, 2);
     grid->addWidget(btnSelect, 0, 3);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", QStringLiteral("Device Path")), 1, 0);
+    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", tr("Device Path")), 1, 0);
     edtDevicePath = MakePathField(pnl2, "edtDevicePath");
     cbbDrives = new QComboBox(pnl2);
     cbbDrives->setObjectName(QStringLiteral("cbbDrives"));
-    cbbDrives->setToolTip(
-        QStringLiteral("The loggers plugged in now: choosing one makes it the device path."));
+    cbbDrives->setToolTip(tr("The loggers plugged in now: choosing one makes it the device path."));
     cbbDrives->setMinimumContentsLength(24);
     cbbDrives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", QStringLiteral("Select"), kButtonWidth);
+    btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", tr("Select"), kButtonWidth);
     grid->addWidget(edtDevicePath, 1, 1);
     grid->addWidget(cbbDrives, 1, 2);
     grid->addWidget(btnSelectDevice, 1, 3);
 
     auto* line = new QHBoxLayout;
     line->setSpacing(16);
-    chkAutoUpload = new QCheckBox(QStringLiteral("Upload each logger as it is plugged in"), pnl2);
+    chkAutoUpload = new QCheckBox(tr("Upload each logger as it is plugged in"), pnl2);
     chkAutoUpload->setObjectName(QStringLiteral("chkAutoUpload"));
-    chkAnyFolder = new QCheckBox(QStringLiteral("Allow a folder that is not a logger"), pnl2);
+    chkAnyFolder = new QCheckBox(tr("Allow a folder that is not a logger"), pnl2);
     chkAnyFolder->setObjectName(QStringLiteral("chkAnyFolder"));
-    chkAnyFolder->setToolTip(
-        QStringLiteral("Off: the device path must be the root of a plugged-in drive, so that "
-                       "a missing logger is never mistaken for one."));
-    btnUpload = MakeBarButton(pnl2, "btnUpload", QStringLiteral("Upload To Device"), 140);
-    auto* btn1 = MakeBarButton(pnl2, "btn1", QStringLiteral("Close"), kButtonWidth);
+    chkAnyFolder->setToolTip(tr("Off: the device path must be the root of a plugged-in drive, so that "
+                                "a missing logger is never mistaken for one."));
+    btnUpload = MakeBarButton(pnl2, "btnUpload", tr("Upload To Device"), 140);
+    auto* btn1 = MakeBarButton(pnl2, "btn1", tr("Close"), kButtonWidth);
     line->addWidget(chkAutoUpload);
     line->addWidget(chkAnyFolder);
     line->addStretch();
@@ -166,8 +174,8 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     grid->addLayout(line, 2, 0, 1, 4);
     // Carried but never shown: this window neither saves a profile nor a
     // workbook; a workbook from here would be the temperature-only one.
-    auto* btnSave = MakeBarButton(pnl2, "btnSave", QStringLiteral("Save As Profile"), kButtonWidth);
-    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", QStringLiteral("Save As Excel"), kButtonWidth);
+    auto* btnSave = MakeBarButton(pnl2, "btnSave", tr("Save As Profile"), kButtonWidth);
+    auto* btnSaveExcel = MakeBarButton(pnl2, "btnSaveExcel", tr("Save As Excel"), kButtonWidth);
     btnSave->hide();
     btnSaveExcel->hide();
     grid->setColumnStretch(1, 1);
@@ -194,29 +202,27 @@ QWidget* TUploadToDeviceFrm::buildUploadsPanel()
     auto* autoLayout = new QVBoxLayout(automatic);
     autoLayout->setContentsMargins(4, 4, 4, 4);
     lblAutoCount = MakeNamedLabel(automatic, "lblAutoCount", QString());
-    tblAutoLog = MakeTable(automatic, "tblAutoLog",
-                           {QStringLiteral("Time"), QStringLiteral("Drive"), QStringLiteral("Mount point"),
-                            QStringLiteral("Result")});
+    tblAutoLog =
+        MakeTable(automatic, "tblAutoLog", {tr("Time"), tr("Drive"), tr("Mount point"), tr("Result")});
     autoLayout->addWidget(lblAutoCount);
     autoLayout->addWidget(tblAutoLog, 1);
-    pgcUploads->addTab(automatic, QStringLiteral("Loggers plugged in"));
+    pgcUploads->addTab(automatic, tr("Loggers plugged in"));
 
     auto* history = new QWidget;
     history->setObjectName(QStringLiteral("tsHistory"));
     auto* historyLayout = new QGridLayout(history);
     historyLayout->setContentsMargins(4, 4, 4, 4);
-    tblHistory = MakeTable(history, "tblHistory",
-                           {QStringLiteral("Time"), QStringLiteral("Operator"), QStringLiteral("Target"),
-                            QStringLiteral("Drive"), QStringLiteral("Result"), QStringLiteral("SHA-256")});
+    tblHistory =
+        MakeTable(history, "tblHistory",
+                  {tr("Time"), tr("Operator"), tr("Target"), tr("Drive"), tr("Result"), tr("SHA-256")});
     lblHistoryStatus = MakeNamedLabel(history, "lblHistoryStatus", QString());
     lblHistoryStatus->setStyleSheet(QStringLiteral("color: darkred;"));
-    auto* btnExportHistory =
-        MakeBarButton(history, "btnExportHistory", QStringLiteral("Export..."), kButtonWidth);
+    auto* btnExportHistory = MakeBarButton(history, "btnExportHistory", tr("Export..."), kButtonWidth);
     historyLayout->addWidget(tblHistory, 0, 0, 1, 2);
     historyLayout->addWidget(lblHistoryStatus, 1, 0);
     historyLayout->addWidget(btnExportHistory, 1, 1);
     historyLayout->setColumnStretch(0, 1);
-    pgcUploads->addTab(history, QStringLiteral("Upload history"));
+    pgcUploads->addTab(history, tr("Upload history"));
     connect(btnExportHistory, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnExportHistoryClick);
     return pgcUploads;
 }
@@ -228,7 +234,7 @@ void TUploadToDeviceFrm::FormShow()
     m_editor->FormShow();
     const QString profile = ReadConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath);
     edtDevicePath->setText(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath));
-    lblAutoCount->setText(QStringLiteral("Automatic upload is off."));
+    lblAutoCount->setText(tr("Automatic upload is off."));
     refreshDrives();
     // Rows kept on this computer while the database did not take them; what
     // still waits is told in the history's status line.
@@ -251,13 +257,12 @@ void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
     // Not shown as loaded, and not offered again at the next opening.
     edtLoadPath->clear();
     RememberPath(ConfigKeys::LastProfilePath, QString());
-    ShowResult(result, kPrompt, MsgInformation);
+    ShowResult(result, PromptCaption(), MsgInformation);
 }
 
 void TUploadToDeviceFrm::btnSelectClick()
 {
-    const QString path = Dialogs().openFile(this, QStringLiteral("Open"), QStringLiteral("Profile(*.txt)"),
-                                            QStringLiteral("txt"));
+    const QString path = Dialogs().openFile(this, tr("Open"), tr("Profile(*.txt)"), QStringLiteral("txt"));
     if (path.isEmpty())
         return;
     const QString chosen = QDir::toNativeSeparators(path);
@@ -271,7 +276,7 @@ void TUploadToDeviceFrm::btnSelectClick()
         edtLoadPath->setText(chosen);
         markLoaded(chosen);
     }
-    ShowResult(result, kPrompt, MsgInformation);
+    ShowResult(result, PromptCaption(), MsgInformation);
 }
 
 void TUploadToDeviceFrm::markLoaded(const QString& path)
@@ -282,7 +287,7 @@ void TUploadToDeviceFrm::markLoaded(const QString& path)
 
 void TUploadToDeviceFrm::chooseDeviceDirectory()
 {
-    const QString folder = Dialogs().chooseFolder(this, kDeviceBrowserTitle);
+    const QString folder = Dialogs().chooseFolder(this, DeviceBrowserTitle());
     if (!folder.isEmpty())
         edtDevicePath->setText(QDir::toNativeSeparators(folder));
     RememberPath(ConfigKeys::DevicePath, edtDevicePath->text());
@@ -297,8 +302,8 @@ void TUploadToDeviceFrm::refreshDrives()
 {
     m_driveList = m_drives->removableDrives();
     cbbDrives->clear();
-    cbbDrives->addItem(m_driveList.isEmpty() ? QStringLiteral("No logger plugged in")
-                                             : QStringLiteral("Plugged in: %1").arg(m_driveList.size()));
+    cbbDrives->addItem(m_driveList.isEmpty() ? tr("No logger plugged in")
+                                             : tr("Plugged in: %1").arg(m_driveList.size()));
     int current = 0;
     for (const DriveInfo& drive : m_driveList) {
         cbbDrives->addItem(drive.displayName(), drive.mountPoint);
@@ -323,7 +328,7 @@ UploadTarget TUploadToDeviceFrm::uploadTarget() const
 
 void TUploadToDeviceFrm::btnUploadClick()
 {
-    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(kIncomplete);
+    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(IncompleteText());
     if (!settings)
         return;
 
@@ -337,8 +342,8 @@ void TUploadToDeviceFrm::btnUploadClick()
     const UploadOutcome outcome =
         uploadAndRecord(*settings, directory, DriveAt(*m_drives, directory)).outcome;
     // "Upload successed!" only once the file reads back as written.
-    ShowPrompt(outcome.ok ? QStringLiteral("Upload successed!") : QStringLiteral("Upload failed!"), kPrompt,
-               MsgInformation, outcome.reason);
+    ShowPrompt(outcome.ok ? tr("Upload successed!") : tr("Upload failed!"), PromptCaption(), MsgInformation,
+               outcome.reason);
 }
 
 void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
@@ -346,12 +351,11 @@ void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
     if (!on) {
         m_watch->stop();
         lockForAutoUpload(false);
-        lblAutoCount->setText(QStringLiteral("Automatic upload is off. Configured: %1, failed: %2.")
-                                  .arg(m_configured)
-                                  .arg(m_failed));
+        lblAutoCount->setText(
+            tr("Automatic upload is off. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed));
         return;
     }
-    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(kIncomplete);
+    const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(IncompleteText());
     if (!settings) {
         chkAutoUpload->setChecked(false);
         return;
@@ -364,7 +368,7 @@ void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
     tblAutoLog->setRowCount(0);
     lockForAutoUpload(true);
     pgcUploads->setCurrentIndex(0);
-    lblAutoCount->setText(QStringLiteral("Waiting for loggers. Configured: 0, failed: 0."));
+    lblAutoCount->setText(tr("Waiting for loggers. Configured: 0, failed: 0."));
     m_watch->start();
 }
 
@@ -386,8 +390,7 @@ void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
                outcome.ok ? kUploadConfigured : outcome.reason},
               outcome.ok);
     tblAutoLog->scrollToBottom();
-    QString count =
-        QStringLiteral("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed);
+    QString count = tr("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed);
     // No box while loggers are plugged in one after another: a line says it.
     if (kept.outcome == TKeptUpload::Outcome::Queued)
         count += u' ' + tr("The last upload's history is kept on this computer until the database takes it.");
@@ -404,8 +407,7 @@ RecordedUpload TUploadToDeviceFrm::uploadAndRecord(const TIndicatorSettings& set
     refreshHistory();
     const TKeptUpload& kept = done.kept;
     if (kept.outcome == TKeptUpload::Outcome::Lost)
-        lblHistoryStatus->setText(
-            QStringLiteral("The upload history cannot be written: %1").arg(kept.reason));
+        lblHistoryStatus->setText(tr("The upload history cannot be written: %1").arg(kept.reason));
     else if (kept.outcome == TKeptUpload::Outcome::Queued)
         lblHistoryStatus->setText(
             tr("The database did not take this upload's history (%1); it is kept on this "
@@ -426,7 +428,7 @@ void TUploadToDeviceFrm::refreshHistory()
     const QList<UploadRecord> records = RecentUploads(ZConnection(), kHistoryRows, &error);
     if (!error.isEmpty()) {
         lblHistoryStatus->setText(
-            (QStringLiteral("The upload history cannot be read: %1").arg(error) + u' ' + queued).trimmed());
+            (tr("The upload history cannot be read: %1").arg(error) + u' ' + queued).trimmed());
         return;
     }
     lblHistoryStatus->setText(queued);
@@ -447,21 +449,21 @@ void TUploadToDeviceFrm::btnExportHistoryClick()
 {
     const QString proposed = DocumentFilePath(
         QStringLiteral("upload-history-%1.csv").arg(NowLocal().toString(QStringLiteral("ddMMyyyy"))));
-    const QString path = Dialogs().saveFile(this, QStringLiteral("Export upload history"), proposed,
-                                            QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
+    const QString path = Dialogs().saveFile(this, tr("Export upload history"), proposed, tr("CSV (*.csv)"),
+                                            QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     QString error;
     if (ExportUploadHistoryCsv(ZConnection(), path, &error))
-        ShowPrompt(QStringLiteral("The upload history was exported."), kPrompt, MsgInformation);
+        ShowPrompt(tr("The upload history was exported."), PromptCaption(), MsgInformation);
     else
-        ShowPrompt(QStringLiteral("The upload history could not be exported."), kPrompt, MsgError, error);
+        ShowPrompt(tr("The upload history could not be exported."), PromptCaption(), MsgError, error);
 }
 
 void TUploadToDeviceFrm::btnSaveClick()
 {
     SaveEditorAsProfile(this, *m_editor,
-                        QStringLiteral("The parameter is incomplete. Please fill it out and save it again."),
+                        tr("The parameter is incomplete. Please fill it out and save it again."),
                         WorkbookVariant::TemperatureOnly);
 }
 
@@ -480,7 +482,7 @@ void TUploadToDeviceFrm::closeEvent(QCloseEvent* event)
     // Closing stops the automatic upload; loggers plugged in afterwards would
     // silently stay unconfigured, so the operator decides.
     if (chkAutoUpload->isChecked()) {
-        if (ShowPrompt(QStringLiteral("Automatic upload is on. Stop it and close the window?"), kPrompt,
+        if (ShowPrompt(tr("Automatic upload is on. Stop it and close the window?"), PromptCaption(),
                        MsgYesNoQuestion) != IdYes) {
             event->ignore();
             return;

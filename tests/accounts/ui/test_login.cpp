@@ -622,7 +622,7 @@ private slots:
         const QList<Message> messages = m_prompts->take();
         QCOMPARE(messages.size(), 9);
         for (const Message& message : messages) {
-            QCOMPARE(message.text, GuardNotWritableText);
+            QCOMPARE(message.text, GuardNotWritableText());
             QCOMPARE(message.flags, 16);
             QVERIFY2(
                 message.detail.contains(readOnlyFile ? QLatin1String("readonly") : QLatin1String("locked")),
