@@ -75,7 +75,6 @@ QString NoSuchIdText()
 
 // The trail of failed sign-ins, beside the "Login system" rows (accounts/Operator.h).
 const QString& kLoginFailed = kLoginFailedTitle;
-const QString& kAccountLocked = kAccountLockedTitle;
 constexpr QSize kWindowSize(430, 300);
 const QString kBlankTitleBar = QStringLiteral(" ");
 
