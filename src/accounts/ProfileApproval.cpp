@@ -128,14 +128,16 @@ TLogEntry LogEntry(const QString& title, const QString& remark, const QDateTime&
     return entry;
 }
 
-// The refusal the site setting makes, logged in the name of the signed-in operator.
-TUploadApproval Refuse(const QString& message, const QString& profilePath, const QString& reason = QString())
+// The refusal the site setting makes, logged in the name of the signed-in
+// operator; the log keeps the program's own words in every language.
+TUploadApproval Refuse(const char* text, const QString& profilePath, const QString& reason = QString())
 {
     TUploadApproval refused;
     refused.ok = false;
-    refused.message = message;
+    refused.message = Words::tr(text);
     refused.reason = reason;
-    const QString remark = profilePath.isEmpty() ? message : profilePath + QStringLiteral(": ") + message;
+    const QString logged = QString::fromLatin1(text);
+    const QString remark = profilePath.isEmpty() ? logged : profilePath + QStringLiteral(": ") + logged;
     // The refusal stands whether or not its row could be written.
     static_cast<void>(WriteOperationLog(kUploadRefusedTitle, kUploadRefusedTitle, remark));
     return refused;
@@ -343,51 +345,64 @@ TUploadApproval ApproveUpload(const QSqlDatabase& db, const QString& profilePath
 
     if (profilePath.isEmpty()) {
         if (required)
-            return Refuse(Words::tr("Only approved profiles may be uploaded: please load an approved profile "
-                                    "first."),
-                          profilePath);
+            return Refuse(
+                QT_TRANSLATE_NOOP("ProfileApproval",
+                                  "Only approved profiles may be uploaded: please load an approved profile "
+                                  "first."),
+                profilePath);
         return {};
     }
     if (changed) {
         if (required)
-            return Refuse(Words::tr("Only approved profiles may be uploaded: the configuration was changed "
-                                    "after the profile was loaded, so it is not the approved one."),
-                          profilePath);
+            return Refuse(
+                QT_TRANSLATE_NOOP("ProfileApproval",
+                                  "Only approved profiles may be uploaded: the configuration was changed "
+                                  "after the profile was loaded, so it is not the approved one."),
+                profilePath);
         return {};
     }
     QString sha256;
     const TResult hashed = ProfileSha256(profilePath, &sha256);
     if (!hashed.ok) {
         if (required)
-            return Refuse(Words::tr("Only approved profiles may be uploaded: the profile cannot be read to "
-                                    "check its approval."),
-                          profilePath, hashed.reason);
+            return Refuse(
+                QT_TRANSLATE_NOOP("ProfileApproval",
+                                  "Only approved profiles may be uploaded: the profile cannot be read to "
+                                  "check its approval."),
+                profilePath, hashed.reason);
         return {};
     }
     if (!loadedSha256.isEmpty() && sha256 != loadedSha256) {
         if (required)
-            return Refuse(
-                Words::tr("Only approved profiles may be uploaded: the profile file was changed after "
-                          "it was loaded. Please load it again."),
-                profilePath);
+            return Refuse(QT_TRANSLATE_NOOP(
+                              "ProfileApproval",
+                              "Only approved profiles may be uploaded: the profile file was changed after "
+                              "it was loaded. Please load it again."),
+                          profilePath);
         return {};
     }
     std::optional<TProfileApproval> approval;
     if (!FindApproval(db, sha256, &approval, &error)) {
         if (required)
-            return Refuse(Words::tr("Only approved profiles may be uploaded: the approvals cannot be read."),
-                          profilePath, error);
+            return Refuse(
+                QT_TRANSLATE_NOOP("ProfileApproval",
+                                  "Only approved profiles may be uploaded: the approvals cannot be read."),
+                profilePath, error);
         return {};
     }
     if (!approval && required) {
         bool earlier = false;
         QString ignored;
         if (PathWasApproved(db, profilePath, &earlier, &ignored) && earlier)
-            return Refuse(Words::tr("Only approved profiles may be uploaded: this profile was changed after "
-                                    "it was approved, so its approval no longer holds."),
-                          profilePath);
-        return Refuse(Words::tr("Only approved profiles may be uploaded: this profile is not approved."),
-                      profilePath);
+            return Refuse(
+                QT_TRANSLATE_NOOP("ProfileApproval",
+                                  "Only approved profiles may be uploaded: this profile was changed after "
+                                  "it was approved, so its approval no longer holds."),
+                profilePath);
+        return Refuse(
+            QT_TRANSLATE_NOOP("ProfileApproval",
+                              "Only approved profiles may be uploaded: this profile is not approved."),
+            profilePath);
     }
     TUploadApproval allowed;
     allowed.approval = approval;

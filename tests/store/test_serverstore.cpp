@@ -481,7 +481,8 @@ private:
             QStringLiteral("create role paramdesk login"),
             QStringLiteral("grant select, insert, update, delete on Operators, LoginFailures, LoginLocks, "
                            "LoginPolicy, Counters to paramdesk"),
-            QStringLiteral("grant select, insert on LogOper, UploadHistory to paramdesk"),
+            QStringLiteral("grant select, insert, update on SiteSettings to paramdesk"),
+            QStringLiteral("grant select, insert on LogOper, UploadHistory, ProfileApprovals to paramdesk"),
             QStringLiteral("grant select on SchemaVersion to paramdesk"),
         };
     }

@@ -339,7 +339,8 @@ QGroupBox* TFormManger::buildLockout()
 
 QGroupBox* TFormManger::buildSiteSettings()
 {
-    auto* group = new QGroupBox(tr("Profiles (all desks)"), this);
+    grp_SiteSettings = new QGroupBox(tr("Profiles (all desks)"), this);
+    QGroupBox* group = grp_SiteSettings;
     group->setObjectName(QStringLiteral("grp_SiteSettings"));
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(16, 16, 16, 12);
@@ -453,6 +454,7 @@ void TFormManger::setEditing(bool editing)
     // lock-out settings are saved on their own and stay out of Tab's way.
     Edb_UserM->setEnabled(!editing);
     grp_Lockout->setEnabled(!editing);
+    grp_SiteSettings->setEnabled(!editing);
     btn_Add->setEnabled(!editing);
     btn_modify->setEnabled(!editing);
     btn_delete->setEnabled(!editing);

@@ -108,6 +108,7 @@ private:
     QSpinBox* spn_FailureWindowMinutes = nullptr;
     QSpinBox* spn_LockMinutes = nullptr;
     QAbstractButton* btn_SaveLockout = nullptr;
+    QGroupBox* grp_SiteSettings = nullptr;
     QCheckBox* chk_OnlyApproved = nullptr;
     QStringList m_valuesAtStart;  // the fields as Add or Modify filled them
     QDateTime m_shownLockedUntil; // the lock of the row shown, as the grid was read (UTC)
