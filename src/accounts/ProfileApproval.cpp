@@ -175,7 +175,7 @@ TResult ProfileSha256(const QString& path, QString* sha256)
 }
 
 TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& password,
-                    const QDateTime& nowUtc, TProfileApproval* made)
+                    const QDateTime& nowUtc, TProfileApproval* made, const QString& shownSha256)
 {
     using Outcome = TSignInResult::Outcome;
     const QString failed = Words::tr("The profile was not signed.");
@@ -185,6 +185,10 @@ TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& 
     QString sha256;
     if (const TResult hashed = ProfileSha256(path, &sha256); !hashed.ok)
         return TResult::Failure(failed, hashed.message + u' ' + hashed.reason);
+    if (!shownSha256.isEmpty() && sha256 != shownSha256)
+        return TResult::Failure(failed,
+                                Words::tr("The profile file was changed after it was loaded. Please load "
+                                          "it again and check it before approving it."));
 
     // The password typed again, counted as a sign-in is.
     TOperatorStore store(db);

@@ -66,9 +66,13 @@ TResult ProfileSha256(const QString& path, QString* sha256);
 // (TOperatorStore::checkPassword), so a wrong one is counted and may lock
 // the ID as at sign-in (the lock is logged as "Account locked"). The approval
 // row and its "Profile approved" log row are written in one transaction.
-// *made, when given, receives the row.
+// *made, when given, receives the row. With shownSha256, the hash of the bytes
+// the administrator was shown (the profile as a window loaded it), a file
+// changed since is refused before the password is checked: nobody signs
+// bytes they have not seen.
 TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& password,
-                    const QDateTime& nowUtc, TProfileApproval* made = nullptr);
+                    const QDateTime& nowUtc, TProfileApproval* made = nullptr,
+                    const QString& shownSha256 = QString());
 
 // The latest approval of exactly these bytes (by their SHA-256); nullopt in
 // *found when there is none.

@@ -136,6 +136,22 @@ private slots:
         QCOMPARE(ApproveUpload(ZConnection(), copy, false).approval->id, made.id);
     }
 
+    // A window names the bytes it showed: a file changed since is not signed,
+    // and no password is checked for it.
+    void aFileChangedSinceItWasShownIsNotSigned()
+    {
+        SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
+        const QString shown = Sha256(kProfile);
+        QVERIFY(WriteBytes(m_profile, kProfile + "Delayed start:000min\r\r\n"));
+        const TResult attempt = SignProfile(ZConnection(), m_profile, kAdminPassword, kNow, nullptr, shown);
+        QVERIFY(!attempt.ok);
+        QVERIFY2(attempt.reason.contains(QLatin1String("changed after it was loaded")),
+                 qPrintable(attempt.reason));
+        QCOMPARE(count(QStringLiteral("ProfileApprovals")), 0);
+        QVERIFY(WriteBytes(m_profile, kProfile));
+        QVERIFY(SignProfile(ZConnection(), m_profile, kAdminPassword, kNow, nullptr, shown).ok);
+    }
+
     // With "only approved profiles" on, every way a profile can differ from
     // the one signed is refused, saying so, and the refusal is logged.
     void anUnapprovedOrChangedProfileIsRefused_data()

@@ -29,8 +29,9 @@ QString Caption()
 
 } // namespace
 
-TFormApproveProfile::TFormApproveProfile(const QString& profilePath, QWidget* parent)
-    : QDialog(parent), m_path(profilePath)
+TFormApproveProfile::TFormApproveProfile(const QString& profilePath, const QString& shownSha256,
+                                         QWidget* parent)
+    : QDialog(parent), m_path(profilePath), m_shownSha256(shownSha256)
 {
     setObjectName(QStringLiteral("FormApproveProfile"));
     setWindowTitle(Caption());
@@ -94,7 +95,7 @@ void TFormApproveProfile::btnSignClick()
         ShowNotice(tr("Please enter your password!"), MsgWarning, Caption());
         return;
     }
-    const TResult signedNow = SignProfile(ZConnection(), m_path, password, NowUtc());
+    const TResult signedNow = SignProfile(ZConnection(), m_path, password, NowUtc(), nullptr, m_shownSha256);
     ShowResult(signedNow, Caption(), signedNow.ok ? MsgInformation : MsgWarning);
     if (!signedNow.ok) {
         edtPassword->clear();
@@ -104,9 +105,9 @@ void TFormApproveProfile::btnSignClick()
     accept();
 }
 
-bool ApproveProfile(QWidget* parent, const QString& profilePath)
+bool ApproveProfile(QWidget* parent, const QString& profilePath, const QString& shownSha256)
 {
     // Destroyed as soon as it has been answered.
-    auto dialog = std::make_unique<TFormApproveProfile>(profilePath, parent);
+    auto dialog = std::make_unique<TFormApproveProfile>(profilePath, shownSha256, parent);
     return dialog->exec() == QDialog::Accepted;
 }

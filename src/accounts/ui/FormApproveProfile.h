@@ -18,7 +18,10 @@ class TFormApproveProfile final : public QDialog
     Q_DISABLE_COPY_MOVE(TFormApproveProfile)
 
 public:
-    TFormApproveProfile(const QString& profilePath, QWidget* parent = nullptr);
+    // shownSha256: the hash of the profile's bytes as the window loaded them
+    // (SignProfile refuses a file changed since); empty for none.
+    explicit TFormApproveProfile(const QString& profilePath, const QString& shownSha256 = QString(),
+                                 QWidget* parent = nullptr);
     ~TFormApproveProfile() override;
 
 protected:
@@ -28,9 +31,10 @@ private:
     void btnSignClick();
 
     QString m_path;
+    QString m_shownSha256;
     QLineEdit* edtPassword = nullptr;
     QPushButton* btnSign = nullptr;
 };
 
 // Shows the dialog modally for the profile; true once it was signed.
-bool ApproveProfile(QWidget* parent, const QString& profilePath);
+bool ApproveProfile(QWidget* parent, const QString& profilePath, const QString& shownSha256);

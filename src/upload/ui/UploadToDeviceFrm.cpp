@@ -322,7 +322,7 @@ void TUploadToDeviceFrm::btnApproveClick()
                    PromptCaption(), MsgInformation);
         return;
     }
-    static_cast<void>(ApproveProfile(this, m_loadedProfile));
+    static_cast<void>(ApproveProfile(this, m_loadedProfile, m_loadedSha256));
 }
 
 void TUploadToDeviceFrm::chooseDeviceDirectory()

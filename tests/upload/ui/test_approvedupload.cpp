@@ -103,7 +103,7 @@ class TestApprovedUpload : public QObject
     bool approve(const QStringList& passwords)
     {
         bool seen = false;
-        QTimer::singleShot(0, this, [this, passwords, &seen] {
+        QTimer::singleShot(0, this, [passwords, &seen] {
             auto* dialog = qobject_cast<TFormApproveProfile*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
