@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "accounts/ProfileApproval.h"
 #include "base/AppDir.h"
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
@@ -206,16 +207,45 @@ void WarnHistory(const RecordedUpload& done)
                 .arg(done.kept.reason));
 }
 
+// The file a profile argument is read from: a folder is read as a logger's drive, its SETTING.txt.
+QString ProfileFile(const QString& argument)
+{
+    const QFileInfo info(argument);
+    return Native(info.isDir() ? QDir(argument).filePath(QStringLiteral("SETTING.txt")) : argument);
+}
+
+// A profile loaded, checked and, under the site setting "only approved
+// profiles", approved as it was read (the refusal on standard error and in
+// the log); the signed-in operator's. *approvalId names the approval relied on.
+bool LoadApprovedProfile(const CliRequest& request, TIndicatorSettings* settings, qint64* approvalId)
+{
+    const QString file = ProfileFile(request.arguments[0]);
+    // The bytes as they were before loading: a file changed meanwhile is not taken for the approved one.
+    QString loadedSha256;
+    static_cast<void>(ProfileSha256(file, &loadedSha256));
+    if (!LoadCheckedProfile(request.arguments[0], settings) || !SignIn(request))
+        return false;
+    const TUploadApproval approved = ApproveUpload(ZConnection(), file, false, loadedSha256);
+    if (!approved.ok) {
+        Fail(approved);
+        return false;
+    }
+    *approvalId = approved.approval ? approved.approval->id : 0;
+    return true;
+}
+
 int RunUpload(const CliRequest& request)
 {
     TIndicatorSettings settings;
-    if (!LoadCheckedProfile(request.arguments[0], &settings) || !SignIn(request))
+    qint64 approvalId = 0;
+    if (!LoadApprovedProfile(request, &settings, &approvalId))
         return kCliFailed;
     const QString directory = request.arguments[1];
     SystemDriveSource drives;
     Status(Tr(QT_TRANSLATE_NOOP("Cli", "Writing SETTING.txt to %1...")).arg(directory));
-    const RecordedUpload done = UploadAndRecord(ZConnection(), settings, directory, TargetOf(request),
-                                                DriveAt(drives, directory), Native(request.arguments[0]));
+    const RecordedUpload done =
+        UploadAndRecord(ZConnection(), settings, directory, TargetOf(request), DriveAt(drives, directory),
+                        Native(request.arguments[0]), approvalId);
     WarnHistory(done);
     if (!done.outcome.ok)
         return Fail(TResult::Failure(QStringLiteral("Upload failed!"), done.outcome.reason));
@@ -233,8 +263,8 @@ QString TimeText(const QDateTime& time)
 class Watch final : public QObject
 {
 public:
-    Watch(const CliRequest& request, const TIndicatorSettings& settings)
-        : m_request(request), m_settings(settings), m_watch(m_drives)
+    Watch(const CliRequest& request, const TIndicatorSettings& settings, qint64 approvalId)
+        : m_request(request), m_settings(settings), m_approvalId(approvalId), m_watch(m_drives)
     {
         connect(&m_watch, &DriveWatch::driveAppeared, this, &Watch::driveAppeared);
         if (StopSignalFd() >= 0) {
@@ -270,7 +300,7 @@ private:
     {
         const RecordedUpload done =
             UploadAndRecord(ZConnection(), m_settings, drive.mountPoint, TargetOf(m_request), drive,
-                            Native(m_request.arguments[0]));
+                            Native(m_request.arguments[0]), m_approvalId);
         WarnHistory(done);
         (done.outcome.ok ? m_configured : m_failed) += 1;
         const QString result = done.outcome.ok ? kUploadConfigured : done.outcome.reason;
@@ -299,6 +329,7 @@ private:
 
     const CliRequest& m_request;
     TIndicatorSettings m_settings;
+    qint64 m_approvalId = 0; // the approval every upload relies on
     SystemDriveSource m_drives;
     DriveWatch m_watch;
     QSocketNotifier* m_stop = nullptr;
@@ -309,9 +340,10 @@ private:
 int RunWatch(const CliRequest& request)
 {
     TIndicatorSettings settings;
-    if (!LoadCheckedProfile(request.arguments[0], &settings) || !SignIn(request))
+    qint64 approvalId = 0;
+    if (!LoadApprovedProfile(request, &settings, &approvalId))
         return kCliFailed;
-    Watch watch(request, settings);
+    Watch watch(request, settings, approvalId);
     return watch.run();
 }
 

@@ -41,15 +41,17 @@ private:
 };
 
 // The tables copied, in this order; the upload history's own row numbers
-// are left to the server, which gives them in the order copied.
+// are left to the server, which gives them in the order copied. Approvals
+// keep theirs, which the upload history names (UploadHistory.ApprovalId).
 struct TCopiedTable
 {
     const char* name;
     const char* order; // the source's order of rows
 };
 constexpr TCopiedTable kCopied[] = {
-    {"Operators", "UserId"}, {"LoginFailures", "rowid"}, {"LoginLocks", "UserId"}, {"LoginPolicy", "Id"},
-    {"Counters", "Name"},    {"LogOper", "rowid"},       {"UploadHistory", "Id"},
+    {"Operators", "UserId"},    {"LoginFailures", "rowid"}, {"LoginLocks", "UserId"},
+    {"LoginPolicy", "Id"},      {"Counters", "Name"},       {"LogOper", "rowid"},
+    {"ProfileApprovals", "Id"}, {"SiteSettings", "Name"},   {"UploadHistory", "Id"},
 };
 
 TResult Migrate(QSqlDatabase& db)
@@ -192,6 +194,11 @@ TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& s
         if (present.contains(QLatin1String(table.name)) && !CopyTable(from, to, table, &rows, &error))
             return abandon(error);
     }
+    // The approvals' numbers were copied as they were: the server's next one follows the highest.
+    QSqlQuery next(to);
+    if (!next.exec(QStringLiteral("select setval(pg_get_serial_sequence('profileapprovals', 'id'), "
+                                  "coalesce((select max(Id) from ProfileApprovals), 0) + 1, false)")))
+        return abandon(QStringLiteral("ProfileApprovals: %1").arg(next.lastError().text()));
     if (!to.commit())
         return abandon(to.lastError().text());
     return TResult::Success(Tr("%1 rows of %2 were copied to the server.").arg(rows).arg(sqliteFile));

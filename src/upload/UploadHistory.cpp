@@ -1,13 +1,16 @@
 #include "UploadHistory.h"
 
 #include "accounts/Operator.h"
+#include "accounts/ProfileApproval.h"
 #include "base/Clock.h"
 #include "settings/IndicatorSettings.h"
 #include "store/DataModule.h"
+#include "store/SqlDialect.h"
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -58,7 +61,41 @@ UploadRecord RecordFrom(const QSqlQuery& query)
     // A database from before keys has no such column.
     if (row.indexOf(QLatin1String("RowKey")) >= 0)
         r.rowKey = text("RowKey");
+    // Nor one from before approvals an ApprovalId.
+    if (const int approval = row.indexOf(QLatin1String("ApprovalId")); approval >= 0)
+        r.approvalId = query.value(approval).toLongLong();
     return r;
+}
+
+// Fills in how each row's approval reads; a row whose approval cannot be
+// found keeps its number.
+void DescribeApprovals(const QSqlDatabase& db, QList<UploadRecord>* records)
+{
+    QHash<qint64, QString> described;
+    for (UploadRecord& r : *records) {
+        if (r.approvalId == 0)
+            continue;
+        if (!described.contains(r.approvalId)) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            QString text = QStringLiteral("#%1").arg(r.approvalId);
+            if (query.prepare(QStringLiteral("select Id, SignerId, SignerName, SignedAt, Meaning from "
+                                             "ProfileApprovals where Id = ?"))) {
+                query.addBindValue(r.approvalId);
+                if (query.exec() && query.next()) {
+                    TProfileApproval approval;
+                    approval.id = query.value(0).toLongLong();
+                    approval.signerId = query.value(1).toString();
+                    approval.signerName = query.value(2).toString();
+                    approval.signedAt = query.value(3).toString();
+                    approval.meaning = query.value(4).toString();
+                    text = DescribeApproval(approval);
+                }
+            }
+            described.insert(r.approvalId, text);
+        }
+        r.approval = described.value(r.approvalId);
+    }
 }
 
 } // namespace
@@ -68,7 +105,8 @@ QString NewUploadRowKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile)
+UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile,
+                            qint64 approvalId)
 {
     UploadRecord r;
     r.rowKey = NewUploadRowKey();
@@ -82,6 +120,7 @@ UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive
     r.ok = outcome.ok;
     r.outcome = outcome.ok ? kUploadConfigured : outcome.reason;
     r.sha256 = outcome.sha256;
+    r.approvalId = approvalId;
     return r;
 }
 
@@ -98,11 +137,17 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
     if (!ReopenIfLost(db, error))
         return false;
     QSqlQuery query(db);
+    // A database not brought up to date has no ApprovalId; a row that names no approval is stored there too.
+    const bool approval =
+        r.approvalId != 0 ||
+        TableColumns(db, QStringLiteral("UploadHistory")).contains(QStringLiteral("ApprovalId"));
     // A row sent again (its first send stored, but not known to be) is passed over.
     if (!query.prepare(QStringLiteral("insert into UploadHistory(UploadTime, UserId, UserName, TargetPath, "
-                                      "DriveLabel, FsId, ProfilePath, Ok, Outcome, Sha256, RowKey) "
-                                      "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                      "on conflict (RowKey) do nothing")))
+                                      "DriveLabel, FsId, ProfilePath, Ok, Outcome, Sha256, RowKey%1) "
+                                      "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2) "
+                                      "on conflict (RowKey) do nothing")
+                           .arg(approval ? QStringLiteral(", ApprovalId") : QString(),
+                                approval ? QStringLiteral(", ?") : QString())))
         return Fail(error, db, query);
     // Never a null text: the columns hold empty texts where nothing is known.
     const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
@@ -115,6 +160,9 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
     query.addBindValue(text(r.sha256));
     // No key is stored as NULL, which the unique index lets repeat.
     query.addBindValue(r.rowKey.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(r.rowKey));
+    if (approval)
+        query.addBindValue(r.approvalId == 0 ? QVariant(QMetaType::fromType<qlonglong>())
+                                             : QVariant(qlonglong(r.approvalId)));
     if (!query.exec())
         return Fail(error, db, query);
     return true;
@@ -141,6 +189,7 @@ QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* er
     QList<UploadRecord> records;
     while (query.next())
         records.append(RecordFrom(query));
+    DescribeApprovals(db, &records);
     return records;
 }
 
@@ -166,7 +215,7 @@ bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString
     if (!readError.isEmpty())
         return Fail(error, readError);
     QString csv = QStringLiteral("Time,Operator ID,Operator name,Target,Drive label,Filesystem ID,Profile,"
-                                 "Result,SHA-256\r\n");
+                                 "Result,SHA-256,Approval\r\n");
     // Oldest first, as a log reads.
     for (qsizetype i = records.size() - 1; i >= 0; --i) {
         const UploadRecord& r = records[i];
@@ -178,7 +227,8 @@ bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString
                                     r.fsId,
                                     r.profilePath,
                                     r.outcome,
-                                    r.sha256};
+                                    r.sha256,
+                                    r.approval};
         QStringList quoted;
         for (const QString& f : fields)
             quoted << CsvField(f);

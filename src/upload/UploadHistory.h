@@ -28,6 +28,11 @@ struct UploadRecord
     // Given when the row is made (NewUploadRowKey), so that the row is stored
     // once however often it is sent; empty for rows stored before keys.
     QString rowKey;
+    // The approval the upload relied on (ProfileApprovals.Id); 0 for none.
+    qint64 approvalId = 0;
+    // How that approval reads (DescribeApproval), filled when rows are read;
+    // "#<id>" alone where the approval's row cannot be found.
+    QString approval;
 
     bool operator==(const UploadRecord&) const = default;
 };
@@ -40,7 +45,9 @@ QString NewUploadRowKey();
 
 // The row of an upload made now by the signed-in operator, with a new key. `profile` is the
 // profile the configuration came from, as UploadedProfile gives it.
-UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile);
+// approvalId names the approval the upload relied on (0 for none).
+UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile,
+                            qint64 approvalId = 0);
 // The profile for the history: the path of the profile the window loaded,
 // followed by "(changed)" when what was uploaded is no longer what it loaded;
 // empty when the configuration came from no profile.

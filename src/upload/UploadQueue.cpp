@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include <optional>
 
@@ -24,7 +25,7 @@ struct TQueueLine
 
 QByteArray LineOf(const UploadRecord& r)
 {
-    const QJsonObject row{
+    QJsonObject row{
         {QStringLiteral("key"), r.rowKey},
         {QStringLiteral("time"), r.time.toString(QLatin1String(kTimeFormat))},
         {QStringLiteral("userId"), r.userId},
@@ -37,6 +38,9 @@ QByteArray LineOf(const UploadRecord& r)
         {QStringLiteral("outcome"), r.outcome},
         {QStringLiteral("sha256"), r.sha256},
     };
+    // Only a row that relied on an approval names it; a line without reads as none.
+    if (r.approvalId != 0)
+        row.insert(QStringLiteral("approval"), double(r.approvalId));
     return QJsonDocument(row).toJson(QJsonDocument::Compact);
 }
 
@@ -57,6 +61,10 @@ std::optional<UploadRecord> RecordOf(const QByteArray& line)
     }
     if (!row.value(QLatin1String("ok")).isBool())
         return std::nullopt;
+    const QJsonValue approval = row.value(QLatin1String("approval"));
+    if (!approval.isUndefined() && (!approval.isDouble() || approval.toDouble() < 1 ||
+                                    approval.toDouble() != double(qint64(approval.toDouble()))))
+        return std::nullopt;
     const auto text = [&row](const char* name) { return row.value(QLatin1String(name)).toString(); };
     UploadRecord r;
     r.rowKey = text("key");
@@ -70,6 +78,7 @@ std::optional<UploadRecord> RecordOf(const QByteArray& line)
     r.ok = row.value(QLatin1String("ok")).toBool();
     r.outcome = text("outcome");
     r.sha256 = text("sha256");
+    r.approvalId = approval.isUndefined() ? 0 : qint64(approval.toDouble());
     if (r.rowKey.isEmpty() || !r.time.isValid())
         return std::nullopt;
     return r;
@@ -233,10 +242,10 @@ QList<UploadRecord> QueuedUploads(QString* error)
 
 RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
                                const QString& directory, UploadTarget target, const DriveInfo& drive,
-                               const QString& profile)
+                               const QString& profile, qint64 approvalId)
 {
     RecordedUpload done;
     done.outcome = UploadSettingsText(settings, directory, target);
-    done.kept = KeepUpload(db, UploadRecordOf(done.outcome, drive, profile));
+    done.kept = KeepUpload(db, UploadRecordOf(done.outcome, drive, profile, approvalId));
     return done;
 }

@@ -19,7 +19,10 @@
 // Format: UTF-8, one JSON object per line, oldest first:
 //   {"key":"<UUID>","time":"yyyy-MM-dd HH:mm:ss","userId":"002","userName":"Jane",
 //    "target":"/media/LOGGER/SETTING.txt","driveLabel":"LOGGER","fsId":"1A2B-3C4D",
-//    "profile":"/home/op/setting12122026.txt","ok":true,"outcome":"configured","sha256":"<hex>"}
+//    "profile":"/home/op/setting12122026.txt","ok":true,"outcome":"configured","sha256":"<hex>",
+//    "approval":12}
+// ("approval", the ProfileApprovals.Id the upload relied on, only where it relied on one;
+// a line without it relied on none)
 // (time is local time, as the history keeps it). A line that cannot be read
 // as such a row (one edited by hand) is kept as it is and never sent.
 
@@ -54,8 +57,9 @@ TKeptUpload KeepUpload(const QSqlDatabase& db, const UploadRecord& record);
 // One upload with its history row, as every front end makes it (the upload
 // window's button, its automatic upload, the command line): UploadSettingsText
 // to the directory, then KeepUpload of the row for the drive found there,
-// naming the signed-in operator and `profile` (UploadedProfile). The upload
-// stands whatever became of its row.
+// naming the signed-in operator, `profile` (UploadedProfile) and the approval
+// it relied on (0 for none; accounts/ProfileApproval.h ApproveUpload decides
+// first whether it may be made). The upload stands whatever became of its row.
 struct RecordedUpload
 {
     UploadOutcome outcome;
@@ -63,7 +67,7 @@ struct RecordedUpload
 };
 RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
                                const QString& directory, UploadTarget target, const DriveInfo& drive,
-                               const QString& profile);
+                               const QString& profile, qint64 approvalId = 0);
 
 // Sends the queued rows, oldest first, until the database refuses one; that
 // one and the rest stay queued. Fails with the reason when a row was refused

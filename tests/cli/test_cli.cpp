@@ -393,6 +393,72 @@ private slots:
         QCOMPARE(m_db->rows(QStringLiteral("select Ok from UploadHistory")).size(), historyRows);
     }
 
+    // With "only approved profiles" on, neither an upload nor a watch starts
+    // with a profile not approved as it stands; an approved one's row names
+    // its approval.
+    void onlyApprovedProfilesReachALogger_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("signFirst");
+        QTest::addColumn<bool>("changeAfter");
+        QTest::addColumn<QString>("said"); // empty: uploaded
+        const QString notApproved = QStringLiteral("this profile is not approved");
+        const QString changed = QStringLiteral("this profile was changed after it was approved");
+        QTest::newRow("upload, never signed") << QStringLiteral("upload") << false << false << notApproved;
+        QTest::newRow("upload, changed after signing") << QStringLiteral("upload") << true << true << changed;
+        QTest::newRow("watch, never signed") << QStringLiteral("watch") << false << false << notApproved;
+        QTest::newRow("watch, changed after signing") << QStringLiteral("watch") << true << true << changed;
+        QTest::newRow("upload, approved") << QStringLiteral("upload") << true << false << QString();
+    }
+    void onlyApprovedProfilesReachALogger()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, signFirst);
+        QFETCH(bool, changeAfter);
+        QFETCH(QString, said);
+        makeDatabase();
+        QVERIFY(m_db->exec(
+            QStringLiteral("insert into SiteSettings (Name, Value) values ('OnlyApprovedProfiles', '1')")));
+        if (signFirst)
+            QVERIFY(m_db->exec(
+                QStringLiteral(
+                    "insert into ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, Meaning, "
+                    "ProfilePath, Sha256) values ('001', 'Administrator', '2026-12-13 10:30:00', "
+                    "'2026-12-13T09:30:00Z', 'approved', ?, ?)"),
+                {m_profile,
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(WorkedExampleBytes(), QCryptographicHash::Sha256).toHex())}));
+        if (changeAfter)
+            m_profile = m_dir->writeFile(QStringLiteral("example.txt"),
+                                         WorkedExampleBytes().replace("New York", "Boston"));
+        const QString stick = m_dir->filePath(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(stick));
+        QStringList arguments{command, m_profile};
+        if (command == QLatin1String("upload"))
+            arguments << stick << QStringLiteral("--any-folder");
+        const CliRun run = asOperator(arguments);
+        QVERIFY(run.finished);
+        const QList<QVariantList> refusals = m_db->rows(
+            QStringLiteral("select UserId, OperMem from LogOper where OperTitle = 'Upload refused'"));
+        if (said.isEmpty()) {
+            QCOMPARE(run.status, 0);
+            QVERIFY(QFileInfo::exists(stick + QStringLiteral("/SETTING.txt")));
+            QCOMPARE(m_db->rows(QStringLiteral("select ApprovalId from UploadHistory")),
+                     (QList<QVariantList>{{qlonglong(1)}}));
+            QVERIFY(refusals.isEmpty());
+            return;
+        }
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(Text(run.err).contains(QStringLiteral("Only approved profiles may be uploaded: ") + said),
+                 run.err.constData());
+        QVERIFY(!QFileInfo::exists(stick + QStringLiteral("/SETTING.txt")));
+        QVERIFY(m_db->rows(QStringLiteral("select Id from UploadHistory")).isEmpty());
+        QCOMPARE(refusals.size(), 1);
+        QCOMPARE(refusals[0][0].toString(), kOperator);
+        QVERIFY(refusals[0][1].toString().startsWith(m_profile));
+    }
+
     void watchStopsCleanly_data()
     {
         QTest::addColumn<int>("signal");

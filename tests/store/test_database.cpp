@@ -74,8 +74,9 @@ QStringList Tables(const QSqlDatabase& db)
 }
 
 // Every table of an up-to-date database.
-const QStringList kTables = {"Counters",    "LogOper",   "LoginFailures", "LoginLocks",
-                             "LoginPolicy", "Operators", "SchemaVersion", "UploadHistory"};
+const QStringList kTables = {"Counters",     "LogOper",      "LoginFailures",    "LoginLocks",
+                             "LoginPolicy",  "Operators",    "ProfileApprovals", "SchemaVersion",
+                             "SiteSettings", "UploadHistory"};
 
 } // namespace
 
@@ -251,7 +252,13 @@ private slots:
             QCOMPARE(made.outcome, TSchemaUpdate::Outcome::Updated);
             QVERIFY(made.ok);
         }
-        QCOMPARE(Tables(db), kTables);
+        // A file a later version recorded is left as it is: the tables of its shape.
+        QStringList expected = kTables;
+        if (recordedVersion > LatestSchemaVersion())
+            expected.removeIf([](const QString& table) {
+                return table == QLatin1String("ProfileApprovals") || table == QLatin1String("SiteSettings");
+            });
+        QCOMPARE(Tables(db), expected);
         int version = 0;
         QVERIFY(ReadSchemaVersion(db, &version, &error));
         QCOMPARE(version, std::max(recordedVersion, LatestSchemaVersion()));

@@ -5,7 +5,9 @@
 // change the log, the server going away) and the commands that set a server up.
 #include "FixtureDatabase.h"
 #include "PgCluster.h"
+#include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
+#include "accounts/ProfileApproval.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
 #include "store/Schema.h"
@@ -77,6 +79,7 @@ private slots:
         }
         m_desks.clear();
         m_fixture.reset();
+        CurrentOperator() = TCurrentOperator{};
     }
 
     void accountsOnEitherEngine_data() { engineRows(); }
@@ -178,6 +181,55 @@ private slots:
         QTemporaryDir dir;
         QVERIFY2(ExportUploadHistoryCsv(first, dir.filePath(QStringLiteral("h.csv")), &error),
                  qPrintable(error));
+    }
+
+    // Approvals and the site setting: signed on one desk, found and followed on another.
+    void approvalsOnEitherEngine_data() { engineRows(); }
+    void approvalsOnEitherEngine()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        QVERIFY(m_fixture->addOperator(QStringLiteral("003"), QStringLiteral("Quinn"),
+                                       QStringLiteral("quinn1"), 1));
+        CurrentOperator().UserId = QStringLiteral("003");
+        CurrentOperator().UserName = QStringLiteral("Quinn");
+        CurrentOperator().RoleType = 1;
+        QTemporaryDir dir;
+        const QString profile = dir.filePath(QStringLiteral("setting02062025.txt"));
+        {
+            QFile file(profile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Recording days:090days\r\r\n");
+        }
+        const QSqlDatabase first = desk(engine);
+        const QSqlDatabase second = desk(engine);
+        TProfileApproval one;
+        TProfileApproval two;
+        TResult signedNow = SignProfile(first, profile, QStringLiteral("quinn1"), kNow, &one);
+        QVERIFY2(signedNow.ok, qPrintable(signedNow.message + u' ' + signedNow.reason));
+        signedNow = SignProfile(second, profile, QStringLiteral("quinn1"), kNow.addSecs(60), &two);
+        QVERIFY2(signedNow.ok, qPrintable(signedNow.message + u' ' + signedNow.reason));
+        QVERIFY(two.id > one.id);
+        std::optional<TProfileApproval> found;
+        QString error;
+        QVERIFY2(FindApproval(first, one.sha256, &found, &error), qPrintable(error));
+        QVERIFY(found);
+        QCOMPARE(found->id, two.id);
+        QCOMPARE(found->signedUtc, QStringLiteral("2025-06-02T09:01:00Z"));
+
+        QVERIFY(SetOnlyApprovedProfiles(first, true).ok);
+        bool on = false;
+        QVERIFY2(OnlyApprovedProfiles(second, &on, &error), qPrintable(error));
+        QVERIFY(on);
+        QCOMPARE(ApproveUpload(second, profile, false).approval->id, two.id);
+
+        UploadRecord relied = Upload(QStringLiteral("002"), QStringLiteral("/media/a"));
+        relied.approvalId = two.id;
+        QVERIFY2(RecordUpload(second, relied, &error), qPrintable(error));
+        const QList<UploadRecord> read = RecentUploads(first, 1, &error);
+        QCOMPARE(read.first().approvalId, two.id);
+        QVERIFY2(read.first().approval.startsWith(QStringLiteral("#%1 approved by 003 Quinn").arg(two.id)),
+                 qPrintable(read.first().approval));
     }
 
     // Desks starting together: one brings the database up to date, the
@@ -424,8 +476,13 @@ private slots:
                 QStringLiteral("insert into Counters (Name, Value) values ('HighestOperatorId', 9)")));
             QVERIFY(
                 RecordUpload(local.connection(), Upload(QStringLiteral("002"), QStringLiteral("/media/a"))));
-            QVERIFY(
-                RecordUpload(local.connection(), Upload(QStringLiteral("002"), QStringLiteral("/media/b"))));
+            QVERIFY(local.exec(
+                QStringLiteral("insert into ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, "
+                               "Meaning, ProfilePath, "
+                               "Sha256) values ('001', 'Administrator', 'a', 'b', 'approved', 'p', 'cd')")));
+            UploadRecord relied = Upload(QStringLiteral("002"), QStringLiteral("/media/b"));
+            relied.approvalId = 1;
+            QVERIFY(RecordUpload(local.connection(), relied));
         }
         QVERIFY2(m_cluster->freshDatabase(kDatabase), qPrintable(m_cluster->error()));
         const TServerSettings server = m_cluster->settings(kDatabase);
@@ -449,6 +506,15 @@ private slots:
         const QList<UploadRecord> uploads = RecentUploads(db, 0, &error);
         QCOMPARE(uploads.size(), 2);
         QCOMPARE(uploads.first().targetPath, QStringLiteral("/media/b"));
+        // The approval keeps its number, and the server's next one follows it.
+        QCOMPARE(uploads.first().approvalId, 1);
+        QVERIFY(uploads.first().approval.startsWith(QLatin1String("#1 approved by 001 Administrator")));
+        QSqlQuery add(db);
+        QVERIFY(add.exec(QStringLiteral(
+            "insert into ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, Meaning, ProfilePath, "
+            "Sha256) values ('001', 'Administrator', 'a', 'b', 'approved', 'p', 'ef') returning Id")));
+        QVERIFY(add.next());
+        QCOMPARE(add.value(0).toLongLong(), 2);
 
         // Never twice: a database with operators is refused, and nothing added.
         const TResult again = CopyDatabaseToServer(file, server);
@@ -481,7 +547,8 @@ private:
             QStringLiteral("create role paramdesk login"),
             QStringLiteral("grant select, insert, update, delete on Operators, LoginFailures, LoginLocks, "
                            "LoginPolicy, Counters to paramdesk"),
-            QStringLiteral("grant select, insert on LogOper, UploadHistory to paramdesk"),
+            QStringLiteral("grant select, insert, update on SiteSettings to paramdesk"),
+            QStringLiteral("grant select, insert on LogOper, UploadHistory, ProfileApprovals to paramdesk"),
             QStringLiteral("grant select on SchemaVersion to paramdesk"),
         };
     }

@@ -330,6 +330,90 @@ private slots:
         QCOMPARE(CsvField(value), field);
     }
 
+    // Each row names the approval its upload relied on: stored, read back in
+    // words, exported, and kept in the queue while the database refuses.
+    void aRowNamesTheApprovalItReliedOn()
+    {
+        QueueFixture fixture;
+        QVERIFY(fixture.ok());
+        QVERIFY(fixture.db().exec(
+            QStringLiteral(
+                "insert into ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, Meaning, "
+                "ProfilePath, Sha256) values ('003', 'Quinn', '2026-12-12 08:00:00', "
+                "'2026-12-12T07:00:00Z', 'approved', '/home/op/a.txt', ?)"),
+            {QStringLiteral("cd").repeated(32)}));
+        const qint64 id = fixture.db()
+                              .rows(QStringLiteral("select max(Id) from ProfileApprovals"))
+                              .first()
+                              .first()
+                              .toLongLong();
+        UploadRecord relied = Keyed(1, QStringLiteral("k1"));
+        relied.approvalId = id;
+        UploadRecord none = Keyed(2, QStringLiteral("k2"));
+        UploadRecord gone = Keyed(3, QStringLiteral("k3"));
+        gone.approvalId = id + 100; // an approval row that is not there
+        for (const UploadRecord& r : {relied, none, gone})
+            QVERIFY(RecordUpload(fixture.desk(), r));
+        const QString described = QStringLiteral("#%1 approved by 003 Quinn 2026-12-12 08:00:00").arg(id);
+        const QList<UploadRecord> read = RecentUploads(fixture.desk(), 0);
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read[2].approvalId, id);
+        QCOMPARE(read[2].approval, described);
+        QCOMPARE(read[1].approvalId, 0);
+        QCOMPARE(read[1].approval, QString());
+        QCOMPARE(read[0].approval, QStringLiteral("#%1").arg(id + 100));
+
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("h.csv"));
+        QVERIFY(ExportUploadHistoryCsv(fixture.desk(), csv));
+        const QList<QByteArray> lines = FileBytes(csv).mid(3).split('\n');
+        QVERIFY(lines[0].startsWith("Time,") && lines[0].endsWith(",SHA-256,Approval\r"));
+        QVERIFY2(lines[1].endsWith(',' + described.toUtf8() + '\r'), lines[1].constData());
+        QVERIFY(lines[2].endsWith(",\r"));
+
+        // Queued while refused, sent later with its approval.
+        fixture.refuse(Fault::ReadOnly);
+        UploadRecord waiting = Keyed(4, QStringLiteral("k4"));
+        waiting.approvalId = id;
+        QCOMPARE(KeepUpload(fixture.desk(), waiting).outcome, TKeptUpload::Outcome::Queued);
+        QCOMPARE(QueuedUploads().first().approvalId, id);
+        fixture.takeAgain(Fault::ReadOnly);
+        QVERIFY(SendQueuedUploads(fixture.desk()).ok);
+        QCOMPARE(RecentUploads(fixture.desk(), 1).first().approval, described);
+    }
+
+    // A queue line written before approvals reads as relying on none; one
+    // whose approval is no row number is no row of ours and is kept, unsent.
+    void queueLinesWithAndWithoutAnApproval_data()
+    {
+        QTest::addColumn<QString>("approval"); // JSON text after "approval":, empty for none
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("before approvals") << QString() << true << qint64(0);
+        QTest::newRow("a row number") << QStringLiteral("7") << true << qint64(7);
+        QTest::newRow("a text") << QStringLiteral("\"7\"") << false << qint64(0);
+        QTest::newRow("a fraction") << QStringLiteral("7.5") << false << qint64(0);
+        QTest::newRow("zero") << QStringLiteral("0") << false << qint64(0);
+    }
+    void queueLinesWithAndWithoutAnApproval()
+    {
+        QFETCH(QString, approval);
+        QFETCH(bool, read);
+        QFETCH(qint64, id);
+        TestAppDir appDir;
+        QString line = QStringLiteral(
+            R"({"key":"k","time":"2026-12-12 09:30:01","userId":"002","userName":"Jane","target":"/m/SETTING.txt",)"
+            R"("driveLabel":"L","fsId":"F","profile":"/p.txt","ok":true,"outcome":"configured","sha256":"ab")");
+        if (!approval.isEmpty())
+            line += QStringLiteral(",\"approval\":") + approval;
+        line += QStringLiteral("}\n");
+        QVERIFY(WriteBytes(UploadQueuePath(), line.toUtf8()));
+        const QList<UploadRecord> queued = QueuedUploads();
+        QCOMPARE(queued.size(), read ? 1 : 0);
+        if (read)
+            QCOMPARE(queued.first().approvalId, id);
+    }
+
     void exportsOldestFirstWithAHeader()
     {
         QTemporaryDir dir;

@@ -2,14 +2,17 @@
 
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
+#include "accounts/ProfileApproval.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "base/Text.h"
 #include "base/ui/ResultPrompt.h"
+#include "store/DataModule.h"
 #include "widgets/ui/GridColumns.h"
 #include "widgets/ui/QuoteKeyFilter.h"
 #include "widgets/ui/ScreenFit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
@@ -111,6 +115,7 @@ TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
     right->addWidget(buildToolbar());
     right->addWidget(buildDetails());
     right->addWidget(buildLockout());
+    right->addWidget(buildSiteSettings());
     right->addStretch();
 
     auto* layout = new QHBoxLayout(ScrollingContent(this));
@@ -332,6 +337,38 @@ QGroupBox* TFormManger::buildLockout()
     return grp_Lockout;
 }
 
+QGroupBox* TFormManger::buildSiteSettings()
+{
+    grp_SiteSettings = new QGroupBox(tr("Profiles (all desks)"), this);
+    QGroupBox* group = grp_SiteSettings;
+    group->setObjectName(QStringLiteral("grp_SiteSettings"));
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(16, 16, 16, 12);
+    chk_OnlyApproved = new QCheckBox(tr("Only approved profiles"), group);
+    chk_OnlyApproved->setObjectName(QStringLiteral("chk_OnlyApproved"));
+    chk_OnlyApproved->setToolTip(tr("On: a profile reaches a logger only when an administrator has signed "
+                                    "it as approved, and only as it was signed."));
+    layout->addWidget(chk_OnlyApproved);
+    // Kept with the accounts, so that every desk of a shared database follows it.
+    bool on = false;
+    QString error;
+    if (!OnlyApprovedProfiles(ZConnection(), &on, &error))
+        ShowDatabaseError(tr("Error getting the site settings!"), error);
+    chk_OnlyApproved->setChecked(on);
+    connect(chk_OnlyApproved, &QCheckBox::toggled, this, &TFormManger::chk_OnlyApprovedToggled);
+    return group;
+}
+
+void TFormManger::chk_OnlyApprovedToggled(bool on)
+{
+    const TResult saved = SetOnlyApprovedProfiles(ZConnection(), on);
+    if (!saved.ok) {
+        const QSignalBlocker quiet(chk_OnlyApproved);
+        chk_OnlyApproved->setChecked(!on);
+        ShowResult(saved, PromptCaption(), MsgError);
+    }
+}
+
 void TFormManger::btn_SaveLockoutClick()
 {
     // A value being typed counts as it stands.
@@ -417,6 +454,7 @@ void TFormManger::setEditing(bool editing)
     // lock-out settings are saved on their own and stay out of Tab's way.
     Edb_UserM->setEnabled(!editing);
     grp_Lockout->setEnabled(!editing);
+    grp_SiteSettings->setEnabled(!editing);
     btn_Add->setEnabled(!editing);
     btn_modify->setEnabled(!editing);
     btn_delete->setEnabled(!editing);

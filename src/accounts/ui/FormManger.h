@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -47,6 +48,9 @@ public:
     void btn_cancelClick();
     void cbbRoleTypeChange();
     void btn_SaveLockoutClick();
+    // Stores "only approved profiles" for every desk of the database at once
+    // (and logs it); a setting that cannot be stored is shown as it still is.
+    void chk_OnlyApprovedToggled(bool on);
     void btnUnlockClick();
 
     // Escape, "Exit" and the title bar's close button: asks first while
@@ -61,6 +65,7 @@ private:
     QWidget* buildToolbar();
     QGroupBox* buildDetails();
     QGroupBox* buildLockout();
+    QGroupBox* buildSiteSettings();
 
     // Runs the grid's query again; false (and a message) when it cannot be read.
     bool reloadOperators();
@@ -103,6 +108,8 @@ private:
     QSpinBox* spn_FailureWindowMinutes = nullptr;
     QSpinBox* spn_LockMinutes = nullptr;
     QAbstractButton* btn_SaveLockout = nullptr;
+    QGroupBox* grp_SiteSettings = nullptr;
+    QCheckBox* chk_OnlyApproved = nullptr;
     QStringList m_valuesAtStart;  // the fields as Add or Modify filled them
     QDateTime m_shownLockedUntil; // the lock of the row shown, as the grid was read (UTC)
     qint64 m_rowVersion = 0;      // of the operator the fields show, as read

@@ -1,5 +1,6 @@
 #include "FrmSysConfig.h"
 
+#include "accounts/ProfileApproval.h"
 #include "base/AppDir.h"
 #include "base/FileDialogs.h"
 #include "base/IniFile.h"
@@ -328,6 +329,8 @@ void TFrmSysConfig::btnSelectClick()
         edtLoadPath->setText(chosen);
         m_loadedProfile = chosen;
         m_loadedSettings = settings();
+        m_loadedSha256.clear();
+        static_cast<void>(ProfileSha256(chosen, &m_loadedSha256));
     }
     ShowResult(result, PromptCaption(), MsgInformation);
 }
@@ -351,13 +354,21 @@ void TFrmSysConfig::btnUploadClick()
         return;
     RememberPath(ConfigKeys::DevicePath, edtDevicePath->text());
 
+    // Under "only approved profiles", only a profile loaded unchanged and signed as it stands.
+    const TUploadApproval approved =
+        ApproveUpload(ZConnection(), m_loadedProfile, *settings != m_loadedSettings, m_loadedSha256);
+    if (!approved.ok) {
+        ShowResult(approved, PromptCaption(), MsgWarning);
+        return;
+    }
     const QString directory = edtDevicePath->text();
     const UploadOutcome outcome =
         UploadBytes(BuildOlderSettingsText(*settings), directory,
                     chkAnyFolder->isChecked() ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive);
     const TKeptUpload kept = KeepUpload(
         ZConnection(), UploadRecordOf(outcome, DriveAt(*m_drives, directory),
-                                      UploadedProfile(m_loadedProfile, m_loadedSettings, *settings)));
+                                      UploadedProfile(m_loadedProfile, m_loadedSettings, *settings),
+                                      approved.approval ? approved.approval->id : 0));
     if (!outcome.ok) {
         qWarning("Writing the settings text %s failed: %s", qUtf8Printable(outcome.target),
                  qUtf8Printable(outcome.reason));

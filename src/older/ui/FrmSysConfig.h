@@ -85,4 +85,5 @@ private:
     std::unique_ptr<DriveSource> m_drives;
     QString m_loadedProfile;             // the profile the controls came from, if any
     TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
+    QString m_loadedSha256;              // of the profile's bytes right after loading it
 };

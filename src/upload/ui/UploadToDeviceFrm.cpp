@@ -1,6 +1,8 @@
 #include "UploadToDeviceFrm.h"
 
 #include "accounts/Operator.h"
+#include "accounts/ProfileApproval.h"
+#include "accounts/ui/FormApproveProfile.h"
 #include "base/AppDir.h"
 #include "base/Clock.h"
 #include "base/FileDialogs.h"
@@ -166,9 +168,13 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
                                 "a missing logger is never mistaken for one."));
     btnUpload = MakeBarButton(pnl2, "btnUpload", tr("Upload To Device"), 140);
     auto* btn1 = MakeBarButton(pnl2, "btn1", tr("Close"), kButtonWidth);
+    // For administrators only (FormShow).
+    btnApprove = MakeBarButton(pnl2, "btnApprove", tr("Approve Profile..."), 140);
+    btnApprove->setToolTip(tr("Sign the loaded profile as approved, with your password."));
     line->addWidget(chkAutoUpload);
     line->addWidget(chkAnyFolder);
     line->addStretch();
+    line->addWidget(btnApprove);
     line->addWidget(btnUpload);
     line->addWidget(btn1);
     grid->addLayout(line, 2, 0, 1, 4);
@@ -185,6 +191,7 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     connect(cbbDrives, &QComboBox::activated, this, &TUploadToDeviceFrm::cbbDrivesActivated);
     connect(chkAutoUpload, &QCheckBox::toggled, this, &TUploadToDeviceFrm::chkAutoUploadToggled);
     connect(btnUpload, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnUploadClick);
+    connect(btnApprove, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnApproveClick);
     connect(btn1, &QPushButton::clicked, this, &TUploadToDeviceFrm::btn1Click);
     connect(btnSave, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSaveClick);
     connect(btnSaveExcel, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnSaveExcelClick);
@@ -212,9 +219,9 @@ QWidget* TUploadToDeviceFrm::buildUploadsPanel()
     history->setObjectName(QStringLiteral("tsHistory"));
     auto* historyLayout = new QGridLayout(history);
     historyLayout->setContentsMargins(4, 4, 4, 4);
-    tblHistory =
-        MakeTable(history, "tblHistory",
-                  {tr("Time"), tr("Operator"), tr("Target"), tr("Drive"), tr("Result"), tr("SHA-256")});
+    tblHistory = MakeTable(
+        history, "tblHistory",
+        {tr("Time"), tr("Operator"), tr("Target"), tr("Drive"), tr("Result"), tr("SHA-256"), tr("Approval")});
     lblHistoryStatus = MakeNamedLabel(history, "lblHistoryStatus", QString());
     lblHistoryStatus->setStyleSheet(QStringLiteral("color: darkred;"));
     auto* btnExportHistory = MakeBarButton(history, "btnExportHistory", tr("Export..."), kButtonWidth);
@@ -235,6 +242,7 @@ void TUploadToDeviceFrm::FormShow()
     const QString profile = ReadConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath);
     edtDevicePath->setText(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath));
     lblAutoCount->setText(tr("Automatic upload is off."));
+    btnApprove->setVisible(CurrentOperator().RoleType == 1);
     refreshDrives();
     // Rows kept on this computer while the database did not take them; what
     // still waits is told in the history's status line.
@@ -283,6 +291,38 @@ void TUploadToDeviceFrm::markLoaded(const QString& path)
 {
     m_loadedProfile = path;
     m_loadedSettings = m_editor->settings();
+    // The bytes just read, so that a file changed on the disk after loading
+    // is not taken for the approved one (a file that cannot be hashed has none).
+    m_loadedSha256.clear();
+    static_cast<void>(ProfileSha256(path, &m_loadedSha256));
+}
+
+bool TUploadToDeviceFrm::uploadAllowed(const TIndicatorSettings& settings, qint64* approvalId)
+{
+    const TUploadApproval approved =
+        ApproveUpload(ZConnection(), m_loadedProfile, settings != m_loadedSettings, m_loadedSha256);
+    if (!approved.ok) {
+        ShowResult(approved, PromptCaption(), MsgWarning);
+        return false;
+    }
+    *approvalId = approved.approval ? approved.approval->id : 0;
+    return true;
+}
+
+void TUploadToDeviceFrm::btnApproveClick()
+{
+    if (m_loadedProfile.isEmpty()) {
+        ShowPrompt(tr("Please select a saved profile first: the profile file is what is approved."),
+                   PromptCaption(), MsgInformation);
+        return;
+    }
+    if (m_editor->settings() != m_loadedSettings) {
+        ShowPrompt(tr("The configuration was changed after the profile was loaded. The profile file is what "
+                      "is approved: save the change as a profile and load it, or load the profile again."),
+                   PromptCaption(), MsgInformation);
+        return;
+    }
+    static_cast<void>(ApproveProfile(this, m_loadedProfile, m_loadedSha256));
 }
 
 void TUploadToDeviceFrm::chooseDeviceDirectory()
@@ -338,9 +378,12 @@ void TUploadToDeviceFrm::btnUploadClick()
     if (edtDevicePath->text().isEmpty())
         return;
 
+    qint64 approvalId = 0;
+    if (!uploadAllowed(*settings, &approvalId))
+        return;
     const QString directory = edtDevicePath->text();
     const UploadOutcome outcome =
-        uploadAndRecord(*settings, directory, DriveAt(*m_drives, directory)).outcome;
+        uploadAndRecord(*settings, directory, DriveAt(*m_drives, directory), approvalId).outcome;
     // "Upload successed!" only once the file reads back as written.
     ShowPrompt(outcome.ok ? tr("Upload successed!") : tr("Upload failed!"), PromptCaption(), MsgInformation,
                outcome.reason);
@@ -356,7 +399,7 @@ void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
         return;
     }
     const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(IncompleteText());
-    if (!settings) {
+    if (!settings || !uploadAllowed(*settings, &m_autoApprovalId)) {
         chkAutoUpload->setChecked(false);
         return;
     }
@@ -381,7 +424,7 @@ void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
 
 void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
 {
-    const RecordedUpload done = uploadAndRecord(m_autoSettings, drive.mountPoint, drive);
+    const RecordedUpload done = uploadAndRecord(m_autoSettings, drive.mountPoint, drive, m_autoApprovalId);
     const UploadOutcome& outcome = done.outcome;
     const TKeptUpload& kept = done.kept;
     (outcome.ok ? m_configured : m_failed) += 1;
@@ -400,10 +443,12 @@ void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
 }
 
 RecordedUpload TUploadToDeviceFrm::uploadAndRecord(const TIndicatorSettings& settings,
-                                                   const QString& directory, const DriveInfo& drive)
+                                                   const QString& directory, const DriveInfo& drive,
+                                                   qint64 approvalId)
 {
-    const RecordedUpload done = UploadAndRecord(ZConnection(), settings, directory, uploadTarget(), drive,
-                                                UploadedProfile(m_loadedProfile, m_loadedSettings, settings));
+    const RecordedUpload done =
+        UploadAndRecord(ZConnection(), settings, directory, uploadTarget(), drive,
+                        UploadedProfile(m_loadedProfile, m_loadedSettings, settings), approvalId);
     refreshHistory();
     const TKeptUpload& kept = done.kept;
     if (kept.outcome == TKeptUpload::Outcome::Lost)
@@ -439,7 +484,7 @@ void TUploadToDeviceFrm::refreshHistory()
         AppendRow(tblHistory,
                   {TimeText(r.time),
                    r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName, r.targetPath,
-                   r.driveLabel, r.outcome, hash},
+                   r.driveLabel, r.outcome, hash, r.approval},
                   r.ok);
         tblHistory->item(tblHistory->rowCount() - 1, 5)->setToolTip(r.sha256);
     }

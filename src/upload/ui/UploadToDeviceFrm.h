@@ -70,6 +70,12 @@ private:
     void cbbDrivesActivated(int index);
     void chkAutoUploadToggled(bool on);
     void btnExportHistoryClick();
+    // An administrator signs the loaded profile as approved (TFormApproveProfile).
+    void btnApproveClick();
+    // Whether the configuration about to be uploaded may be, under the site
+    // setting "only approved profiles" (ApproveUpload); a refusal is shown.
+    // *approvalId names the approval the upload relies on (0 for none).
+    bool uploadAllowed(const TIndicatorSettings& settings, qint64* approvalId);
 
     // The remembered profile, loaded whole or not at all, without a message
     // on success: the window never shows a profile its controls do not hold.
@@ -86,7 +92,7 @@ private:
     // kept, is told in the history's status line, never in a box that would
     // stop the next logger.
     RecordedUpload uploadAndRecord(const TIndicatorSettings& settings, const QString& directory,
-                                   const DriveInfo& drive);
+                                   const DriveInfo& drive, qint64 approvalId);
     // The controls now hold the profile at path, as loaded.
     void markLoaded(const QString& path);
     UploadTarget uploadTarget() const;
@@ -102,6 +108,7 @@ private:
     QCheckBox* chkAnyFolder = nullptr;
     QCheckBox* chkAutoUpload = nullptr;
     QPushButton* btnUpload = nullptr;
+    QPushButton* btnApprove = nullptr;
     QSplitter* m_split = nullptr;
     QTabWidget* pgcUploads = nullptr;
     QTableWidget* tblAutoLog = nullptr;
@@ -115,6 +122,8 @@ private:
     TIndicatorSettings m_autoSettings;   // what every plugged-in logger gets
     QString m_loadedProfile;             // the profile the controls came from, if any
     TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
+    QString m_loadedSha256;              // of the profile's bytes right after loading it
+    qint64 m_autoApprovalId = 0;         // the approval the automatic upload relies on
     int m_configured = 0;
     int m_failed = 0;
 };

@@ -641,6 +641,58 @@ private slots:
         QVERIFY(m_prompts->messages().isEmpty());
     }
 
+    // With "only approved profiles" on, this window too writes only a
+    // profile loaded unchanged and approved as it stands.
+    void onlyAnApprovedProfileIsUploaded()
+    {
+        QVERIFY(m_database->exec(
+            QStringLiteral("insert into SiteSettings (Name, Value) values ('OnlyApprovedProfiles', '1')")));
+        const QString device = m_files->filePath(QStringLiteral("logger"));
+        QVERIFY(QDir().mkpath(device));
+        QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath, device));
+        open();
+        QTest::mouseClick(control<QCheckBox>("chkAnyFolder"), Qt::LeftButton);
+        const QString path = m_files->filePath(QStringLiteral("profile.txt"));
+        QVERIFY(WriteBytes(path, kExampleBytes));
+        m_dialogs->answer(path);
+        click("btnSelect");
+        QCOMPARE(m_prompts->take().size(), 1);
+
+        click("btnUpload");
+        QList<ScriptedPrompts::Message> shown = m_prompts->take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("Only approved profiles may be uploaded: this profile is not approved."));
+        QCOMPARE(shown[0].flags, 48);
+        QVERIFY(Entries(device).isEmpty());
+
+        const QString sha256 =
+            QString::fromLatin1(QCryptographicHash::hash(kExampleBytes, QCryptographicHash::Sha256).toHex());
+        QVERIFY(m_database->exec(
+            QStringLiteral(
+                "insert into ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, Meaning, "
+                "ProfilePath, Sha256) values ('001', 'Administrator', '2025-12-09 10:00:00', "
+                "'2025-12-09T09:00:00Z', 'approved', ?, ?)"),
+            {path, sha256}));
+        // Edited after loading: not the approved configuration.
+        type("edtRecordingDays", QStringLiteral("2"));
+        click("btnUpload");
+        shown = m_prompts->take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.contains(QLatin1String("changed after the profile was loaded")));
+        type("edtRecordingDays", QStringLiteral("1"));
+        click("btnUpload");
+        QVERIFY(m_prompts->messages().isEmpty());
+        QCOMPARE(Entries(device), QStringList{QStringLiteral("SETTING.txt")});
+        QCOMPARE(RecentUploads(ZConnection(), 0).first().approvalId, 1);
+        QCOMPARE(m_database
+                     ->rows(QStringLiteral("select count(*) from LogOper where OperTitle = 'Upload refused'"))
+                     .first()
+                     .first()
+                     .toInt(),
+                 2);
+    }
+
     void loadProfile_data()
     {
         QTest::addColumn<LoadCase>("loadCase");

@@ -2,6 +2,7 @@
 #include "GuiTestHelpers.h"
 #include "ProfileTestSupport.h"
 #include "ScriptedPrompts.h"
+#include "accounts/ui/FormApproveProfile.h"
 #include "accounts/ui/FormCheckRight.h"
 #include "accounts/ui/FormManger.h"
 #include "accounts/ui/FrmChangePW.h"
@@ -172,6 +173,8 @@ private slots:
         QTest::newRow("first password") << Factory(
             [](QWidget*) { return new TFrmChangePW(nullptr, TFrmChangePW::Purpose::ReplaceDefault); });
         QTest::newRow("administrator check") << Factory([](QWidget*) { return new TFormCheckRight; });
+        QTest::newRow("profile approval") << Factory(
+            [](QWidget*) { return new TFormApproveProfile(QStringLiteral("/home/op/setting13122026.txt")); });
         QTest::newRow("connection settings") << Factory([](QWidget*) { return new TDbSetForm; });
         QTest::newRow("connecting splash") << Factory([](QWidget*) { return new TConnectingForm; });
         QTest::newRow("data initialisation") << Factory([](QWidget*) { return new TFrmDataInit; });

@@ -1,0 +1,414 @@
+#include "ProfileApproval.h"
+
+#include "accounts/Operator.h"
+#include "base/Clock.h"
+#include "base/Text.h"
+#include "store/DataModule.h"
+#include "store/SqlDialect.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(ProfileApproval)
+};
+
+const QString kOnlyApprovedName = QStringLiteral("OnlyApprovedProfiles");
+const QString kApprovalColumns =
+    QStringLiteral("Id, SignerId, SignerName, SignedAt, SignedUtc, Meaning, ProfilePath, Sha256");
+
+// The value of the site setting this run last read, for a moment the database cannot be read.
+std::optional<bool>& LastKnownOnlyApproved()
+{
+    static std::optional<bool> known;
+    return known;
+}
+
+bool Fail(QString* error, const QSqlDatabase& db, const QSqlQuery& query)
+{
+    if (error) {
+        const QString lost = ForgetLostConnection(db, query.lastError());
+        *error = lost.isEmpty() ? DescribeSqlError(query.lastError()) : lost;
+    }
+    return false;
+}
+
+bool Run(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantList& values,
+         QString* error)
+{
+    if (!ReopenIfLost(db, error))
+        return false;
+    if (!query.prepare(sql))
+        return Fail(error, db, query);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec() || Fail(error, db, query);
+}
+
+bool TableExists(const QSqlDatabase& db, const QString& table, bool* exists, QString* error)
+{
+    QStringList present;
+    if (!ExistingTables(db, {table}, &present, error))
+        return false;
+    *exists = !present.isEmpty();
+    return true;
+}
+
+TProfileApproval ApprovalFrom(const QSqlQuery& query)
+{
+    const QSqlRecord row = query.record();
+    const auto text = [&](const char* column) {
+        return query.value(row.indexOf(QLatin1String(column))).toString();
+    };
+    TProfileApproval approval;
+    approval.id = query.value(row.indexOf(QLatin1String("Id"))).toLongLong();
+    approval.signerId = text("SignerId");
+    approval.signerName = text("SignerName");
+    approval.signedAt = text("SignedAt");
+    approval.signedUtc = text("SignedUtc");
+    approval.meaning = text("Meaning");
+    approval.profilePath = text("ProfilePath");
+    approval.sha256 = text("Sha256");
+    return approval;
+}
+
+// A transaction that holds the write lock from its start (SQLite), or the
+// server's own, which takes its locks as it goes.
+bool Begin(const QSqlDatabase& db, QString* error)
+{
+    if (!ReopenIfLost(db, error))
+        return false;
+    if (IsPostgreSql(db)) {
+        QSqlDatabase server = db;
+        if (server.transaction())
+            return true;
+        if (error)
+            *error = DescribeSqlError(server.lastError());
+        return false;
+    }
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("begin immediate")) || Fail(error, db, query);
+}
+
+bool Commit(const QSqlDatabase& db, QString* error)
+{
+    QSqlDatabase connection = db;
+    if (connection.commit())
+        return true;
+    if (error)
+        *error = DescribeSqlError(connection.lastError());
+    return false;
+}
+
+void Abandon(const QSqlDatabase& db)
+{
+    QSqlDatabase connection = db;
+    connection.rollback();
+}
+
+TLogEntry LogEntry(const QString& title, const QString& remark, const QDateTime& nowUtc)
+{
+    const TCurrentOperator& op = CurrentOperator();
+    TLogEntry entry;
+    entry.UserId = TrimAsciiBlanks(op.UserId);
+    entry.UserName = TrimAsciiBlanks(op.UserName);
+    entry.OperTitle = title;
+    entry.OperType = title;
+    entry.OperMem = remark;
+    entry.OperTime = nowUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return entry;
+}
+
+// The refusal the site setting makes, logged in the name of the signed-in
+// operator; the log keeps the program's own words in every language.
+TUploadApproval Refuse(const char* text, const QString& profilePath, const QString& reason = QString())
+{
+    TUploadApproval refused;
+    refused.ok = false;
+    refused.message = Words::tr(text);
+    refused.reason = reason;
+    const QString logged = QString::fromLatin1(text);
+    const QString remark = profilePath.isEmpty() ? logged : profilePath + QStringLiteral(": ") + logged;
+    // The refusal stands whether or not its row could be written.
+    static_cast<void>(WriteOperationLog(kUploadRefusedTitle, kUploadRefusedTitle, remark));
+    return refused;
+}
+
+} // namespace
+
+QString DescribeApproval(const TProfileApproval& approval)
+{
+    return QStringLiteral("#%1 %2 by %3 %4 %5")
+        .arg(approval.id)
+        .arg(approval.meaning, approval.signerId, approval.signerName, approval.signedAt);
+}
+
+TResult ProfileSha256(const QString& path, QString* sha256)
+{
+    const QString cannotRead = Words::tr("The profile cannot be read.");
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return TResult::Failure(cannotRead, Words::tr("%1 does not exist").arg(path));
+    if (!info.isFile())
+        return TResult::Failure(cannotRead, Words::tr("%1 is not a file").arg(path));
+    if (info.size() > kMaxApprovedProfileBytes)
+        return TResult::Failure(cannotRead, Words::tr("%1 is too large to be a profile").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return TResult::Failure(cannotRead, file.errorString());
+    const QByteArray bytes = file.read(kMaxApprovedProfileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return TResult::Failure(cannotRead, file.errorString());
+    if (bytes.size() > kMaxApprovedProfileBytes)
+        return TResult::Failure(cannotRead, Words::tr("%1 is too large to be a profile").arg(path));
+    *sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return {};
+}
+
+TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& password,
+                    const QDateTime& nowUtc, TProfileApproval* made, const QString& shownSha256)
+{
+    using Outcome = TSignInResult::Outcome;
+    const QString failed = Words::tr("The profile was not signed.");
+    const TCurrentOperator& op = CurrentOperator();
+    if (op.RoleType != 1 || op.UserId.isEmpty())
+        return TResult::Failure(Words::tr("Only an administrator can approve a profile."));
+    QString sha256;
+    if (const TResult hashed = ProfileSha256(path, &sha256); !hashed.ok)
+        return TResult::Failure(failed, hashed.message + u' ' + hashed.reason);
+    if (!shownSha256.isEmpty() && sha256 != shownSha256)
+        return TResult::Failure(failed,
+                                Words::tr("The profile file was changed after it was loaded. Please load "
+                                          "it again and check it before approving it."));
+
+    // The password typed again, counted as a sign-in is.
+    TOperatorStore store(db);
+    const QString id = TrimAsciiBlanks(op.UserId);
+    const TSignInResult check = store.checkPassword(id, password, nowUtc);
+    switch (check.outcome) {
+    case Outcome::SignedIn:
+        break;
+    case Outcome::WrongPassword:
+        if (check.lockedNow) {
+            static_cast<void>(
+                WriteOperationLog(kAccountLockedTitle, kAccountLockedTitle, FailedSignInRemark(id, true)));
+            return TResult::Failure(LockedOutText(id, check.lockedUntil));
+        }
+        return TResult::Failure(Words::tr("Wrong password: the profile was not signed."));
+    case Outcome::Locked:
+        return TResult::Failure(LockedOutText(id, check.lockedUntil));
+    case Outcome::NotRecorded:
+        return TResult::Failure(GuardNotWritableText(), check.reason);
+    case Outcome::UnknownId:
+    case Outcome::Failed:
+        return TResult::Failure(failed, check.reason);
+    }
+
+    TProfileApproval approval;
+    approval.signerId = id;
+    approval.signerName = TrimAsciiBlanks(op.UserName);
+    approval.signedAt = nowUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    approval.signedUtc = nowUtc.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    approval.meaning = kApprovedMeaning;
+    approval.profilePath = path;
+    approval.sha256 = sha256;
+
+    // The approval and its log row are one: no signature goes unlogged.
+    QString error;
+    if (!Begin(db, &error))
+        return TResult::Failure(failed, error);
+    QSqlQuery insert(db);
+    bool written =
+        Run(db, insert,
+            QStringLiteral(
+                "insert into ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, Meaning, "
+                "ProfilePath, Sha256) values (?, ?, ?, ?, ?, ?, ?) returning Id"),
+            {approval.signerId, approval.signerName, approval.signedAt, approval.signedUtc, approval.meaning,
+             approval.profilePath, approval.sha256},
+            &error) &&
+        insert.next();
+    if (written)
+        approval.id = insert.value(0).toLongLong();
+    insert.finish();
+    written = written &&
+              store.appendLog(LogEntry(kProfileApprovedTitle,
+                                       QStringLiteral("%1 %2 SHA-256 %3")
+                                           .arg(DescribeApproval(approval), approval.profilePath, sha256),
+                                       nowUtc),
+                              &error) &&
+              Commit(db, &error);
+    if (!written) {
+        Abandon(db);
+        return TResult::Failure(failed, error);
+    }
+    if (made)
+        *made = approval;
+    return TResult::Success(Words::tr("The profile is approved (%1).").arg(DescribeApproval(approval)));
+}
+
+bool FindApproval(const QSqlDatabase& db, const QString& sha256, std::optional<TProfileApproval>* found,
+                  QString* error)
+{
+    found->reset();
+    bool exists = false;
+    if (!TableExists(db, QStringLiteral("ProfileApprovals"), &exists, error))
+        return false;
+    if (!exists)
+        return true;
+    QSqlQuery query(db);
+    if (!Run(db, query,
+             QStringLiteral(
+                 "select %1 from ProfileApprovals where Sha256 = ? and Meaning = ? order by Id desc "
+                 "limit 1")
+                 .arg(kApprovalColumns),
+             {sha256, kApprovedMeaning}, error))
+        return false;
+    if (query.next())
+        *found = ApprovalFrom(query);
+    return true;
+}
+
+bool PathWasApproved(const QSqlDatabase& db, const QString& path, bool* approved, QString* error)
+{
+    *approved = false;
+    bool exists = false;
+    if (!TableExists(db, QStringLiteral("ProfileApprovals"), &exists, error))
+        return false;
+    if (!exists)
+        return true;
+    QSqlQuery query(db);
+    if (!Run(db, query, QStringLiteral("select count(*) from ProfileApprovals where ProfilePath = ?"), {path},
+             error))
+        return false;
+    *approved = query.next() && query.value(0).toLongLong() > 0;
+    return true;
+}
+
+bool OnlyApprovedProfiles(const QSqlDatabase& db, bool* on, QString* error)
+{
+    *on = false;
+    bool exists = false;
+    if (!TableExists(db, QStringLiteral("SiteSettings"), &exists, error))
+        return false;
+    if (exists) {
+        QSqlQuery query(db);
+        if (!Run(db, query, QStringLiteral("select Value from SiteSettings where Name = ?"),
+                 {kOnlyApprovedName}, error))
+            return false;
+        *on = query.next() && query.value(0).toString() == QLatin1String("1");
+    }
+    LastKnownOnlyApproved() = *on;
+    return true;
+}
+
+TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
+{
+    const QString failed = Words::tr("The site setting could not be saved.");
+    if (CurrentOperator().RoleType != 1)
+        return TResult::Failure(Words::tr("Only an administrator can change the site settings."));
+    QString error;
+    if (!Begin(db, &error))
+        return TResult::Failure(failed, error);
+    QSqlQuery query(db);
+    const bool written =
+        Run(db, query,
+            QStringLiteral(
+                "insert into SiteSettings (Name, Value) values (?, ?) on conflict (Name) do update "
+                "set Value = excluded.Value"),
+            {kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0")}, &error) &&
+        TOperatorStore(db).appendLog(LogEntry(kSiteSettingTitle,
+                                              on ? QStringLiteral("Only approved profiles: on")
+                                                 : QStringLiteral("Only approved profiles: off"),
+                                              NowUtc()),
+                                     &error) &&
+        Commit(db, &error);
+    if (!written) {
+        Abandon(db);
+        return TResult::Failure(failed, error);
+    }
+    LastKnownOnlyApproved() = on;
+    return {};
+}
+
+TUploadApproval ApproveUpload(const QSqlDatabase& db, const QString& profilePath, bool changed,
+                              const QString& loadedSha256)
+{
+    bool required = false;
+    QString error;
+    if (!OnlyApprovedProfiles(db, &required, &error))
+        required = LastKnownOnlyApproved().value_or(false);
+
+    if (profilePath.isEmpty()) {
+        if (required)
+            return Refuse(
+                QT_TRANSLATE_NOOP("ProfileApproval",
+                                  "Only approved profiles may be uploaded: please load an approved profile "
+                                  "first."),
+                profilePath);
+        return {};
+    }
+    if (changed) {
+        if (required)
+            return Refuse(
+                QT_TRANSLATE_NOOP("ProfileApproval",
+                                  "Only approved profiles may be uploaded: the configuration was changed "
+                                  "after the profile was loaded, so it is not the approved one."),
+                profilePath);
+        return {};
+    }
+    QString sha256;
+    const TResult hashed = ProfileSha256(profilePath, &sha256);
+    if (!hashed.ok) {
+        if (required)
+            return Refuse(
+                QT_TRANSLATE_NOOP("ProfileApproval",
+                                  "Only approved profiles may be uploaded: the profile cannot be read to "
+                                  "check its approval."),
+                profilePath, hashed.reason);
+        return {};
+    }
+    if (!loadedSha256.isEmpty() && sha256 != loadedSha256) {
+        if (required)
+            return Refuse(QT_TRANSLATE_NOOP(
+                              "ProfileApproval",
+                              "Only approved profiles may be uploaded: the profile file was changed after "
+                              "it was loaded. Please load it again."),
+                          profilePath);
+        return {};
+    }
+    std::optional<TProfileApproval> approval;
+    if (!FindApproval(db, sha256, &approval, &error)) {
+        if (required)
+            return Refuse(
+                QT_TRANSLATE_NOOP("ProfileApproval",
+                                  "Only approved profiles may be uploaded: the approvals cannot be read."),
+                profilePath, error);
+        return {};
+    }
+    if (!approval && required) {
+        bool earlier = false;
+        QString ignored;
+        if (PathWasApproved(db, profilePath, &earlier, &ignored) && earlier)
+            return Refuse(
+                QT_TRANSLATE_NOOP("ProfileApproval",
+                                  "Only approved profiles may be uploaded: this profile was changed after "
+                                  "it was approved, so its approval no longer holds."),
+                profilePath);
+        return Refuse(
+            QT_TRANSLATE_NOOP("ProfileApproval",
+                              "Only approved profiles may be uploaded: this profile is not approved."),
+            profilePath);
+    }
+    TUploadApproval allowed;
+    allowed.approval = approval;
+    return allowed;
+}

@@ -1,0 +1,281 @@
+#include "FixtureDatabase.h"
+#include "GuiTestHelpers.h"
+#include "ScriptedDialogs.h"
+#include "ScriptedDrives.h"
+#include "ScriptedPrompts.h"
+#include "TestAppDir.h"
+#include "WorkedExample.h"
+#include "accounts/Operator.h"
+#include "accounts/ProfileApproval.h"
+#include "accounts/ui/FormApproveProfile.h"
+#include "accounts/ui/FormManger.h"
+#include "base/Clock.h"
+#include "base/IniFile.h"
+#include "store/DataModule.h"
+#include "upload/UploadHistory.h"
+#include "upload/ui/UploadToDeviceFrm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QDateTime kClock(QDate(2026, 12, 13), QTime(9, 30), Qt::UTC);
+const QString kAdminPassword = QStringLiteral("quinn1");
+const QString kLoaded = QStringLiteral("Profile load successed!");
+const QString kUploaded = QStringLiteral("Upload successed!");
+const QString kRefusedStart = QStringLiteral("Only approved profiles may be uploaded: ");
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+void SignInAs(const QString& id, const QString& name, int role)
+{
+    CurrentOperator() = TCurrentOperator{};
+    CurrentOperator().UserId = id;
+    CurrentOperator().UserName = name;
+    CurrentOperator().RoleType = role;
+}
+
+} // namespace
+
+// The upload window under the site setting "only approved profiles", driven
+// as an administrator and an operator use it.
+class TestApprovedUpload : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TestAppDir> m_appDir;
+    std::unique_ptr<QTemporaryDir> m_files;
+    std::unique_ptr<FixtureDatabase> m_db;
+    TUploadToDeviceFrm* m_window = nullptr;
+    ScriptedDrives* m_drives = nullptr;
+    QString m_profile;
+    QString m_logger;
+
+    template <typename T> T* control(const char* name) { return Control<T>(m_window, name); }
+
+    void reopen()
+    {
+        delete m_window;
+        auto drives = std::make_unique<ScriptedDrives>();
+        m_drives = drives.get();
+        m_window = new TUploadToDeviceFrm(nullptr, std::move(drives));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTest::mouseClick(control<QCheckBox>("chkAnyFolder"), Qt::LeftButton);
+    }
+    void loadProfile()
+    {
+        m_dialogs->answer(m_profile);
+        QTest::mouseClick(control<QPushButton>("btnSelect"), Qt::LeftButton);
+        QCOMPARE(m_prompts->texts(), QStringList{kLoaded});
+        m_prompts->clear();
+    }
+    // Clicks "Upload To Device" and hands back the one box it showed.
+    ScriptedPrompts::Message upload()
+    {
+        QTest::mouseClick(control<QPushButton>("btnUpload"), Qt::LeftButton);
+        const QList<ScriptedPrompts::Message> shown = m_prompts->take();
+        if (shown.size() != 1) {
+            QTest::qFail("not one box shown", __FILE__, __LINE__);
+            return {QString(), QString(), 0};
+        }
+        return shown.first();
+    }
+    // Clicks "Approve Profile..." and types each password into the dialog in
+    // turn, Enter after each, as long as the dialog stays open.
+    bool approve(const QStringList& passwords)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, this, [passwords, &seen] {
+            auto* dialog = qobject_cast<TFormApproveProfile*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            for (const QString& password : passwords) {
+                if (!dialog->isVisible())
+                    break;
+                TypeKeys(dialog, password + QStringLiteral("<Enter>"));
+            }
+            if (dialog->isVisible())
+                Control<QPushButton>(dialog, "btnCancel")->click();
+        });
+        QTest::mouseClick(control<QPushButton>("btnApprove"), Qt::LeftButton);
+        return seen;
+    }
+    bool written() const { return QFile::exists(QDir(m_logger).filePath(QStringLiteral("SETTING.txt"))); }
+    QStringList refusalsLogged()
+    {
+        QStringList rows;
+        for (const QVariantList& row : m_db->rows(
+                 QStringLiteral("select UserId, OperMem from LogOper where OperTitle = 'Upload refused'")))
+            rows << row[0].toString() + QLatin1Char('|') + row[1].toString();
+        return rows;
+    }
+
+private slots:
+    void init()
+    {
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_appDir = std::make_unique<TestAppDir>();
+        m_files = std::make_unique<QTemporaryDir>();
+        QString error;
+        m_db.reset(ConnectProgramDatabase(&error));
+        QVERIFY2(m_db, qPrintable(error));
+        QVERIFY(m_db->addOperator(QStringLiteral("002"), QStringLiteral("Jane"), QStringLiteral("jane1"), 2));
+        QVERIFY(m_db->addOperator(QStringLiteral("003"), QStringLiteral("Quinn"), kAdminPassword, 1));
+        m_profile = m_files->filePath(QStringLiteral("setting13122026.txt"));
+        QVERIFY(WriteBytes(m_profile, WorkedExampleBytes()));
+        m_logger = m_files->filePath(QStringLiteral("logger"));
+        QVERIFY(QDir().mkpath(m_logger));
+        QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath, m_logger));
+        SetFixedClock(kClock);
+    }
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+        CloseDatabase();
+        m_db.reset();
+        CurrentOperator() = TCurrentOperator{};
+        SetFixedClock(QDateTime());
+        m_files.reset();
+        m_appDir.reset();
+        QVERIFY2(m_dialogs->problems().isEmpty(), qPrintable(m_dialogs->problems()));
+        QVERIFY2(m_prompts->problems().isEmpty(), qPrintable(m_prompts->problems()));
+        m_dialogs.reset();
+        m_prompts.reset();
+    }
+
+    // The whole round: the setting set in the operators window, an upload of
+    // an unsigned profile refused, the profile signed (a wrong password first),
+    // the upload then relying on that approval, and a change voiding it.
+    void anAdministratorApprovesAndTheUploadReliesOnIt()
+    {
+        SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
+        {
+            TFormManger operators;
+            operators.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&operators));
+            auto* box = Control<QCheckBox>(&operators, "chk_OnlyApproved");
+            QVERIFY(!box->isChecked());
+            // On its box: the line is wider than the box and its caption.
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            QVERIFY(box->isChecked());
+        }
+        bool on = false;
+        QString error;
+        QVERIFY(OnlyApprovedProfiles(ZConnection(), &on, &error));
+        QVERIFY(on);
+
+        reopen();
+        QVERIFY(control<QPushButton>("btnApprove")->isVisible());
+        loadProfile();
+        ScriptedPrompts::Message shown = upload();
+        QCOMPARE(shown.text, kRefusedStart + QStringLiteral("this profile is not approved."));
+        QCOMPARE(shown.flags, 48);
+        QVERIFY(!written());
+
+        QVERIFY(approve({QStringLiteral("guess1"), kAdminPassword}));
+        const QList<ScriptedPrompts::Message> told = m_prompts->take();
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told[0].text, QStringLiteral("Wrong password: the profile was not signed."));
+        QVERIFY2(told[1].text.startsWith(QLatin1String("The profile is approved (#1 approved by 003 Quinn")),
+                 qPrintable(told[1].text));
+        QCOMPARE(m_db->rows(QStringLiteral("select count(*) from LoginFailures")).first().first().toInt(), 0);
+
+        // An operator now uploads it; the row names the approval.
+        SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
+        reopen();
+        QVERIFY(!control<QPushButton>("btnApprove")->isVisible());
+        loadProfile();
+        QCOMPARE(upload().text, kUploaded);
+        QVERIFY(written());
+        const QList<UploadRecord> rows = RecentUploads(ZConnection(), 0);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().approvalId, 1);
+        auto* history = control<QTableWidget>("tblHistory");
+        QVERIFY2(history->item(0, 6)->text().startsWith(QLatin1String("#1 approved by 003 Quinn")),
+                 qPrintable(history->item(0, 6)->text()));
+
+        // Typed into the editor: no longer the approved configuration.
+        auto* days = control<QLineEdit>("edtRecordingDays");
+        days->setFocus(Qt::MouseFocusReason);
+        TypeKeys(m_window, QStringLiteral("<End><BS>"));
+        shown = upload();
+        QVERIFY2(
+            shown.text.contains(QLatin1String("the configuration was changed after the profile was loaded")),
+            qPrintable(shown.text));
+        // Nor is the automatic upload started with it.
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        QVERIFY(!control<QCheckBox>("chkAutoUpload")->isChecked());
+        QVERIFY(m_prompts->take().first().text.startsWith(kRefusedStart));
+        days->setFocus(Qt::MouseFocusReason);
+        TypeKeys(m_window, QStringLiteral("<End>0"));
+
+        // The file changed on the disk after it was loaded, then loaded again.
+        QVERIFY(WriteBytes(m_profile, WorkedExampleBytes().replace("New York", "Boston")));
+        QVERIFY2(upload().text.contains(QLatin1String("profile file was changed after it was loaded")),
+                 qPrintable(m_prompts->texts().join(u'\n')));
+        loadProfile();
+        QVERIFY(upload().text.contains(QLatin1String("changed after it was approved")));
+
+        QCOMPARE(RecentUploads(ZConnection(), 0).size(), 1);
+        const QStringList logged = refusalsLogged();
+        QCOMPARE(logged.size(), 5); // the first refusal, the edit, the watch, the file twice
+        QVERIFY(logged.first().startsWith(QStringLiteral("003|") + m_profile));
+        QVERIFY(logged.last().startsWith(QStringLiteral("002|") + m_profile));
+    }
+
+    // With an approved profile the automatic upload starts and every logger's
+    // row names the approval.
+    void theAutomaticUploadReliesOnTheApprovalItStartedWith()
+    {
+        SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
+        QVERIFY(SetOnlyApprovedProfiles(ZConnection(), true).ok);
+        TProfileApproval made;
+        QVERIFY(SignProfile(ZConnection(), m_profile, kAdminPassword, kClock, &made).ok);
+        SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
+        reopen();
+        loadProfile();
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        QVERIFY(control<QCheckBox>("chkAutoUpload")->isChecked());
+        m_drives->plug(ScriptedDrives::Drive(m_logger, QStringLiteral("/dev/sdc1"), QStringLiteral("LOG1")));
+        QVERIFY(written());
+        QCOMPARE(RecentUploads(ZConnection(), 0).first().approvalId, made.id);
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    // Off (the default), nothing changes for an operator: an unsigned or
+    // edited profile uploads, relying on no approval.
+    void withTheSettingOffEveryProfileUploads()
+    {
+        SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
+        reopen();
+        loadProfile();
+        QCOMPARE(upload().text, kUploaded);
+        QCOMPARE(RecentUploads(ZConnection(), 0).first().approvalId, 0);
+        QVERIFY(refusalsLogged().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestApprovedUpload)
+#include "test_approvedupload.moc"
