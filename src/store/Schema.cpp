@@ -113,6 +113,11 @@ CREATE UNIQUE INDEX IF NOT EXISTS UploadHistoryRowKey ON UploadHistory (RowKey);
 const QString kOperatorRowVersion =
     QStringLiteral("ALTER TABLE Operators ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0");
 
+// How long the program waits without input before it hides its windows
+// and asks for the operator's password again, set with the lock-out limits.
+const QString kIdleSignOut =
+    QStringLiteral("ALTER TABLE LoginPolicy ADD COLUMN IdleMinutes INTEGER NOT NULL DEFAULT 15");
+
 // The version reached, in the one row the table holds.
 const QString kVersionTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS SchemaVersion (Id INTEGER NOT NULL PRIMARY KEY CHECK (Id = 1), "
@@ -257,6 +262,7 @@ const QList<TMigration>& SchemaMigrations()
              kUploadHistoryColumns},
         {5, QStringLiteral("keys of upload history rows"), kUploadRowKey, QString()},
         {6, QStringLiteral("row version of the operators"), kOperatorRowVersion, QString()},
+        {9, QStringLiteral("idle sign-out period"), kIdleSignOut, QString()},
     };
     return migrations;
 }

@@ -68,13 +68,14 @@ QString NewUploadRowKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile)
+UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile,
+                            const TCurrentOperator& by)
 {
     UploadRecord r;
     r.rowKey = NewUploadRowKey();
     r.time = NowLocal();
-    r.userId = CurrentOperator().UserId;
-    r.userName = CurrentOperator().UserName;
+    r.userId = by.UserId;
+    r.userName = by.UserName;
     r.targetPath = outcome.target;
     r.driveLabel = drive.label;
     r.fsId = drive.fsId;

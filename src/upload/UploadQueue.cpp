@@ -233,10 +233,10 @@ QList<UploadRecord> QueuedUploads(QString* error)
 
 RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
                                const QString& directory, UploadTarget target, const DriveInfo& drive,
-                               const QString& profile)
+                               const QString& profile, const TCurrentOperator& by)
 {
     RecordedUpload done;
     done.outcome = UploadSettingsText(settings, directory, target);
-    done.kept = KeepUpload(db, UploadRecordOf(done.outcome, drive, profile));
+    done.kept = KeepUpload(db, UploadRecordOf(done.outcome, drive, profile, by));
     return done;
 }

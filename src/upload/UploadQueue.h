@@ -54,7 +54,8 @@ TKeptUpload KeepUpload(const QSqlDatabase& db, const UploadRecord& record);
 // One upload with its history row, as every front end makes it (the upload
 // window's button, its automatic upload, the command line): UploadSettingsText
 // to the directory, then KeepUpload of the row for the drive found there,
-// naming the signed-in operator and `profile` (UploadedProfile). The upload
+// naming `by` (the signed-in operator unless given: an automatic upload names
+// the operator who started it) and `profile` (UploadedProfile). The upload
 // stands whatever became of its row.
 struct RecordedUpload
 {
@@ -63,7 +64,7 @@ struct RecordedUpload
 };
 RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
                                const QString& directory, UploadTarget target, const DriveInfo& drive,
-                               const QString& profile);
+                               const QString& profile, const TCurrentOperator& by = CurrentOperator());
 
 // Sends the queued rows, oldest first, until the database refuses one; that
 // one and the rest stay queued. Fails with the reason when a row was refused

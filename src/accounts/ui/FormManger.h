@@ -78,7 +78,8 @@ private:
     // Whether the password a new operator is given is one the login can take (else says why).
     bool passwordUsable();
     // Adds or saves the operator the fields show; *savedId tells the ID it was saved under.
-    bool writeOperator(TEditMode mode, QString* savedId);
+    // A modification is logged with the reason given.
+    bool writeOperator(TEditMode mode, const QString& reason, QString* savedId);
 
     TOperatorListModel* zqryUser = nullptr;
     QTableView* Edb_UserM = nullptr;
@@ -102,6 +103,7 @@ private:
     QSpinBox* spn_MaxFailedLogins = nullptr;
     QSpinBox* spn_FailureWindowMinutes = nullptr;
     QSpinBox* spn_LockMinutes = nullptr;
+    QSpinBox* spn_IdleMinutes = nullptr;
     QAbstractButton* btn_SaveLockout = nullptr;
     QStringList m_valuesAtStart;  // the fields as Add or Modify filled them
     QDateTime m_shownLockedUntil; // the lock of the row shown, as the grid was read (UTC)

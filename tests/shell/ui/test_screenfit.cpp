@@ -4,6 +4,8 @@
 #include "accounts/ui/FormCheckRight.h"
 #include "accounts/ui/FormManger.h"
 #include "accounts/ui/FrmChangePW.h"
+#include "accounts/ui/FrmIdleLock.h"
+#include "accounts/ui/FrmReason.h"
 #include "accounts/ui/LoginForm.h"
 #include "maintenance/ui/ConnectingForm.h"
 #include "maintenance/ui/DbSetForm.h"
@@ -173,6 +175,10 @@ private slots:
         QTest::newRow("connection settings") << Factory([](QWidget*) { return new TDbSetForm; }) << QSize();
         QTest::newRow("connecting splash")
             << Factory([](QWidget*) { return new TConnectingForm; }) << QSize();
+        QTest::newRow("reason for a change") << Factory([](QWidget*) {
+            return new TFrmReason(QStringLiteral("Why is operator ID 002 unlocked?"));
+        }) << QSize();
+        QTest::newRow("idle lock") << Factory([](QWidget*) { return new TFrmIdleLock(15); }) << QSize();
     }
     void everyWindowFitsItsScreen()
     {
