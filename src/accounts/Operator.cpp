@@ -23,7 +23,11 @@ TCurrentOperator OperatorFromRecord(const TOperatorRecord& account)
     return op;
 }
 
-TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem)
+namespace {
+
+// A row in CurrentOperator's name, every value trimmed.
+TLogEntry LogEntry(const QString& operTitle, const QString& operType, const QString& operMem,
+                   const QDateTime& local)
 {
     const TCurrentOperator& op = CurrentOperator();
     TLogEntry entry;
@@ -32,7 +36,23 @@ TResult WriteOperationLog(const QString& operTitle, const QString& operType, con
     entry.OperTitle = TrimAsciiBlanks(operTitle);
     entry.OperType = TrimAsciiBlanks(operType);
     entry.OperMem = TrimAsciiBlanks(operMem);
-    entry.OperTime = NowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    entry.OperTime = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return entry;
+}
+
+// A value as the remark shows it: quoted, a quote inside doubled.
+QString Quoted(const QString& value)
+{
+    QString text = value;
+    text.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem)
+{
+    const TLogEntry entry = LogEntry(operTitle, operType, operMem, NowLocal());
     QString error;
     if (!TOperatorStore().appendLog(entry, &error))
         return TResult::Failure(QCoreApplication::translate("Operator", "插入日志时失败!"), error);
@@ -52,7 +72,8 @@ QString NextOperatorId(QString* error)
     return id;
 }
 
-TResult UnlockOperator(const QString& id, const QDateTime& nowUtc, TOperatorStore store)
+TResult UnlockOperator(const QString& id, const QString& reason, const QDateTime& nowUtc,
+                       TOperatorStore store)
 {
     const TCurrentOperator& op = CurrentOperator();
     if (op.RoleType != 1)
@@ -62,13 +83,10 @@ TResult UnlockOperator(const QString& id, const QDateTime& nowUtc, TOperatorStor
         return TResult::Failure(QCoreApplication::translate(
             "Operator", "You cannot unlock your own operator ID. Another administrator can unlock it, or "
                         "it unlocks itself when the lock runs out."));
-    TLogEntry entry;
-    entry.UserId = TrimAsciiBlanks(op.UserId);
-    entry.UserName = TrimAsciiBlanks(op.UserName);
-    entry.OperTitle = kAccountUnlockedTitle;
-    entry.OperType = kAccountUnlockedTitle;
-    entry.OperMem = TrimAsciiBlanks(id);
-    entry.OperTime = nowUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (TrimAsciiBlanks(reason).isEmpty())
+        return TResult::Failure(ReasonMissingText());
+    const TLogEntry entry = LogEntry(kAccountUnlockedTitle, kAccountUnlockedTitle,
+                                     ReasonRemark(TrimAsciiBlanks(id), reason), nowUtc.toLocalTime());
     bool wasLocked = false;
     QString error;
     if (!store.unlock(id, nowUtc, entry, &wasLocked, &error))
@@ -81,4 +99,50 @@ TResult UnlockOperator(const QString& id, const QDateTime& nowUtc, TOperatorStor
                 .arg(TrimAsciiBlanks(id)));
     return TResult::Success(
         QCoreApplication::translate("Operator", "Operator ID %1 is unlocked.").arg(TrimAsciiBlanks(id)));
+}
+
+QString ReasonMissingText()
+{
+    return QCoreApplication::translate("Operator", "Please enter the reason for this change!");
+}
+
+QString OperatorChanges(const TOperatorRecord& before, const TOperatorRecord& after)
+{
+    struct Field
+    {
+        const char* name;
+        QString old;
+        QString now;
+    };
+    const Field fields[] = {
+        {"UserName", TrimAsciiBlanks(before.UserName), TrimAsciiBlanks(after.UserName)},
+        {"DepId", TrimAsciiBlanks(before.DepId), TrimAsciiBlanks(after.DepId)},
+        {"DepName", TrimAsciiBlanks(before.DepName), TrimAsciiBlanks(after.DepName)},
+        {"Mobile", TrimAsciiBlanks(before.Mobile), TrimAsciiBlanks(after.Mobile)},
+        {"RoleType", QString::number(before.RoleType), QString::number(after.RoleType)},
+    };
+    QStringList changes;
+    for (const Field& field : fields) {
+        if (field.old != field.now)
+            changes << QStringLiteral("%1: %2 -> %3")
+                           .arg(QLatin1String(field.name), Quoted(field.old), Quoted(field.now));
+    }
+    return changes.join(QStringLiteral(", "));
+}
+
+QString ReasonRemark(const QString& id, const QString& reason, const QString& changes)
+{
+    QString remark = QStringLiteral("%1; reason: %2").arg(TrimAsciiBlanks(id), TrimAsciiBlanks(reason));
+    if (!changes.isEmpty())
+        remark += QStringLiteral("; ") + changes;
+    return remark;
+}
+
+TOperatorStore::AccountLog AccountChangeLog(const QString& title, const QString& reason,
+                                            const std::optional<TOperatorRecord>& after)
+{
+    return [title, reason, after](const TOperatorRecord& before) {
+        const QString changes = after ? OperatorChanges(before, *after) : QString();
+        return LogEntry(title, title, ReasonRemark(before.UserId, reason, changes), NowLocal());
+    };
 }

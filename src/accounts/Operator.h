@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // The operator logged in for this run; empty until a login succeeds and never
 // cleared afterwards. Texts are trimmed and cut to the capacity noted.
 // The password is not kept: whatever needs it is checked against the stored
@@ -56,16 +58,42 @@ inline const QString kAccountUnlockedTitle = QStringLiteral("Account unlocked");
 // has it, as whatever was typed as the ID may be a password typed into the wrong field.
 QString FailedSignInRemark(const QString& id, bool known);
 
+// An administrator's change to an account (TFormManger's Modify and Delete).
+inline const QString kOperatorModifiedTitle = QStringLiteral("Operator modified");
+inline const QString kOperatorDeletedTitle = QStringLiteral("Operator deleted");
+
+// What an administrator must give to modify or delete an operator or to
+// unlock an ID, kept in the log row: refused when empty (blanks trimmed).
+QString ReasonMissingText();
+
+// The fields of an account that differ, each with its old and new value, as
+// `UserName: "old" -> "new"`, joined by ", "; empty when none differ. Only
+// the details the record holds: never a password.
+QString OperatorChanges(const TOperatorRecord& before, const TOperatorRecord& after);
+
+// The remark of an account change: the ID, the reason, then what changed
+// when there is something to say ("002; reason: ...; UserName: ...").
+QString ReasonRemark(const QString& id, const QString& reason, const QString& changes = QString());
+
+// The log row of an administrator's change to an account, made when the
+// store has read the account as it was: in CurrentOperator's name at the
+// local time, titled `title`, its remark naming the ID and the reason and,
+// for a modification (`after` given), every field that changed.
+TOperatorStore::AccountLog AccountChangeLog(const QString& title, const QString& reason,
+                                            const std::optional<TOperatorRecord>& after = std::nullopt);
+
 // Ends the lock of an operator ID before its time, for the signed-in
 // administrator: the lock and the wrong passwords counted for it are cleared
-// and an "Account unlocked" row naming the ID is logged in the
+// and an "Account unlocked" row naming the ID and the reason given
+// (ReasonRemark; an empty reason is refused) is logged in the
 // administrator's name, in one transaction. Refused for anyone but an
 // administrator, and for the administrator's own ID: a lock set while signed
 // in (wrong passwords typed on another desk, or in the password change here)
 // is there to stop guessing at this very account, so another administrator
 // ends it, or time does. An ID no longer locked at nowUtc is told as such
 // (ok, nothing written).
-TResult UnlockOperator(const QString& id, const QDateTime& nowUtc, TOperatorStore store = TOperatorStore());
+TResult UnlockOperator(const QString& id, const QString& reason, const QDateTime& nowUtc,
+                       TOperatorStore store = TOperatorStore());
 
 // The ID proposed for a new operator: one above the highest numeric UserId
 // ever given (TOperatorStore::nextOperatorId), zero-padded to three digits ("001" for an empty table, "1000"

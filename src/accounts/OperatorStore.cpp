@@ -48,6 +48,11 @@ bool HasRowVersion(const QSqlDatabase& db)
     return TableColumns(db, QStringLiteral("Operators")).contains(QStringLiteral("RowVersion"));
 }
 
+bool HasIdleMinutes(const QSqlDatabase& db)
+{
+    return TableColumns(db, QStringLiteral("LoginPolicy")).contains(QStringLiteral("IdleMinutes"));
+}
+
 // The columns of an account as read: with its row version where the
 // database has one (a database that could not be brought up to date is read
 // as it is).
@@ -212,6 +217,7 @@ TLoginPolicy LoginPolicySeed()
     policy.MaxFailures = PolicyValue(QStringLiteral("MaxFailedLogins"), defaults.MaxFailures);
     policy.WindowMinutes = PolicyValue(QStringLiteral("FailureWindowMinutes"), defaults.WindowMinutes);
     policy.LockMinutes = PolicyValue(QStringLiteral("LockMinutes"), defaults.LockMinutes);
+    policy.IdleMinutes = PolicyValue(QStringLiteral("IdleMinutes"), defaults.IdleMinutes);
     return policy;
 }
 
@@ -568,6 +574,12 @@ bool TOperatorStore::prepareGuard(QString* error)
     if (seeded)
         return true;
     const TLoginPolicy seed = LoginPolicySeed();
+    if (HasIdleMinutes(m_db))
+        return Run(
+            m_db, query,
+            QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
+                           "LockMinutes, IdleMinutes) values (1, ?, ?, ?, ?) on conflict (Id) do nothing"),
+            {seed.MaxFailures, seed.WindowMinutes, seed.LockMinutes, seed.IdleMinutes}, error);
     return Run(m_db, query,
                QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
                               "LockMinutes) values (1, ?, ?, ?) on conflict (Id) do nothing"),
@@ -582,10 +594,13 @@ bool TOperatorStore::loginPolicy(TLoginPolicy* policy, QString* error) const
     *policy = LoginPolicySeed();
     if (!exist)
         return true;
+    // A database not brought up to date has no idle period: the seed's applies.
+    const bool idle = HasIdleMinutes(m_db);
     QSqlQuery query(m_db);
     if (!Run(m_db, query,
-             QStringLiteral("select MaxFailedLogins, FailureWindowMinutes, LockMinutes from LoginPolicy "
-                            "where Id = 1"),
+             QStringLiteral("select MaxFailedLogins, FailureWindowMinutes, LockMinutes%1 from LoginPolicy "
+                            "where Id = 1")
+                 .arg(idle ? QStringLiteral(", IdleMinutes") : QString()),
              {}, error))
         return false;
     if (!query.next())
@@ -599,12 +614,15 @@ bool TOperatorStore::loginPolicy(TLoginPolicy* policy, QString* error) const
     policy->MaxFailures = value(0, defaults.MaxFailures);
     policy->WindowMinutes = value(1, defaults.WindowMinutes);
     policy->LockMinutes = value(2, defaults.LockMinutes);
+    if (idle)
+        policy->IdleMinutes = value(3, defaults.IdleMinutes);
     return true;
 }
 
 bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
 {
-    for (const int value : {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}) {
+    for (const int value :
+         {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes}) {
         if (!PolicyValueUsable(value)) {
             Fail(error, Words::tr("Each lock-out value must be a whole number from %1 to %2.")
                             .arg(kMinLoginPolicyValue)
@@ -613,13 +631,22 @@ bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
         }
     }
     QSqlQuery query(m_db);
+    if (!HasIdleMinutes(m_db))
+        return Run(
+            m_db, query,
+            QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, LockMinutes) "
+                           "values (1, ?, ?, ?) on conflict (Id) do update set MaxFailedLogins = "
+                           "excluded.MaxFailedLogins, FailureWindowMinutes = excluded.FailureWindowMinutes, "
+                           "LockMinutes = excluded.LockMinutes"),
+            {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}, error);
     return Run(
         m_db, query,
-        QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, LockMinutes) "
-                       "values (1, ?, ?, ?) on conflict (Id) do update set MaxFailedLogins = "
-                       "excluded.MaxFailedLogins, FailureWindowMinutes = excluded.FailureWindowMinutes, "
-                       "LockMinutes = excluded.LockMinutes"),
-        {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}, error);
+        QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, LockMinutes, "
+                       "IdleMinutes) values (1, ?, ?, ?, ?) on conflict (Id) do update set "
+                       "MaxFailedLogins = excluded.MaxFailedLogins, FailureWindowMinutes = "
+                       "excluded.FailureWindowMinutes, LockMinutes = excluded.LockMinutes, IdleMinutes = "
+                       "excluded.IdleMinutes"),
+        {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes}, error);
 }
 
 bool TOperatorStore::countAttempt(const QString& id, Attempt attempt, const TLoginPolicy& policy,
@@ -816,6 +843,65 @@ bool TOperatorStore::deleteOperator(const QString& id, QString* error)
     return EraseOverwritten(m_db, error) &&
            Run(m_db, query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) &&
            clearGuard(id, error);
+}
+
+bool TOperatorStore::updateOperator(const TOperatorRecord& record, const AccountLog& logFor, bool* found,
+                                    bool* changed, QString* error)
+{
+    *found = false;
+    *changed = false;
+    if (!begin(error))
+        return false;
+    std::optional<TOperatorRecord> before;
+    if (!findOperator(record.UserId, &before, error)) {
+        Abandon(m_db, error);
+        return false;
+    }
+    bool written = false;
+    if (before) {
+        if (!updateOperator(record, found, error, changed)) {
+            Abandon(m_db, error);
+            return false;
+        }
+        written = *found && !*changed;
+    }
+    if (!written) {
+        QString ignored;
+        Abandon(m_db, &ignored);
+        return true;
+    }
+    if (!appendLog(logFor(*before), error) || !commit(error)) {
+        Abandon(m_db, error);
+        *found = false;
+        return false;
+    }
+    return true;
+}
+
+bool TOperatorStore::deleteOperator(const QString& id, const AccountLog& logFor, bool* found, QString* error)
+{
+    *found = false;
+    // Set before the transaction: SQLite takes it for the connection.
+    if (!EraseOverwritten(m_db, error) || !begin(error))
+        return false;
+    std::optional<TOperatorRecord> before;
+    if (!findOperator(id, &before, error)) {
+        Abandon(m_db, error);
+        return false;
+    }
+    if (!before) {
+        QString ignored;
+        Abandon(m_db, &ignored);
+        return true;
+    }
+    QSqlQuery query(m_db);
+    if (!Run(m_db, query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) ||
+        !clearGuard(id, error) || !appendLog(logFor(*before), error) || !commit(error)) {
+        Abandon(m_db, error);
+        return false;
+    }
+    *found = true;
+    return true;
 }
 
 bool TOperatorStore::appendLog(const TLogEntry& entry, QString* error)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QSqlError;
@@ -55,18 +56,22 @@ bool PasswordCanBeTyped(const QString& password);
 // Limits on guessing: MaxFailures wrong passwords for one ID within
 // WindowMinutes lock that ID for LockMinutes. They live with the accounts, in
 // the database's one LoginPolicy row, which an administrator sets in the
-// operators window; each value is a whole number from 1 to 10000.
+// operators window; each value is a whole number from 1 to 10000. With them,
+// IdleMinutes: how long the program may go without input before it hides its
+// windows and asks for the signed-in operator's password again.
 struct TLoginPolicy
 {
     int MaxFailures = 5;
     int WindowMinutes = 15;
     int LockMinutes = 15;
+    int IdleMinutes = 15;
 };
 inline constexpr int kMinLoginPolicyValue = 1;
 inline constexpr int kMaxLoginPolicyValue = 10000;
 
 // The limits a database without a LoginPolicy row starts with: Config.ini,
-// section Security (keys MaxFailedLogins, FailureWindowMinutes, LockMinutes);
+// section Security (keys MaxFailedLogins, FailureWindowMinutes, LockMinutes,
+// IdleMinutes);
 // a missing key, or a value that is not a whole number from 1 to 10000, takes
 // the default. Once the row is there the file plays no part.
 TLoginPolicy LoginPolicySeed();
@@ -230,6 +235,15 @@ public:
     bool updateOperator(const TOperatorRecord& record, bool* found, QString* error, bool* changed = nullptr);
     // Removes an account with its sign-in guard rows.
     bool deleteOperator(const QString& id, QString* error);
+
+    // The same two, each with the log row that tells it written in the same
+    // transaction, so that no change of an account goes unlogged and no row
+    // tells of a change that was not made. logFor makes the row from the
+    // account as stored before the change (to name what changed).
+    using AccountLog = std::function<TLogEntry(const TOperatorRecord& before)>;
+    bool updateOperator(const TOperatorRecord& record, const AccountLog& logFor, bool* found, bool* changed,
+                        QString* error);
+    bool deleteOperator(const QString& id, const AccountLog& logFor, bool* found, QString* error);
 
     bool appendLog(const TLogEntry& entry, QString* error);
 

@@ -106,13 +106,13 @@ QString NewUploadRowKey()
 }
 
 UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile,
-                            qint64 approvalId)
+                            qint64 approvalId, const TCurrentOperator& by)
 {
     UploadRecord r;
     r.rowKey = NewUploadRowKey();
     r.time = NowLocal();
-    r.userId = CurrentOperator().UserId;
-    r.userName = CurrentOperator().UserName;
+    r.userId = by.UserId;
+    r.userName = by.UserName;
     r.targetPath = outcome.target;
     r.driveLabel = drive.label;
     r.fsId = drive.fsId;

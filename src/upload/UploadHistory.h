@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "accounts/Operator.h"
 #include "upload/Upload.h"
 
 struct DriveInfo;
@@ -43,11 +44,12 @@ inline const QString kUploadConfigured = QStringLiteral("configured");
 // A new key for an upload's row: a random UUID.
 QString NewUploadRowKey();
 
-// The row of an upload made now by the signed-in operator, with a new key. `profile` is the
-// profile the configuration came from, as UploadedProfile gives it.
-// approvalId names the approval the upload relied on (0 for none).
+// The row of an upload made now by `by` (the signed-in operator, or the one
+// who started an automatic upload), with a new key. `profile` is the profile
+// the configuration came from, as UploadedProfile gives it. approvalId names
+// the approval the upload relied on (0 for none).
 UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile,
-                            qint64 approvalId = 0);
+                            qint64 approvalId = 0, const TCurrentOperator& by = CurrentOperator());
 // The profile for the history: the path of the profile the window loaded,
 // followed by "(changed)" when what was uploaded is no longer what it loaded;
 // empty when the configuration came from no profile.

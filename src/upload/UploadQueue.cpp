@@ -242,10 +242,10 @@ QList<UploadRecord> QueuedUploads(QString* error)
 
 RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
                                const QString& directory, UploadTarget target, const DriveInfo& drive,
-                               const QString& profile, qint64 approvalId)
+                               const QString& profile, qint64 approvalId, const TCurrentOperator& by)
 {
     RecordedUpload done;
     done.outcome = UploadSettingsText(settings, directory, target);
-    done.kept = KeepUpload(db, UploadRecordOf(done.outcome, drive, profile, approvalId));
+    done.kept = KeepUpload(db, UploadRecordOf(done.outcome, drive, profile, approvalId, by));
     return done;
 }

@@ -57,7 +57,8 @@ TKeptUpload KeepUpload(const QSqlDatabase& db, const UploadRecord& record);
 // One upload with its history row, as every front end makes it (the upload
 // window's button, its automatic upload, the command line): UploadSettingsText
 // to the directory, then KeepUpload of the row for the drive found there,
-// naming the signed-in operator, `profile` (UploadedProfile) and the approval
+// naming `by` (the signed-in operator unless given: an automatic upload names
+// the operator who started it), `profile` (UploadedProfile) and the approval
 // it relied on (0 for none; accounts/ProfileApproval.h ApproveUpload decides
 // first whether it may be made). The upload stands whatever became of its row.
 struct RecordedUpload
@@ -67,7 +68,8 @@ struct RecordedUpload
 };
 RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
                                const QString& directory, UploadTarget target, const DriveInfo& drive,
-                               const QString& profile, qint64 approvalId = 0);
+                               const QString& profile, qint64 approvalId = 0,
+                               const TCurrentOperator& by = CurrentOperator());
 
 // Sends the queued rows, oldest first, until the database refuses one; that
 // one and the rest stay queued. Fails with the reason when a row was refused

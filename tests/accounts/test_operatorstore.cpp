@@ -320,19 +320,25 @@ private slots:
         QTest::addColumn<int>("minutesLater");
         QTest::addColumn<QString>("signedInId");
         QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("message");
         const QString unlocked = QStringLiteral("Operator ID 002 is unlocked.");
         const QString nothing =
             QStringLiteral("Operator ID 002 is no longer locked: there is nothing to unlock.");
-        QTest::newRow("locked") << 5 << 1 << "001" << 1 << true << unlocked;
-        QTest::newRow("a minute before it runs out") << 5 << 14 << "001" << 1 << true << unlocked;
-        QTest::newRow("the lock ran out meanwhile") << 5 << 15 << "001" << 1 << true << nothing;
-        QTest::newRow("failures counted, never locked") << 3 << 1 << "001" << 1 << true << nothing;
+        const QString why = QStringLiteral("called the help desk");
+        QTest::newRow("locked") << 5 << 1 << "001" << 1 << why << true << unlocked;
+        QTest::newRow("a minute before it runs out") << 5 << 14 << "001" << 1 << why << true << unlocked;
+        QTest::newRow("the lock ran out meanwhile") << 5 << 15 << "001" << 1 << why << true << nothing;
+        QTest::newRow("failures counted, never locked") << 3 << 1 << "001" << 1 << why << true << nothing;
+        QTest::newRow("no reason") << 5 << 1 << "001" << 1 << QString() << false
+                                   << "Please enter the reason for this change!";
+        QTest::newRow("blanks for a reason")
+            << 5 << 1 << "001" << 1 << "  \t " << false << "Please enter the reason for this change!";
         QTest::newRow("by an operator")
-            << 5 << 1 << "003" << 2 << false << "Only an administrator can unlock an operator ID.";
+            << 5 << 1 << "003" << 2 << why << false << "Only an administrator can unlock an operator ID.";
         QTest::newRow("the administrator's own ID")
-            << 5 << 1 << "002" << 1 << false
+            << 5 << 1 << "002" << 1 << why << false
             << "You cannot unlock your own operator ID. Another administrator can unlock it, or it unlocks "
                "itself when the lock runs out.";
     }
@@ -342,6 +348,7 @@ private slots:
         QFETCH(int, minutesLater);
         QFETCH(QString, signedInId);
         QFETCH(int, role);
+        QFETCH(QString, reason);
         QFETCH(bool, ok);
         QFETCH(QString, message);
         TOperatorStore store(m_db->connection());
@@ -358,7 +365,7 @@ private slots:
 
         CurrentOperator() = TCurrentOperator{role, signedInId, QStringLiteral("Ann"), {}, {}, {}};
         const QDateTime now = kStart.addSecs(minutesLater * 60LL);
-        const TResult result = UnlockOperator(QStringLiteral("002"), now, store);
+        const TResult result = UnlockOperator(QStringLiteral("002"), reason, now, store);
         CurrentOperator() = TCurrentOperator{};
         QCOMPARE(result.ok, ok);
         QCOMPARE(result.message, message);
@@ -375,7 +382,7 @@ private slots:
                                            "from LogOper")),
                  (QList<QVariantList>{{QStringLiteral("001"), QStringLiteral("Ann"),
                                        QStringLiteral("Account unlocked"), QStringLiteral("Account unlocked"),
-                                       QStringLiteral("002"),
+                                       QStringLiteral("002; reason: called the help desk"),
                                        now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}}));
         // Counted afresh: the right password at once, and five more wrong ones to lock again.
         QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), now).outcome, Outcome::SignedIn);
@@ -400,8 +407,8 @@ private slots:
             QVERIFY(db.open());
             QVERIFY(m_db->exec(QStringLiteral("begin immediate")));
             CurrentOperator() = TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
-            const TResult result =
-                UnlockOperator(QStringLiteral("002"), kStart.addSecs(60), TOperatorStore(db));
+            const TResult result = UnlockOperator(QStringLiteral("002"), QStringLiteral("forgot"),
+                                                  kStart.addSecs(60), TOperatorStore(db));
             CurrentOperator() = TCurrentOperator{};
             QVERIFY(!result.ok);
             QCOMPARE(result.message, QStringLiteral("Failed to unlock the operator ID!"));
@@ -467,15 +474,19 @@ private slots:
         QVERIFY(!store.setLoginPolicy(TLoginPolicy{0, 15, 15}, &error));
         QCOMPARE(error, QStringLiteral("Each lock-out value must be a whole number from 1 to 10000."));
         QVERIFY(!store.setLoginPolicy(TLoginPolicy{5, 10001, 15}, &error));
-        QVERIFY2(store.setLoginPolicy(TLoginPolicy{10000, 1, 10000}, &error), qPrintable(error));
+        QVERIFY(!store.setLoginPolicy(TLoginPolicy{5, 15, 15, 0}, &error));
+        QVERIFY2(store.setLoginPolicy(TLoginPolicy{10000, 1, 10000, 7}, &error), qPrintable(error));
         TLoginPolicy policy;
         QVERIFY(store.loginPolicy(&policy, &error));
-        QCOMPARE((QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}),
-                 (QList<int>{10000, 1, 10000}));
-        QVERIFY(m_db->exec(QStringLiteral("update LoginPolicy set MaxFailedLogins = -1, LockMinutes = 'x'")));
+        QCOMPARE(
+            (QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes}),
+            (QList<int>{10000, 1, 10000, 7}));
+        QVERIFY(m_db->exec(QStringLiteral(
+            "update LoginPolicy set MaxFailedLogins = -1, LockMinutes = 'x', IdleMinutes = 0")));
         QVERIFY(store.loginPolicy(&policy, &error));
-        QCOMPARE((QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}),
-                 (QList<int>{5, 1, 15}));
+        QCOMPARE(
+            (QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes}),
+            (QList<int>{5, 1, 15, 15}));
     }
 
     // A database that cannot be written: no password is checked, right or
@@ -544,15 +555,16 @@ private slots:
     {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("no file") << QByteArray() << QList<int>{5, 15, 15};
-        QTest::newRow("no section") << QByteArray("[Server]\r\nDBMod=2\r\n") << QList<int>{5, 15, 15};
-        QTest::newRow("all three")
-            << QByteArray(
-                   "[Security]\r\nMaxFailedLogins=3\r\nFailureWindowMinutes=10\r\nLockMinutes= 30 \r\n")
-            << QList<int>{3, 10, 30};
+        QTest::newRow("no file") << QByteArray() << QList<int>{5, 15, 15, 15};
+        QTest::newRow("no section") << QByteArray("[Server]\r\nDBMod=2\r\n") << QList<int>{5, 15, 15, 15};
+        QTest::newRow("all four")
+            << QByteArray("[Security]\r\nMaxFailedLogins=3\r\nFailureWindowMinutes=10\r\nLockMinutes= 30 "
+                          "\r\nIdleMinutes=5\r\n")
+            << QList<int>{3, 10, 30, 5};
         QTest::newRow("unusable values take the defaults")
-            << QByteArray("[security]\r\nmaxfailedlogins=0\r\nFailureWindowMinutes=ten\r\nLockMinutes=-5\r\n")
-            << QList<int>{5, 15, 15};
+            << QByteArray("[security]\r\nmaxfailedlogins=0\r\nFailureWindowMinutes=ten\r\nLockMinutes=-5\r\n"
+                          "IdleMinutes=10001\r\n")
+            << QList<int>{5, 15, 15, 15};
     }
     void policyFromConfig()
     {
@@ -561,7 +573,9 @@ private slots:
         if (!ini.isEmpty())
             QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"), ini));
         const TLoginPolicy policy = LoginPolicySeed();
-        QCOMPARE((QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}), expected);
+        QCOMPARE(
+            (QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes}),
+            expected);
     }
 
     void unknownIdAndDefaults_data()
@@ -698,6 +712,85 @@ private slots:
         QCOMPARE(row, 1);
         QVERIFY(store.rowOfOperator(QStringLiteral("0015"), &row, &error));
         QCOMPARE(row, -1);
+    }
+
+    // Modify and Delete with their log row: both or neither. The row names
+    // the ID, the reason and, for Modify, each field changed with its old and
+    // new value (read from the database, not from what the window showed).
+    void accountChangesAreLoggedWithThem_data()
+    {
+        QTest::addColumn<QString>("change");   // modify, modify stale, modify ghost, delete, delete ghost
+        QTest::addColumn<bool>("logWritable"); // false: LogOper refuses the row
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("remark"); // of the row written; empty: none, nothing changed
+        const QString modified = QStringLiteral(
+            R"(002; reason: new phone; UserName: "Bob" -> "Robert ""Bob""", Mobile: "" -> "555", )"
+            R"(RoleType: "2" -> "1")");
+        QTest::newRow("modify") << "modify" << true << true << false << modified;
+        QTest::newRow("modify, saved elsewhere meanwhile") << "modify stale" << true << true << true << "";
+        QTest::newRow("modify, deleted meanwhile") << "modify ghost" << true << false << false << "";
+        QTest::newRow("modify, log refuses") << "modify" << false << false << false << "";
+        QTest::newRow("delete") << "delete" << true << true << false << "002; reason: new phone";
+        QTest::newRow("delete, deleted meanwhile") << "delete ghost" << true << false << false << "";
+        QTest::newRow("delete, log refuses") << "delete" << false << false << false << "";
+    }
+    void accountChangesAreLoggedWithThem()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, logWritable);
+        QFETCH(bool, found);
+        QFETCH(bool, changed);
+        QFETCH(QString, remark);
+        TOperatorStore store(m_db->connection());
+        const QString id =
+            change.endsWith(QLatin1String("ghost")) ? QStringLiteral("009") : QStringLiteral("002");
+        std::optional<TOperatorRecord> before;
+        QString error;
+        QVERIFY(store.findOperator(QStringLiteral("002"), &before, &error));
+        const QList<QVariantList> operatorsBefore = m_db->rows(QStringLiteral("select * from Operators"));
+        if (!logWritable)
+            QVERIFY(m_db->exec(QStringLiteral("create trigger refuse before insert on LogOper begin "
+                                              "select raise(abort, 'log refused'); end")));
+
+        CurrentOperator() = TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
+        bool wasFound = !found;
+        bool wasChanged = !changed;
+        bool ok = false;
+        const QString reason = QStringLiteral("  new phone ");
+        if (change.startsWith(QLatin1String("modify"))) {
+            TOperatorRecord edited = *before;
+            edited.UserId = id;
+            edited.UserName = QStringLiteral(R"(Robert "Bob")");
+            edited.Mobile = QStringLiteral("555");
+            edited.RoleType = 1;
+            if (change.endsWith(QLatin1String("stale")))
+                edited.RowVersion -= 1;
+            ok = store.updateOperator(edited, AccountChangeLog(kOperatorModifiedTitle, reason, edited),
+                                      &wasFound, &wasChanged, &error);
+        } else {
+            wasChanged = false;
+            ok = store.deleteOperator(id, AccountChangeLog(kOperatorDeletedTitle, reason), &wasFound, &error);
+        }
+        CurrentOperator() = TCurrentOperator{};
+        QCOMPARE(ok, logWritable);
+        if (!logWritable)
+            QVERIFY2(error.contains(QLatin1String("log refused")), qPrintable(error));
+        QCOMPARE(wasFound, found);
+        QCOMPARE(wasChanged, changed);
+
+        const QList<QVariantList> log =
+            m_db->rows(QStringLiteral("select UserId, UserName, OperTitle, OperType, OperMem from LogOper"));
+        if (remark.isEmpty()) {
+            QVERIFY(log.isEmpty());
+            QCOMPARE(m_db->rows(QStringLiteral("select * from Operators")), operatorsBefore);
+            return;
+        }
+        const QString title =
+            change == QLatin1String("delete") ? kOperatorDeletedTitle : kOperatorModifiedTitle;
+        QCOMPARE(log,
+                 (QList<QVariantList>{{QStringLiteral("001"), QStringLiteral("Ann"), title, title, remark}}));
+        QVERIFY(m_db->rows(QStringLiteral("select * from Operators")) != operatorsBefore);
     }
 
     // An add that fails on an ID already taken leaves that account's lock alone.

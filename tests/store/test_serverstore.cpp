@@ -126,6 +126,56 @@ private slots:
                  3);
     }
 
+    // A change of an account and its log row with the reason: together, and
+    // neither when the log refuses the row; the idle period kept with the limits.
+    void loggedChangesOnEitherEngine_data() { engineRows(); }
+    void loggedChangesOnEitherEngine()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        TOperatorStore store(desk(engine));
+        QString error;
+        QVERIFY2(store.addOperator(Operator(QStringLiteral("002"), QStringLiteral("Jane")),
+                                   QStringLiteral("secret1"), &error),
+                 qPrintable(error));
+        std::optional<TOperatorRecord> jane;
+        QVERIFY(store.findOperator(QStringLiteral("002"), &jane, &error) && jane);
+        TOperatorRecord edited = *jane;
+        edited.DepName = QStringLiteral("Dispatch");
+        CurrentOperator() = TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
+        bool found = false;
+        bool changed = true;
+        QVERIFY2(store.updateOperator(
+                     edited, AccountChangeLog(kOperatorModifiedTitle, QStringLiteral("moved"), edited),
+                     &found, &changed, &error),
+                 qPrintable(error));
+        QVERIFY(found && !changed);
+        // A stale save writes neither.
+        QVERIFY2(store.updateOperator(
+                     edited, AccountChangeLog(kOperatorModifiedTitle, QStringLiteral("again"), edited),
+                     &found, &changed, &error),
+                 qPrintable(error));
+        QVERIFY(found && changed);
+        QVERIFY2(store.deleteOperator(QStringLiteral("002"),
+                                      AccountChangeLog(kOperatorDeletedTitle, QStringLiteral("left")), &found,
+                                      &error),
+                 qPrintable(error));
+        QVERIFY(found);
+        CurrentOperator() = TCurrentOperator{};
+        QCOMPARE(m_fixture->rows(QStringLiteral(
+                     "select UserId, OperTitle, OperMem from LogOper order by OperTitle desc")),
+                 (QList<QVariantList>{
+                     {QStringLiteral("001"), kOperatorModifiedTitle,
+                      QStringLiteral(R"(002; reason: moved; DepName: "" -> "Dispatch")")},
+                     {QStringLiteral("001"), kOperatorDeletedTitle, QStringLiteral("002; reason: left")}}));
+
+        TLoginPolicy policy{5, 15, 15, 9};
+        QVERIFY2(store.setLoginPolicy(policy, &error), qPrintable(error));
+        TLoginPolicy read;
+        QVERIFY2(store.loginPolicy(&read, &error), qPrintable(error));
+        QCOMPARE(read.IdleMinutes, 9);
+    }
+
     void guardOnEitherEngine_data() { engineRows(); }
     void guardOnEitherEngine()
     {

@@ -3,6 +3,7 @@
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/ProfileApproval.h"
+#include "accounts/ui/FrmReason.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
 #include "base/Text.h"
@@ -317,6 +318,7 @@ QGroupBox* TFormManger::buildLockout()
     spn_MaxFailedLogins = spin("spn_MaxFailedLogins", tr("Wrong passwords that lock an ID"), {});
     spn_FailureWindowMinutes = spin("spn_FailureWindowMinutes", tr("Counted within"), tr(" min"));
     spn_LockMinutes = spin("spn_LockMinutes", tr("Locked for"), tr(" min"));
+    spn_IdleMinutes = spin("spn_IdleMinutes", tr("Sign out after no input for"), tr(" min"));
     auto* save = new QPushButton(tr("Save lock-out"), grp_Lockout);
     save->setObjectName(QStringLiteral("btn_SaveLockout"));
     // Enter in a field does not save behind the administrator's back.
@@ -334,6 +336,7 @@ QGroupBox* TFormManger::buildLockout()
     spn_MaxFailedLogins->setValue(policy.MaxFailures);
     spn_FailureWindowMinutes->setValue(policy.WindowMinutes);
     spn_LockMinutes->setValue(policy.LockMinutes);
+    spn_IdleMinutes->setValue(policy.IdleMinutes);
     return grp_Lockout;
 }
 
@@ -372,10 +375,10 @@ void TFormManger::chk_OnlyApprovedToggled(bool on)
 void TFormManger::btn_SaveLockoutClick()
 {
     // A value being typed counts as it stands.
-    for (QSpinBox* box : {spn_MaxFailedLogins, spn_FailureWindowMinutes, spn_LockMinutes})
+    for (QSpinBox* box : {spn_MaxFailedLogins, spn_FailureWindowMinutes, spn_LockMinutes, spn_IdleMinutes})
         box->interpretText();
     const TLoginPolicy policy{spn_MaxFailedLogins->value(), spn_FailureWindowMinutes->value(),
-                              spn_LockMinutes->value()};
+                              spn_LockMinutes->value(), spn_IdleMinutes->value()};
     QString error;
     if (!TOperatorStore().setLoginPolicy(policy, &error)) {
         ShowDatabaseError(tr("Failed to save the lock-out settings!"), error);
@@ -481,7 +484,15 @@ void TFormManger::btnUnlockClick()
                 .arg(id, m_shownLockedUntil.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
             PromptCaption(), MsgYesNoQuestion) != IdYes)
         return;
-    const TResult result = UnlockOperator(id, NowUtc());
+    // Refused for the administrator's own ID before any reason is asked.
+    QString reason;
+    if (id != TrimAsciiBlanks(CurrentOperator().UserId)) {
+        const std::optional<QString> given = AskReason(this, tr("Why is operator ID %1 unlocked?").arg(id));
+        if (!given)
+            return;
+        reason = *given;
+    }
+    const TResult result = UnlockOperator(id, reason, NowUtc());
     ShowResult(result, PromptCaption(), result.ok ? MsgInformation : MsgError);
     // The marks as they are now, whatever came of it (the lock may have run
     // out, or been set again, meanwhile); the same row stays shown.
@@ -619,15 +630,25 @@ void TFormManger::btn_saveClick()
         setEditing(false);
         return;
     }
+    // A modification is made for a reason the log keeps; without one
+    // nothing is written and what was typed stays.
+    QString reason;
+    if (!adding) {
+        const std::optional<QString> given =
+            AskReason(this, tr("Why is the operator with ID %1 modified?").arg(id));
+        if (!given)
+            return;
+        reason = *given;
+    }
     QString savedId = id;
-    if (!writeOperator(EditMode, &savedId))
+    if (!writeOperator(EditMode, reason, &savedId))
         return;
     if (reloadOperators())
         selectOperator(savedId);
     setEditing(false);
 }
 
-bool TFormManger::writeOperator(TEditMode mode, QString* savedId)
+bool TFormManger::writeOperator(TEditMode mode, const QString& reason, QString* savedId)
 {
     TOperatorRecord account;
     account.UserId = TrimAsciiBlanks(edt_UserId->text());
@@ -645,7 +666,8 @@ bool TFormManger::writeOperator(TEditMode mode, QString* savedId)
     const bool written =
         mode == TEditMode::Adding
             ? store.addOperator(account, TrimAsciiBlanks(edt_PassWord->text()), &error, savedId)
-            : store.updateOperator(account, &found, &error, &changed);
+            : store.updateOperator(account, AccountChangeLog(kOperatorModifiedTitle, reason, account), &found,
+                                   &changed, &error);
     if (!written) {
         ShowDatabaseError(tr("Failed to save the operator information!"), error);
         return false;
@@ -684,12 +706,21 @@ void TFormManger::btn_deleteClick()
                        .arg(TrimAsciiBlanks(edt_UserName->text())),
                    PromptCaption(), MsgOkCancelQuestion) != IdOk)
         return;
-    // The row the fields show, which is the grid's selected row.
+    const std::optional<QString> reason =
+        AskReason(this, tr("Why is the operator with ID %1 deleted?").arg(id));
+    if (!reason)
+        return;
+    // The row the fields show, which is the grid's selected row; deleted and
+    // logged with the reason in one step.
     QString error;
-    if (!TOperatorStore().deleteOperator(id, &error)) {
+    bool found = false;
+    if (!TOperatorStore().deleteOperator(id, AccountChangeLog(kOperatorDeletedTitle, *reason), &found,
+                                         &error)) {
         ShowDatabaseError(tr("Failed to delete the operator!"), error);
         return;
     }
+    if (!found)
+        Warn(tr("The operator with ID %1 no longer exists!").arg(id));
     reloadOperators();
     clearFields();
     setEditing(false);

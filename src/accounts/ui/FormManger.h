@@ -83,7 +83,8 @@ private:
     // Whether the password a new operator is given is one the login can take (else says why).
     bool passwordUsable();
     // Adds or saves the operator the fields show; *savedId tells the ID it was saved under.
-    bool writeOperator(TEditMode mode, QString* savedId);
+    // A modification is logged with the reason given.
+    bool writeOperator(TEditMode mode, const QString& reason, QString* savedId);
 
     TOperatorListModel* zqryUser = nullptr;
     QTableView* Edb_UserM = nullptr;
@@ -107,6 +108,7 @@ private:
     QSpinBox* spn_MaxFailedLogins = nullptr;
     QSpinBox* spn_FailureWindowMinutes = nullptr;
     QSpinBox* spn_LockMinutes = nullptr;
+    QSpinBox* spn_IdleMinutes = nullptr;
     QAbstractButton* btn_SaveLockout = nullptr;
     QGroupBox* grp_SiteSettings = nullptr;
     QCheckBox* chk_OnlyApproved = nullptr;

@@ -289,16 +289,6 @@ void TLoginForm::sbLoginClick()
     const TSignInResult attempt =
         TOperatorStore().signIn(id, TrimAsciiBlanks(edt_PassWord->text()), NowUtc());
     switch (attempt.outcome) {
-    case Outcome::Failed:
-        ShowError(tr("Error in getting operator details!"), attempt.reason);
-        return;
-    case Outcome::NotRecorded:
-        // Refused: a try that cannot be counted is never made. Nothing is
-        // logged either, as the database takes no row.
-        ShowPrompt(GuardNotWritableText(), PromptCaption(), MsgError, attempt.reason);
-        edt_PassWord->setFocus();
-        edt_PassWord->selectAll();
-        return;
     case Outcome::UnknownId:
         LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, false));
         m_unknownAtSignIn = id;
@@ -306,17 +296,13 @@ void TLoginForm::sbLoginClick()
         retypePassword();
         return;
     case Outcome::Locked:
-        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
-        refuseLocked(id, attempt.lockedUntil);
-        return;
     case Outcome::WrongPassword:
-        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
-        if (attempt.lockedNow) {
-            LogOperation(kAccountLockedTitle, kAccountLockedTitle, FailedSignInRemark(id, true));
-            refuseLocked(id, attempt.lockedUntil);
-            return;
-        }
-        ShowPrompt(tr("Password error, please re-enter!"), PromptCaption(), MsgInformation);
+        if (attempt.outcome == Outcome::Locked || attempt.lockedNow)
+            edt_PassWord->clear();
+        [[fallthrough]];
+    case Outcome::Failed:
+    case Outcome::NotRecorded:
+        TellRefusedSignIn(attempt, id);
         retypePassword();
         return;
     case Outcome::SignedIn:
@@ -330,16 +316,43 @@ void TLoginForm::sbLoginClick()
 
     // One who must first choose a password has signed in once that is done (the caller logs it then).
     if (!m_mustChangePassword)
-        LogSignIn();
+        LogSignIn(m_signInRemark);
     CurrentOperator().LocalIP = GetLocalIpAddress(QString()).left(OperatorLimits::LocalIP);
     accept();
 }
 
-void TLoginForm::refuseLocked(const QString& id, const QDateTime& untilUtc)
+void TellRefusedSignIn(const TSignInResult& attempt, const QString& id)
 {
-    ShowPrompt(LockedOutText(id, untilUtc), PromptCaption(), MsgInformation);
-    edt_PassWord->clear();
-    retypePassword();
+    using Outcome = TSignInResult::Outcome;
+    switch (attempt.outcome) {
+    case Outcome::Failed:
+        ShowError(TLoginForm::tr("Error in getting operator details!"), attempt.reason);
+        return;
+    case Outcome::NotRecorded:
+        // Refused: a try that cannot be counted is never made. Nothing is
+        // logged either, as the database takes no row.
+        ShowPrompt(GuardNotWritableText(), PromptCaption(), MsgError, attempt.reason);
+        return;
+    case Outcome::Locked:
+        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
+        ShowPrompt(LockedOutText(id, attempt.lockedUntil), PromptCaption(), MsgInformation);
+        return;
+    case Outcome::WrongPassword:
+        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
+        if (attempt.lockedNow) {
+            LogOperation(kAccountLockedTitle, kAccountLockedTitle, FailedSignInRemark(id, true));
+            ShowPrompt(LockedOutText(id, attempt.lockedUntil), PromptCaption(), MsgInformation);
+            return;
+        }
+        ShowPrompt(TLoginForm::tr("Password error, please re-enter!"), PromptCaption(), MsgInformation);
+        return;
+    case Outcome::UnknownId:
+        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, false));
+        ShowPrompt(NoSuchIdText(), PromptCaption(), MsgInformation);
+        return;
+    case Outcome::SignedIn:
+        return;
+    }
 }
 
 void TLoginForm::retypePassword()
@@ -350,9 +363,9 @@ void TLoginForm::retypePassword()
     edt_PassWord->selectAll();
 }
 
-void LogSignIn()
+void LogSignIn(const QString& remark)
 {
-    LogOperation(kLoginSystemTitle, kLoginSystemTitle, QString());
+    LogOperation(kLoginSystemTitle, kLoginSystemTitle, remark);
 }
 
 void TLoginForm::sbCancelClick()

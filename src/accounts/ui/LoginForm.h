@@ -2,6 +2,8 @@
 
 // The login window of the start-up sequence.
 
+#include "accounts/OperatorStore.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -40,6 +42,8 @@ public:
     // After Accepted: the operator signed in with a default password and must
     // choose another before going on.
     bool MustChangePassword() const { return m_mustChangePassword; }
+    // The remark of the "Login system" row this window logs (empty by default).
+    void setSignInRemark(const QString& remark) { m_signInRemark = remark; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,7 +52,6 @@ protected:
 
 private:
     void unknownId();
-    void refuseLocked(const QString& id, const QDateTime& untilUtc);
     void retypePassword();
 
     QLineEdit* edt_UserId = nullptr;
@@ -59,7 +62,14 @@ private:
     QToolButton* btn_1 = nullptr;
     bool m_mustChangePassword = false;
     QString m_unknownAtSignIn; // the last ID a sign-in found no operator for
+    QString m_signInRemark;
 };
 
-// Logs the sign-in of CurrentOperator ("Login system").
-void LogSignIn();
+// Logs the sign-in of CurrentOperator ("Login system"), with a remark where
+// it is more than the start of the program (after an idle sign-out).
+void LogSignIn(const QString& remark = QString());
+
+// Tells why a password check of `id` did not sign in, as the login does,
+// and logs the failed sign-in ("Login failed") and a lock it brought
+// ("Account locked"); nothing for SignedIn.
+void TellRefusedSignIn(const TSignInResult& attempt, const QString& id);

@@ -1,9 +1,12 @@
 #include "MainWindow.h"
 
 #include "accounts/Operator.h"
+#include "accounts/OperatorStore.h"
 #include "accounts/ui/FormManger.h"
 #include "accounts/ui/FrmChangePW.h"
+#include "accounts/ui/FrmIdleLock.h"
 #include "accounts/ui/LoginForm.h"
+#include "accounts/ui/OperationLog.h"
 #include "base/AppDir.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
@@ -16,9 +19,11 @@
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
 #include "upload/ui/UploadToDeviceFrm.h"
+#include "widgets/ui/IdleWatch.h"
 #include "widgets/ui/ScreenFit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
@@ -26,11 +31,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,6 +88,30 @@ public:
     QPixmap m_picture = BackgroundPicture();
 };
 
+// What a window shows while the program is signed out for want of input:
+// a plain face over all of it, kept to the window's size.
+class IdleCover final : public QWidget
+{
+public:
+    explicit IdleCover(QWidget* window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("IdleCover"));
+        setAutoFillBackground(true);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 QString StatusClockText(const QDateTime& local)
@@ -109,6 +141,9 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
     m_timer->start();
+    m_idle = new TIdleWatch(this);
+    m_idle->setObjectName(QStringLiteral("IdleWatch"));
+    connect(m_idle, &TIdleWatch::idle, this, &TFrmMain::lockForIdle);
     FitToScreen(this, QSize(1024, 700), WindowFrame::Resizable);
 }
 
@@ -271,9 +306,7 @@ bool TFrmMain::FormCreate()
         LogSignIn();
     }
 
-    // The name is at most 20 characters, so the text at most 39.
-    m_panels[0]->setText(
-        tr("Current operator:  %1").arg(CurrentOperator().UserName.left(OperatorLimits::UserName)));
+    showOperator();
     // Half the status bar, also as the window is resized; it may shrink when
     // the window is too narrow rather than keep the window from shrinking.
     QStatusBar* bar = statusBar();
@@ -284,9 +317,69 @@ bool TFrmMain::FormCreate()
     m_panels[0]->setMaximumWidth(bar->width() / 2);
     m_started = true;
     Timer1Timer();
-    if (CurrentOperator().RoleType != 1)
-        OperatorsManagement1->setVisible(false);
+    readIdlePeriod();
+    m_idle->start();
     return true;
+}
+
+void TFrmMain::showOperator()
+{
+    // The name is at most 20 characters, so the text at most 39.
+    m_panels[0]->setText(
+        tr("Current operator:  %1").arg(CurrentOperator().UserName.left(OperatorLimits::UserName)));
+    OperatorsManagement1->setVisible(CurrentOperator().RoleType == 1);
+}
+
+void TFrmMain::readIdlePeriod()
+{
+    // A database that cannot be read keeps the period in force.
+    TLoginPolicy policy;
+    QString error;
+    if (TOperatorStore().loginPolicy(&policy, &error))
+        m_idle->setPeriodMinutes(policy.IdleMinutes);
+}
+
+void TFrmMain::lockForIdle()
+{
+    if (!m_started || m_locked)
+        return;
+    m_locked = true;
+    m_idle->stop();
+    const int minutes = m_idle->periodMinutes();
+    LogOperation(kIdleSignOutTitle, kIdleSignOutTitle,
+                 QStringLiteral("no input for %1 minutes").arg(minutes));
+    // Every window of the program is covered, not hidden: a hidden modal
+    // window would end its run, and an automatic upload in the upload window
+    // goes on behind its cover. A window closed meanwhile takes its cover along.
+    std::vector<QPointer<IdleCover>> covers;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop)
+            covers.emplace_back(new IdleCover(window));
+    }
+    bool changed = false;
+    {
+        TFrmIdleLock lock(minutes, this);
+        lock.setModalRunner(m_runModal);
+        runModal(lock);
+        changed = lock.OperatorChanged();
+    }
+    for (const QPointer<IdleCover>& cover : covers)
+        delete cover.data();
+    if (changed) {
+        showOperator();
+        // The accounts are for administrators only: an operators window left
+        // open by the one before closes, and what was typed there goes.
+        if (CurrentOperator().RoleType != 1) {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* accounts = qobject_cast<TFormManger*>(window); accounts && accounts->isVisible())
+                    accounts->done(QDialog::Rejected);
+            }
+        }
+    }
+    readIdlePeriod();
+    m_locked = false;
+    m_idle->start();
 }
 
 int TFrmMain::runModal(QDialog& window)
@@ -350,6 +443,8 @@ void TFrmMain::UploadToDevice1Click()
 void TFrmMain::OperatorsManagement1Click()
 {
     ShowModalAndFree(new TFormManger);
+    // The idle period may have been changed there.
+    readIdlePeriod();
 }
 
 void TFrmMain::Modifypassword1Click()

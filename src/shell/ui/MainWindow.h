@@ -12,6 +12,7 @@ class QAction;
 class QLabel;
 class QTimer;
 class TFDM;
+class TIdleWatch;
 
 // The main window: the menu that opens every other window, the status bar
 // with the operator and a clock, and the close confirmation.
@@ -38,6 +39,13 @@ public:
 
     QLabel* statusPanel(int index) const;
 
+    // After the idle period (the database's, set in the operators window)
+    // without input, every window of the program is covered and the idle
+    // lock asks for the password again (TFrmIdleLock), through the modal
+    // runner. Started by a completed sign-in.
+    TIdleWatch* idleWatch() const { return m_idle; }
+    void lockForIdle();
+
     // Handlers no menu entry is bound to: the data initialisation and the
     // label print settings.
     void N6Click();
@@ -63,6 +71,10 @@ private:
     void buildStatusBar();
 
     int runModal(QDialog& window);
+    // The status bar and the menu for CurrentOperator.
+    void showOperator();
+    // The idle period as the database holds it now.
+    void readIdlePeriod();
 
     QAction* OperatorsManagement1 = nullptr;
     QTimer* m_timer = nullptr;
@@ -70,6 +82,8 @@ private:
     std::unique_ptr<TFDM> m_fdm;
     ModalRunner m_runModal;
     bool m_started = false;
+    TIdleWatch* m_idle = nullptr;
+    bool m_locked = false;
 };
 
 // "MM/dd/yyyy HH:mm:ss" of the status bar clock.

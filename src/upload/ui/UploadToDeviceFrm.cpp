@@ -406,6 +406,9 @@ void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
     // Every logger gets exactly what the window shows now; the controls are
     // locked until the box is cleared, so what is shown stays what is written.
     m_autoSettings = *settings;
+    // Uploaded in the name of the one who started it, also after another
+    // operator signed in at the idle lock.
+    m_autoOperator = CurrentOperator();
     m_configured = 0;
     m_failed = 0;
     tblAutoLog->setRowCount(0);
@@ -424,7 +427,8 @@ void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
 
 void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
 {
-    const RecordedUpload done = uploadAndRecord(m_autoSettings, drive.mountPoint, drive, m_autoApprovalId);
+    const RecordedUpload done =
+        uploadAndRecord(m_autoSettings, drive.mountPoint, drive, m_autoApprovalId, m_autoOperator);
     const UploadOutcome& outcome = done.outcome;
     const TKeptUpload& kept = done.kept;
     (outcome.ok ? m_configured : m_failed) += 1;
@@ -444,11 +448,11 @@ void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
 
 RecordedUpload TUploadToDeviceFrm::uploadAndRecord(const TIndicatorSettings& settings,
                                                    const QString& directory, const DriveInfo& drive,
-                                                   qint64 approvalId)
+                                                   qint64 approvalId, const TCurrentOperator& by)
 {
     const RecordedUpload done =
         UploadAndRecord(ZConnection(), settings, directory, uploadTarget(), drive,
-                        UploadedProfile(m_loadedProfile, m_loadedSettings, settings), approvalId);
+                        UploadedProfile(m_loadedProfile, m_loadedSettings, settings), approvalId, by);
     refreshHistory();
     const TKeptUpload& kept = done.kept;
     if (kept.outcome == TKeptUpload::Outcome::Lost)

@@ -92,7 +92,8 @@ private:
     // kept, is told in the history's status line, never in a box that would
     // stop the next logger.
     RecordedUpload uploadAndRecord(const TIndicatorSettings& settings, const QString& directory,
-                                   const DriveInfo& drive, qint64 approvalId);
+                                   const DriveInfo& drive, qint64 approvalId,
+                                   const TCurrentOperator& by = CurrentOperator());
     // The controls now hold the profile at path, as loaded.
     void markLoaded(const QString& path);
     UploadTarget uploadTarget() const;
@@ -120,6 +121,7 @@ private:
     DriveWatch* m_watch = nullptr;
     QList<DriveInfo> m_driveList;        // as listed in cbbDrives, after its first item
     TIndicatorSettings m_autoSettings;   // what every plugged-in logger gets
+    TCurrentOperator m_autoOperator;     // who started the automatic upload
     QString m_loadedProfile;             // the profile the controls came from, if any
     TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
     QString m_loadedSha256;              // of the profile's bytes right after loading it

@@ -6,6 +6,7 @@
 #include "ScriptedPrompts.h"
 #include "accounts/ui/FormManger.h"
 #include "accounts/ui/FrmChangePW.h"
+#include "accounts/ui/FrmReason.h"
 #include "accounts/ui/LoginForm.h"
 #include "shell/ui/MainWindow.h"
 
@@ -106,7 +107,16 @@ private slots:
             grid->setCurrentIndex(grid->model()->index(1, 0));
             QCOMPARE(Control<QLineEdit>(&manager, "edt_UserName")->text(), name);
             m_prompts->answer(IdOk);
+            // The reason, typed into the window that asks for it.
+            bool asked = false;
+            QTimer::singleShot(0, this, [&asked] {
+                if (auto* reason = qobject_cast<TFrmReason*>(QApplication::activeModalWidget())) {
+                    asked = true;
+                    TypeKeys(reason, QStringLiteral("left<Enter>"));
+                }
+            });
             Control<QToolButton>(&manager, "btn_delete")->click();
+            QVERIFY(asked);
         }
         m_prompts->clear();
         QVERIFY(!signIn(QStringLiteral("002"), QStringLiteral("n3w")));

@@ -3,6 +3,7 @@
 #include "ScriptedPrompts.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/ui/FormManger.h"
+#include "accounts/ui/FrmReason.h"
 #include "base/Clock.h"
 
 #include <QApplication>
@@ -12,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QQueue>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -35,6 +38,51 @@ const QDateTime kLockStart(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC);
 const ScriptedPrompts::Message kDiscardQuestion = Question(
     QStringLiteral("The operator information entered has not been saved. Close the window and discard it?"));
 
+// Answers the reason windows as a person does, while each runs modally: the
+// next one gets the next queued keys typed into its field, and its question
+// is recorded. One with nothing queued is a problem, and is sent Escape so
+// that the test goes on.
+class ReasonTyping final : public QObject
+{
+public:
+    ReasonTyping()
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this] { answer(); });
+        m_poll.start();
+    }
+    Q_DISABLE_COPY_MOVE(ReasonTyping)
+
+    void type(const QString& keys) { m_scripts.enqueue(keys); }
+    QStringList takeQuestions() { return std::exchange(m_questions, {}); }
+    QString problems() const
+    {
+        QStringList all = m_problems;
+        if (!m_scripts.isEmpty())
+            all << QStringLiteral("reasons never asked for: %1").arg(QStringList(m_scripts).join(u','));
+        return all.join(u'\n');
+    }
+
+private:
+    void answer()
+    {
+        auto* window = qobject_cast<TFrmReason*>(QApplication::activeModalWidget());
+        if (!window || window == m_answered)
+            return;
+        m_answered = window;
+        m_questions << Control<QLabel>(window, "lblQuestion")->text();
+        if (m_scripts.isEmpty())
+            m_problems << QStringLiteral("a reason was asked for with none queued: ") + m_questions.last();
+        TypeKeys(window, m_scripts.isEmpty() ? QStringLiteral("<Esc>") : m_scripts.dequeue());
+    }
+
+    QTimer m_poll;
+    QQueue<QString> m_scripts;
+    QStringList m_questions;
+    QStringList m_problems;
+    QPointer<TFrmReason> m_answered;
+};
+
 } // namespace
 
 class TestFormManger : public QObject
@@ -44,7 +92,11 @@ class TestFormManger : public QObject
 private:
     AccountsFixture* m_fixture = nullptr;
     ScriptedPrompts* m_prompts = nullptr;
+    ReasonTyping* m_reasons = nullptr;
     TFormManger* m_window = nullptr;
+
+    // The keys typed into the next reason window: a reason and Enter by default.
+    void giveReason(const QString& keys = QStringLiteral("checked<Enter>")) { m_reasons->type(keys); }
 
     // Opens the window on the database as it is now.
     void open()
@@ -106,12 +158,14 @@ private slots:
         QVERIFY2(m_fixture->error().isEmpty(), qPrintable(m_fixture->error()));
         m_fixture->signIn(QStringLiteral("001"), QStringLiteral("Administrator"), 1);
         m_prompts = new ScriptedPrompts;
+        m_reasons = new ReasonTyping;
     }
     void cleanup()
     {
         delete m_window;
         m_window = nullptr;
-        const QString problems = m_prompts->problems();
+        const QString problems = m_prompts->problems() + m_reasons->problems();
+        delete m_reasons;
         delete m_prompts;
         delete m_fixture;
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
@@ -129,10 +183,13 @@ private slots:
         auto* failures = Control<QSpinBox>(m_window, "spn_MaxFailedLogins");
         auto* window = Control<QSpinBox>(m_window, "spn_FailureWindowMinutes");
         auto* lock = Control<QSpinBox>(m_window, "spn_LockMinutes");
+        auto* idle = Control<QSpinBox>(m_window, "spn_IdleMinutes");
         // In sight as the window opens, not scrolled out of it.
         auto* save = Control<QPushButton>(m_window, "btn_SaveLockout");
         QVERIFY(m_window->rect().contains(save->mapTo(m_window, save->rect().bottomRight())));
-        QCOMPARE((QList<int>{failures->value(), window->value(), lock->value()}), (QList<int>{4, 20, 30}));
+        // A row from before the idle period was kept has its default.
+        QCOMPARE((QList<int>{failures->value(), window->value(), lock->value(), idle->value()}),
+                 (QList<int>{4, 20, 30, 15}));
 
         // Typed over the selection, as a person does after a triple click.
         const auto typeInto = [](QSpinBox* box, const QString& text) {
@@ -143,19 +200,22 @@ private slots:
         };
         typeInto(failures, QStringLiteral("3"));
         typeInto(lock, QStringLiteral("120"));
+        typeInto(idle, QStringLiteral("5"));
         // The largest the field takes, whatever more is typed.
         typeInto(window, QStringLiteral("99999"));
         QTest::mouseClick(Control<QPushButton>(m_window, "btn_SaveLockout"), Qt::LeftButton);
         QCOMPARE(m_prompts->take(),
                  (QList<ScriptedPrompts::Message>{
                      {QStringLiteral("The lock-out settings have been saved."), kPrompt, 64}}));
-        QCOMPARE(m_fixture->db().rows(QStringLiteral(
-                     "select MaxFailedLogins, FailureWindowMinutes, LockMinutes from LoginPolicy")),
-                 (QList<QVariantList>{{3, 9999, 120}}));
+        QCOMPARE(
+            m_fixture->db().rows(QStringLiteral(
+                "select MaxFailedLogins, FailureWindowMinutes, LockMinutes, IdleMinutes from LoginPolicy")),
+            (QList<QVariantList>{{3, 9999, 120, 5}}));
 
         // Reopened, the window shows what was stored.
         openActive();
         QCOMPARE(Control<QSpinBox>(m_window, "spn_LockMinutes")->value(), 120);
+        QCOMPARE(Control<QSpinBox>(m_window, "spn_IdleMinutes")->value(), 5);
     }
 
     void gridListsOperatorsInIdOrder()
@@ -373,6 +433,7 @@ private slots:
         QTest::keyClicks(edit("edt_Mobile"), QStringLiteral("555"));
         role()->setCurrentIndex(0);
         m_prompts->answer(IdOk);
+        giveReason();
         click("btn_save");
         QCOMPARE(m_prompts->take(),
                  QList{Question(
@@ -401,6 +462,7 @@ private slots:
         edit("edt_UserName")->setText(QStringLiteral("Carol"));
         QTest::keyClicks(edit("edt_Mobile"), QStringLiteral("1"));
         m_prompts->answer(IdOk);
+        giveReason();
         click("btn_save");
         QCOMPARE(m_prompts->take().size(), 1);
         QCOMPARE(m_fixture->operators().at(2), QStringLiteral("003|Carol|1|2"));
@@ -414,6 +476,7 @@ private slots:
         click("btn_modify");
         QVERIFY(m_fixture->db().exec(QStringLiteral("delete from Operators where UserId = '002'")));
         m_prompts->answer(IdOk);
+        giveReason();
         click("btn_save");
         const auto messages = m_prompts->take();
         QCOMPARE(messages.size(), 2);
@@ -435,6 +498,7 @@ private slots:
         QVERIFY(m_fixture->db().exec(QStringLiteral("update Operators set UserName = 'Renamed elsewhere', "
                                                     "RowVersion = RowVersion + 1 where UserId = '002'")));
         m_prompts->answer(IdOk);
+        giveReason();
         mouseClick("btn_save");
         const auto messages = m_prompts->take();
         QCOMPARE(messages.size(), 2);
@@ -478,6 +542,7 @@ private slots:
                  QList{Warning(QStringLiteral("The Administrator authority cannot be modified!"))});
         QCOMPARE(role()->currentText(), QStringLiteral("Administrators"));
         m_prompts->answer(IdOk);
+        giveReason();
         click("btn_save");
         QCOMPARE(m_prompts->take().size(), 1);
         QCOMPARE(m_fixture->operators(), QStringList{QStringLiteral("001|Administrator||1")});
@@ -516,6 +581,8 @@ private slots:
         QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("002"));
         QCOMPARE(edit("edt_UserName")->text(), QStringLiteral("Operator 002"));
         m_prompts->answer(MsgResult(answer));
+        if (answer == IdOk)
+            giveReason();
         click("btn_delete");
         QCOMPARE(m_prompts->take(),
                  QList{Question(QStringLiteral(
@@ -578,6 +645,8 @@ private slots:
         QVERIFY(unlockEnabled());
 
         m_prompts->answer(MsgResult(answer));
+        if (answer == IdYes)
+            giveReason(QStringLiteral("called the help desk<Enter>"));
         mouseClick("btnUnlock");
         const auto question = ScriptedPrompts::Message(
             QStringLiteral("Operator ID 002 is locked until %1. Unlock it now?").arg(lockEndText()), kPrompt,
@@ -593,7 +662,8 @@ private slots:
         QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("002"));
         QCOMPARE(unlockEnabled(), !yes);
         QCOMPARE(m_fixture->logRows(),
-                 yes ? QStringList{QStringLiteral("001|Administrator|Account unlocked|Account unlocked|002")}
+                 yes ? QStringList{QStringLiteral("001|Administrator|Account unlocked|Account unlocked|002; "
+                                                  "reason: called the help desk")}
                      : QStringList());
         const TSignInResult signIn =
             TOperatorStore().signIn(QStringLiteral("002"), QStringLiteral("pw002"), NowUtc());
@@ -613,6 +683,7 @@ private slots:
         QVERIFY(unlockEnabled());
         SetFixedClock(kLockStart.addSecs(16 * 60));
         m_prompts->answer(IdYes);
+        giveReason();
         mouseClick("btnUnlock");
         SetFixedClock(QDateTime());
         QCOMPARE(m_prompts->take().last(),
@@ -656,6 +727,96 @@ private slots:
         QVERIFY(m_fixture->logRows().isEmpty());
     }
 
+    // Modify, Delete and Unlock ask why, as the last step before anything is
+    // written; the reason goes into the log row, with Modify's changed
+    // fields. No reason (Escape) writes nothing; blanks are refused and the
+    // window stays for a reason.
+    void changesAskForAReason_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("keys");   // typed into the reason window
+        QTest::addColumn<QString>("remark"); // of the log row; empty: nothing written
+        QTest::addColumn<int>("refusals");   // "Please enter the reason" shown
+        QTest::newRow("modify") << "modify"
+                                << "new phone<Enter>"
+                                << R"(002; reason: new phone; UserName: "Operator 002" -> "Robert", )"
+                                   R"(Mobile: "" -> "555")"
+                                << 0;
+        QTest::newRow("modify, blanks first") << "modify"
+                                              << "<Enter>   <Enter>promoted<Enter>"
+                                              << R"(002; reason: promoted; UserName: "Operator 002" -> )"
+                                                 R"("Robert", Mobile: "" -> "555")"
+                                              << 2;
+        QTest::newRow("modify, no reason") << "modify"
+                                           << "<Esc>"
+                                           << "" << 0;
+        QTest::newRow("delete") << "delete"
+                                << "left the company<Enter>"
+                                << "002; reason: left the company" << 0;
+        QTest::newRow("delete, blank") << "delete"
+                                       << " <Enter><Esc>"
+                                       << "" << 1;
+        QTest::newRow("unlock") << "unlock"
+                                << "forgot<Enter>"
+                                << "002; reason: forgot" << 0;
+        QTest::newRow("unlock, no reason") << "unlock"
+                                           << "<Esc>"
+                                           << "" << 0;
+    }
+    void changesAskForAReason()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, keys);
+        QFETCH(QString, remark);
+        QFETCH(int, refusals);
+        SetFixedClock(kLockStart);
+        addOperators({QStringLiteral("002")});
+        lockOut(QStringLiteral("002"));
+        SetFixedClock(kLockStart.addSecs(60));
+        const QStringList before = m_fixture->operators();
+        openActive();
+        mouseClickRow(1);
+        const bool modify = action == QLatin1String("modify");
+        if (modify) {
+            mouseClick("btn_modify");
+            TypeKeys(m_window, QStringLiteral("<Ctrl+A>Robert<Tab><Tab>555"));
+        }
+        m_prompts->answer(action == QLatin1String("unlock") ? IdYes : IdOk);
+        giveReason(keys);
+        mouseClick(modify ? "btn_save" : action == QLatin1String("delete") ? "btn_delete" : "btnUnlock");
+        SetFixedClock(QDateTime());
+        const QString question = modify ? QStringLiteral("Why is the operator with ID 002 modified?")
+                                 : action == QLatin1String("delete")
+                                     ? QStringLiteral("Why is the operator with ID 002 deleted?")
+                                     : QStringLiteral("Why is operator ID 002 unlocked?");
+        QCOMPARE(m_reasons->takeQuestions(), QStringList{question});
+        const QList<ScriptedPrompts::Message> messages = m_prompts->take();
+        QCOMPARE(messages.count(Warning(QStringLiteral("Please enter the reason for this change!"))),
+                 refusals);
+        const QStringList log = m_fixture->logRows();
+        if (remark.isEmpty()) {
+            QCOMPARE(log, QStringList());
+            QCOMPARE(m_fixture->operators(), before);
+            QCOMPARE(gridText(1, 2), lockEndText()); // still locked
+            // What was typed for a modification stays, to be saved with a reason.
+            QCOMPARE(editing(), modify);
+            if (modify)
+                QCOMPARE(edit("edt_UserName")->text(), QStringLiteral("Robert"));
+            return;
+        }
+        const QString title = modify                              ? QStringLiteral("Operator modified")
+                              : action == QLatin1String("delete") ? QStringLiteral("Operator deleted")
+                                                                  : QStringLiteral("Account unlocked");
+        QCOMPARE(log, QStringList{QStringLiteral("001|Administrator|%1|%1|%2").arg(title, remark)});
+        QVERIFY(!editing());
+        if (modify)
+            QCOMPARE(m_fixture->operators().at(1), QStringLiteral("002|Robert|555|2"));
+        else if (action == QLatin1String("delete"))
+            QCOMPARE(m_fixture->operators().size(), 1);
+        else
+            QCOMPARE(gridText(1, 2), QString());
+    }
+
     // The window opens with no row loaded, although the grid, taking the
     // focus, marks its first row as current.
     void deleteWithoutRowAsksForOne()
@@ -678,8 +839,12 @@ private slots:
         QTest::keyClick(grid(), Qt::Key_Down);
         QCOMPARE(edit("edt_UserId")->text(), QStringLiteral("002"));
         m_prompts->answer(IdOk);
+        giveReason();
         click("btn_delete");
         QCOMPARE(m_prompts->take().size(), 1);
+        // Back in the window once the reason window has closed.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         refocusGrid();
         for (const char* name : {"edt_UserId", "edt_UserName", "edt_Mobile"})
             QVERIFY2(edit(name)->text().isEmpty(), name);
@@ -819,6 +984,7 @@ private slots:
         QCOMPARE(edit("edt_UserName")->text(), QStringLiteral("Ann Meyer"));
         QCOMPARE(password->text(), QString());
         m_prompts->answer(IdOk);
+        giveReason();
         mouseClick("btn_save");
         QCOMPARE(m_prompts->take().size(), 1);
         QCOMPARE(m_fixture->operators().at(1), QStringLiteral("002|Ann Meyer||2"));
@@ -882,6 +1048,8 @@ private slots:
         while (focusName() != QLatin1String("btn_save"))
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         m_prompts->answer(IdOk);
+        if (!adding)
+            giveReason();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(m_prompts->take().size(), 1);
         QVERIFY(m_fixture->operators().contains(
@@ -899,6 +1067,7 @@ private slots:
         mouseClick("btn_save");
         QCOMPARE(grid()->currentIndex().row(), 1);
         m_prompts->answer(IdOk);
+        giveReason();
         mouseClick("btn_delete");
         QCOMPARE(m_prompts->take().size(), 2);
         QCOMPARE(m_fixture->operators().size(), 1);
@@ -998,6 +1167,8 @@ private slots:
             click("btn_modify");
         edit("edt_UserName")->setText(QStringLiteral("New Name"));
         m_prompts->answer(IdOk);
+        if (action != QLatin1String("add"))
+            giveReason();
         click(action == QLatin1String("delete") ? "btn_delete" : "btn_save");
         const auto messages = m_prompts->take();
         QCOMPARE(messages.size(), 2);

@@ -4,6 +4,8 @@
 #include "accounts/ui/FormCheckRight.h"
 #include "accounts/ui/FormManger.h"
 #include "accounts/ui/FrmChangePW.h"
+#include "accounts/ui/FrmIdleLock.h"
+#include "accounts/ui/FrmReason.h"
 #include "accounts/ui/LoginForm.h"
 #include "maintenance/ui/ConnectingForm.h"
 #include "maintenance/ui/DbSetForm.h"
@@ -166,13 +168,17 @@ private slots:
             << Factory([](QWidget* main) { return new TFrmSysConfig(main); }) << QSize(869, 654);
         QTest::newRow("login") << Factory([](QWidget*) { return new TLoginForm; }) << QSize(430, 300);
         QTest::newRow("operators management")
-            << Factory([](QWidget*) { return new TFormManger; }) << QSize(906, 567);
+            << Factory([](QWidget*) { return new TFormManger; }) << QSize(906, 598);
         QTest::newRow("password change") << Factory([](QWidget*) { return new TFrmChangePW; }) << QSize();
         QTest::newRow("administrator check")
             << Factory([](QWidget*) { return new TFormCheckRight; }) << QSize();
         QTest::newRow("connection settings") << Factory([](QWidget*) { return new TDbSetForm; }) << QSize();
         QTest::newRow("connecting splash")
             << Factory([](QWidget*) { return new TConnectingForm; }) << QSize();
+        QTest::newRow("reason for a change") << Factory([](QWidget*) {
+            return new TFrmReason(QStringLiteral("Why is operator ID 002 unlocked?"));
+        }) << QSize();
+        QTest::newRow("idle lock") << Factory([](QWidget*) { return new TFrmIdleLock(15); }) << QSize();
     }
     void everyWindowFitsItsScreen()
     {

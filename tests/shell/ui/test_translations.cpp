@@ -6,6 +6,8 @@
 #include "accounts/ui/FormCheckRight.h"
 #include "accounts/ui/FormManger.h"
 #include "accounts/ui/FrmChangePW.h"
+#include "accounts/ui/FrmIdleLock.h"
+#include "accounts/ui/FrmReason.h"
 #include "accounts/ui/LoginForm.h"
 #include "maintenance/ui/ConnectingForm.h"
 #include "maintenance/ui/DbSetForm.h"
@@ -179,6 +181,9 @@ private slots:
         QTest::newRow("connecting splash") << Factory([](QWidget*) { return new TConnectingForm; });
         QTest::newRow("data initialisation") << Factory([](QWidget*) { return new TFrmDataInit; });
         QTest::newRow("label print settings") << Factory([](QWidget*) { return new TFrmPrintSet; });
+        QTest::newRow("reason for a change") << Factory(
+            [](QWidget*) { return new TFrmReason(TFormManger::tr("Why is operator ID %1 unlocked?")); });
+        QTest::newRow("idle lock") << Factory([](QWidget*) { return new TFrmIdleLock(15); });
     }
     void everyCaptionIsTranslated()
     {

@@ -1212,6 +1212,30 @@ private slots:
         QCOMPARE(log->rowCount(), 3);
     }
 
+    // Another operator signs in at the idle lock while loggers are being
+    // configured: the automatic upload goes on in the name of the one who
+    // started it; an upload by hand names the one signed in.
+    void automaticUploadStaysInItsStartersName()
+    {
+        CurrentOperator() = TCurrentOperator{2, QStringLiteral("002"), QStringLiteral("Ann"), {}, {}, {}};
+        reopen();
+        control<QLineEdit>("edtRecordingDays")->setText(QStringLiteral("45"));
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        QVERIFY(control<QCheckBox>("chkAutoUpload")->isChecked());
+        CurrentOperator() = TCurrentOperator{2, QStringLiteral("003"), QStringLiteral("Bob"), {}, {}, {}};
+        const QString logger = m_files->filePath(QStringLiteral("logger"));
+        QVERIFY(QDir().mkpath(logger));
+        m_drives->plug(ScriptedDrives::Drive(logger, QStringLiteral("/dev/sdc1"), QStringLiteral("LOG1")));
+        QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
+        control<QLineEdit>("edtDevicePath")->setText(logger);
+        upload();
+        QCOMPARE(m_prompts->take().size(), 1);
+        QStringList names;
+        for (const UploadRecord& r : RecentUploads(ZConnection(), 0))
+            names.prepend(r.userId + u'|' + r.userName);
+        QCOMPARE(names, (QStringList{QStringLiteral("002|Ann"), QStringLiteral("003|Bob")}));
+    }
+
     // Loggers keep being configured while the database takes no statement:
     // their history rows wait on this computer, a line says so (no box), and
     // the first logger after the database is back sends them first, once.

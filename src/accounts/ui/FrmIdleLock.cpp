@@ -1,0 +1,147 @@
+#include "FrmIdleLock.h"
+
+#include "accounts/Operator.h"
+#include "accounts/OperatorStore.h"
+#include "accounts/ui/FrmChangePW.h"
+#include "accounts/ui/LoginForm.h"
+#include "base/Clock.h"
+#include "base/Text.h"
+#include "widgets/ui/QuoteKeyFilter.h"
+#include "widgets/ui/ScreenFit.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString ResumedAfterIdleRemark()
+{
+    return QStringLiteral("resumed after idle sign-out");
+}
+
+QString SignedInAfterIdleRemark(const QString& previousId)
+{
+    return QStringLiteral("after the idle sign-out of %1").arg(previousId);
+}
+
+TFrmIdleLock::TFrmIdleLock(int idleMinutes, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmIdleLock"));
+    setWindowTitle(tr("Signed out"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+
+    const TCurrentOperator& op = CurrentOperator();
+    lblSignedOut = new QLabel(
+        tr("No input for %1 minutes: the program's windows are hidden. %2, type your password to go on, "
+           "or let another operator sign in.")
+            .arg(idleMinutes)
+            .arg(TrimAsciiBlanks(op.UserName)),
+        this);
+    lblSignedOut->setObjectName(QStringLiteral("lblSignedOut"));
+    lblSignedOut->setWordWrap(true);
+    edt_PassWord = new QLineEdit(this);
+    edt_PassWord->setObjectName(QStringLiteral("edt_PassWord"));
+    edt_PassWord->setEchoMode(QLineEdit::Password);
+    edt_PassWord->setMaxLength(OperatorLimits::PassWord);
+    InstallQuoteKeyFilter(edt_PassWord);
+    edt_PassWord->installEventFilter(this);
+    auto* passwordLabel = new QLabel(tr("Password"), this);
+    passwordLabel->setBuddy(edt_PassWord);
+    btn_Resume = new QPushButton(tr("Go on"), this);
+    btn_Resume->setObjectName(QStringLiteral("btn_Resume"));
+    btn_Resume->setAutoDefault(false);
+    btn_OtherOperator = new QPushButton(tr("Another operator..."), this);
+    btn_OtherOperator->setObjectName(QStringLiteral("btn_OtherOperator"));
+    btn_OtherOperator->setAutoDefault(false);
+    connect(btn_Resume, &QAbstractButton::clicked, this, &TFrmIdleLock::btn_ResumeClick);
+    connect(btn_OtherOperator, &QAbstractButton::clicked, this, &TFrmIdleLock::btn_OtherOperatorClick);
+
+    auto* field = new QHBoxLayout;
+    field->addWidget(passwordLabel);
+    field->addWidget(edt_PassWord, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btn_Resume);
+    buttons->addWidget(btn_OtherOperator);
+    auto* layout = new QVBoxLayout(ScrollingContent(this));
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    layout->addWidget(lblSignedOut);
+    layout->addLayout(field);
+    layout->addLayout(buttons);
+    edt_PassWord->setFocus();
+    FitToScreen(this, QSize(std::max(440, layout->sizeHint().width()), layout->sizeHint().height()));
+}
+
+TFrmIdleLock::~TFrmIdleLock() = default;
+
+int TFrmIdleLock::runModal(QDialog& window)
+{
+    if (m_runModal)
+        return m_runModal(window);
+    return window.exec();
+}
+
+void TFrmIdleLock::reject()
+{
+    // Only a sign-in ends it.
+}
+
+void TFrmIdleLock::btn_ResumeClick()
+{
+    const QString id = TrimAsciiBlanks(CurrentOperator().UserId);
+    // Counted as the login counts it: the same guard, the same log rows.
+    const TSignInResult attempt =
+        TOperatorStore().checkPassword(id, TrimAsciiBlanks(edt_PassWord->text()), NowUtc());
+    if (attempt.outcome != TSignInResult::Outcome::SignedIn) {
+        TellRefusedSignIn(attempt, id);
+        edt_PassWord->setFocus();
+        edt_PassWord->selectAll();
+        return;
+    }
+    LogSignIn(ResumedAfterIdleRemark());
+    accept();
+}
+
+void TFrmIdleLock::btn_OtherOperatorClick()
+{
+    const TCurrentOperator previous = CurrentOperator();
+    const QString remark = SignedInAfterIdleRemark(TrimAsciiBlanks(previous.UserId));
+    bool replaceDefault = false;
+    {
+        TLoginForm login(this);
+        login.setSignInRemark(remark);
+        if (runModal(login) != QDialog::Accepted) {
+            edt_PassWord->setFocus();
+            return;
+        }
+        replaceDefault = login.MustChangePassword();
+    }
+    if (replaceDefault) {
+        TFrmChangePW change(this, TFrmChangePW::Purpose::ReplaceDefault);
+        if (runModal(change) != QDialog::Accepted) {
+            // Not signed in until the default password is gone: the one before stays locked out.
+            CurrentOperator() = previous;
+            edt_PassWord->setFocus();
+            return;
+        }
+        LogSignIn(remark);
+    }
+    m_operatorChanged = true;
+    accept();
+}
+
+bool TFrmIdleLock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edt_PassWord && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btn_ResumeClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
