@@ -98,8 +98,3 @@ qint64 TSingleInstance::RunningProcess(const QString& appDirectory)
         return 0;
     return pid;
 }
-
-// Its meta-object here rather than among the library's others: a program that
-// never makes a TSingleInstance (the command line) then never links the
-// network library it needs.
-#include "moc_SingleInstance.cpp"
