@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
@@ -86,10 +86,29 @@ bool Parse(const QString& stored, Parsed* parsed)
            Decode(parts.at(3), &parsed->hash) && parsed->hash.size() == kPbkdf2HashBytes;
 }
 
+// PBKDF2 with HMAC-SHA-256 (RFC 8018), on QtCore's HMAC: Qt's own PBKDF2 lies in
+// its network library, which the command line would load for it at every start.
 QByteArray Derive(const QString& password, const QByteArray& salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              kPbkdf2HashBytes);
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password.toUtf8());
+    QByteArray key;
+    for (quint32 block = 1; key.size() < kPbkdf2HashBytes; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        mac.reset();
+        mac.addData(salt);
+        mac.addData(index, 4);
+        QByteArray u = mac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (qsizetype j = 0; j < t.size(); ++j)
+                t[j] = char(t.at(j) ^ u.at(j));
+        }
+        key += t;
+    }
+    return key.left(kPbkdf2HashBytes);
 }
 
 // Takes the same time wherever the first difference lies.

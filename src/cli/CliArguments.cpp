@@ -153,6 +153,26 @@ const QList<CommandSpec>& Commands()
              r.since = p.value(QStringLiteral("since"));
              r.csv = p.value(QStringLiteral("csv"));
          }},
+        {CliCommand::Server,
+         "server",
+         QT_TRANSLATE_NOOP("Cli", "Migrate the PostgreSQL server's tables, or copy a database onto it."),
+         {{"migrate|copy",
+           QT_TRANSLATE_NOOP("Cli", "migrate brings the server's tables up to date (run as the schema's "
+                                    "owner); copy moves the accounts, the log and the upload history of FILE "
+                                    "into the server's empty database, in one transaction.")},
+          {"[FILE]", QT_TRANSLATE_NOOP("Cli", "copy: the ParamConfig.db to copy.")}},
+         false,
+         Needs::Nothing,
+         [](QCommandLineParser& p) {
+             p.addOption(QCommandLineOption(
+                 QStringLiteral("server-user"),
+                 Tr(QT_TRANSLATE_NOOP("Cli", "The role to connect as instead of Config.ini's PgUser; its "
+                                             "password comes from PGPASSWORD or ~/.pgpass.")),
+                 QStringLiteral("NAME")));
+         },
+         [](const QCommandLineParser& p, CliRequest& r) {
+             r.serverUser = p.value(QStringLiteral("server-user")).trimmed();
+         }},
     };
     return commands;
 }
@@ -207,6 +227,18 @@ void AddOperatorOptions(QCommandLineParser& parser)
         Tr(QT_TRANSLATE_NOOP("Cli", "Read the password from the first line of standard input."))));
 }
 
+// server's first argument: what to do on the server.
+void ReadServerAction(CliRequest& request, QStringList* reasons)
+{
+    const QString action = request.arguments.constFirst();
+    if (action == QLatin1String("migrate"))
+        request.server = ServerCommand::ApplyMigrations;
+    else if (action == QLatin1String("copy"))
+        request.server = ServerCommand::CopyDatabase;
+    else
+        *reasons << Tr(QT_TRANSLATE_NOOP("Cli", "server: '%1' is neither migrate nor copy.")).arg(action);
+}
+
 CliRequest ParseCommand(const CommandSpec& spec, const QStringList& arguments)
 {
     const QString name = QString::fromLatin1(spec.name);
@@ -249,9 +281,15 @@ CliRequest ParseCommand(const CommandSpec& spec, const QStringList& arguments)
     CliRequest request;
     request.command = spec.command;
     request.arguments = parser.positionalArguments();
-    const qsizetype wanted = spec.positional.size();
+    // server's FILE is copy's alone.
+    const bool server = spec.command == CliCommand::Server;
+    const bool serverCopy = server && request.arguments.value(0) == QLatin1String("copy");
+    const qsizetype wanted = server && !serverCopy ? 1 : spec.positional.size();
+    if (server && !request.arguments.isEmpty())
+        ReadServerAction(request, &reasons);
     if (request.arguments.size() < wanted)
-        reasons << Tr(QT_TRANSLATE_NOOP("Cli", "%1 needs%2.")).arg(name, synopsis);
+        reasons << (serverCopy ? Tr(QT_TRANSLATE_NOOP("Cli", "server copy needs FILE."))
+                               : Tr(QT_TRANSLATE_NOOP("Cli", "%1 needs%2.")).arg(name, synopsis));
     else if (request.arguments.size() > wanted && !spec.repeatLast)
         reasons << Tr(QT_TRANSLATE_NOOP("Cli", "Unexpected argument: %1"))
                        .arg(request.arguments.mid(wanted).join(QLatin1Char(' ')));

@@ -3,6 +3,8 @@
 // What paramconfig-cli was asked to do: the subcommand and its options, or the answer to --help,
 // --version or a mistake, read from the command line without touching any file.
 
+#include "shell/CommandLine.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,7 @@ inline constexpr int kCliOk = 0;
 inline constexpr int kCliFailed = 1;
 inline constexpr int kCliUsage = 2;
 
-enum class CliCommand { None, Check, Show, Text, Workbook, Upload, Watch, History };
+enum class CliCommand { None, Check, Show, Text, Workbook, Upload, Watch, History, Server };
 
 struct CliRequest
 {
@@ -34,6 +36,10 @@ struct CliRequest
     bool passwordStdin = false;
     QString since; // history: yyyy-MM-dd
     QString csv;   // history: the export's file
+    // server: migrate or copy (its ParamConfig.db the second argument), and
+    // the role it connects as instead of Config.ini's PgUser.
+    ServerCommand server = ServerCommand::None;
+    QString serverUser;
 };
 
 // The program's name on the command line, in its messages and its --help.

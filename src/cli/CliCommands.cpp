@@ -380,6 +380,23 @@ int RunHistory(const CliRequest& request)
     return kCliOk;
 }
 
+// The site's server set up as paramconfig --apply-migrations and
+// --copy-database do it; no operator signs in (the server's role is the
+// check), and no desk's database is connected.
+int RunServer(const CliRequest& request)
+{
+    const QString copyFrom =
+        request.server == ServerCommand::CopyDatabase ? request.arguments.value(1) : QString();
+    Status(request.server == ServerCommand::CopyDatabase
+               ? Tr(QT_TRANSLATE_NOOP("Cli", "Copying %1 to the server...")).arg(Native(copyFrom))
+               : Tr(QT_TRANSLATE_NOOP("Cli", "Applying the migrations on the server...")));
+    const TResult result = RunServerCommand(request.server, copyFrom, request.serverUser);
+    if (!result.ok)
+        return Fail(result);
+    Print(result.message + QLatin1Char('\n'));
+    return kCliOk;
+}
+
 } // namespace
 
 int RunCliRequest(const CliRequest& request)
@@ -399,6 +416,8 @@ int RunCliRequest(const CliRequest& request)
         return RunWatch(request);
     case CliCommand::History:
         return RunHistory(request);
+    case CliCommand::Server:
+        return RunServer(request);
     case CliCommand::None:
         break;
     }

@@ -118,21 +118,23 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep 
     return answer;
 }
 
+TResult RunServerCommand(ServerCommand command, const QString& copyFrom, const QString& serverUser)
+{
+    if (const TResult config = LoadAppConfig(); !config.ok)
+        return config;
+    TServerSettings server = ServerSettingsOf(AppConfig());
+    if (!serverUser.isEmpty()) {
+        server.user = serverUser;
+        server.password.clear();
+    }
+    return command == ServerCommand::CopyDatabase ? CopyDatabaseToServer(copyFrom, server)
+                                                  : ApplyServerMigrations(server);
+}
+
 void RunServerCommand(CommandLineAnswer* answer)
 {
     const QString program = QCoreApplication::applicationName();
-    const TResult config = LoadAppConfig();
-    TResult result = config;
-    if (config.ok) {
-        TServerSettings server = ServerSettingsOf(AppConfig());
-        if (!answer->serverUser.isEmpty()) {
-            server.user = answer->serverUser;
-            server.password.clear();
-        }
-        result = answer->command == ServerCommand::CopyDatabase
-                     ? CopyDatabaseToServer(answer->copyFrom, server)
-                     : ApplyServerMigrations(server);
-    }
+    const TResult result = RunServerCommand(answer->command, answer->copyFrom, answer->serverUser);
     answer->exit = true;
     answer->exitCode = result.ok ? 0 : 1;
     if (result.ok) {

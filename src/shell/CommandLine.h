@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +37,13 @@ struct CommandLineAnswer
 };
 
 CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep step);
+
+// Runs a server command on the PostgreSQL server Config.ini's [Server] keys
+// name (in the application directory, which the caller has set up), as
+// serverUser when one is given, whose password is then libpq's own
+// (PGPASSWORD or ~/.pgpass), not the desks' one. paramconfig and
+// paramconfig-cli both run their server commands through it.
+TResult RunServerCommand(ServerCommand command, const QString& copyFrom, const QString& serverUser);
 
 // Runs the answer's server command on the PostgreSQL server Config.ini's
 // [Server] keys name (in the application directory, which the caller has set

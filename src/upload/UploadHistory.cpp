@@ -137,10 +137,9 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
     if (!ReopenIfLost(db, error))
         return false;
     QSqlQuery query(db);
-    // A database not brought up to date has no ApprovalId; a row that names no approval is stored there too.
-    const bool approval =
-        r.approvalId != 0 ||
-        TableColumns(db, QStringLiteral("UploadHistory")).contains(QStringLiteral("ApprovalId"));
+    // A row that names no approval leaves ApprovalId out (NULL), so it is
+    // also stored in a database not brought up to date, which has no such column.
+    const bool approval = r.approvalId != 0;
     // A row sent again (its first send stored, but not known to be) is passed over.
     if (!query.prepare(QStringLiteral("insert into UploadHistory(UploadTime, UserId, UserName, TargetPath, "
                                       "DriveLabel, FsId, ProfilePath, Ok, Outcome, Sha256, RowKey%1) "

@@ -746,8 +746,10 @@ bool OoxmlWorkbook::loadFile(const QString& path)
     };
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
-    // The archive is never much larger than what it holds.
-    const QByteArray package = file.read(kMaxZipTotalSize + 1);
+    // The archive is never much larger than what it holds. Asked for no more
+    // than the file holds (and one byte to see it end), as a buffer of the
+    // limit's size would be laid out for every small template.
+    const QByteArray package = file.read(std::min<qint64>(file.size(), kMaxZipTotalSize) + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (package.size() > kMaxZipTotalSize)

@@ -107,8 +107,9 @@ private slots:
     }
 
     // A form written elsewhere with standard PBKDF2-HMAC-SHA-256 (the test
-    // vector of RFC 7914, section 11: "passwd", salt "salt", one iteration)
-    // verifies: the form is the standard one.
+    // vectors of RFC 7914, section 11: "passwd", salt "salt", one iteration;
+    // "Password", salt "NaCl", 80,000 iterations) verifies: the form is the
+    // standard one.
     void standardVectorVerifies()
     {
         const QString hash = QString::fromLatin1(
@@ -120,6 +121,13 @@ private slots:
                                       QStringLiteral("pbkdf2-sha256$2$c2FsdA==$") + hash));
         QVERIFY(!PasswordHash::Verify(QStringLiteral("passwd"),
                                       QStringLiteral("pbkdf2-sha256$1$c2FsdQ==$") + hash));
+        const QString iterated = QString::fromLatin1(
+            QByteArray::fromHex("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56")
+                .toBase64());
+        QVERIFY(PasswordHash::Verify(QStringLiteral("Password"),
+                                     QStringLiteral("pbkdf2-sha256$80000$TmFDbA==$") + iterated));
+        QVERIFY(!PasswordHash::Verify(QStringLiteral("Password"),
+                                      QStringLiteral("pbkdf2-sha256$79999$TmFDbA==$") + iterated));
     }
 
     void kindsOfStoredValue_data()

@@ -88,6 +88,8 @@ private slots:
         QVERIFY2(libraries.contains(QStringLiteral("libQt6Core")), qPrintable(libraries));
         QVERIFY2(!libraries.contains(QStringLiteral("libQt6Gui")), qPrintable(libraries));
         QVERIFY2(!libraries.contains(QStringLiteral("libQt6Widgets")), qPrintable(libraries));
+        // Nor the network library and the dozen it brings, loaded at every start for nothing.
+        QVERIFY2(!libraries.contains(QStringLiteral("libQt6Network")), qPrintable(libraries));
     }
 
     void exitStatuses_data()

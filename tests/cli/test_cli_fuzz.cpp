@@ -18,6 +18,9 @@ const QStringList kWords = {
     QStringLiteral("upload"),
     QStringLiteral("watch"),
     QStringLiteral("history"),
+    // server's own words, not migrate nor copy: random lines never reach a server.
+    QStringLiteral("server"),
+    QStringLiteral("--server-user"),
     QStringLiteral("help"),
     QStringLiteral("--help"),
     QStringLiteral("-h"),

@@ -78,6 +78,28 @@ private slots:
             << QStringList{QStringLiteral("history"), QStringLiteral("--operator"), QStringLiteral("002"),
                            QStringLiteral("--password"), QStringLiteral("secret")}
             << kCliUsage << QString() << QStringLiteral("Unknown option 'password'");
+        QTest::newRow("server's help")
+            << QStringList{QStringLiteral("server"), QStringLiteral("--help")} << kCliOk
+            << QStringLiteral("^Usage: paramconfig-cli server \\[options\\] migrate\\|copy \\[FILE\\]\\n"
+                              ".*--server-user <NAME>")
+            << QString();
+        QTest::newRow("server without what to do")
+            << QStringList{QStringLiteral("server")} << kCliUsage << QString()
+            << QStringLiteral("^paramconfig-cli: server needs migrate\\|copy \\[FILE\\]\\.\\n");
+        QTest::newRow("server, neither migrate nor copy")
+            << QStringList{QStringLiteral("server"), QStringLiteral("drop")} << kCliUsage << QString()
+            << QStringLiteral("^paramconfig-cli: server: 'drop' is neither migrate nor copy.\\n"
+                              "Try 'paramconfig-cli server --help'.\\n$");
+        QTest::newRow("server copy without its database")
+            << QStringList{QStringLiteral("server"), QStringLiteral("copy")} << kCliUsage << QString()
+            << QStringLiteral("^paramconfig-cli: server copy needs FILE.\\n");
+        QTest::newRow("server migrate takes no file")
+            << QStringList{QStringLiteral("server"), QStringLiteral("migrate"), QStringLiteral("a.db")}
+            << kCliUsage << QString() << QStringLiteral("^paramconfig-cli: Unexpected argument: a.db\\n");
+        QTest::newRow("server user without its name")
+            << QStringList{QStringLiteral("server"), QStringLiteral("migrate"),
+                           QStringLiteral("--server-user")}
+            << kCliUsage << QString() << QStringLiteral("Missing value after '--server-user'");
     }
     void answers()
     {
@@ -144,6 +166,15 @@ private slots:
                            QStringLiteral("h.csv")}
             << CliCommand::History << QStringList()
             << QStringLiteral("operator=002 since=2026-12-01 csv=h.csv");
+        QTest::newRow("server migrate")
+            << QStringList{QStringLiteral("server"), QStringLiteral("migrate")} << CliCommand::Server
+            << QStringList{QStringLiteral("migrate")} << QStringLiteral("migrate");
+        QTest::newRow("server copy as the owner")
+            << QStringList{QStringLiteral("server"), QStringLiteral("--server-user=paramowner"),
+                           QStringLiteral("copy"), QStringLiteral("/srv/ParamConfig.db")}
+            << CliCommand::Server
+            << QStringList{QStringLiteral("copy"), QStringLiteral("/srv/ParamConfig.db")}
+            << QStringLiteral("copy user=paramowner");
     }
     void requests()
     {
@@ -176,6 +207,11 @@ private slots:
             held << QStringLiteral("since=") + r.since;
         if (!r.csv.isEmpty())
             held << QStringLiteral("csv=") + r.csv;
+        if (r.server != ServerCommand::None)
+            held << (r.server == ServerCommand::CopyDatabase ? QStringLiteral("copy")
+                                                             : QStringLiteral("migrate"));
+        if (!r.serverUser.isEmpty())
+            held << QStringLiteral("user=") + r.serverUser;
         QCOMPARE(held.join(QLatin1Char(' ')), fields);
     }
 };

@@ -5,18 +5,23 @@
 // change the log, the server going away) and the commands that set a server up.
 #include "FixtureDatabase.h"
 #include "PgCluster.h"
+#include "TestAppDir.h"
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/ProfileApproval.h"
+#include "base/Clock.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
 #include "store/Schema.h"
 #include "store/ServerCommands.h"
 #include "upload/UploadHistory.h"
+#include "upload/UploadQueue.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -505,6 +510,105 @@ private slots:
         QVERIFY2(
             RecordUpload(ZConnection(), Upload(QStringLiteral("001"), QStringLiteral("/media/a")), &error),
             qPrintable(error));
+    }
+
+    // An ID locked by wrong passwords typed at two desks shows as locked in
+    // the operators grid of a third (the server names its columns in lower
+    // case: the grid finds them all the same), and an administrator there
+    // ends the lock early for every desk, with a row in the log.
+    void unlockOnEitherEngine_data() { engineRows(); }
+    void unlockOnEitherEngine()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        QVERIFY(m_fixture->addOperator(QStringLiteral("002"), QStringLiteral("Jane"),
+                                       QStringLiteral("right1"), 2));
+        SetFixedClock(kNow);
+        const auto realClock = qScopeGuard([] { SetFixedClock(QDateTime()); });
+        const QString id = QStringLiteral("002");
+        TOperatorStore first(desk(engine));
+        TOperatorStore second(desk(engine));
+        for (int i = 0; i < 5; ++i)
+            (i % 2 == 0 ? first : second).checkPassword(id, QStringLiteral("wrong"), kNow);
+
+        const QSqlDatabase third = desk(engine);
+        TOperatorListModel grid(third, nullptr);
+        QString error;
+        QVERIFY2(grid.reload(&error), qPrintable(error));
+        QCOMPARE(grid.rowCount(), 2);
+        QCOMPARE(grid.operatorAt(1).UserId, id);
+        QCOMPARE(grid.operatorAt(1).UserName, QStringLiteral("Jane"));
+        QCOMPARE(grid.lockedUntilAt(0), QDateTime());
+        QCOMPARE(grid.lockedUntilAt(1), kNow.addSecs(15 * 60));
+        const int lockedColumn = grid.record().indexOf(QStringLiteral("LockedUntil"));
+        QVERIFY(lockedColumn >= 0);
+        QCOMPARE(grid.data(grid.index(1, lockedColumn), Qt::DisplayRole).toString(),
+                 kNow.addSecs(15 * 60).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+
+        CurrentOperator() = TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
+        const TResult unlocked = UnlockOperator(id, QStringLiteral("forgot the password"), kNow.addSecs(60),
+                                                TOperatorStore(third));
+        CurrentOperator() = TCurrentOperator{};
+        QVERIFY2(unlocked.ok, qPrintable(unlocked.message + u' ' + unlocked.reason));
+        QVERIFY2(grid.reload(&error), qPrintable(error));
+        QCOMPARE(grid.lockedUntilAt(1), QDateTime());
+        QCOMPARE(grid.data(grid.index(1, lockedColumn), Qt::DisplayRole).toString(), QString());
+        QCOMPARE(first.checkPassword(id, QStringLiteral("right1"), kNow.addSecs(60)).outcome,
+                 Outcome::SignedIn);
+        QCOMPARE(m_fixture->rows(QStringLiteral("select UserId, OperTitle, OperMem from LogOper where "
+                                                "OperTitle = 'Account unlocked'")),
+                 (QList<QVariantList>{{QStringLiteral("001"), QStringLiteral("Account unlocked"),
+                                       id + QStringLiteral("; reason: forgot the password")}}));
+    }
+
+    // The server stops between uploads: the history row of the one made
+    // meanwhile waits on this computer, reaches the server once it is back,
+    // before the next row, and is stored once even when the queue is sent
+    // again (a crash between the send and the queue's rewrite).
+    void uploadQueuedWhileTheServerIsAway()
+    {
+        layOut(Engine::PostgreSql);
+        const TestAppDir app; // where the queue lies
+        QString error;
+        QVERIFY2(ConnectServer(m_cluster->settings(kDatabase), &error), qPrintable(error));
+        const auto targets = [] {
+            QString error;
+            QStringList targets;
+            for (const UploadRecord& r : RecentUploads(ZConnection(), 0, &error))
+                targets.prepend(r.targetPath);
+            return error.isEmpty() ? targets : QStringList{error};
+        };
+        QCOMPARE(KeepUpload(ZConnection(), Upload(QStringLiteral("002"), QStringLiteral("/media/a"))).outcome,
+                 TKeptUpload::Outcome::Recorded);
+
+        QVERIFY2(m_cluster->stop(), qPrintable(m_cluster->error()));
+        const auto restart = qScopeGuard([this] { m_cluster->start(); });
+        const TKeptUpload queued =
+            KeepUpload(ZConnection(), Upload(QStringLiteral("002"), QStringLiteral("/media/b")));
+        QCOMPARE(queued.outcome, TKeptUpload::Outcome::Queued);
+        QVERIFY2(queued.reason.contains(QStringLiteral("database server")), qPrintable(queued.reason));
+        QVERIFY(!SendQueuedUploads(ZConnection()).ok);
+        QCOMPARE(QueuedUploads().size(), 1);
+        QFile queue(UploadQueuePath());
+        QVERIFY(queue.open(QIODevice::ReadOnly));
+        const QByteArray waiting = queue.readAll();
+        queue.close();
+
+        QVERIFY2(m_cluster->start(), qPrintable(m_cluster->error()));
+        QCOMPARE(KeepUpload(ZConnection(), Upload(QStringLiteral("002"), QStringLiteral("/media/c"))).outcome,
+                 TKeptUpload::Outcome::Recorded);
+        QVERIFY(QueuedUploads().isEmpty());
+        QCOMPARE(targets(), (QStringList{QStringLiteral("/media/a"), QStringLiteral("/media/b"),
+                                         QStringLiteral("/media/c")}));
+
+        QVERIFY(queue.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(queue.write(waiting), waiting.size());
+        queue.close();
+        const TResult again = SendQueuedUploads(ZConnection());
+        QVERIFY2(again.ok, qPrintable(again.message + u' ' + again.reason));
+        QVERIFY(QueuedUploads().isEmpty());
+        QCOMPARE(targets(), (QStringList{QStringLiteral("/media/a"), QStringLiteral("/media/b"),
+                                         QStringLiteral("/media/c")}));
     }
 
     // Moving a site: a ParamConfig.db copied whole into an empty server
