@@ -5,6 +5,8 @@
 #include "base/Text.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 
 TCurrentOperator& CurrentOperator()
 {
@@ -32,11 +34,34 @@ TResult WriteOperationLog(const QString& operTitle, const QString& operType, con
     entry.OperTitle = TrimAsciiBlanks(operTitle);
     entry.OperType = TrimAsciiBlanks(operType);
     entry.OperMem = TrimAsciiBlanks(operMem);
-    entry.OperTime = NowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    entry.At = NowLocal();
+    entry.OperTime = entry.At.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QString error;
     if (!TOperatorStore().appendLog(entry, &error))
         return TResult::Failure(QCoreApplication::translate("Operator", "插入日志时失败!"), error);
     return {};
+}
+
+namespace {
+
+QString FileSha256(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QStringLiteral("unreadable");
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
+QString ProfileSavedRemark(const QString& settingsPath, const QString& workbookPath)
+{
+    QString remark = QStringLiteral("%1; settings SHA-256 %2").arg(settingsPath, FileSha256(settingsPath));
+    if (!workbookPath.isEmpty())
+        remark +=
+            QStringLiteral("; workbook %1; workbook SHA-256 %2").arg(workbookPath, FileSha256(workbookPath));
+    return remark;
 }
 
 QString FailedSignInRemark(const QString& id, bool known)
@@ -68,7 +93,8 @@ TResult UnlockOperator(const QString& id, const QDateTime& nowUtc, TOperatorStor
     entry.OperTitle = kAccountUnlockedTitle;
     entry.OperType = kAccountUnlockedTitle;
     entry.OperMem = TrimAsciiBlanks(id);
-    entry.OperTime = nowUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    entry.At = nowUtc.toLocalTime();
+    entry.OperTime = entry.At.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     bool wasLocked = false;
     QString error;
     if (!store.unlock(id, nowUtc, entry, &wasLocked, &error))

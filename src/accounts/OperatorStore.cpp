@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
+#include "store/TrailChain.h"
 #include "widgets/TypedInput.h"
 
 #include <QCoreApplication>
@@ -166,6 +167,20 @@ void Abandon(QSqlDatabase& db, QString* error)
 {
     if (!db.rollback() && error)
         *error += Words::tr(" (and the changes could not be undone: %1)").arg(db.lastError().text());
+}
+
+// A log row's columns; texts never NULL (an empty remark is an empty text).
+TTrailValues LogValues(const TLogEntry& entry)
+{
+    const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
+    TTrailValues values{{QStringLiteral("UserId"), text(entry.UserId)},
+                        {QStringLiteral("UserName"), text(entry.UserName)},
+                        {QStringLiteral("OperTitle"), text(entry.OperTitle)},
+                        {QStringLiteral("OperType"), text(entry.OperType)},
+                        {QStringLiteral("OperMem"), text(entry.OperMem)},
+                        {QStringLiteral("OperTime"), text(entry.OperTime)}};
+    values << TrailTimeValues(entry.At.isValid() ? entry.At : NowLocal());
+    return values;
 }
 
 } // namespace
@@ -526,7 +541,8 @@ bool TOperatorStore::unlock(const QString& id, const QDateTime& nowUtc, const TL
         Abandon(m_db, &ignored);
         return true;
     }
-    if (!clearGuard(id, error) || !appendLog(log, error) || !commit(error)) {
+    if (!clearGuard(id, error) || !AppendTrailRow(m_db, TrailTables::Operations, LogValues(log), error) ||
+        !commit(error)) {
         Abandon(m_db, error);
         return false;
     }
@@ -820,11 +836,5 @@ bool TOperatorStore::deleteOperator(const QString& id, QString* error)
 
 bool TOperatorStore::appendLog(const TLogEntry& entry, QString* error)
 {
-    QSqlQuery query(m_db);
-    return Run(
-        m_db, query,
-        QStringLiteral("insert into LogOper (UserId, UserName, OperTitle, OperType, OperMem, OperTime) "
-                       "values (?, ?, ?, ?, ?, ?)"),
-        {entry.UserId, entry.UserName, entry.OperTitle, entry.OperType, entry.OperMem, entry.OperTime},
-        error);
+    return AppendTrailRowAlone(m_db, TrailTables::Operations, LogValues(entry), error);
 }

@@ -110,6 +110,9 @@ struct TLogEntry
     QString OperType;
     QString OperMem;
     QString OperTime; // local "yyyy-MM-dd HH:mm:ss"
+    // The instant of OperTime, kept beside it in UTC with the zone offset;
+    // the clock's now when not given.
+    QDateTime At;
 };
 
 // The grid of the operators window: every account, by ID, with the columns
@@ -231,6 +234,8 @@ public:
     // Removes an account with its sign-in guard rows.
     bool deleteOperator(const QString& id, QString* error);
 
+    // Appends a row to the chained operation log (store/TrailChain.h), in a
+    // transaction of its own.
     bool appendLog(const TLogEntry& entry, QString* error);
 
     // A model of the accounts for a grid, not yet loaded (reload()).

@@ -12,7 +12,7 @@ inline constexpr int kCliOk = 0;
 inline constexpr int kCliFailed = 1;
 inline constexpr int kCliUsage = 2;
 
-enum class CliCommand { None, Check, Show, Text, Workbook, Upload, Watch, History };
+enum class CliCommand { None, Check, Show, Text, Workbook, Upload, Watch, History, Trail };
 
 struct CliRequest
 {
@@ -32,8 +32,9 @@ struct CliRequest
     bool anyFolder = false; // upload, watch: a folder that is not a logger
     QString operatorId;     // upload, watch, history
     bool passwordStdin = false;
-    QString since; // history: yyyy-MM-dd
-    QString csv;   // history: the export's file
+    QString since;     // history: yyyy-MM-dd
+    QString csv;       // history: the export's file
+    QStringList heads; // trail verify: chain values printed before
 };
 
 // The program's name on the command line, in its messages and its --help.

@@ -4,6 +4,7 @@
 #include "accounts/ui/FormManger.h"
 #include "accounts/ui/FrmChangePW.h"
 #include "accounts/ui/LoginForm.h"
+#include "accounts/ui/OperationLog.h"
 #include "base/AppDir.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
@@ -15,6 +16,7 @@
 #include "settings/ui/ParamConfigFrm.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
+#include "store/TrailChain.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 #include "widgets/ui/ScreenFit.h"
 
@@ -255,6 +257,9 @@ bool TFrmMain::FormCreate()
         if (!settings.SettingsSaved)
             return false;
     }
+    // The last rows of the trail are checked quietly at every start; an
+    // administrator is told at sign-in when they do not verify.
+    const TTrailVerification trail = VerifyTrail(ZConnection(), {}, kStartTrailRows);
     bool replaceDefaultPassword = false;
     {
         TLoginForm login;
@@ -270,6 +275,8 @@ bool TFrmMain::FormCreate()
             return false;
         LogSignIn();
     }
+    if (!trail.ok && CurrentOperator().RoleType == 1)
+        WarnTrailFailed(trail);
 
     // The name is at most 20 characters, so the text at most 39.
     m_panels[0]->setText(
@@ -287,6 +294,17 @@ bool TFrmMain::FormCreate()
     if (CurrentOperator().RoleType != 1)
         OperatorsManagement1->setVisible(false);
     return true;
+}
+
+void TFrmMain::WarnTrailFailed(const TTrailVerification& trail)
+{
+    const QString detail =
+        trail.reason.isEmpty() ? trail.message : trail.message + QLatin1Char('\n') + trail.reason;
+    ShowPrompt(tr("The check of the operation log and the upload history at start failed: rows were altered, "
+                  "put in or removed outside the program, or the log could not be read. Run "
+                  "\"paramconfig-cli trail verify\" to check every row."),
+               tr("Prompt"), MsgWarning, detail);
+    LogOperation(kTrailCheckFailedTitle, kTrailCheckFailedTitle, detail);
 }
 
 int TFrmMain::runModal(QDialog& window)

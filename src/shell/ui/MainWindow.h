@@ -12,6 +12,7 @@ class QAction;
 class QLabel;
 class QTimer;
 class TFDM;
+struct TTrailVerification;
 
 // The main window: the menu that opens every other window, the status bar
 // with the operator and a clock, and the close confirmation.
@@ -49,7 +50,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // How many of the trail's last rows the start checks.
+    static constexpr qint64 kStartTrailRows = 1000;
     void Timer1Timer();
+    void WarnTrailFailed(const TTrailVerification& trail);
     void N9Click();
     void Parameterconfiguration1Click();
     void UploadToDevice1Click();
