@@ -5,6 +5,8 @@
 #include "base/Text.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 
 TCurrentOperator& CurrentOperator()
 {
@@ -36,6 +38,7 @@ TLogEntry LogEntry(const QString& operTitle, const QString& operType, const QStr
     entry.OperTitle = TrimAsciiBlanks(operTitle);
     entry.OperType = TrimAsciiBlanks(operType);
     entry.OperMem = TrimAsciiBlanks(operMem);
+    entry.At = local;
     entry.OperTime = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return entry;
 }
@@ -57,6 +60,28 @@ TResult WriteOperationLog(const QString& operTitle, const QString& operType, con
     if (!TOperatorStore().appendLog(entry, &error))
         return TResult::Failure(QCoreApplication::translate("Operator", "插入日志时失败!"), error);
     return {};
+}
+
+namespace {
+
+QString FileSha256(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QStringLiteral("unreadable");
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
+QString ProfileSavedRemark(const QString& settingsPath, const QString& workbookPath)
+{
+    QString remark = QStringLiteral("%1; settings SHA-256 %2").arg(settingsPath, FileSha256(settingsPath));
+    if (!workbookPath.isEmpty())
+        remark +=
+            QStringLiteral("; workbook %1; workbook SHA-256 %2").arg(workbookPath, FileSha256(workbookPath));
+    return remark;
 }
 
 QString FailedSignInRemark(const QString& id, bool known)

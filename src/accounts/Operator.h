@@ -54,6 +54,16 @@ inline const QString kLoginFailedTitle = QStringLiteral("Login failed");
 inline const QString kAccountLockedTitle = QStringLiteral("Account locked");
 // An administrator ended a lock early (UnlockOperator); the remark names the ID.
 inline const QString kAccountUnlockedTitle = QStringLiteral("Account unlocked");
+// The trail's quiet check at start did not verify, as an administrator was
+// told at sign-in; the remark holds what it found.
+inline const QString kTrailCheckFailedTitle = QStringLiteral("Trail check failed");
+// A profile was saved; the remark names the path and the SHA-256 of the
+// settings text and of the workbook (ProfileSavedRemark).
+inline const QString kProfileSavedTitle = QStringLiteral("Profile saved");
+// "<settings path>; settings SHA-256 <hex>; workbook <path>; workbook SHA-256
+// <hex>", each SHA-256 of the file as it now is on disk ("unreadable" for a
+// file that cannot be read); an empty workbook path leaves out the workbook.
+QString ProfileSavedRemark(const QString& settingsPath, const QString& workbookPath);
 // The remark of a failed sign-in: the ID, or only its length where no operator
 // has it, as whatever was typed as the ID may be a password typed into the wrong field.
 QString FailedSignInRemark(const QString& id, bool known);

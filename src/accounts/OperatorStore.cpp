@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
+#include "store/TrailChain.h"
 #include "widgets/TypedInput.h"
 
 #include <QCoreApplication>
@@ -171,6 +172,20 @@ void Abandon(QSqlDatabase& db, QString* error)
 {
     if (!db.rollback() && error)
         *error += Words::tr(" (and the changes could not be undone: %1)").arg(db.lastError().text());
+}
+
+// A log row's columns; texts never NULL (an empty remark is an empty text).
+TTrailValues LogValues(const TLogEntry& entry)
+{
+    const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
+    TTrailValues values{{QStringLiteral("UserId"), text(entry.UserId)},
+                        {QStringLiteral("UserName"), text(entry.UserName)},
+                        {QStringLiteral("OperTitle"), text(entry.OperTitle)},
+                        {QStringLiteral("OperType"), text(entry.OperType)},
+                        {QStringLiteral("OperMem"), text(entry.OperMem)},
+                        {QStringLiteral("OperTime"), text(entry.OperTime)}};
+    values << TrailTimeValues(entry.At.isValid() ? entry.At : NowLocal());
+    return values;
 }
 
 } // namespace
@@ -532,7 +547,7 @@ bool TOperatorStore::unlock(const QString& id, const QDateTime& nowUtc, const TL
         Abandon(m_db, &ignored);
         return true;
     }
-    if (!clearGuard(id, error) || !appendLog(log, error) || !commit(error)) {
+    if (!clearGuard(id, error) || !appendLogInTransaction(log, error) || !commit(error)) {
         Abandon(m_db, error);
         return false;
     }
@@ -870,7 +885,7 @@ bool TOperatorStore::updateOperator(const TOperatorRecord& record, const Account
         Abandon(m_db, &ignored);
         return true;
     }
-    if (!appendLog(logFor(*before), error) || !commit(error)) {
+    if (!appendLogInTransaction(logFor(*before), error) || !commit(error)) {
         Abandon(m_db, error);
         *found = false;
         return false;
@@ -896,7 +911,7 @@ bool TOperatorStore::deleteOperator(const QString& id, const AccountLog& logFor,
     }
     QSqlQuery query(m_db);
     if (!Run(m_db, query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) ||
-        !clearGuard(id, error) || !appendLog(logFor(*before), error) || !commit(error)) {
+        !clearGuard(id, error) || !appendLogInTransaction(logFor(*before), error) || !commit(error)) {
         Abandon(m_db, error);
         return false;
     }
@@ -906,11 +921,10 @@ bool TOperatorStore::deleteOperator(const QString& id, const AccountLog& logFor,
 
 bool TOperatorStore::appendLog(const TLogEntry& entry, QString* error)
 {
-    QSqlQuery query(m_db);
-    return Run(
-        m_db, query,
-        QStringLiteral("insert into LogOper (UserId, UserName, OperTitle, OperType, OperMem, OperTime) "
-                       "values (?, ?, ?, ?, ?, ?)"),
-        {entry.UserId, entry.UserName, entry.OperTitle, entry.OperType, entry.OperMem, entry.OperTime},
-        error);
+    return AppendTrailRowAlone(m_db, TrailTables::Operations, LogValues(entry), error);
+}
+
+bool TOperatorStore::appendLogInTransaction(const TLogEntry& entry, QString* error)
+{
+    return AppendTrailRow(m_db, TrailTables::Operations, LogValues(entry), error);
 }

@@ -115,6 +115,9 @@ struct TLogEntry
     QString OperType;
     QString OperMem;
     QString OperTime; // local "yyyy-MM-dd HH:mm:ss"
+    // The instant of OperTime, kept beside it in UTC with the zone offset;
+    // the clock's now when not given.
+    QDateTime At;
 };
 
 // The grid of the operators window: every account, by ID, with the columns
@@ -245,7 +248,13 @@ public:
                         QString* error);
     bool deleteOperator(const QString& id, const AccountLog& logFor, bool* found, QString* error);
 
+    // Appends a row to the chained operation log (store/TrailChain.h), in a
+    // transaction of its own.
     bool appendLog(const TLogEntry& entry, QString* error);
+    // The same inside a transaction the caller began with the write lock
+    // (BeginTrailWrite, or this store's own), so that a change and the row
+    // that tells it are kept together or not at all.
+    bool appendLogInTransaction(const TLogEntry& entry, QString* error);
 
     // A model of the accounts for a grid, not yet loaded (reload()).
     TOperatorListModel* createListModel(QObject* parent) const;

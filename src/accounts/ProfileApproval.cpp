@@ -240,11 +240,12 @@ TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& 
         approval.id = insert.value(0).toLongLong();
     insert.finish();
     written = written &&
-              store.appendLog(LogEntry(kProfileApprovedTitle,
-                                       QStringLiteral("%1 %2 SHA-256 %3")
-                                           .arg(DescribeApproval(approval), approval.profilePath, sha256),
-                                       nowUtc),
-                              &error) &&
+              store.appendLogInTransaction(
+                  LogEntry(kProfileApprovedTitle,
+                           QStringLiteral("%1 %2 SHA-256 %3")
+                               .arg(DescribeApproval(approval), approval.profilePath, sha256),
+                           nowUtc),
+                  &error) &&
               Commit(db, &error);
     if (!written) {
         Abandon(db);
@@ -325,11 +326,11 @@ TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
                 "insert into SiteSettings (Name, Value) values (?, ?) on conflict (Name) do update "
                 "set Value = excluded.Value"),
             {kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0")}, &error) &&
-        TOperatorStore(db).appendLog(LogEntry(kSiteSettingTitle,
-                                              on ? QStringLiteral("Only approved profiles: on")
-                                                 : QStringLiteral("Only approved profiles: off"),
-                                              NowUtc()),
-                                     &error) &&
+        TOperatorStore(db).appendLogInTransaction(LogEntry(kSiteSettingTitle,
+                                                           on ? QStringLiteral("Only approved profiles: on")
+                                                              : QStringLiteral("Only approved profiles: off"),
+                                                           NowUtc()),
+                                                  &error) &&
         Commit(db, &error);
     if (!written) {
         Abandon(db);

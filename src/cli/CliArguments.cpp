@@ -173,6 +173,21 @@ const QList<CommandSpec>& Commands()
          [](const QCommandLineParser& p, CliRequest& r) {
              r.serverUser = p.value(QStringLiteral("server-user")).trimmed();
          }},
+        {CliCommand::Trail,
+         "trail",
+         QT_TRANSLATE_NOOP("Cli", "Verify the chain of the operation log and the upload history."),
+         {{"verify", QT_TRANSLATE_NOOP("Cli", "Check every row of both chains and print their heads.")}},
+         false,
+         Needs::Nothing,
+         [](QCommandLineParser& p) {
+             p.addOption(QCommandLineOption(
+                 QStringLiteral("head"),
+                 Tr(QT_TRANSLATE_NOOP("Cli", "A head value printed before (by this command or an export): "
+                                             "it must still be in the trail, or rows at its end were "
+                                             "removed. May be given more than once.")),
+                 QStringLiteral("VALUE")));
+         },
+         [](const QCommandLineParser& p, CliRequest& r) { r.heads = p.values(QStringLiteral("head")); }},
     };
     return commands;
 }
@@ -312,6 +327,9 @@ CliRequest ParseCommand(const CommandSpec& spec, const QStringList& arguments)
         !QDate::fromString(request.since, Qt::ISODate).isValid())
         reasons << Tr(QT_TRANSLATE_NOOP("Cli", "--since: '%1' is not a date such as 2026-12-13."))
                        .arg(request.since);
+    if (parsed && spec.command == CliCommand::Trail && !request.arguments.isEmpty() &&
+        request.arguments.constFirst() != QLatin1String("verify"))
+        reasons << Tr(QT_TRANSLATE_NOOP("Cli", "trail knows one action: verify."));
     if (!reasons.isEmpty())
         return UsageError(reasons, QStringLiteral("%1 %2").arg(Program(), name));
     return request;

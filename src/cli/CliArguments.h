@@ -14,7 +14,7 @@ inline constexpr int kCliOk = 0;
 inline constexpr int kCliFailed = 1;
 inline constexpr int kCliUsage = 2;
 
-enum class CliCommand { None, Check, Show, Text, Workbook, Upload, Watch, History, Server };
+enum class CliCommand { None, Check, Show, Text, Workbook, Upload, Watch, History, Trail, Server };
 
 struct CliRequest
 {
@@ -40,6 +40,7 @@ struct CliRequest
     // the role it connects as instead of Config.ini's PgUser.
     ServerCommand server = ServerCommand::None;
     QString serverUser;
+    QStringList heads; // trail verify: chain values printed before
 };
 
 // The program's name on the command line, in its messages and its --help.

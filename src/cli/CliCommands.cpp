@@ -12,6 +12,7 @@
 #include "settings/Workbook.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
+#include "store/TrailChain.h"
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 #include "upload/UploadHistory.h"
@@ -165,8 +166,8 @@ int RunWorkbook(const CliRequest& request)
     return result.ok ? kCliOk : Fail(result);
 }
 
-// Config.ini, the database and the operator, as the window's start-up and login have them.
-bool SignIn(const CliRequest& request)
+// Config.ini and the database, as the window's start-up has them.
+bool ConnectAppDatabase()
 {
     if (const TResult config = LoadAppConfig(); !config.ok) {
         Fail(config);
@@ -179,6 +180,14 @@ bool SignIn(const CliRequest& request)
         PrintError(Tr(QT_TRANSLATE_NOOP("Cli", "The database cannot be connected.")), error);
         return false;
     }
+    return true;
+}
+
+// Config.ini, the database and the operator, as the window's start-up and login have them.
+bool SignIn(const CliRequest& request)
+{
+    if (!ConnectAppDatabase())
+        return false;
     QString password;
     if (const TResult read = ReadPassword(request.operatorId, request.passwordStdin, &password); !read.ok) {
         Fail(read);
@@ -397,6 +406,27 @@ int RunServer(const CliRequest& request)
     return kCliOk;
 }
 
+// Both chains checked from their anchors; the heads are printed either way,
+// so that a later run can be given them (--head).
+int RunTrail(const CliRequest& request)
+{
+    if (!ConnectAppDatabase())
+        return kCliFailed;
+    const TTrailVerification verified = VerifyTrail(ZConnection(), request.heads);
+    if (verified.chains.isEmpty())
+        return Fail(verified);
+    for (const TChainCheck& check : verified.chains)
+        Print(Tr(QT_TRANSLATE_NOOP("Cli", "%1: %2 rows checked; head %3 %4\n"))
+                  .arg(check.table)
+                  .arg(check.checked)
+                  .arg(check.head.seq)
+                  .arg(check.head.chain.isEmpty() ? QStringLiteral("-") : check.head.chain));
+    if (!verified.ok)
+        return Fail(verified);
+    Print(verified.message + QLatin1Char('\n'));
+    return kCliOk;
+}
+
 } // namespace
 
 int RunCliRequest(const CliRequest& request)
@@ -418,6 +448,8 @@ int RunCliRequest(const CliRequest& request)
         return RunHistory(request);
     case CliCommand::Server:
         return RunServer(request);
+    case CliCommand::Trail:
+        return RunTrail(request);
     case CliCommand::None:
         break;
     }

@@ -148,6 +148,23 @@ ALTER TABLE UploadHistory ADD COLUMN ApprovalId BIGINT;
 const QString kIdleSignOut =
     QStringLiteral("ALTER TABLE LoginPolicy ADD COLUMN IdleMinutes INTEGER NOT NULL DEFAULT 15");
 
+// The trail's chain (store/TrailChain.h): each new row of the operation log
+// and of the upload history carries its place in the chain and its chain
+// value, and its time in UTC with the zone offset beside the local time text.
+// Rows from before have NULL there; the unique index refuses a forked chain.
+const QString kTrailChain = QStringLiteral(R"sql(
+ALTER TABLE LogOper ADD COLUMN ChainSeq BIGINT;
+ALTER TABLE LogOper ADD COLUMN Chain TEXT;
+ALTER TABLE LogOper ADD COLUMN UtcTime TEXT;
+ALTER TABLE LogOper ADD COLUMN ZoneOffset TEXT;
+CREATE UNIQUE INDEX IF NOT EXISTS LogOperChainSeq ON LogOper (ChainSeq);
+ALTER TABLE UploadHistory ADD COLUMN ChainSeq BIGINT;
+ALTER TABLE UploadHistory ADD COLUMN Chain TEXT;
+ALTER TABLE UploadHistory ADD COLUMN UtcTime TEXT;
+ALTER TABLE UploadHistory ADD COLUMN ZoneOffset TEXT;
+CREATE UNIQUE INDEX IF NOT EXISTS UploadHistoryChainSeq ON UploadHistory (ChainSeq);
+)sql");
+
 // The version reached, in the one row the table holds.
 const QString kVersionTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS SchemaVersion (Id INTEGER NOT NULL PRIMARY KEY CHECK (Id = 1), "
@@ -292,6 +309,7 @@ const QList<TMigration>& SchemaMigrations()
              kUploadHistoryColumns},
         {5, QStringLiteral("keys of upload history rows"), kUploadRowKey, QString()},
         {6, QStringLiteral("row version of the operators"), kOperatorRowVersion, QString()},
+        {7, QStringLiteral("chain of the operation log and the upload history"), kTrailChain, QString()},
         {8, QStringLiteral("profile approvals and site settings"),
          QStringLiteral("CREATE TABLE IF NOT EXISTS ProfileApprovals (\n"
                         "    Id INTEGER PRIMARY KEY AUTOINCREMENT,") +

@@ -46,4 +46,6 @@ namespace AdvisoryLock {
 inline constexpr int Schema = 0x50430001;
 inline constexpr int Guard = 0x50430002;
 inline constexpr int OperatorIds = 0x50430003;
+// Appending to a trail table's chain (item: the table).
+inline constexpr int Trail = 0x50430004;
 } // namespace AdvisoryLock

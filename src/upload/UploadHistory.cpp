@@ -6,6 +6,7 @@
 #include "settings/IndicatorSettings.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
+#include "store/TrailChain.h"
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 
@@ -136,35 +137,47 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
 {
     if (!ReopenIfLost(db, error))
         return false;
-    QSqlQuery query(db);
-    // A row that names no approval leaves ApprovalId out (NULL), so it is
-    // also stored in a database not brought up to date, which has no such column.
-    const bool approval = r.approvalId != 0;
-    // A row sent again (its first send stored, but not known to be) is passed over.
-    if (!query.prepare(QStringLiteral("insert into UploadHistory(UploadTime, UserId, UserName, TargetPath, "
-                                      "DriveLabel, FsId, ProfilePath, Ok, Outcome, Sha256, RowKey%1) "
-                                      "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2) "
-                                      "on conflict (RowKey) do nothing")
-                           .arg(approval ? QStringLiteral(", ApprovalId") : QString(),
-                                approval ? QStringLiteral(", ?") : QString())))
-        return Fail(error, db, query);
     // Never a null text: the columns hold empty texts where nothing is known.
     const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
-    query.addBindValue(r.time.toString(QLatin1String(kTimeFormat)));
-    for (const QString* value :
-         {&r.userId, &r.userName, &r.targetPath, &r.driveLabel, &r.fsId, &r.profilePath})
-        query.addBindValue(text(*value));
-    query.addBindValue(r.ok ? 1 : 0);
-    query.addBindValue(text(r.outcome));
-    query.addBindValue(text(r.sha256));
-    // No key is stored as NULL, which the unique index lets repeat.
-    query.addBindValue(r.rowKey.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(r.rowKey));
-    if (approval)
-        query.addBindValue(r.approvalId == 0 ? QVariant(QMetaType::fromType<qlonglong>())
-                                             : QVariant(qlonglong(r.approvalId)));
-    if (!query.exec())
-        return Fail(error, db, query);
-    return true;
+    TTrailValues values{{QStringLiteral("UploadTime"), r.time.toString(QLatin1String(kTimeFormat))}};
+    values << TrailTimeValues(r.time);
+    values << QPair<QString, QVariant>{QStringLiteral("UserId"), text(r.userId)}
+           << QPair<QString, QVariant>{QStringLiteral("UserName"), text(r.userName)}
+           << QPair<QString, QVariant>{QStringLiteral("TargetPath"), text(r.targetPath)}
+           << QPair<QString, QVariant>{QStringLiteral("DriveLabel"), text(r.driveLabel)}
+           << QPair<QString, QVariant>{QStringLiteral("FsId"), text(r.fsId)}
+           << QPair<QString, QVariant>{QStringLiteral("ProfilePath"), text(r.profilePath)}
+           << QPair<QString, QVariant>{QStringLiteral("Ok"), r.ok ? 1 : 0}
+           << QPair<QString, QVariant>{QStringLiteral("Outcome"), text(r.outcome)}
+           << QPair<QString, QVariant>{QStringLiteral("Sha256"), text(r.sha256)};
+    // The approval the upload relied on; none is left out (NULL), so such a
+    // row is also stored in a database that has no ApprovalId yet.
+    if (r.approvalId != 0)
+        values << QPair<QString, QVariant>{QStringLiteral("ApprovalId"), qlonglong(r.approvalId)};
+    if (!r.rowKey.isEmpty())
+        values << QPair<QString, QVariant>{QStringLiteral("RowKey"), r.rowKey};
+    if (!BeginTrailWrite(db, error))
+        return false;
+    QSqlDatabase connection = db;
+    // A row sent again (its first send stored, but not known to be) is passed
+    // over; looked at under the write lock, so no other desk adds it meanwhile.
+    QSqlQuery known(db);
+    const bool looked = known.prepare(QStringLiteral("select 1 from UploadHistory where RowKey = ?"));
+    known.addBindValue(r.rowKey.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(r.rowKey));
+    if (!looked || !known.exec()) {
+        Fail(error, db, known);
+        connection.rollback();
+        return false;
+    }
+    const bool stored = known.next();
+    known.finish();
+    if (stored ? connection.commit()
+               : AppendTrailRow(db, TrailTables::Uploads, values, error) && connection.commit())
+        return true;
+    if (error && error->isEmpty())
+        *error = connection.lastError().text();
+    connection.rollback();
+    return false;
 }
 
 QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <csignal>
@@ -327,6 +328,49 @@ private slots:
         const QByteArray csvBytes = ReadAll(csv);
         QVERIFY(csvBytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(csvBytes.contains("Jane"));
+    }
+
+    // The trail verified as a script runs it: the heads printed, status 1 and
+    // the row named once a row is edited outside the program, and the last
+    // rows removed found only against a head printed before.
+    void verifiesTheTrail()
+    {
+        makeDatabase();
+        const QString stick = m_dir->filePath(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(stick));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(asOperator({QStringLiteral("upload"), m_profile, stick, QStringLiteral("--any-folder")})
+                         .status,
+                     0);
+        const auto verify = [this](const QStringList& heads = {}) {
+            QStringList arguments{QStringLiteral("trail"), QStringLiteral("verify")};
+            for (const QString& head : heads)
+                arguments << QStringLiteral("--head") << head;
+            return m_dir->run(arguments);
+        };
+        const CliRun intact = verify();
+        QCOMPARE(intact.status, 0);
+        QVERIFY2(intact.err.isEmpty(), intact.err.constData());
+        const QRegularExpression logHead(QStringLiteral("^LogOper: 2 rows checked; head 2 ([0-9a-f]{64})$"),
+                                         QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch printed = logHead.match(Text(intact.out));
+        QVERIFY2(printed.hasMatch(), intact.out.constData());
+        QVERIFY(intact.out.contains("\nUploadHistory: 2 rows checked; head 2 "));
+        QVERIFY(intact.out.endsWith("The trail verified.\n"));
+
+        // The last log row removed: no gap, but the head printed is gone.
+        QVERIFY(m_db->exec(QStringLiteral("delete from LogOper where ChainSeq = 2")));
+        QCOMPARE(verify().status, 0);
+        const CliRun truncated = verify({printed.captured(1)});
+        QCOMPARE(truncated.status, 1);
+        QVERIFY2(truncated.err.contains(printed.captured(1).toLatin1()), truncated.err.constData());
+        QVERIFY(truncated.out.contains("LogOper: 1 rows checked; head 1 "));
+
+        QVERIFY(m_db->exec(
+            QStringLiteral("update UploadHistory set Outcome = 'configured.' where ChainSeq = 2")));
+        const CliRun edited = verify();
+        QCOMPARE(edited.status, 1);
+        QVERIFY2(edited.err.contains("UploadHistory: Row 2 was altered"), edited.err.constData());
     }
 
     void refusesUploads_data()

@@ -14,6 +14,7 @@
 #include "store/DataModule.h"
 #include "store/Schema.h"
 #include "store/ServerCommands.h"
+#include "store/TrailChain.h"
 #include "upload/UploadHistory.h"
 #include "upload/UploadQueue.h"
 
@@ -63,6 +64,7 @@ UploadRecord Upload(const QString& userId, const QString& target)
 } // namespace
 
 Q_DECLARE_METATYPE(Engine)
+Q_DECLARE_METATYPE(TChainCheck::Finding)
 
 class TestServerStore : public QObject
 {
@@ -683,6 +685,159 @@ private slots:
                                       .arg(LatestSchemaVersion()));
         QVERIFY(ApplyServerMigrations(m_cluster->settings(QStringLiteral("owned")))
                     .message.contains(QStringLiteral("up to date")));
+    }
+
+    // The chained trail: tampering outside the program is found on either
+    // engine, at the row where it starts; rows before the chain are anchored
+    // by their number; the last rows removed show only against a head value
+    // printed before.
+    void chainFindsTampering_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<QString>("tampering");
+        QTest::addColumn<qint64>("lastRows");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<TChainCheck::Finding>("finding");
+        QTest::addColumn<qint64>("row");
+        QTest::addColumn<bool>("headMissing");
+        using Finding = TChainCheck::Finding;
+        const QString log = TrailTables::Operations;
+        const QString uploads = TrailTables::Uploads;
+        struct Case
+        {
+            const char* name;
+            const char* sql;
+            qint64 lastRows;
+            QString table;
+            Finding finding;
+            qint64 row;
+            bool headMissing;
+        };
+        const QList<Case> cases = {
+            {"intact", "", 0, QString(), Finding::None, 0, false},
+            {"log row edited", "update LogOper set OperMem = 'nothing' where ChainSeq = 3", 0, log,
+             Finding::Altered, 3, false},
+            {"log empty remark made NULL", "update LogOper set OperMem = NULL where ChainSeq = 2", 0, log,
+             Finding::Altered, 2, false},
+            {"log row deleted", "delete from LogOper where ChainSeq = 2", 0, log, Finding::Removed, 2, false},
+            {"log row inserted in the next place",
+             "insert into LogOper (ChainSeq, Chain, UserId, OperTitle) values (6, 'ab', '002', 'Login "
+             "system')",
+             0, log, Finding::Altered, 6, false},
+            {"log row inserted without a chain value", "insert into LogOper (UserId) values ('002')", 0, log,
+             Finding::Inserted, 1, false},
+            {"row from before the chain deleted", "delete from LogOper where ChainSeq is null", 0, log,
+             Finding::Inserted, 1, false},
+            {"last log rows truncated", "delete from LogOper where ChainSeq >= 4", 0, QString(),
+             Finding::None, 0, true},
+            {"upload edited", "update UploadHistory set Ok = 0 where ChainSeq = 2", 0, uploads,
+             Finding::Altered, 2, false},
+            {"first upload deleted", "delete from UploadHistory where ChainSeq = 1", 0, uploads,
+             Finding::Removed, 1, false},
+            {"last rows checked find an edit among them",
+             "update LogOper set OperMem = 'x' where ChainSeq = 5", 2, log, Finding::Altered, 5, false},
+            {"last rows checked pass over an older edit",
+             "update LogOper set OperMem = 'x' where ChainSeq = 3", 2, QString(), Finding::None, 0, false},
+        };
+        for (Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
+            for (const Case& c : cases)
+                QTest::addRow("%s, %s", engine == Engine::Sqlite ? "SQLite" : "PostgreSQL", c.name)
+                    << engine << QString::fromLatin1(c.sql) << c.lastRows << c.table << c.finding << c.row
+                    << c.headMissing;
+        }
+    }
+    void chainFindsTampering()
+    {
+        QFETCH(Engine, engine);
+        QFETCH(QString, tampering);
+        QFETCH(qint64, lastRows);
+        QFETCH(QString, table);
+        QFETCH(TChainCheck::Finding, finding);
+        QFETCH(qint64, row);
+        QFETCH(bool, headMissing);
+        layOut(engine);
+        // A row from before the chain, as an earlier version wrote it.
+        QVERIFY2(m_fixture->exec(QStringLiteral("insert into LogOper (UserId, OperTitle, OperTime) values "
+                                                "('001', 'Login system', '2024-01-01 08:00:00')")),
+                 qPrintable(m_fixture->error()));
+        const QSqlDatabase db = desk(engine);
+        TOperatorStore store(db);
+        QString error;
+        for (int i = 1; i <= 5; ++i) {
+            TLogEntry entry;
+            entry.UserId = QStringLiteral("002");
+            entry.UserName = QStringLiteral("Jäne 张");
+            entry.OperTitle = QStringLiteral("Login system");
+            entry.OperMem = i == 2 ? QString() : QStringLiteral("remark %1").arg(i);
+            entry.At = QDateTime(QDate(2025, 6, 2), QTime(11, i), Qt::OffsetFromUTC, 7200);
+            entry.OperTime = entry.At.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
+        }
+        for (int i = 1; i <= 3; ++i) {
+            UploadRecord upload = Upload(QStringLiteral("002"), QStringLiteral("/media/%1").arg(i));
+            upload.rowKey = i == 1 ? QString() : NewUploadRowKey();
+            QVERIFY2(RecordUpload(db, upload, &error), qPrintable(error));
+        }
+        // Each new row keeps its time in UTC with the offset beside the local text.
+        const auto times = m_fixture->rows(
+            QStringLiteral("select OperTime, UtcTime, ZoneOffset from LogOper where ChainSeq = 1"));
+        QCOMPARE(times.value(0),
+                 (QVariantList{QStringLiteral("2025-06-02 11:01:00"), QStringLiteral("2025-06-02T09:01:00Z"),
+                               QStringLiteral("+02:00")}));
+
+        const TTrailVerification before = VerifyTrail(db);
+        QVERIFY2(before.ok, qPrintable(before.reason));
+        QCOMPARE(before.chains.size(), 2);
+        QCOMPARE(before.chains[0].head.seq, 5);
+        QCOMPARE(before.chains[1].head.seq, 3);
+        const QString printedHead = before.chains[0].head.chain;
+
+        if (!tampering.isEmpty())
+            QVERIFY2(m_fixture->exec(tampering), qPrintable(m_fixture->error()));
+        const TTrailVerification after = VerifyTrail(db, {printedHead}, lastRows);
+        QCOMPARE(after.ok, finding == TChainCheck::Finding::None && !headMissing);
+        QCOMPARE(after.missingHeads, headMissing ? QStringList{printedHead} : QStringList{});
+        for (const TChainCheck& check : after.chains) {
+            const bool here = check.table == table;
+            QCOMPARE(check.finding, here ? finding : TChainCheck::Finding::None);
+            QCOMPARE(check.row, here ? row : 0);
+        }
+        if (!after.ok)
+            QVERIFY2(!after.reason.isEmpty(), "a failed check says where");
+    }
+
+    // Two desks writing the log and the upload history at once: every row is
+    // kept in one unbroken chain, never forked.
+    void racingWritersKeepOneChain_data() { engineRows(); }
+    void racingWritersKeepOneChain()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        constexpr int kEach = 10;
+        QStringList errors;
+        QMutex lock;
+        race(2, [&](int deskNo) {
+            const QSqlDatabase db = desk(engine);
+            TOperatorStore store(db);
+            for (int i = 0; i < kEach; ++i) {
+                TLogEntry entry;
+                entry.UserId = QStringLiteral("00%1").arg(deskNo);
+                entry.OperTitle = QStringLiteral("Login system");
+                QString error;
+                UploadRecord upload = Upload(entry.UserId, QStringLiteral("/media/%1-%2").arg(deskNo).arg(i));
+                upload.rowKey = NewUploadRowKey();
+                if (!store.appendLog(entry, &error) || !RecordUpload(db, upload, &error)) {
+                    const QMutexLocker locked(&lock);
+                    errors << error;
+                }
+            }
+        });
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        const TTrailVerification verified = VerifyTrail(desk(engine));
+        QVERIFY2(verified.ok, qPrintable(verified.reason));
+        QCOMPARE(verified.chains.value(0).head.seq, 2 * kEach);
+        QCOMPARE(verified.chains.value(1).head.seq, 2 * kEach);
+        QCOMPARE(verified.chains.value(0).checked, 2 * kEach);
     }
 
 private:

@@ -424,9 +424,10 @@ void TFrmSysConfig::btnSaveClick()
     }
     const QString bookPath =
         folder + QStringLiteral("Thermal indicator settings, USER-") + date + QStringLiteral(".xlsx");
-    if (!SaveWorkbook(*settings, bookPath, WorkbookVariant::TemperatureOnly))
-        return;
-    ShowPrompt(tr("Save successed!"), PromptCaption(), MsgInformation);
+    const bool book = SaveWorkbook(*settings, bookPath, WorkbookVariant::TemperatureOnly);
+    LogProfileSaved(textPath, book ? bookPath : QString());
+    if (book)
+        ShowPrompt(tr("Save successed!"), PromptCaption(), MsgInformation);
 }
 
 void TFrmSysConfig::btnSaveExcelClick()

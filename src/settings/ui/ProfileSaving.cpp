@@ -1,5 +1,7 @@
 #include "ProfileSaving.h"
 
+#include "accounts/Operator.h"
+#include "accounts/ui/OperationLog.h"
 #include "base/AppDir.h"
 #include "base/Clock.h"
 #include "base/FileDialogs.h"
@@ -57,6 +59,11 @@ bool RefusedAsProgramFile(const QString& path)
     return true;
 }
 
+void LogProfileSaved(const QString& textPath, const QString& bookPath)
+{
+    LogOperation(kProfileSavedTitle, kProfileSavedTitle, ProfileSavedRemark(textPath, bookPath));
+}
+
 void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& incompleteMessage,
                          WorkbookVariant variant)
 {
@@ -94,10 +101,11 @@ void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& 
     }
     const QString written = Words::tr("The settings text \"%1\" was written; the workbook was not.")
                                 .arg(QDir::toNativeSeparators(textPath));
-    if (!SaveWorkbook(settings, bookPath, variant, written))
-        return;
-
-    ShowPrompt(Words::tr("Save successed!"), PromptCaption(), MsgInformation);
+    // The text is saved whatever becomes of the workbook: the row says which were written.
+    const bool book = SaveWorkbook(settings, bookPath, variant, written);
+    LogProfileSaved(textPath, book ? bookPath : QString());
+    if (book)
+        ShowPrompt(Words::tr("Save successed!"), PromptCaption(), MsgInformation);
 }
 
 void SaveAsExcel(QWidget* parent, const TIndicatorSettings& settings, WorkbookVariant variant)

@@ -28,10 +28,15 @@ bool RefusedAsProgramFile(const QString& path);
 bool SaveWorkbook(const TIndicatorSettings& settings, const QString& path, WorkbookVariant variant,
                   const QString& failureNote = QString());
 
+// Writes the operation log's row of a profile saved by the signed-in
+// operator: the settings text's path and SHA-256, and the workbook's when it
+// was written (an empty bookPath: it was not).
+void LogProfileSaved(const QString& textPath, const QString& bookPath);
+
 // "Save As Profile": the check with the given incomplete-parameter message,
 // a name for the settings text and one for the workbook of the variant, then,
 // when either file exists, one question before anything is written (No writes
-// neither), the text, the workbook, "Save successed!". A cancelled dialog ends
+// neither), the text, the workbook, the log row (LogProfileSaved), "Save successed!". A cancelled dialog ends
 // the flow with nothing written; the writers report their failures, and a
 // failed workbook's message says that the text was written.
 void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& incompleteMessage,

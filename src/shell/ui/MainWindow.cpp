@@ -18,6 +18,7 @@
 #include "settings/ui/ParamConfigFrm.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
+#include "store/TrailChain.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 #include "widgets/ui/IdleWatch.h"
 #include "widgets/ui/ScreenFit.h"
@@ -290,6 +291,9 @@ bool TFrmMain::FormCreate()
         if (!settings.SettingsSaved)
             return false;
     }
+    // The last rows of the trail are checked quietly at every start; an
+    // administrator is told at sign-in when they do not verify.
+    const TTrailVerification trail = VerifyTrail(ZConnection(), {}, kStartTrailRows);
     bool replaceDefaultPassword = false;
     {
         TLoginForm login;
@@ -305,6 +309,8 @@ bool TFrmMain::FormCreate()
             return false;
         LogSignIn();
     }
+    if (!trail.ok && CurrentOperator().RoleType == 1)
+        WarnTrailFailed(trail);
 
     showOperator();
     // Half the status bar, also as the window is resized; it may shrink when
@@ -380,6 +386,17 @@ void TFrmMain::lockForIdle()
     readIdlePeriod();
     m_locked = false;
     m_idle->start();
+}
+
+void TFrmMain::WarnTrailFailed(const TTrailVerification& trail)
+{
+    const QString detail =
+        trail.reason.isEmpty() ? trail.message : trail.message + QLatin1Char('\n') + trail.reason;
+    ShowPrompt(tr("The check of the operation log and the upload history at start failed: rows were altered, "
+                  "put in or removed outside the program, or the log could not be read. Run "
+                  "\"paramconfig-cli trail verify\" to check every row."),
+               tr("Prompt"), MsgWarning, detail);
+    LogOperation(kTrailCheckFailedTitle, kTrailCheckFailedTitle, detail);
 }
 
 int TFrmMain::runModal(QDialog& window)

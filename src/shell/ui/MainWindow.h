@@ -13,6 +13,7 @@ class QLabel;
 class QTimer;
 class TFDM;
 class TIdleWatch;
+struct TTrailVerification;
 
 // The main window: the menu that opens every other window, the status bar
 // with the operator and a clock, and the close confirmation.
@@ -57,7 +58,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // How many of the trail's last rows the start checks.
+    static constexpr qint64 kStartTrailRows = 1000;
     void Timer1Timer();
+    void WarnTrailFailed(const TTrailVerification& trail);
     void N9Click();
     void Parameterconfiguration1Click();
     void UploadToDevice1Click();

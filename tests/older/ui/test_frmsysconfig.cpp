@@ -614,6 +614,22 @@ private slots:
         if (saveCase == FolderDeclined)
             QVERIFY(!QFile::exists(m_files->filePath(QStringLiteral("profiles"))));
         QVERIFY(m_window->isVisible());
+        // A written settings text is logged with the SHA-256 of what was written.
+        const auto logged = m_database->rows(
+            QStringLiteral("select UserId, OperMem from LogOper where OperTitle = 'Profile saved'"));
+        QCOMPARE(logged.size(), textWritten ? 1 : 0);
+        if (textWritten) {
+            const QString remark = logged[0][1].toString();
+            QCOMPARE(logged[0][0].toString(), QStringLiteral("002"));
+            QVERIFY2(remark.startsWith(
+                         QStringLiteral("%1; settings SHA-256 %2")
+                             .arg(text, QString::fromLatin1(QCryptographicHash::hash(
+                                                                kExampleBytes, QCryptographicHash::Sha256)
+                                                                .toHex()))),
+                     qPrintable(remark));
+            QCOMPARE(remark.contains(QStringLiteral("; workbook %1; workbook SHA-256 ").arg(book)),
+                     bookWritten);
+        }
     }
 
     // "Save As Excel" is never shown, but its handler works: a bare proposed

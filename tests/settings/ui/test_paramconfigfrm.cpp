@@ -1,9 +1,11 @@
+#include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
 #include "LayoutChecks.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "TestFiles.h"
+#include "accounts/Operator.h"
 #include "base/AppDir.h"
 #include "base/Clock.h"
 #include "settings/SettingsText.h"
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -81,6 +84,7 @@ private:
     int tabOf(const char* page) { return pages()->indexOf(control<QWidget>(page)); }
 
     ScriptedPrompts* m_prompts = nullptr;
+    FixtureDatabase* m_database = nullptr;
     ScriptedDialogs* m_dialogs = nullptr;
     TestAppDir* m_appDir = nullptr;
     TParamConfigFrm* m_window = nullptr;
@@ -91,6 +95,10 @@ private slots:
         m_prompts = new ScriptedPrompts;
         m_dialogs = new ScriptedDialogs;
         m_appDir = new TestAppDir;
+        // The program's database, where a saved profile is logged.
+        QString error;
+        m_database = ConnectProgramDatabase(&error);
+        QVERIFY2(m_database, qPrintable(error));
         SetFixedClock(QDateTime(QDate(2025, 12, 9), QTime(10, 30, 0), Qt::LocalTime));
         m_window = new TParamConfigFrm;
         m_window->show();
@@ -101,6 +109,10 @@ private slots:
     void cleanup()
     {
         delete m_window;
+        CloseDatabase();
+        delete m_database;
+        m_database = nullptr;
+        CurrentOperator() = TCurrentOperator{};
         SetFixedClock(QDateTime());
         delete m_appDir;
         QVERIFY2(m_dialogs->problems().isEmpty(), qPrintable(m_dialogs->problems()));
@@ -760,6 +772,22 @@ private slots:
         else
             QVERIFY(!QFile::exists(bookPath));
         QVERIFY(m_window->isVisible());
+
+        // A written settings text is logged for the operator with the SHA-256 of
+        // both files as written; the workbook only when it was written.
+        const auto sha = [](const QString& path) {
+            return QString::fromLatin1(
+                QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex());
+        };
+        QString remark = QStringLiteral("%1; settings SHA-256 %2").arg(textPath, sha(textPath));
+        if (bookWritten)
+            remark += QStringLiteral("; workbook %1; workbook SHA-256 %2").arg(bookPath, sha(bookPath));
+        const auto logged = m_database->rows(QStringLiteral(
+            "select UserId, OperTitle, OperMem from LogOper where OperTitle = 'Profile saved'"));
+        QList<QVariantList> expected;
+        if (textWritten)
+            expected << QVariantList{QStringLiteral("002"), kProfileSavedTitle, remark};
+        QCOMPARE(logged, expected);
     }
 
     // Installed, the application directory is the user's data folder: new

@@ -173,6 +173,47 @@ private slots:
         QCOMPARE(VisibleMenuEntries(*m_window), entries);
     }
 
+    // The start checks the trail's last rows quietly; when they do not
+    // verify, an administrator is warned at sign-in, and the warning is
+    // logged with what was found. An operator is not told.
+    void trailThatFailsWarnsAnAdministrator_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::newRow("administrator") << 1;
+        QTest::newRow("operator") << 2;
+    }
+    void trailThatFailsWarnsAnAdministrator()
+    {
+        QFETCH(int, role);
+        prepareDatabase();
+        QVERIFY(
+            m_db->addOperator(QStringLiteral("005"), QStringLiteral("Someone"), QStringLiteral("pw"), role));
+        // A row put in by hand, with a chain value that does not follow.
+        QVERIFY(m_db->exec(QStringLiteral("insert into LogOper (UserId, OperTitle, ChainSeq, Chain) values "
+                                          "('005', 'Login system', 1, 'ab')")));
+        m_loginId = QStringLiteral("005");
+        m_loginPassword = QStringLiteral("pw");
+        QVERIFY(m_window->FormCreate());
+
+        const QList<Message> messages = m_prompts->messages();
+        const auto warnings = m_db->rows(
+            QStringLiteral("select UserId, OperMem from LogOper where OperTitle = 'Trail check failed'"));
+        if (role != 1) {
+            QVERIFY(messages.isEmpty());
+            QVERIFY(warnings.isEmpty());
+            return;
+        }
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.contains(QLatin1String("paramconfig-cli trail verify")),
+                 qPrintable(messages[0].text));
+        QCOMPARE(messages[0].flags, 48);
+        QVERIFY2(messages[0].detail.contains(QLatin1String("LogOper: Row 1")),
+                 qPrintable(messages[0].detail));
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings[0][0].toString(), QStringLiteral("005"));
+        QCOMPARE(warnings[0][1].toString(), messages[0].detail);
+    }
+
     void statusBarNamesTheOperator_data()
     {
         QTest::addColumn<QString>("stored");
