@@ -113,6 +113,17 @@ CREATE UNIQUE INDEX IF NOT EXISTS UploadHistoryRowKey ON UploadHistory (RowKey);
 const QString kOperatorRowVersion =
     QStringLiteral("ALTER TABLE Operators ADD COLUMN RowVersion INTEGER NOT NULL DEFAULT 0");
 
+// The trail window reads the log and the upload history newest first, page by
+// page, after the last row it showed (time, then the row's place): these
+// indexes give every page straight away however long the trail grows, also
+// for one operator's rows.
+const QString kTrailIndexes = QStringLiteral(R"sql(
+CREATE INDEX IF NOT EXISTS LogOperTime ON LogOper (OperTime);
+CREATE INDEX IF NOT EXISTS LogOperUserTime ON LogOper (UserId, OperTime);
+CREATE INDEX IF NOT EXISTS UploadHistoryTime ON UploadHistory (UploadTime, Id);
+CREATE INDEX IF NOT EXISTS UploadHistoryUserTime ON UploadHistory (UserId, UploadTime, Id);
+)sql");
+
 // The version reached, in the one row the table holds.
 const QString kVersionTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS SchemaVersion (Id INTEGER NOT NULL PRIMARY KEY CHECK (Id = 1), "
@@ -257,6 +268,7 @@ const QList<TMigration>& SchemaMigrations()
              kUploadHistoryColumns},
         {5, QStringLiteral("keys of upload history rows"), kUploadRowKey, QString()},
         {6, QStringLiteral("row version of the operators"), kOperatorRowVersion, QString()},
+        {10, QStringLiteral("indexes of the trail"), kTrailIndexes, QString()},
     };
     return migrations;
 }
