@@ -116,10 +116,11 @@ const QString kOperatorRowVersion =
 // The trail window reads the log and the upload history newest first, page by
 // page, after the last row it showed (time, then the row's place): these
 // indexes give every page straight away however long the trail grows, also
-// for one operator's rows.
+// for one operator's rows and for one kind's (a title) among many others.
 const QString kTrailIndexes = QStringLiteral(R"sql(
 CREATE INDEX IF NOT EXISTS LogOperTime ON LogOper (OperTime);
 CREATE INDEX IF NOT EXISTS LogOperUserTime ON LogOper (UserId, OperTime);
+CREATE INDEX IF NOT EXISTS LogOperTitleTime ON LogOper (OperTitle, OperTime);
 CREATE INDEX IF NOT EXISTS UploadHistoryTime ON UploadHistory (UploadTime, Id);
 CREATE INDEX IF NOT EXISTS UploadHistoryUserTime ON UploadHistory (UserId, UploadTime, Id);
 )sql");
