@@ -14,10 +14,10 @@
 
 namespace {
 
-QString Tr(const char* text)
+struct Words
 {
-    return QCoreApplication::translate("Trail", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Trail)
+};
 
 constexpr const char* kTimeFormat = "yyyy-MM-dd HH:mm:ss";
 constexpr int kExportPage = 2000;
@@ -239,25 +239,25 @@ QString TrailKindName(TrailKind kind)
 {
     switch (kind) {
     case TrailKind::SignIn:
-        return Tr("Sign-in");
+        return Words::tr("Sign-in");
     case TrailKind::FailedSignIn:
-        return Tr("Failed sign-in");
+        return Words::tr("Failed sign-in");
     case TrailKind::Lock:
-        return Tr("Lock");
+        return Words::tr("Lock");
     case TrailKind::Unlock:
-        return Tr("Unlock");
+        return Words::tr("Unlock");
     case TrailKind::AccountChange:
-        return Tr("Account change");
+        return Words::tr("Account change");
     case TrailKind::ProfileSave:
-        return Tr("Profile save");
+        return Words::tr("Profile save");
     case TrailKind::Upload:
-        return Tr("Upload");
+        return Words::tr("Upload");
     case TrailKind::Export:
-        return Tr("Trail export");
+        return Words::tr("Trail export");
     case TrailKind::Other:
         break;
     }
-    return Tr("Other");
+    return Words::tr("Other");
 }
 
 TrailKind TrailKindOfTitle(const QString& operTitle)
@@ -272,14 +272,15 @@ TrailKind TrailKindOfTitle(const QString& operTitle)
 
 QString TTrailFilter::describe() const
 {
-    const QString any = Tr("any");
+    const QString any = Words::tr("any");
     const QString first = from.isValid() ? from.toString(Qt::ISODate) : any;
     const QString last = to.isValid() ? to.toString(Qt::ISODate) : any;
     QStringList parts;
-    parts << Tr("Period: %1 to %2").arg(first, last);
-    parts << Tr("Operator: %1").arg(userId.trimmed().isEmpty() ? any : userId.trimmed());
-    parts << Tr("Kind: %1").arg(kind ? TrailKindName(*kind) : any);
-    parts << Tr("Search: %1").arg(search.isEmpty() ? any : QLatin1Char('"') + search + QLatin1Char('"'));
+    parts << Words::tr("Period: %1 to %2").arg(first, last);
+    parts << Words::tr("Operator: %1").arg(userId.trimmed().isEmpty() ? any : userId.trimmed());
+    parts << Words::tr("Kind: %1").arg(kind ? TrailKindName(*kind) : any);
+    parts
+        << Words::tr("Search: %1").arg(search.isEmpty() ? any : QLatin1Char('"') + search + QLatin1Char('"'));
     return parts.join(QStringLiteral("; "));
 }
 
@@ -312,7 +313,7 @@ bool TTrailReader::fill(Source& source, int count, QString* error)
         const QString lost = ForgetLostConnection(m_db, query.lastError());
         *error = lost.isEmpty() ? query.lastError().text() : lost;
         if (error->isEmpty())
-            *error = Tr("the database is not connected");
+            *error = Words::tr("the database is not connected");
         return false;
     }
     int read = 0;
@@ -333,7 +334,7 @@ TResult TTrailReader::next(int count, QList<TTrailEntry>* rows)
     rows->clear();
     QString error;
     if (!ReopenIfLost(m_db, &error) || !fill(m_log, count, &error) || !fill(m_uploads, count, &error))
-        return TResult::Failure(Tr("The trail could not be read."), error);
+        return TResult::Failure(Words::tr("The trail could not be read."), error);
     // Each table holds at least count rows read (or all it has left), so
     // the merge never runs dry before either end.
     while (rows->size() < count && !(m_log.pending.isEmpty() && m_uploads.pending.isEmpty())) {
@@ -356,12 +357,12 @@ TResult TrailOperators(const QSqlDatabase& db, QList<TTrailField>* operators)
     operators->clear();
     QString error;
     if (!ReopenIfLost(db, &error))
-        return TResult::Failure(Tr("The operators could not be read."), error);
+        return TResult::Failure(Words::tr("The operators could not be read."), error);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select UserId, UserName from Operators order by UserId"))) {
         const QString lost = ForgetLostConnection(db, query.lastError());
-        return TResult::Failure(Tr("The operators could not be read."),
+        return TResult::Failure(Words::tr("The operators could not be read."),
                                 lost.isEmpty() ? query.lastError().text() : lost);
     }
     while (query.next())
@@ -371,7 +372,7 @@ TResult TrailOperators(const QSqlDatabase& db, QList<TTrailField>* operators)
 
 TResult ExportTrailCsv(const QSqlDatabase& db, const TTrailFilter& filter, const QString& path, qint64* rows)
 {
-    const QString failed = Tr("The trail could not be exported.");
+    const QString failed = Words::tr("The trail could not be exported.");
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
@@ -428,5 +429,5 @@ TResult LogTrailExport(const QString& exportName, const QString& path, const TTr
 TTrailVerification TrailVerificationForReport(const QSqlDatabase& db)
 {
     Q_UNUSED(db)
-    return {Tr("not verified"), QString()};
+    return {Words::tr("not verified"), QString()};
 }

@@ -268,7 +268,7 @@ void TFrmTrail::showCount()
     const int rows = m_model->rowCount();
     lblStatus->setText(m_model->canFetchMore(QModelIndex())
                            ? tr("%1 rows shown, more as you scroll").arg(rows)
-                           : tr("%n row(s)", nullptr, rows));
+                           : tr("%1 rows").arg(rows));
 }
 
 void TFrmTrail::readFailed(const TResult& result)
@@ -296,7 +296,7 @@ void TFrmTrail::btnExportCsvClick()
     const TResult logged = LogTrailExport(QStringLiteral("CSV"), path, *filter, rows);
     if (!logged.ok)
         ShowResult(logged, PromptCaption(), MsgError);
-    ShowPrompt(tr("The trail was exported: %n row(s).", nullptr, int(rows)), PromptCaption(), MsgInformation);
+    ShowPrompt(tr("The trail was exported: %1 rows.").arg(rows), PromptCaption(), MsgInformation);
 }
 
 void TFrmTrail::btnExportPdfClick()
@@ -324,6 +324,5 @@ void TFrmTrail::btnExportPdfClick()
     const TResult logged = LogTrailExport(QStringLiteral("PDF"), path, *filter, rows);
     if (!logged.ok)
         ShowResult(logged, PromptCaption(), MsgError);
-    ShowPrompt(tr("The trail report was written: %n row(s).", nullptr, int(rows)), PromptCaption(),
-               MsgInformation);
+    ShowPrompt(tr("The trail report was written: %1 rows.").arg(rows), PromptCaption(), MsgInformation);
 }

@@ -11,10 +11,10 @@
 
 namespace {
 
-QString Tr(const char* text)
+struct Words
 {
-    return QCoreApplication::translate("TrailReport", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(TrailReport)
+};
 
 constexpr int kResolution = 300; // dots per inch
 constexpr int kReadRows = 500;
@@ -62,7 +62,7 @@ public:
     {
         m_painter.setFont(m_text);
         m_painter.drawText(QPointF(0, m_y + QFontMetricsF(m_text, &m_writer).ascent()),
-                           Tr("No rows match the filters."));
+                           Words::tr("No rows match the filters."));
     }
 
 private:
@@ -105,18 +105,22 @@ private:
     {
         ++m_page;
         m_y = 0;
-        line(Tr("Audit trail"), m_title);
+        line(Words::tr("Audit trail"), m_title);
         if (!m_head.site.isEmpty())
-            line(Tr("Site: %1").arg(m_head.site), m_bold);
+            line(Words::tr("Site: %1").arg(m_head.site), m_bold);
         line(m_filter.describe(), m_text);
-        const QString head = m_head.verification.head.isEmpty() ? Tr("unknown") : m_head.verification.head;
-        line(Tr("Verification: %1; head value: %2").arg(m_head.verification.outcome, head), m_bold);
-        line(Tr("Printed %1 by %2")
+        const QString head =
+            m_head.verification.head.isEmpty() ? Words::tr("unknown") : m_head.verification.head;
+        line(Words::tr("Verification: %1; head value: %2").arg(m_head.verification.outcome, head), m_bold);
+        line(Words::tr("Printed %1 by %2")
                  .arg(m_head.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), m_head.printedBy),
              m_text);
         m_y += mm(1.5);
-        drawRow({Tr("Time"), Tr("Kind"), Tr("Operator"), Tr("Action"), Tr("Details")}, m_bold,
-                rowHeight({Tr("Time"), Tr("Kind"), Tr("Operator"), Tr("Action"), Tr("Details")}));
+        drawRow({Words::tr("Time"), Words::tr("Kind"), Words::tr("Operator"), Words::tr("Action"),
+                 Words::tr("Details")},
+                m_bold,
+                rowHeight({Words::tr("Time"), Words::tr("Kind"), Words::tr("Operator"), Words::tr("Action"),
+                           Words::tr("Details")}));
         m_painter.drawLine(QPointF(0, m_y), QPointF(m_area.width(), m_y));
         m_y += mm(1);
         // The page number at the foot, under the last row's room.
@@ -124,7 +128,7 @@ private:
         m_bottom = m_area.height() - metrics.height() - mm(2);
         m_painter.setFont(m_text);
         m_painter.drawText(QRectF(0, m_area.height() - metrics.height(), m_area.width(), metrics.height()),
-                           Qt::AlignRight, Tr("Page %1").arg(m_page));
+                           Qt::AlignRight, Words::tr("Page %1").arg(m_page));
     }
 
     QPdfWriter& m_writer;
@@ -151,7 +155,7 @@ QString Details(const TTrailEntry& entry)
         if (field.value.isEmpty())
             continue;
         if (column == QLatin1String("profilepath"))
-            parts << Tr("profile %1").arg(field.value);
+            parts << Words::tr("profile %1").arg(field.value);
         else if (column == QLatin1String("sha256"))
             parts << QStringLiteral("SHA-256 %1").arg(field.value);
     }
@@ -163,7 +167,7 @@ QString Details(const TTrailEntry& entry)
 TResult WriteTrailPdf(const QSqlDatabase& db, const TTrailFilter& filter, const TTrailReportHead& head,
                       const QString& path, qint64* rows)
 {
-    const QString failed = Tr("The trail report could not be written.");
+    const QString failed = Words::tr("The trail report could not be written.");
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
@@ -173,13 +177,13 @@ TResult WriteTrailPdf(const QSqlDatabase& db, const TTrailFilter& filter, const 
     {
         QPdfWriter writer(&file);
         writer.setResolution(kResolution);
-        writer.setTitle(Tr("Audit trail"));
+        writer.setTitle(Words::tr("Audit trail"));
         writer.setCreator(QCoreApplication::applicationName());
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
         QPainter painter;
         if (!painter.begin(&writer))
-            return TResult::Failure(failed, Tr("the PDF writer could not start"));
+            return TResult::Failure(failed, Words::tr("the PDF writer could not start"));
         TPages pages(writer, painter, filter, head);
         pages.start();
         QList<TTrailEntry> page;

@@ -16,6 +16,7 @@
 #include "settings/ui/ParamConfigFrm.h"
 #include "shell/Translations.h"
 #include "shell/ui/MainWindow.h"
+#include "trail/ui/FrmTrail.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 
 #include <QAbstractButton>
@@ -99,7 +100,8 @@ private:
             }
             if (auto* combo = qobject_cast<QComboBox*>(w)) {
                 const QString name = combo->objectName();
-                if (name != QLatin1String("cbbTimeZone") && name != QLatin1String("edt_UserName")) {
+                if (name != QLatin1String("cbbTimeZone") && name != QLatin1String("edt_UserName") &&
+                    name != QLatin1String("cbOperator")) {
                     for (int i = 0; i < combo->count(); ++i)
                         add(w, QStringLiteral("item"), combo->itemText(i));
                 }
@@ -176,6 +178,7 @@ private slots:
         QTest::newRow("connecting splash") << Factory([](QWidget*) { return new TConnectingForm; });
         QTest::newRow("data initialisation") << Factory([](QWidget*) { return new TFrmDataInit; });
         QTest::newRow("label print settings") << Factory([](QWidget*) { return new TFrmPrintSet; });
+        QTest::newRow("audit trail") << Factory([](QWidget* main) { return new TFrmTrail(main); });
     }
     void everyCaptionIsTranslated()
     {

@@ -134,8 +134,7 @@ private slots:
         QCOMPARE(grid->model()->rowCount(), kSignIns + 3);
         QCOMPARE(grid->model()->index(kSignIns + 2, 0).data().toString(),
                  QStringLiteral("2026-03-01 00:00:00"));
-        QCOMPARE(Control<QLabel>(m_window, "lblStatus")->text(),
-                 QStringLiteral("%1 row(s)").arg(kSignIns + 3));
+        QCOMPARE(Control<QLabel>(m_window, "lblStatus")->text(), QStringLiteral("%1 rows").arg(kSignIns + 3));
     }
 
     // Filters typed into their fields, Enter applies them; a click on a row
@@ -219,7 +218,7 @@ private slots:
         const QString csv = m_files->filePath(QStringLiteral("trail.csv"));
         m_dialogs->answer(csv);
         Control<QPushButton>(m_window, "btnExportCsv")->click();
-        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("The trail was exported: 3 row(s).")});
+        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("The trail was exported: 3 rows.")});
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count("\r\n"), 4);
@@ -227,7 +226,7 @@ private slots:
         const QString pdf = m_files->filePath(QStringLiteral("trail.pdf"));
         m_dialogs->answer(pdf);
         Control<QPushButton>(m_window, "btnExportPdf")->click();
-        QCOMPARE(m_prompts->texts().last(), QStringLiteral("The trail report was written: 3 row(s)."));
+        QCOMPARE(m_prompts->texts().last(), QStringLiteral("The trail report was written: 3 rows."));
         const QString text = PdfText(pdf);
         for (const char* expected :
              {"Audit trail", "Period: any to any; Operator: 003; Kind: any; Search: any",
@@ -257,7 +256,7 @@ private slots:
         m_dialogs->answer(pdf);
         Control<QPushButton>(m_window, "btnExportPdf")->click();
         QCOMPARE(m_prompts->texts(),
-                 QStringList{QStringLiteral("The trail report was written: %1 row(s).").arg(kSignIns + 3)});
+                 QStringList{QStringLiteral("The trail report was written: %1 rows.").arg(kSignIns + 3)});
         const QStringList pages = PdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QVERIFY2(pages.size() > 3, qPrintable(QString::number(pages.size())));
         for (qsizetype i = 0; i < pages.size(); ++i) {
