@@ -15,6 +15,7 @@
 #include "settings/ui/ParamConfigFrm.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
+#include "trail/ui/FrmTrail.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 #include "widgets/ui/ScreenFit.h"
 
@@ -133,6 +134,7 @@ void TFrmMain::buildMenu()
         {"UploadToDevice1", QT_TR_NOOP("Upload To Device    "), &TFrmMain::UploadToDevice1Click},
         {"OperatorsManagement1", QT_TR_NOOP("Operators Management    "),
          &TFrmMain::OperatorsManagement1Click},
+        {"AuditTrail1", QT_TR_NOOP("Audit trail    "), &TFrmMain::AuditTrail1Click},
         {"Modifypassword1", QT_TR_NOOP("Modify password    "), &TFrmMain::Modifypassword1Click},
         {"N9", QT_TR_NOOP("Exit system     "), &TFrmMain::N9Click},
     };
@@ -143,6 +145,8 @@ void TFrmMain::buildMenu()
             connect(action, &QAction::triggered, this, e.handler);
         if (e.handler == &TFrmMain::OperatorsManagement1Click)
             OperatorsManagement1 = action; // shown to administrators only, decided after the login
+        if (e.handler == &TFrmMain::AuditTrail1Click)
+            AuditTrail1 = action; // the same
     }
 }
 
@@ -284,8 +288,10 @@ bool TFrmMain::FormCreate()
     m_panels[0]->setMaximumWidth(bar->width() / 2);
     m_started = true;
     Timer1Timer();
-    if (CurrentOperator().RoleType != 1)
+    if (CurrentOperator().RoleType != 1) {
         OperatorsManagement1->setVisible(false);
+        AuditTrail1->setVisible(false);
+    }
     return true;
 }
 
@@ -350,6 +356,14 @@ void TFrmMain::UploadToDevice1Click()
 void TFrmMain::OperatorsManagement1Click()
 {
     ShowModalAndFree(new TFormManger);
+}
+
+void TFrmMain::AuditTrail1Click()
+{
+    // Hidden from operators; refused as well, should it be triggered all the same.
+    if (CurrentOperator().RoleType != 1)
+        return;
+    ShowModalAndFree(new TFrmTrail(this));
 }
 
 void TFrmMain::Modifypassword1Click()
