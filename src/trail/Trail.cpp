@@ -132,7 +132,9 @@ TPageQuery PageQuery(const TTableShape& shape, const TTrailFilter& filter, bool 
                      const QString& lastTime, const QString& lastKey, int count)
 {
     TPageQuery page;
-    QStringList where;
+    // A row with no time (the program writes none) has no place in the order
+    // to read on after: it is left out rather than let it end the list early.
+    QStringList where{shape.time + QStringLiteral(" is not null")};
     if (filter.from.isValid()) {
         where << shape.time + QStringLiteral(" >= ?");
         page.values << filter.from.startOfDay().toString(QLatin1String(kTimeFormat));
@@ -173,8 +175,7 @@ TPageQuery PageQuery(const TTableShape& shape, const TTrailFilter& filter, bool 
             page.values << lastKey;
     }
     page.sql = QStringLiteral("select %1 as TrailKey, * from %2").arg(shape.key, shape.table);
-    if (!where.isEmpty())
-        page.sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    page.sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
     page.sql +=
         QStringLiteral(" order by %1 desc, %2 desc limit %3").arg(shape.time, shape.keyOrder).arg(count);
     return page;

@@ -82,6 +82,7 @@ struct TTrailEntry
 // is read after the last row taken from it (its time, then its place), so a
 // page costs the same at the millionth row as at the first; the two tables'
 // pages are merged by time, an upload before a log row of the same second.
+// A log row without a time (never written by the program) is not read.
 class TTrailReader
 {
 public:

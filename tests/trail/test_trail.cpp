@@ -47,6 +47,9 @@ const QList<TRow> kRows = {
      QStringLiteral("limit 50% of a_b")},
     {QStringLiteral("2026-03-04 11:00:01"), QStringLiteral("001"), QStringLiteral("校验权限"),
      QStringLiteral("limit 500 of axb")},
+    // No time at all (an edit outside the program): not read, and no page
+    // ends on it (the server sorts it first, SQLite last).
+    {QString(), QStringLiteral("002"), QStringLiteral("Edited by hand"), QString()},
 };
 
 // Newest first, an upload before a log row of its second, and within a table
