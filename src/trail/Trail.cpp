@@ -37,8 +37,10 @@ const QList<TKindTitles>& KindTitles()
         {TrailKind::FailedSignIn, {kLoginFailedTitle}},
         {TrailKind::Lock, {kAccountLockedTitle}},
         {TrailKind::Unlock, {kAccountUnlockedTitle}},
-        // The password change.
-        {TrailKind::AccountChange, {QStringLiteral("修改密码")}},
+        // The password change, and an administrator's changes to an operator.
+        {TrailKind::AccountChange,
+         {QStringLiteral("修改密码"), QStringLiteral("Operator modified"),
+          QStringLiteral("Operator deleted")}},
         {TrailKind::ProfileSave, {QStringLiteral("Profile saved")}},
         {TrailKind::Export, {kTrailExportedTitle}},
     };

@@ -50,6 +50,8 @@ const QList<TRow> kRows = {
     // No time at all (an edit outside the program): not read, and no page
     // ends on it (the server sorts it first, SQLite last).
     {QString(), QStringLiteral("002"), QStringLiteral("Edited by hand"), QString()},
+    {QStringLiteral("2026-02-27 12:00:00"), QStringLiteral("001"), QStringLiteral("Operator deleted"),
+     QStringLiteral("004")},
 };
 
 // Newest first, an upload before a log row of its second, and within a table
@@ -63,7 +65,8 @@ const QStringList kNewestFirst = {QStringLiteral("校验权限"),
                                   QStringLiteral("/media/A"),
                                   QStringLiteral("修改密码"),
                                   kLoginSystemTitle,
-                                  QStringLiteral("/media/B")};
+                                  QStringLiteral("/media/B"),
+                                  QStringLiteral("Operator deleted")};
 
 QStringList Actions(const QList<TTrailEntry>& rows)
 {
@@ -174,7 +177,7 @@ private slots:
              QString(),
              anyKind,
              QString(),
-             {QStringLiteral("/media/B")}},
+             {QStringLiteral("/media/B"), QStringLiteral("Operator deleted")}},
             {"one operator",
              QDate(),
              QDate(),
@@ -202,7 +205,7 @@ private slots:
              QString(),
              TrailKind::AccountChange,
              QString(),
-             {QStringLiteral("修改密码")}},
+             {QStringLiteral("修改密码"), QStringLiteral("Operator deleted")}},
             {"titles of no kind",
              QDate(),
              QDate(),
