@@ -18,6 +18,8 @@ PACKAGES=(
     xvfb xauth fonts-dejavu-core fonts-wqy-microhei
     # the upload tests make loop drives: FAT like a logger's, ext2 where the kernel has no FAT
     dosfstools e2fsprogs
+    # pdftotext: the trail report's tests read the PDF's text back
+    poppler-utils
 )
 for group in "$@"; do
     case "$group" in

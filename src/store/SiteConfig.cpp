@@ -18,3 +18,17 @@ QString SqliteDatabasePath()
     }
     return AppFilePath(QStringLiteral("ParamConfig.db"));
 }
+
+QString SiteName()
+{
+    const QString site = SiteConfigPath();
+    for (const QString& file : {site, AppFilePath(QStringLiteral("Config.ini"))}) {
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            continue;
+        const QString name =
+            TrimAsciiBlanks(TIniFile(file).readString(SiteKeys::Section, SiteKeys::Name, QString()));
+        if (!name.isEmpty())
+            return name;
+    }
+    return {};
+}

@@ -12,9 +12,14 @@
 namespace SiteKeys {
 inline const QString Section = QStringLiteral("Site");
 inline const QString Database = QStringLiteral("Database");
+inline const QString Name = QStringLiteral("Name");
 } // namespace SiteKeys
 
 // The SQLite database the program opens in database mode "2": the site's
 // shared file when the site configuration names one, else ParamConfig.db in
 // the application directory.
 QString SqliteDatabasePath();
+
+// The site's name for the reports it prints (the trail's), from the site
+// file's [Site] Name=, else from Config.ini's; empty when neither names one.
+QString SiteName();

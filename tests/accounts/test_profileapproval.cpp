@@ -205,8 +205,9 @@ private slots:
         const QStringList added = log().mid(logged);
         QCOMPARE(added.size(), 1);
         QCOMPARE(added.first(), QStringLiteral("Upload refused|%1: %2").arg(m_profile, refused.message));
-        QCOMPARE(m_db->rows(QStringLiteral("select UserId from LogOper")).last().first().toString(),
-                 QStringLiteral("002"));
+        QCOMPARE(
+            m_db->rows(QStringLiteral("select UserId from LogOper order by rowid")).last().first().toString(),
+            QStringLiteral("002"));
 
         // With the setting off the same upload goes ahead, relying on no approval.
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);

@@ -19,6 +19,7 @@
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
 #include "store/TrailChain.h"
+#include "trail/ui/FrmTrail.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 #include "widgets/ui/IdleWatch.h"
 #include "widgets/ui/ScreenFit.h"
@@ -169,6 +170,7 @@ void TFrmMain::buildMenu()
         {"UploadToDevice1", QT_TR_NOOP("Upload To Device    "), &TFrmMain::UploadToDevice1Click},
         {"OperatorsManagement1", QT_TR_NOOP("Operators Management    "),
          &TFrmMain::OperatorsManagement1Click},
+        {"AuditTrail1", QT_TR_NOOP("Audit trail    "), &TFrmMain::AuditTrail1Click},
         {"Modifypassword1", QT_TR_NOOP("Modify password    "), &TFrmMain::Modifypassword1Click},
         {"N9", QT_TR_NOOP("Exit system     "), &TFrmMain::N9Click},
     };
@@ -179,6 +181,8 @@ void TFrmMain::buildMenu()
             connect(action, &QAction::triggered, this, e.handler);
         if (e.handler == &TFrmMain::OperatorsManagement1Click)
             OperatorsManagement1 = action; // shown to administrators only, decided after the login
+        if (e.handler == &TFrmMain::AuditTrail1Click)
+            AuditTrail1 = action; // the same
     }
 }
 
@@ -334,6 +338,7 @@ void TFrmMain::showOperator()
     m_panels[0]->setText(
         tr("Current operator:  %1").arg(CurrentOperator().UserName.left(OperatorLimits::UserName)));
     OperatorsManagement1->setVisible(CurrentOperator().RoleType == 1);
+    AuditTrail1->setVisible(CurrentOperator().RoleType == 1);
 }
 
 void TFrmMain::readIdlePeriod()
@@ -462,6 +467,14 @@ void TFrmMain::OperatorsManagement1Click()
     ShowModalAndFree(new TFormManger);
     // The idle period may have been changed there.
     readIdlePeriod();
+}
+
+void TFrmMain::AuditTrail1Click()
+{
+    // Hidden from operators; refused as well, should it be triggered all the same.
+    if (CurrentOperator().RoleType != 1)
+        return;
+    ShowModalAndFree(new TFrmTrail(this));
 }
 
 void TFrmMain::Modifypassword1Click()

@@ -66,6 +66,7 @@ private:
     void Parameterconfiguration1Click();
     void UploadToDevice1Click();
     void OperatorsManagement1Click();
+    void AuditTrail1Click();
     void Modifypassword1Click();
     void N16Click();
     void N2Click();
@@ -81,6 +82,7 @@ private:
     void readIdlePeriod();
 
     QAction* OperatorsManagement1 = nullptr;
+    QAction* AuditTrail1 = nullptr;
     QTimer* m_timer = nullptr;
     QLabel* m_panels[2] = {nullptr, nullptr};
     std::unique_ptr<TFDM> m_fdm;

@@ -131,6 +131,7 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::newRow("operators") << QStringLiteral("OperatorsManagement1") << QStringLiteral("FormManger");
         QTest::newRow("password") << QStringLiteral("Modifypassword1") << QStringLiteral("FrmChangePW");
+        QTest::newRow("trail") << QStringLiteral("AuditTrail1") << QStringLiteral("FrmTrail");
     }
     void menuEntriesOpenTheirWindows()
     {

@@ -43,6 +43,7 @@ private slots:
             {"Parameterconfiguration1", QStringLiteral("Parameter configuration    ")},
             {"UploadToDevice1", QStringLiteral("Upload To Device    ")},
             {"OperatorsManagement1", QStringLiteral("Operators Management    ")},
+            {"AuditTrail1", QStringLiteral("Audit trail    ")},
             {"Modifypassword1", QStringLiteral("Modify password    ")},
             {"N9", QStringLiteral("Exit system     ")},
         };
@@ -83,7 +84,7 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         const QList<QAction*> top = m_window->menuBar()->actions();
-        QCOMPARE(top.size(), 8);
+        QCOMPARE(top.size(), 9);
         for (int i = 0; i < menus.size(); ++i) {
             const Entry& holder = menus[i].first;
             QCOMPARE(top[i]->objectName(), QLatin1String(holder.name));

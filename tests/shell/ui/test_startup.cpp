@@ -153,9 +153,9 @@ private slots:
     {
         QTest::addColumn<int>("role");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("administrator") << 1
-                                       << QStringList{"Parameterconfiguration1", "UploadToDevice1",
-                                                      "OperatorsManagement1", "Modifypassword1", "N9"};
+        QTest::newRow("administrator") << 1 << QStringList{"Parameterconfiguration1", "UploadToDevice1",
+                                                           "OperatorsManagement1",    "AuditTrail1",
+                                                           "Modifypassword1",         "N9"};
         QTest::newRow("operator") << 2
                                   << QStringList{"Parameterconfiguration1", "UploadToDevice1",
                                                  "Modifypassword1", "N9"};

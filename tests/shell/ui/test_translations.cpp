@@ -19,6 +19,7 @@
 #include "settings/ui/ParamConfigFrm.h"
 #include "shell/Translations.h"
 #include "shell/ui/MainWindow.h"
+#include "trail/ui/FrmTrail.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 
 #include <QAbstractButton>
@@ -102,7 +103,8 @@ private:
             }
             if (auto* combo = qobject_cast<QComboBox*>(w)) {
                 const QString name = combo->objectName();
-                if (name != QLatin1String("cbbTimeZone") && name != QLatin1String("edt_UserName")) {
+                if (name != QLatin1String("cbbTimeZone") && name != QLatin1String("edt_UserName") &&
+                    name != QLatin1String("cbOperator")) {
                     for (int i = 0; i < combo->count(); ++i)
                         add(w, QStringLiteral("item"), combo->itemText(i));
                 }
@@ -184,6 +186,7 @@ private slots:
         QTest::newRow("reason for a change") << Factory(
             [](QWidget*) { return new TFrmReason(TFormManger::tr("Why is operator ID %1 unlocked?")); });
         QTest::newRow("idle lock") << Factory([](QWidget*) { return new TFrmIdleLock(15); });
+        QTest::newRow("audit trail") << Factory([](QWidget* main) { return new TFrmTrail(main); });
     }
     void everyCaptionIsTranslated()
     {

@@ -80,4 +80,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(BenchTrail)
-#include "bench_trail.moc"
+#include "bench_trailchain.moc"

@@ -1,0 +1,447 @@
+#include "Trail.h"
+
+#include "accounts/Operator.h"
+#include "store/DataModule.h"
+#include "store/SqlDialect.h"
+#include "store/TrailChain.h"
+#include "upload/UploadHistory.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace {
+
+struct Words
+{
+    Q_DECLARE_TR_FUNCTIONS(Trail)
+};
+
+constexpr const char* kTimeFormat = "yyyy-MM-dd HH:mm:ss";
+constexpr int kExportPage = 2000;
+
+// The titles of the log rows of each kind. A title the program does not write
+// (or no longer does) is shown as Other.
+struct TKindTitles
+{
+    TrailKind kind;
+    QStringList titles;
+};
+
+const QList<TKindTitles>& KindTitles()
+{
+    static const QList<TKindTitles> titles = {
+        {TrailKind::SignIn, {kLoginSystemTitle}},
+        {TrailKind::FailedSignIn, {kLoginFailedTitle}},
+        {TrailKind::Lock, {kAccountLockedTitle}},
+        {TrailKind::Unlock, {kAccountUnlockedTitle}},
+        // The password change, and an administrator's changes to an operator.
+        {TrailKind::AccountChange,
+         {QStringLiteral("修改密码"), QStringLiteral("Operator modified"),
+          QStringLiteral("Operator deleted")}},
+        {TrailKind::ProfileSave, {QStringLiteral("Profile saved")}},
+        {TrailKind::Export, {kTrailExportedTitle}},
+    };
+    return titles;
+}
+
+QStringList KnownTitles()
+{
+    QStringList all;
+    for (const TKindTitles& k : KindTitles())
+        all += k.titles;
+    return all;
+}
+
+QStringList TitlesOf(TrailKind kind)
+{
+    for (const TKindTitles& k : KindTitles()) {
+        if (k.kind == kind)
+            return k.titles;
+    }
+    return {};
+}
+
+// A pattern for LIKE ... ESCAPE '\' that finds the text as it is typed.
+QString ContainsPattern(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QString Placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+// The statement reading a page of one table and the values it binds.
+struct TPageQuery
+{
+    QString sql;
+    QVariantList values;
+};
+
+// What differs between the two tables.
+struct TTableShape
+{
+    QString table;
+    QString time;    // the time column
+    QString key;     // the row's place, as a text column named TrailKey
+    QString keyAsOf; // a bound key as the key column's type
+    QString keyOrder;
+    QStringList searched;
+};
+
+TTableShape LogShape(const QSqlDatabase& db)
+{
+    // The log has no row number of its own: SQLite's rowid, the server's
+    // row address (rows are only ever added, never updated, so it grows with
+    // the order they were written in).
+    const bool server = IsPostgreSql(db);
+    return {QStringLiteral("LogOper"),
+            QStringLiteral("OperTime"),
+            server ? QStringLiteral("ctid::text") : QStringLiteral("rowid"),
+            server ? QStringLiteral("cast(? as tid)") : QStringLiteral("?"),
+            server ? QStringLiteral("ctid") : QStringLiteral("rowid"),
+            {QStringLiteral("UserId"), QStringLiteral("UserName"), QStringLiteral("OperTitle"),
+             QStringLiteral("OperType"), QStringLiteral("OperMem"), QStringLiteral("OperTime")}};
+}
+
+TTableShape UploadShape()
+{
+    return {QStringLiteral("UploadHistory"),
+            QStringLiteral("UploadTime"),
+            QStringLiteral("Id"),
+            QStringLiteral("?"),
+            QStringLiteral("Id"),
+            {QStringLiteral("UserId"), QStringLiteral("UserName"), QStringLiteral("TargetPath"),
+             QStringLiteral("DriveLabel"), QStringLiteral("FsId"), QStringLiteral("ProfilePath"),
+             QStringLiteral("Outcome"), QStringLiteral("Sha256"), QStringLiteral("UploadTime")}};
+}
+
+TPageQuery PageQuery(const TTableShape& shape, const TTrailFilter& filter, bool upload,
+                     const QString& lastTime, const QString& lastKey, int count)
+{
+    TPageQuery page;
+    // A row with no time (the program writes none) has no place in the order
+    // to read on after: it is left out rather than let it end the list early.
+    QStringList where{shape.time + QStringLiteral(" is not null")};
+    if (filter.from.isValid()) {
+        where << shape.time + QStringLiteral(" >= ?");
+        page.values << filter.from.startOfDay().toString(QLatin1String(kTimeFormat));
+    }
+    if (filter.to.isValid()) {
+        where << shape.time + QStringLiteral(" < ?");
+        page.values << filter.to.addDays(1).startOfDay().toString(QLatin1String(kTimeFormat));
+    }
+    if (!filter.userId.trimmed().isEmpty()) {
+        where << QStringLiteral("UserId = ?");
+        page.values << filter.userId.trimmed();
+    }
+    if (filter.kind && !upload) {
+        const bool other = *filter.kind == TrailKind::Other;
+        const QStringList titles = other ? KnownTitles() : TitlesOf(*filter.kind);
+        where << (other ? QStringLiteral("(OperTitle is null or OperTitle not in (%1))")
+                        : QStringLiteral("OperTitle in (%1)"))
+                     .arg(Placeholders(titles.size()));
+        for (const QString& title : titles)
+            page.values << title;
+    }
+    if (!filter.search.isEmpty()) {
+        QStringList any;
+        for (const QString& column : shape.searched) {
+            any << QStringLiteral("lower(%1) like lower(?) escape '\\'").arg(column);
+            page.values << ContainsPattern(filter.search);
+        }
+        where << QLatin1Char('(') + any.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    }
+    if (!lastTime.isNull()) {
+        // Written so that both engines read it off the time index.
+        where << QStringLiteral("%1 <= ? and (%1 < ? or %2 < %3)")
+                     .arg(shape.time, shape.keyOrder, shape.keyAsOf);
+        page.values << lastTime << lastTime;
+        if (upload)
+            page.values << lastKey.toLongLong();
+        else
+            page.values << lastKey;
+    }
+    page.sql = QStringLiteral("select %1 as TrailKey, * from %2").arg(shape.key, shape.table);
+    page.sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    page.sql +=
+        QStringLiteral(" order by %1 desc, %2 desc limit %3").arg(shape.time, shape.keyOrder).arg(count);
+    return page;
+}
+
+TTrailEntry EntryFrom(const QSqlQuery& query, bool upload)
+{
+    const QSqlRecord row = query.record();
+    TTrailEntry entry;
+    entry.table = upload ? QStringLiteral("UploadHistory") : QStringLiteral("LogOper");
+    for (int i = 0; i < row.count(); ++i) {
+        const QString name = row.fieldName(i);
+        const QString value = query.value(i).toString();
+        if (name.compare(QLatin1String("TrailKey"), Qt::CaseInsensitive) == 0) {
+            entry.key = value;
+            continue;
+        }
+        entry.fields.append({name, value});
+    }
+    const auto text = [&](const char* column) {
+        const int at = row.indexOf(QLatin1String(column));
+        return at < 0 ? QString() : query.value(at).toString();
+    };
+    entry.userId = text("UserId").trimmed();
+    entry.userName = text("UserName").trimmed();
+    if (upload) {
+        entry.kind = TrailKind::Upload;
+        entry.time = text("UploadTime");
+        entry.action = text("TargetPath");
+        entry.details = text("Outcome");
+    } else {
+        entry.time = text("OperTime");
+        entry.action = text("OperTitle").trimmed();
+        entry.details = text("OperMem").trimmed();
+        entry.kind = TrailKindOfTitle(entry.action);
+    }
+    return entry;
+}
+
+// The value of a field by column name (any case); empty where the row has none.
+QString FieldValue(const TTrailEntry& entry, const char* column)
+{
+    for (const TTrailField& field : entry.fields) {
+        if (field.name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+            return field.value;
+    }
+    return {};
+}
+
+} // namespace
+
+const QList<TrailKind>& TrailKinds()
+{
+    static const QList<TrailKind> kinds = {
+        TrailKind::SignIn, TrailKind::FailedSignIn,  TrailKind::Lock,
+        TrailKind::Unlock, TrailKind::AccountChange, TrailKind::ProfileSave,
+        TrailKind::Upload, TrailKind::Export,        TrailKind::Other};
+    return kinds;
+}
+
+QString TrailKindName(TrailKind kind)
+{
+    switch (kind) {
+    case TrailKind::SignIn:
+        return Words::tr("Sign-in");
+    case TrailKind::FailedSignIn:
+        return Words::tr("Failed sign-in");
+    case TrailKind::Lock:
+        return Words::tr("Lock");
+    case TrailKind::Unlock:
+        return Words::tr("Unlock");
+    case TrailKind::AccountChange:
+        return Words::tr("Account change");
+    case TrailKind::ProfileSave:
+        return Words::tr("Profile save");
+    case TrailKind::Upload:
+        return Words::tr("Upload");
+    case TrailKind::Export:
+        return Words::tr("Trail export");
+    case TrailKind::Other:
+        break;
+    }
+    return Words::tr("Other");
+}
+
+TrailKind TrailKindOfTitle(const QString& operTitle)
+{
+    const QString title = operTitle.trimmed();
+    for (const TKindTitles& k : KindTitles()) {
+        if (k.titles.contains(title))
+            return k.kind;
+    }
+    return TrailKind::Other;
+}
+
+QString TTrailFilter::describe() const
+{
+    const QString any = Words::tr("any");
+    const QString first = from.isValid() ? from.toString(Qt::ISODate) : any;
+    const QString last = to.isValid() ? to.toString(Qt::ISODate) : any;
+    QStringList parts;
+    parts << Words::tr("Period: %1 to %2").arg(first, last);
+    parts << Words::tr("Operator: %1").arg(userId.trimmed().isEmpty() ? any : userId.trimmed());
+    parts << Words::tr("Kind: %1").arg(kind ? TrailKindName(*kind) : any);
+    parts
+        << Words::tr("Search: %1").arg(search.isEmpty() ? any : QLatin1Char('"') + search + QLatin1Char('"'));
+    return parts.join(QStringLiteral("; "));
+}
+
+TTrailReader::TTrailReader(const QSqlDatabase& db, const TTrailFilter& filter) : m_db(db), m_filter(filter)
+{
+    m_uploads.upload = true;
+    // A kind of the one table leaves the other one out.
+    if (filter.kind) {
+        if (*filter.kind == TrailKind::Upload)
+            m_log.exhausted = true;
+        else
+            m_uploads.exhausted = true;
+    }
+}
+
+bool TTrailReader::fill(Source& source, int count, QString* error)
+{
+    if (source.exhausted || source.pending.size() >= count)
+        return true;
+    const int wanted = count - int(source.pending.size());
+    const TTableShape shape = source.upload ? UploadShape() : LogShape(m_db);
+    const TPageQuery page =
+        PageQuery(shape, m_filter, source.upload, source.lastTime, source.lastKey, wanted);
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    const bool prepared = query.prepare(page.sql);
+    for (const QVariant& value : page.values)
+        query.addBindValue(value);
+    if (!prepared || !query.exec()) {
+        const QString lost = ForgetLostConnection(m_db, query.lastError());
+        *error = lost.isEmpty() ? query.lastError().text() : lost;
+        if (error->isEmpty())
+            *error = Words::tr("the database is not connected");
+        return false;
+    }
+    int read = 0;
+    while (query.next()) {
+        TTrailEntry entry = EntryFrom(query, source.upload);
+        source.lastTime = entry.time;
+        source.lastKey = entry.key;
+        source.pending.append(std::move(entry));
+        ++read;
+    }
+    if (read < wanted)
+        source.exhausted = true;
+    return true;
+}
+
+TResult TTrailReader::next(int count, QList<TTrailEntry>* rows)
+{
+    rows->clear();
+    QString error;
+    if (!ReopenIfLost(m_db, &error) || !fill(m_log, count, &error) || !fill(m_uploads, count, &error))
+        return TResult::Failure(Words::tr("The trail could not be read."), error);
+    // Each table holds at least count rows read (or all it has left), so
+    // the merge never runs dry before either end.
+    while (rows->size() < count && !(m_log.pending.isEmpty() && m_uploads.pending.isEmpty())) {
+        const bool takeUpload =
+            m_log.pending.isEmpty() ||
+            (!m_uploads.pending.isEmpty() && m_uploads.pending.front().time >= m_log.pending.front().time);
+        Source& from = takeUpload ? m_uploads : m_log;
+        rows->append(from.pending.takeFirst());
+    }
+    return TResult::Success();
+}
+
+bool TTrailReader::atEnd() const
+{
+    return m_log.exhausted && m_uploads.exhausted && m_log.pending.isEmpty() && m_uploads.pending.isEmpty();
+}
+
+TResult TrailOperators(const QSqlDatabase& db, QList<TTrailField>* operators)
+{
+    operators->clear();
+    QString error;
+    if (!ReopenIfLost(db, &error))
+        return TResult::Failure(Words::tr("The operators could not be read."), error);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select UserId, UserName from Operators order by UserId"))) {
+        const QString lost = ForgetLostConnection(db, query.lastError());
+        return TResult::Failure(Words::tr("The operators could not be read."),
+                                lost.isEmpty() ? query.lastError().text() : lost);
+    }
+    while (query.next())
+        operators->append({query.value(0).toString().trimmed(), query.value(1).toString().trimmed()});
+    return TResult::Success();
+}
+
+TResult ExportTrailCsv(const QSqlDatabase& db, const TTrailFilter& filter, const QString& path, qint64* rows)
+{
+    const QString failed = Words::tr("The trail could not be exported.");
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return TResult::Failure(failed, file.errorString());
+    const auto write = [&file](const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        return file.write(bytes) == bytes.size();
+    };
+    bool written = file.write("\xEF\xBB\xBF") == 3 &&
+                   write(QStringLiteral("Time,Kind,Operator ID,Operator name,Action,Details,Type,Profile,"
+                                        "Drive label,Filesystem ID,SHA-256\r\n"));
+    TTrailReader reader(db, filter);
+    qint64 count = 0;
+    QList<TTrailEntry> page;
+    while (written && !reader.atEnd()) {
+        const TResult read = reader.next(kExportPage, &page);
+        if (!read.ok)
+            return TResult::Failure(failed, read.reason); // the file is left as it was
+        QString lines;
+        for (const TTrailEntry& e : std::as_const(page)) {
+            const QStringList fields = {e.time,
+                                        TrailKindName(e.kind),
+                                        e.userId,
+                                        e.userName,
+                                        e.action,
+                                        e.details,
+                                        FieldValue(e, "OperType"),
+                                        FieldValue(e, "ProfilePath"),
+                                        FieldValue(e, "DriveLabel"),
+                                        FieldValue(e, "FsId"),
+                                        FieldValue(e, "Sha256")};
+            QStringList quoted;
+            for (const QString& f : fields)
+                quoted << CsvField(f);
+            lines += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        }
+        count += page.size();
+        written = write(lines);
+    }
+    if (!written || !file.commit())
+        return TResult::Failure(failed, file.errorString());
+    if (rows)
+        *rows = count;
+    return TResult::Success();
+}
+
+TResult LogTrailExport(const QString& exportName, const QString& path, const TTrailFilter& filter,
+                       qint64 rows)
+{
+    return WriteOperationLog(kTrailExportedTitle, exportName,
+                             QStringLiteral("%1; %2; %3 rows").arg(path, filter.describe()).arg(rows));
+}
+
+TTrailReportCheck TrailVerificationForReport(const QSqlDatabase& db)
+{
+    const TTrailVerification verified = VerifyTrail(db);
+    QStringList heads;
+    for (const TChainCheck& check : verified.chains)
+        heads << QStringLiteral("%1 %2 %3")
+                     .arg(check.table)
+                     .arg(check.head.seq)
+                     .arg(check.head.chain.isEmpty() ? QStringLiteral("-") : check.head.chain);
+    if (verified.ok)
+        return {Words::tr("verified, every row follows its chain"), heads.join(QStringLiteral("; "))};
+    const QString why =
+        verified.reason.isEmpty() ? verified.message : verified.message + u' ' + verified.reason;
+    return {Words::tr("NOT verified: %1").arg(why.trimmed()), heads.join(QStringLiteral("; "))};
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// The trail as a printable PDF report, made with Qt's own PDF writer.
+
+#include "base/Result.h"
+#include "trail/Trail.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+// What every page's head says besides the filters.
+struct TTrailReportHead
+{
+    QString site;        // empty: no site line
+    QString printedBy;   // "ID name"
+    QDateTime printedAt; // local time
+    TTrailReportCheck verification;
+};
+
+// Writes the rows of the filter, newest first, to an A4 PDF, atomically: on
+// every page the title, the site, the period and the other filters, the
+// verification's outcome and head value and the page's number; *rows tells
+// how many rows it holds.
+TResult WriteTrailPdf(const QSqlDatabase& db, const TTrailFilter& filter, const TTrailReportHead& head,
+                      const QString& path, qint64* rows = nullptr);

@@ -1,0 +1,366 @@
+// The trail read on both engines: one list of log rows and uploads, newest
+// first however it is paged, the filters applied by the database (with the
+// search's wildcards found as themselves), and the CSV export of what a
+// filter shows.
+#include "FixtureDatabase.h"
+#include "PgCluster.h"
+#include "accounts/Operator.h"
+#include "trail/Trail.h"
+#include "trail/TrailModel.h"
+#include "upload/UploadHistory.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+enum class Engine { Sqlite, PostgreSql };
+
+const QString kDatabase = QStringLiteral("trail");
+
+struct TRow
+{
+    QString time;
+    QString userId;
+    QString title; // empty: an upload, whose target is the remark
+    QString remark;
+};
+
+// Log rows and uploads interleaved, with seconds shared between the tables
+// and within one, written out of time order.
+const QList<TRow> kRows = {
+    {QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("002"), kLoginSystemTitle, QString()},
+    {QStringLiteral("2026-03-01 08:05:00"), QStringLiteral("002"), QString(), QStringLiteral("/media/A")},
+    {QStringLiteral("2026-03-01 08:05:00"), QStringLiteral("002"), QStringLiteral("修改密码"), QString()},
+    {QStringLiteral("2026-03-02 09:00:00"), QStringLiteral("003"), kLoginFailedTitle, QStringLiteral("003")},
+    {QStringLiteral("2026-03-02 09:00:00"), QStringLiteral("003"), kAccountLockedTitle,
+     QStringLiteral("003")},
+    {QStringLiteral("2026-02-28 23:59:59"), QStringLiteral("002"), QString(), QStringLiteral("/media/B")},
+    {QStringLiteral("2026-03-03 10:00:00"), QStringLiteral("001"), kAccountUnlockedTitle,
+     QStringLiteral("003")},
+    {QStringLiteral("2026-03-03 10:00:00"), QStringLiteral("002"), QString(),
+     QStringLiteral("=cmd|' /C calc'!A0")},
+    {QStringLiteral("2026-03-04 11:00:00"), QStringLiteral("001"), QStringLiteral("Something else"),
+     QStringLiteral("limit 50% of a_b")},
+    {QStringLiteral("2026-03-04 11:00:01"), QStringLiteral("001"), QStringLiteral("校验权限"),
+     QStringLiteral("limit 500 of axb")},
+    // No time at all (an edit outside the program): not read, and no page
+    // ends on it (the server sorts it first, SQLite last).
+    {QString(), QStringLiteral("002"), QStringLiteral("Edited by hand"), QString()},
+    {QStringLiteral("2026-02-27 12:00:00"), QStringLiteral("001"), QStringLiteral("Operator deleted"),
+     QStringLiteral("004")},
+};
+
+// Newest first, an upload before a log row of its second, and within a table
+// the row written later first.
+const QStringList kNewestFirst = {QStringLiteral("校验权限"),
+                                  QStringLiteral("Something else"),
+                                  QStringLiteral("=cmd|' /C calc'!A0"),
+                                  kAccountUnlockedTitle,
+                                  kAccountLockedTitle,
+                                  kLoginFailedTitle,
+                                  QStringLiteral("/media/A"),
+                                  QStringLiteral("修改密码"),
+                                  kLoginSystemTitle,
+                                  QStringLiteral("/media/B"),
+                                  QStringLiteral("Operator deleted")};
+
+QStringList Actions(const QList<TTrailEntry>& rows)
+{
+    QStringList actions;
+    for (const TTrailEntry& row : rows)
+        actions << row.action;
+    return actions;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Engine)
+Q_DECLARE_METATYPE(std::optional<TrailKind>)
+
+class TestTrail : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_cluster = std::make_unique<PgCluster>();
+        QVERIFY2(m_cluster->ok(), qPrintable(m_cluster->error()));
+    }
+
+    void cleanup() { m_fixture.reset(); }
+
+    // Every page size reads the same list: nothing twice, nothing left out,
+    // also where a page ends inside a second two rows share.
+    void pagesReadNewestFirst_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<int>("pageRows");
+        for (const int rows : {1, 2, 3, 20}) {
+            QTest::addRow("SQLite, pages of %d", rows) << Engine::Sqlite << rows;
+            QTest::addRow("PostgreSQL, pages of %d", rows) << Engine::PostgreSql << rows;
+        }
+    }
+    void pagesReadNewestFirst()
+    {
+        QFETCH(Engine, engine);
+        QFETCH(int, pageRows);
+        layOut(engine);
+        TTrailReader reader(m_fixture->connection(), TTrailFilter());
+        QList<TTrailEntry> all;
+        QList<TTrailEntry> page;
+        int pages = 0;
+        while (!reader.atEnd()) {
+            const TResult read = reader.next(pageRows, &page);
+            QVERIFY2(read.ok, qPrintable(read.reason));
+            QVERIFY(page.size() <= pageRows);
+            all += page;
+            QVERIFY(++pages <= 20);
+        }
+        QCOMPARE(Actions(all), kNewestFirst);
+        // The detail holds every column of its table.
+        const TTrailEntry& upload = all[2];
+        QCOMPARE(upload.kind, TrailKind::Upload);
+        QCOMPARE(upload.table, QStringLiteral("UploadHistory"));
+        QStringList names;
+        for (const TTrailField& field : upload.fields)
+            names << field.name.toLower();
+        for (const char* column : {"id", "uploadtime", "userid", "targetpath", "drivelabel", "fsid",
+                                   "profilepath", "ok", "outcome", "sha256", "rowkey"})
+            QVERIFY2(names.contains(QLatin1String(column)), column);
+        QCOMPARE(all[3].kind, TrailKind::Unlock);
+        QCOMPARE(all[1].kind, TrailKind::Other);
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<std::optional<TrailKind>>("kind");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        const std::optional<TrailKind> anyKind;
+        struct TCase
+        {
+            const char* name;
+            QDate from;
+            QDate to;
+            QString userId;
+            std::optional<TrailKind> kind;
+            QString search;
+            QStringList expected;
+        };
+        const QList<TCase> cases = {
+            {"one whole day",
+             QDate(2026, 3, 1),
+             QDate(2026, 3, 1),
+             QString(),
+             anyKind,
+             QString(),
+             {QStringLiteral("/media/A"), QStringLiteral("修改密码"), kLoginSystemTitle}},
+            {"from a day on",
+             QDate(2026, 3, 4),
+             QDate(),
+             QString(),
+             anyKind,
+             QString(),
+             {QStringLiteral("校验权限"), QStringLiteral("Something else")}},
+            {"up to a day",
+             QDate(),
+             QDate(2026, 2, 28),
+             QString(),
+             anyKind,
+             QString(),
+             {QStringLiteral("/media/B"), QStringLiteral("Operator deleted")}},
+            {"one operator",
+             QDate(),
+             QDate(),
+             QStringLiteral("003"),
+             anyKind,
+             QString(),
+             {kAccountLockedTitle, kLoginFailedTitle}},
+            {"uploads only",
+             QDate(),
+             QDate(),
+             QString(),
+             TrailKind::Upload,
+             QString(),
+             {QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("/media/A"), QStringLiteral("/media/B")}},
+            {"failed sign-ins",
+             QDate(),
+             QDate(),
+             QString(),
+             TrailKind::FailedSignIn,
+             QString(),
+             {kLoginFailedTitle}},
+            {"account changes",
+             QDate(),
+             QDate(),
+             QString(),
+             TrailKind::AccountChange,
+             QString(),
+             {QStringLiteral("修改密码"), QStringLiteral("Operator deleted")}},
+            {"titles of no kind",
+             QDate(),
+             QDate(),
+             QString(),
+             TrailKind::Other,
+             QString(),
+             {QStringLiteral("校验权限"), QStringLiteral("Something else")}},
+            {"operator and kind",
+             QDate(),
+             QDate(),
+             QStringLiteral("002"),
+             TrailKind::SignIn,
+             QString(),
+             {kLoginSystemTitle}},
+            {"search in remarks and targets, any case",
+             QDate(),
+             QDate(),
+             QString(),
+             anyKind,
+             QStringLiteral("MEDIA/b"),
+             {QStringLiteral("/media/B")}},
+            {"percent found as itself",
+             QDate(),
+             QDate(),
+             QString(),
+             anyKind,
+             QStringLiteral("50%"),
+             {QStringLiteral("Something else")}},
+            {"underscore found as itself",
+             QDate(),
+             QDate(),
+             QString(),
+             anyKind,
+             QStringLiteral("a_b"),
+             {QStringLiteral("Something else")}},
+            {"backslash found as itself", QDate(), QDate(), QString(), anyKind, QStringLiteral("\\"), {}},
+            {"quote in the search",
+             QDate(),
+             QDate(),
+             QString(),
+             anyKind,
+             QStringLiteral("' /C"),
+             {QStringLiteral("=cmd|' /C calc'!A0")}},
+            {"nothing matches", QDate(2027, 1, 1), QDate(), QString(), anyKind, QString(), {}},
+        };
+        for (const Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
+            for (const TCase& c : cases) {
+                QTest::addRow("%s, %s", engine == Engine::Sqlite ? "SQLite" : "PostgreSQL", c.name)
+                    << engine << c.from << c.to << c.userId << c.kind << c.search << c.expected;
+            }
+        }
+    }
+    void filters()
+    {
+        QFETCH(Engine, engine);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, userId);
+        QFETCH(std::optional<TrailKind>, kind);
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        layOut(engine);
+        TTrailFilter filter;
+        filter.from = from;
+        filter.to = to;
+        filter.userId = userId;
+        filter.kind = kind;
+        filter.search = search;
+        // Through the model, as the window reads it.
+        TTrailModel model(m_fixture->connection(), nullptr);
+        const TResult read = model.setFilter(filter);
+        QVERIFY2(read.ok, qPrintable(read.reason));
+        while (model.canFetchMore(QModelIndex()))
+            model.fetchMore(QModelIndex());
+        QStringList actions;
+        for (int row = 0; row < model.rowCount(); ++row)
+            actions << model.entryAt(row)->action;
+        QCOMPARE(actions, expected);
+    }
+
+    // What a filter shows, with a cell a spreadsheet would take for a formula
+    // made harmless; a file that cannot be written is told and nothing is left.
+    void csvExport_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::newRow("SQLite") << Engine::Sqlite;
+        QTest::newRow("PostgreSQL") << Engine::PostgreSql;
+    }
+    void csvExport()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("trail.csv"));
+        TTrailFilter filter;
+        filter.userId = QStringLiteral("002");
+        qint64 rows = 0;
+        const TResult exported = ExportTrailCsv(m_fixture->connection(), filter, path, &rows);
+        QVERIFY2(exported.ok, qPrintable(exported.reason));
+        QCOMPARE(rows, 5);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines =
+            QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 6);
+        QVERIFY(lines[0].startsWith(QStringLiteral("Time,Kind,Operator ID")));
+        QCOMPARE(lines[1],
+                 QStringLiteral("2026-03-03 10:00:00,Upload,002,Jane,'=cmd|' /C calc'!A0,configured,,,,,"
+                                "abc123"));
+        QVERIFY(lines[3].startsWith(QStringLiteral("2026-03-01 08:05:00,Account change,002,Jane,修改密码")));
+
+        const QString nowhere = dir.filePath(QStringLiteral("missing/trail.csv"));
+        const TResult refused = ExportTrailCsv(m_fixture->connection(), filter, nowhere);
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.reason.isEmpty());
+        QVERIFY(!QFile::exists(nowhere));
+    }
+
+private:
+    void layOut(Engine engine)
+    {
+        if (engine == Engine::PostgreSql) {
+            QVERIFY2(m_cluster->freshDatabase(kDatabase), qPrintable(m_cluster->error()));
+            m_fixture = std::make_unique<FixtureDatabase>(m_cluster->settings(kDatabase));
+        } else {
+            m_fixture = std::make_unique<FixtureDatabase>(m_dir.filePath(QStringLiteral("ParamConfig.db")));
+        }
+        QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
+        for (const TRow& row : kRows) {
+            const QString name = row.userId == QStringLiteral("001") ? QStringLiteral("Administrator")
+                                                                     : QStringLiteral("Jane");
+            if (row.title.isEmpty()) {
+                QVERIFY2(
+                    m_fixture->exec(QStringLiteral("insert into UploadHistory(UploadTime, UserId, UserName, "
+                                                   "TargetPath, DriveLabel, FsId, ProfilePath, Ok, Outcome, "
+                                                   "Sha256) values(?, ?, ?, ?, '', '', '', 1, ?, ?)"),
+                                    {row.time, row.userId, name, row.remark, kUploadConfigured,
+                                     QStringLiteral("abc123")}),
+                    qPrintable(m_fixture->error()));
+            } else {
+                QVERIFY2(m_fixture->exec(
+                             QStringLiteral("insert into LogOper(UserId, UserName, OperTitle, OperType, "
+                                            "OperMem, OperTime) values(?, ?, ?, ?, ?, ?)"),
+                             {row.userId, name, row.title, row.title, row.remark, row.time}),
+                         qPrintable(m_fixture->error()));
+            }
+        }
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PgCluster> m_cluster;
+    std::unique_ptr<FixtureDatabase> m_fixture;
+};
+
+QTEST_GUILESS_MAIN(TestTrail)
+#include "test_trail.moc"
