@@ -430,6 +430,11 @@ TResult LogTrailExport(const QString& exportName, const QString& path, const TTr
                              QStringLiteral("%1; %2; %3 rows").arg(path, filter.describe()).arg(rows));
 }
 
+QString TrailVerifiedText()
+{
+    return Words::tr("verified, every row follows its chain");
+}
+
 TTrailReportCheck TrailVerificationForReport(const QSqlDatabase& db)
 {
     const TTrailVerification verified = VerifyTrail(db);
@@ -440,7 +445,7 @@ TTrailReportCheck TrailVerificationForReport(const QSqlDatabase& db)
                      .arg(check.head.seq)
                      .arg(check.head.chain.isEmpty() ? QStringLiteral("-") : check.head.chain);
     if (verified.ok)
-        return {Words::tr("verified, every row follows its chain"), heads.join(QStringLiteral("; "))};
+        return {TrailVerifiedText(), heads.join(QStringLiteral("; "))};
     const QString why =
         verified.reason.isEmpty() ? verified.message : verified.message + u' ' + verified.reason;
     return {Words::tr("NOT verified: %1").arg(why.trimmed()), heads.join(QStringLiteral("; "))};

@@ -139,3 +139,5 @@ struct TTrailReportCheck
     QString head;    // each chain's table, place and chain value; empty when unknown
 };
 TTrailReportCheck TrailVerificationForReport(const QSqlDatabase& db);
+// How the outcome of a trail that verified begins.
+QString TrailVerifiedText();

@@ -106,11 +106,15 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    auto* btnVerify = Button(this, "btnVerify", tr("Verify"));
+    btnVerify->setToolTip(
+        tr("Check every row of the operation log and the upload history against its chain"));
     auto* btnExportCsv = Button(this, "btnExportCsv", tr("Export CSV..."));
     auto* btnExportPdf = Button(this, "btnExportPdf", tr("Export PDF..."));
     auto* btnClose = Button(this, "btnClose", tr("Close"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatus, 1);
+    bottom->addWidget(btnVerify);
     bottom->addWidget(btnExportCsv);
     bottom->addWidget(btnExportPdf);
     bottom->addWidget(btnClose);
@@ -122,6 +126,7 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
     layout->addLayout(bottom);
 
     connect(btnSearch, &QPushButton::clicked, this, &TFrmTrail::btnSearchClick);
+    connect(btnVerify, &QPushButton::clicked, this, &TFrmTrail::btnVerifyClick);
     connect(btnExportCsv, &QPushButton::clicked, this, &TFrmTrail::btnExportCsvClick);
     connect(btnExportPdf, &QPushButton::clicked, this, &TFrmTrail::btnExportPdfClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -137,8 +142,8 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
     if (!first.ok)
         QTimer::singleShot(0, this, [this, first] { readFailed(first); });
     // The filters first, then the list and its detail, then the buttons.
-    const QList<QWidget*> order = {edtFrom,  edtTo,     cbOperator,   cbKind,       edtSearch, btnSearch,
-                                   grdTrail, txtDetail, btnExportCsv, btnExportPdf, btnClose};
+    const QList<QWidget*> order = {edtFrom,  edtTo,     cbOperator, cbKind,       edtSearch,    btnSearch,
+                                   grdTrail, txtDetail, btnVerify,  btnExportCsv, btnExportPdf, btnClose};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     edtSearch->setFocus();
@@ -297,6 +302,16 @@ void TFrmTrail::btnExportCsvClick()
     if (!logged.ok)
         ShowResult(logged, PromptCaption(), MsgError);
     ShowPrompt(tr("The trail was exported: %1 rows.").arg(rows), PromptCaption(), MsgInformation);
+}
+
+void TFrmTrail::btnVerifyClick()
+{
+    // Every row from the chains' anchors: an edit, insertion or deletion made
+    // outside the program is named by the row where it starts.
+    const TTrailReportCheck check = TrailVerificationForReport(ZConnection());
+    const bool verified = check.outcome.startsWith(TrailVerifiedText());
+    ShowPrompt(tr("The trail is %1.").arg(check.outcome), PromptCaption(),
+               verified ? MsgInformation : MsgWarning, tr("Heads: %1").arg(check.head));
 }
 
 void TFrmTrail::btnExportPdfClick()

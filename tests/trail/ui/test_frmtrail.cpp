@@ -8,6 +8,7 @@
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "accounts/Operator.h"
+#include "accounts/OperatorStore.h"
 #include "base/Clock.h"
 #include "store/DataModule.h"
 #include "trail/Trail.h"
@@ -250,6 +251,38 @@ private slots:
     }
 
     // Every page of a long report carries the head and its number.
+    // Verify checks both chains from their anchors: rows written by the
+    // program follow, and one changed outside it is told with its place.
+    void verifyTellsWhereTheTrailWasChanged()
+    {
+        TOperatorStore store(m_database->connection());
+        QString error;
+        for (const char* remark : {"first", "second"}) {
+            TLogEntry entry;
+            entry.UserId = QStringLiteral("002");
+            entry.UserName = QStringLiteral("Jane");
+            entry.OperTitle = kLoginSystemTitle;
+            entry.OperType = kLoginSystemTitle;
+            entry.OperMem = QLatin1String(remark);
+            entry.OperTime = QStringLiteral("2026-03-04 10:00:00");
+            QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
+        }
+        auto* verify = Control<QPushButton>(m_window, "btnVerify");
+        QTest::mouseClick(verify, Qt::LeftButton);
+        QCOMPARE(m_prompts->texts(),
+                 QStringList{QStringLiteral("The trail is verified, every row follows its chain.")});
+        QVERIFY2(m_prompts->messages().last().detail.contains(QLatin1String("LogOper 2 ")),
+                 qPrintable(m_prompts->messages().last().detail));
+
+        QVERIFY(m_database->exec(
+            QStringLiteral("update LogOper set OperMem = 'changed' where OperMem = 'first'")));
+        QTest::mouseClick(verify, Qt::LeftButton);
+        QVERIFY2(m_prompts->texts().last().startsWith(QLatin1String("The trail is NOT verified")),
+                 qPrintable(m_prompts->texts().last()));
+        QVERIFY2(m_prompts->texts().last().contains(QLatin1String("1")),
+                 qPrintable(m_prompts->texts().last()));
+    }
+
     void everyPageOfTheReportHasItsHead()
     {
         const QString pdf = m_files->filePath(QStringLiteral("all.pdf"));
