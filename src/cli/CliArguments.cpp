@@ -29,7 +29,7 @@ struct Positional
 
 // One subcommand: its name, what it does, its arguments (the last one may
 // repeat) and its own options.
-struct CommandSpec
+struct CommandEntry
 {
     CliCommand command;
     const char* name;
@@ -46,9 +46,9 @@ QCommandLineOption JsonOption(const char* description)
     return QCommandLineOption(QStringLiteral("json"), Tr(description));
 }
 
-const QList<CommandSpec>& Commands()
+const QList<CommandEntry>& Commands()
 {
-    static const QList<CommandSpec> commands = {
+    static const QList<CommandEntry> commands = {
         {CliCommand::Check,
          "check",
          QT_TRANSLATE_NOOP("Cli", "Read each profile and run the settings check."),
@@ -219,9 +219,9 @@ QString ProgramHelp()
                                                "checks profiles and prepares USB data loggers.\n\n"
                                                "Commands:\n"))
                        .arg(Program());
-    for (const CommandSpec& spec : Commands())
+    for (const CommandEntry& entry : Commands())
         help += QStringLiteral("  %1 %2\n")
-                    .arg(QString::fromLatin1(spec.name).leftJustified(9), Tr(spec.summary));
+                    .arg(QString::fromLatin1(entry.name).leftJustified(9), Tr(entry.summary));
     help +=
         Tr(QT_TRANSLATE_NOOP("Cli", "\nOptions:\n"
                                     "  -h, --help     Print this help, or a command's with COMMAND --help.\n"
@@ -254,27 +254,27 @@ void ReadServerAction(CliRequest& request, QStringList* reasons)
         *reasons << Tr(QT_TRANSLATE_NOOP("Cli", "server: '%1' is neither migrate nor copy.")).arg(action);
 }
 
-CliRequest ParseCommand(const CommandSpec& spec, const QStringList& arguments)
+CliRequest ParseCommand(const CommandEntry& entry, const QStringList& arguments)
 {
-    const QString name = QString::fromLatin1(spec.name);
+    const QString name = QString::fromLatin1(entry.name);
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    parser.setApplicationDescription(Tr(spec.summary));
+    parser.setApplicationDescription(Tr(entry.summary));
     // Not Qt's help option, which offers --help-all for Qt's own options that
     // this program does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   Tr(QT_TRANSLATE_NOOP("Cli", "Print this help.")));
     parser.addOption(help);
-    if (spec.addOptions)
-        spec.addOptions(parser);
-    if (spec.needs == Needs::Operator)
+    if (entry.addOptions)
+        entry.addOptions(parser);
+    if (entry.needs == Needs::Operator)
         AddOperatorOptions(parser);
     QString synopsis;
-    for (const Positional& p : spec.positional) {
+    for (const Positional& p : entry.positional) {
         parser.addPositionalArgument(QString::fromLatin1(p.name), Tr(p.description));
         synopsis += QLatin1Char(' ') + QString::fromLatin1(p.name);
     }
-    if (spec.repeatLast)
+    if (entry.repeatLast)
         synopsis += QStringLiteral("...");
 
     // The parser's help names the program; a subcommand's names both.
@@ -294,40 +294,40 @@ CliRequest ParseCommand(const CommandSpec& spec, const QStringList& arguments)
     if (!parsed)
         reasons << parser.errorText();
     CliRequest request;
-    request.command = spec.command;
+    request.command = entry.command;
     request.arguments = parser.positionalArguments();
     // server's FILE is copy's alone.
-    const bool server = spec.command == CliCommand::Server;
+    const bool server = entry.command == CliCommand::Server;
     const bool serverCopy = server && request.arguments.value(0) == QLatin1String("copy");
-    const qsizetype wanted = server && !serverCopy ? 1 : spec.positional.size();
+    const qsizetype wanted = server && !serverCopy ? 1 : entry.positional.size();
     if (server && !request.arguments.isEmpty())
         ReadServerAction(request, &reasons);
     if (request.arguments.size() < wanted)
         reasons << (serverCopy ? Tr(QT_TRANSLATE_NOOP("Cli", "server copy needs FILE."))
                                : Tr(QT_TRANSLATE_NOOP("Cli", "%1 needs%2.")).arg(name, synopsis));
-    else if (request.arguments.size() > wanted && !spec.repeatLast)
+    else if (request.arguments.size() > wanted && !entry.repeatLast)
         reasons << Tr(QT_TRANSLATE_NOOP("Cli", "Unexpected argument: %1"))
                        .arg(request.arguments.mid(wanted).join(QLatin1Char(' ')));
-    if (parsed && spec.readOptions)
-        spec.readOptions(parser, request);
-    if (parsed && spec.needs == Needs::Operator) {
+    if (parsed && entry.readOptions)
+        entry.readOptions(parser, request);
+    if (parsed && entry.needs == Needs::Operator) {
         request.operatorId = parser.value(QStringLiteral("operator")).trimmed();
         request.passwordStdin = parser.isSet(QStringLiteral("password-stdin"));
         if (request.operatorId.isEmpty())
             reasons << Tr(QT_TRANSLATE_NOOP("Cli", "%1 acts for an operator: --operator ID is required."))
                            .arg(name);
     }
-    if (parsed && spec.command == CliCommand::Workbook && request.outputFile.isEmpty())
+    if (parsed && entry.command == CliCommand::Workbook && request.outputFile.isEmpty())
         reasons << Tr(QT_TRANSLATE_NOOP("Cli", "workbook needs -o FILE.xlsx."));
-    if (parsed && spec.command == CliCommand::Text && !request.at.isEmpty() &&
+    if (parsed && entry.command == CliCommand::Text && !request.at.isEmpty() &&
         !QDateTime::fromString(request.at, Qt::ISODate).isValid())
         reasons << Tr(QT_TRANSLATE_NOOP("Cli", "--at: '%1' is not a time such as 2026-12-13T08:30:00."))
                        .arg(request.at);
-    if (parsed && spec.command == CliCommand::History && !request.since.isEmpty() &&
+    if (parsed && entry.command == CliCommand::History && !request.since.isEmpty() &&
         !QDate::fromString(request.since, Qt::ISODate).isValid())
         reasons << Tr(QT_TRANSLATE_NOOP("Cli", "--since: '%1' is not a date such as 2026-12-13."))
                        .arg(request.since);
-    if (parsed && spec.command == CliCommand::Trail && !request.arguments.isEmpty() &&
+    if (parsed && entry.command == CliCommand::Trail && !request.arguments.isEmpty() &&
         request.arguments.constFirst() != QLatin1String("verify"))
         reasons << Tr(QT_TRANSLATE_NOOP("Cli", "trail knows one action: verify."));
     if (!reasons.isEmpty())
@@ -340,8 +340,8 @@ CliRequest ParseCommand(const CommandSpec& spec, const QStringList& arguments)
 QStringList CliCommandNames()
 {
     QStringList names;
-    for (const CommandSpec& spec : Commands())
-        names << QString::fromLatin1(spec.name);
+    for (const CommandEntry& entry : Commands())
+        names << QString::fromLatin1(entry.name);
     return names;
 }
 
@@ -355,10 +355,10 @@ CliRequest ParseCliArguments(const QStringList& arguments)
     if (first == QLatin1String("-v") || first == QLatin1String("--version"))
         return Answer(kCliOk,
                       QStringLiteral("%1 %2\n").arg(Program(), QCoreApplication::applicationVersion()));
-    for (const CommandSpec& spec : Commands()) {
-        if (first == QLatin1String(spec.name)) {
+    for (const CommandEntry& entry : Commands()) {
+        if (first == QLatin1String(entry.name)) {
             QStringList rest = arguments.mid(1);
-            return ParseCommand(spec, rest);
+            return ParseCommand(entry, rest);
         }
     }
     if (first.startsWith(QLatin1Char('-')))
