@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
+#include "store/TrailChain.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -79,24 +80,6 @@ TProfileApproval ApprovalFrom(const QSqlQuery& query)
     approval.profilePath = text("ProfilePath");
     approval.sha256 = text("Sha256");
     return approval;
-}
-
-// A transaction that holds the write lock from its start (SQLite), or the
-// server's own, which takes its locks as it goes.
-bool Begin(const QSqlDatabase& db, QString* error)
-{
-    if (!ReopenIfLost(db, error))
-        return false;
-    if (IsPostgreSql(db)) {
-        QSqlDatabase server = db;
-        if (server.transaction())
-            return true;
-        if (error)
-            *error = DescribeSqlError(server.lastError());
-        return false;
-    }
-    QSqlQuery query(db);
-    return query.exec(QStringLiteral("begin immediate")) || Fail(error, db, query);
 }
 
 bool Commit(const QSqlDatabase& db, QString* error)
@@ -224,7 +207,7 @@ TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& 
 
     // The approval and its log row are one: no signature goes unlogged.
     QString error;
-    if (!Begin(db, &error))
+    if (!BeginTrailWrite(db, &error))
         return TResult::Failure(failed, error);
     QSqlQuery insert(db);
     bool written =
@@ -317,7 +300,7 @@ TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
     if (CurrentOperator().RoleType != 1)
         return TResult::Failure(Words::tr("Only an administrator can change the site settings."));
     QString error;
-    if (!Begin(db, &error))
+    if (!BeginTrailWrite(db, &error))
         return TResult::Failure(failed, error);
     QSqlQuery query(db);
     const bool written =
