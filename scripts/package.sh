@@ -27,7 +27,8 @@ if [ "${1:-}" = "--inside-display" ]; then
         sleep 0.5
         kill -0 "$pid" 2>/dev/null || { echo "the program ended before its login window appeared" >&2; exit 1; }
         for w in $(xdotool search --onlyvisible --class paramconfig 2>/dev/null || true); do
-            name=$(xdotool getwindowname "$w")
+            # A window found a moment ago may be gone now (the splash closing).
+            name=$(xdotool getwindowname "$w" 2>/dev/null) || continue
             # The splash carries the program's title, the login a blank one.
             caption=$name
             caption=${caption// /}
@@ -37,7 +38,8 @@ if [ "${1:-}" = "--inside-display" ]; then
                 exit 1
             fi
             # The connecting splash comes first, frameless (an override window).
-            if [[ "$(xprop -id "$w" _NET_WM_WINDOW_TYPE)" != *OVERRIDE* ]]; then
+            type=$(xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null) || continue
+            if [[ "$type" != *OVERRIDE* ]]; then
                 # Seen twice in a row: shown, not on its way out, its properties set.
                 [ "$seen" = "$w" ] && found=$w
                 seen=$w
