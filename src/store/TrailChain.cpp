@@ -5,12 +5,18 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
 
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
 #include <array>
 #include <cstdlib>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -78,14 +84,49 @@ QByteArray ValueBytes(const QVariant& value)
     }
 }
 
-void AppendField(QByteArray& out, const QByteArray& name, const QVariant& value)
+void AppendField(QByteArray& out, const QByteArray& name, QByteArrayView value)
 {
     AppendLength(out, name.size());
     out.append(name);
-    const QByteArray bytes = ValueBytes(value);
-    AppendLength(out, bytes.size());
-    out.append(bytes);
+    AppendLength(out, value.size());
+    out.append(value);
 }
+
+void AppendField(QByteArray& out, const QByteArray& name, const QVariant& value)
+{
+    AppendField(out, name, QByteArrayView(ValueBytes(value)));
+}
+
+// SHA-256 of the previous chain value and a row's encoding, as 64 lower-case
+// hex digits. OpenSSL's digest uses the processor's SHA instructions where
+// there are some, several times faster than a portable one: the whole trail
+// is checked in one go.
+class TChainHasher
+{
+public:
+    TChainHasher() : m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free) {}
+
+    // False only when the library fails (out of memory).
+    bool next(QByteArrayView previous, QByteArrayView encoded, std::array<char, 64>* hex)
+    {
+        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+        unsigned int length = 0;
+        if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1 ||
+            EVP_DigestUpdate(m_context.get(), previous.data(), size_t(previous.size())) != 1 ||
+            EVP_DigestUpdate(m_context.get(), encoded.data(), size_t(encoded.size())) != 1 ||
+            EVP_DigestFinal_ex(m_context.get(), digest.data(), &length) != 1 || length != 32)
+            return false;
+        static constexpr char kDigits[] = "0123456789abcdef";
+        for (unsigned int i = 0; i < length; ++i) {
+            (*hex)[2 * i] = kDigits[digest[i] >> 4];
+            (*hex)[2 * i + 1] = kDigits[digest[i] & 0xf];
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
+};
 
 bool CountUnchained(const QSqlDatabase& db, const QString& table, qint64* count, QString* error)
 {
@@ -115,6 +156,255 @@ bool ReadHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QS
 bool IsTrailTable(const QString& table)
 {
     return table == TrailTables::Operations || table == TrailTables::Uploads;
+}
+
+// A run of chained rows as read, in ChainSeq order: each one's ChainSeq, the
+// encoding of its fields and its stored chain value, the texts one after
+// another in two buffers that keep their memory from run to run.
+struct TChainBatch
+{
+    static constexpr qsizetype kRows = 4096;
+
+    QList<qint64> seqs;
+    QByteArray encodings;
+    QList<qsizetype> encodingEnds;
+    QByteArray chains;
+    QList<qsizetype> chainEnds;
+
+    qsizetype size() const { return seqs.size(); }
+    void clear()
+    {
+        seqs.resize(0);
+        encodings.truncate(0); // keeps its capacity, unlike clear()
+        encodingEnds.resize(0);
+        chains.truncate(0);
+        chainEnds.resize(0);
+    }
+    void endRow(qint64 seq, QByteArrayView chain)
+    {
+        seqs << seq;
+        encodingEnds << encodings.size();
+        chains.append(chain);
+        chainEnds << chains.size();
+    }
+    QByteArrayView encoding(qsizetype i) const
+    {
+        const qsizetype begin = i == 0 ? 0 : encodingEnds[i - 1];
+        return QByteArrayView(encodings).sliced(begin, encodingEnds[i] - begin);
+    }
+    QByteArrayView chain(qsizetype i) const
+    {
+        const qsizetype begin = i == 0 ? 0 : chainEnds[i - 1];
+        return QByteArrayView(chains).sliced(begin, chainEnds[i] - begin);
+    }
+};
+
+// Reads a chain's rows from a ChainSeq on, a batch at a time.
+class TChainReader
+{
+public:
+    virtual ~TChainReader() = default;
+    // Fills the batch with the next rows; an empty one at the end. False
+    // when the rows could not be read.
+    virtual bool next(TChainBatch* batch, QString* error) = 0;
+};
+
+// The embedded database's own connection behind Qt's, or null on a server.
+sqlite3* SqliteConnection(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// SQLite hands each value over as the bytes the encoding hashes (a text as
+// its UTF-8, a whole number in decimal), so a million rows are read without
+// a QVariant or a QString made for each value.
+class TSqliteChainReader : public TChainReader
+{
+public:
+    TSqliteChainReader(sqlite3* connection, const QStringList& fields)
+        : m_connection(connection), m_statement(nullptr, sqlite3_finalize)
+    {
+        for (const QString& field : fields)
+            m_names << field.toUtf8();
+    }
+
+    bool open(const QString& sql, qint64 start, QString* error)
+    {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(m_connection, text.constData(), int(text.size()), &prepared, nullptr) !=
+            SQLITE_OK)
+            return Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
+        m_statement.reset(prepared);
+        return sqlite3_bind_int64(prepared, 1, start) == SQLITE_OK ||
+               Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
+    }
+
+    bool next(TChainBatch* batch, QString* error) override
+    {
+        batch->clear();
+        sqlite3_stmt* statement = m_statement.get();
+        const int chainColumn = int(m_names.size());
+        while (batch->size() < TChainBatch::kRows && !m_done) {
+            const int step = sqlite3_step(statement);
+            if (step == SQLITE_DONE) {
+                m_done = true;
+                break;
+            }
+            if (step != SQLITE_ROW)
+                return Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
+            for (int i = 0; i < chainColumn; ++i) {
+                if (sqlite3_column_type(statement, i) == SQLITE_NULL)
+                    continue;
+                const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                AppendField(batch->encodings, m_names[i],
+                            QByteArrayView(bytes, sqlite3_column_bytes(statement, i)));
+            }
+            const auto* chain = reinterpret_cast<const char*>(sqlite3_column_text(statement, chainColumn));
+            batch->endRow(sqlite3_column_int64(statement, 0),
+                          QByteArrayView(chain, sqlite3_column_bytes(statement, chainColumn)));
+        }
+        return true;
+    }
+
+private:
+    sqlite3* m_connection;
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> m_statement;
+    QList<QByteArray> m_names;
+    bool m_done = false;
+};
+
+// Any other database, through Qt's values.
+class TQueryChainReader : public TChainReader
+{
+public:
+    TQueryChainReader(const QSqlDatabase& db, const QStringList& fields) : m_db(db), m_query(db)
+    {
+        for (const QString& field : fields)
+            m_names << field.toUtf8();
+        m_query.setForwardOnly(true);
+    }
+
+    bool open(const QString& sql, qint64 start, QString* error)
+    {
+        return Run(m_db, m_query, sql, {start}, error);
+    }
+
+    bool next(TChainBatch* batch, QString* error) override
+    {
+        batch->clear();
+        const int chainColumn = int(m_names.size());
+        while (batch->size() < TChainBatch::kRows && m_query.next()) {
+            for (int i = 0; i < chainColumn; ++i) {
+                const QVariant value = m_query.value(i);
+                if (!value.isNull())
+                    AppendField(batch->encodings, m_names[i], value);
+            }
+            batch->endRow(m_query.value(0).toLongLong(), m_query.value(chainColumn).toString().toLatin1());
+        }
+        return !m_query.lastError().isValid() || Fail(error, m_db, m_query);
+    }
+
+private:
+    QSqlDatabase m_db;
+    QSqlQuery m_query;
+    QList<QByteArray> m_names;
+};
+
+// Follows a chain batch by batch from the value before its first row and
+// notes the first finding.
+class TChainFollower
+{
+public:
+    TChainFollower(TChainCheck* check, qint64 start, const QString& previous)
+        : m_check(check), m_expected(start), m_previous(previous.toLatin1())
+    {
+    }
+
+    // False when the chain stops following (the finding is noted) or the
+    // hash could not be computed (failed() says so).
+    bool take(const TChainBatch& batch)
+    {
+        using Finding = TChainCheck::Finding;
+        std::array<char, 64> hex{};
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const qint64 seq = batch.seqs[i];
+            if (seq < m_expected) {
+                m_check->finding = Finding::Inserted;
+                m_check->row = seq;
+                m_check->detail = Tr("Row %1 is there twice: a row was put in.").arg(seq);
+                return false;
+            }
+            if (seq > m_expected) {
+                m_check->finding = Finding::Removed;
+                m_check->row = m_expected;
+                m_check->detail = seq - 1 == m_expected
+                                      ? Tr("Row %1 is missing.").arg(m_expected)
+                                      : Tr("Rows %1 to %2 are missing.").arg(m_expected).arg(seq - 1);
+                return false;
+            }
+            m_failed = !m_hasher.next(m_previous, batch.encoding(i), &hex);
+            if (m_failed)
+                return false;
+            if (QByteArrayView(hex.data(), qsizetype(hex.size())) != batch.chain(i)) {
+                noteNotFollowing(seq);
+                return false;
+            }
+            m_previous.resize(qsizetype(hex.size()));
+            std::copy(hex.begin(), hex.end(), m_previous.begin());
+            ++m_check->checked;
+            ++m_expected;
+        }
+        return true;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    void noteNotFollowing(qint64 seq)
+    {
+        m_check->row = seq;
+        if (seq == 1) {
+            m_check->finding = TChainCheck::Finding::Inserted;
+            m_check->detail = Tr("Row 1 does not follow from the rows before the chain: rows without a chain "
+                                 "value were added or removed, or row 1 was altered.");
+        } else {
+            m_check->finding = TChainCheck::Finding::Altered;
+            m_check->detail =
+                Tr("Row %1 was altered or put in: its chain value does not follow from the row before it.")
+                    .arg(seq);
+        }
+    }
+
+    TChainCheck* m_check;
+    qint64 m_expected;
+    QByteArray m_previous;
+    TChainHasher m_hasher;
+    bool m_failed = false;
+};
+
+// Reads the next batch while the one before is hashed on a second thread:
+// reading and hashing take about as long as each other, so the whole trail
+// is checked in about the time of one of them.
+bool FollowChain(TChainReader& reader, TChainFollower& follower, QString* error)
+{
+    std::array<TChainBatch, 2> batches;
+    if (!reader.next(&batches[0], error))
+        return false;
+    for (std::size_t current = 0; batches[current].size() > 0; current = 1 - current) {
+        auto hashing = std::async(std::launch::async,
+                                  [&follower, &batch = batches[current]] { return follower.take(batch); });
+        QString readError;
+        const bool read = reader.next(&batches[1 - current], &readError);
+        if (!hashing.get())
+            return !follower.failed() || Fail(error, Tr("the chain values could not be computed"));
+        if (!read)
+            return Fail(error, readError);
+    }
+    return true;
 }
 
 // Checks one chain; false only when it could not be read.
@@ -148,64 +438,15 @@ bool CheckChain(const QSqlDatabase& db, const QString& table, qint64 lastRows, T
     }
 
     const QStringList& fields = TrailFields(table);
-    QList<QByteArray> names;
-    for (const QString& field : fields)
-        names << field.toUtf8();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!Run(db, query,
-             QStringLiteral("select %1, Chain from %2 where ChainSeq >= ? order by ChainSeq")
-                 .arg(fields.join(QStringLiteral(", ")), table),
-             {start}, error))
-        return false;
-    const int chainColumn = int(fields.size());
-    qint64 expected = start;
-    QByteArray encoded;
-    while (query.next()) {
-        const qint64 seq = query.value(0).toLongLong();
-        if (seq < expected) {
-            check->finding = Finding::Inserted;
-            check->row = seq;
-            check->detail = Tr("Row %1 is there twice: a row was put in.").arg(seq);
-            return true;
-        }
-        if (seq > expected) {
-            check->finding = Finding::Removed;
-            check->row = expected;
-            check->detail = seq - 1 == expected ? Tr("Row %1 is missing.").arg(expected)
-                                                : Tr("Rows %1 to %2 are missing.").arg(expected).arg(seq - 1);
-            return true;
-        }
-        encoded.clear();
-        for (int i = 0; i < chainColumn; ++i) {
-            const QVariant value = query.value(i);
-            if (!value.isNull())
-                AppendField(encoded, names[i], value);
-        }
-        const QString stored = query.value(chainColumn).toString();
-        if (NextTrailChain(previous, encoded) != stored) {
-            if (seq == 1) {
-                check->finding = Finding::Inserted;
-                check->row = 1;
-                check->detail =
-                    Tr("Row 1 does not follow from the rows before the chain: rows without a chain "
-                       "value were added or removed, or row 1 was altered.");
-            } else {
-                check->finding = Finding::Altered;
-                check->row = seq;
-                check->detail = Tr("Row %1 was altered or put in: its chain value does not follow from the "
-                                   "row before it.")
-                                    .arg(seq);
-            }
-            return true;
-        }
-        previous = stored;
-        ++check->checked;
-        ++expected;
+    const QString sql = QStringLiteral("select %1, Chain from %2 where ChainSeq >= ? order by ChainSeq")
+                            .arg(fields.join(QStringLiteral(", ")), table);
+    TChainFollower follower(check, start, previous);
+    if (sqlite3* connection = SqliteConnection(db)) {
+        TSqliteChainReader reader(connection, fields);
+        return reader.open(sql, start, error) && FollowChain(reader, follower, error);
     }
-    if (query.lastError().isValid())
-        return Fail(error, db, query);
-    return true;
+    TQueryChainReader reader(db, fields);
+    return reader.open(sql, start, error) && FollowChain(reader, follower, error);
 }
 
 } // namespace

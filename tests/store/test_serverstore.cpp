@@ -3,6 +3,7 @@
 // PostgreSQL server, from one table of cases; then what only several desks
 // on one server show (racing adds and saves, a desk's role that may not
 // change the log, the server going away) and the commands that set a server up.
+#include "ChainedLog.h"
 #include "FixtureDatabase.h"
 #include "PgCluster.h"
 #include "TestAppDir.h"
@@ -804,6 +805,65 @@ private slots:
         }
         if (!after.ok)
             QVERIFY2(!after.reason.isEmpty(), "a failed check says where");
+    }
+
+    // A trail longer than the rows read at a time: a change is found at its
+    // row wherever it falls, also at either side of where one read ends.
+    void longChainFindsTampering_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<QString>("tampering");
+        QTest::addColumn<qint64>("lastRows");
+        QTest::addColumn<TChainCheck::Finding>("finding");
+        QTest::addColumn<qint64>("row");
+        using Finding = TChainCheck::Finding;
+        struct Case
+        {
+            const char* name;
+            const char* sql;
+            qint64 lastRows;
+            Finding finding;
+            qint64 row;
+        };
+        const QList<Case> cases = {
+            {"intact", "", 0, Finding::None, 0},
+            {"last row of a read edited", "update LogOper set OperMem = 'x' where ChainSeq = 4096", 0,
+             Finding::Altered, 4096},
+            {"first row of the next read edited", "update LogOper set OperMem = 'x' where ChainSeq = 4097", 0,
+             Finding::Altered, 4097},
+            {"rows across two reads deleted", "delete from LogOper where ChainSeq between 8000 and 8300", 0,
+             Finding::Removed, 8000},
+            {"last row edited", "update LogOper set UserId = '001' where ChainSeq = 10000", 0,
+             Finding::Altered, 10000},
+            {"last rows checked find an edit", "update LogOper set OperMem = 'x' where ChainSeq = 6000", 5000,
+             Finding::Altered, 6000},
+        };
+        for (Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
+            for (const Case& c : cases)
+                QTest::addRow("%s, %s", engine == Engine::Sqlite ? "SQLite" : "PostgreSQL", c.name)
+                    << engine << QString::fromLatin1(c.sql) << c.lastRows << c.finding << c.row;
+        }
+    }
+    void longChainFindsTampering()
+    {
+        QFETCH(Engine, engine);
+        QFETCH(QString, tampering);
+        QFETCH(qint64, lastRows);
+        QFETCH(TChainCheck::Finding, finding);
+        QFETCH(qint64, row);
+        constexpr qint64 kRows = 10000;
+        layOut(engine);
+        QString error;
+        QVERIFY2(FillChainedLog(m_fixture->connection(), kRows, &error), qPrintable(error));
+        if (!tampering.isEmpty())
+            QVERIFY2(m_fixture->exec(tampering), qPrintable(m_fixture->error()));
+        const TTrailVerification result = VerifyTrail(desk(engine), {}, lastRows);
+        QVERIFY2(result.ok == (finding == TChainCheck::Finding::None), qPrintable(result.reason));
+        const TChainCheck log = result.chains.value(0);
+        QCOMPARE(log.finding, finding);
+        QCOMPARE(log.row, row);
+        if (finding == TChainCheck::Finding::None)
+            QCOMPARE(log.checked, lastRows > 0 ? lastRows : kRows);
     }
 
     // Two desks writing the log and the upload history at once: every row is

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Fills an empty operation log with `rows` sign-in rows chained as the
+// program chains them (ChainSeq 1 to rows, anchored on no earlier rows), in
+// one transaction: a long trail in a moment, for the chain's checks and
+// benchmarks. False, with the reason, when a statement fails.
+bool FillChainedLog(const QSqlDatabase& db, qint64 rows, QString* error);
