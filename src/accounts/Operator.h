@@ -54,6 +54,8 @@ inline const QString kLoginFailedTitle = QStringLiteral("Login failed");
 inline const QString kAccountLockedTitle = QStringLiteral("Account locked");
 // An administrator ended a lock early (UnlockOperator); the remark names the ID.
 inline const QString kAccountUnlockedTitle = QStringLiteral("Account unlocked");
+// The program signed out for want of input (the idle lock).
+inline const QString kIdleSignOutTitle = QStringLiteral("Idle sign-out");
 // The trail's quiet check at start did not verify, as an administrator was
 // told at sign-in; the remark holds what it found.
 inline const QString kTrailCheckFailedTitle = QStringLiteral("Trail check failed");

@@ -1,6 +1,7 @@
 #include "Trail.h"
 
 #include "accounts/Operator.h"
+#include "accounts/ProfileApproval.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
 #include "store/TrailChain.h"
@@ -36,14 +37,18 @@ const QList<TKindTitles>& KindTitles()
     static const QList<TKindTitles> titles = {
         {TrailKind::SignIn, {kLoginSystemTitle}},
         {TrailKind::FailedSignIn, {kLoginFailedTitle}},
+        {TrailKind::IdleSignOut, {kIdleSignOutTitle}},
         {TrailKind::Lock, {kAccountLockedTitle}},
         {TrailKind::Unlock, {kAccountUnlockedTitle}},
         // The password change, and an administrator's changes to an operator.
         {TrailKind::AccountChange,
-         {QStringLiteral("修改密码"), QStringLiteral("Operator modified"),
-          QStringLiteral("Operator deleted")}},
-        {TrailKind::ProfileSave, {QStringLiteral("Profile saved")}},
+         {QStringLiteral("修改密码"), kOperatorModifiedTitle, kOperatorDeletedTitle}},
+        {TrailKind::ProfileSave, {kProfileSavedTitle}},
+        {TrailKind::ProfileApproval, {kProfileApprovedTitle}},
+        {TrailKind::SiteSetting, {kSiteSettingTitle}},
+        {TrailKind::UploadRefused, {kUploadRefusedTitle}},
         {TrailKind::Export, {kTrailExportedTitle}},
+        {TrailKind::TrailCheck, {kTrailCheckFailedTitle}},
     };
     return titles;
 }
@@ -232,10 +237,13 @@ QString FieldValue(const TTrailEntry& entry, const char* column)
 
 const QList<TrailKind>& TrailKinds()
 {
-    static const QList<TrailKind> kinds = {
-        TrailKind::SignIn, TrailKind::FailedSignIn,  TrailKind::Lock,
-        TrailKind::Unlock, TrailKind::AccountChange, TrailKind::ProfileSave,
-        TrailKind::Upload, TrailKind::Export,        TrailKind::Other};
+    static const QList<TrailKind> kinds = {TrailKind::SignIn,        TrailKind::FailedSignIn,
+                                           TrailKind::IdleSignOut,   TrailKind::Lock,
+                                           TrailKind::Unlock,        TrailKind::AccountChange,
+                                           TrailKind::ProfileSave,   TrailKind::ProfileApproval,
+                                           TrailKind::SiteSetting,   TrailKind::Upload,
+                                           TrailKind::UploadRefused, TrailKind::Export,
+                                           TrailKind::TrailCheck,    TrailKind::Other};
     return kinds;
 }
 
@@ -246,6 +254,8 @@ QString TrailKindName(TrailKind kind)
         return Words::tr("Sign-in");
     case TrailKind::FailedSignIn:
         return Words::tr("Failed sign-in");
+    case TrailKind::IdleSignOut:
+        return Words::tr("Idle sign-out");
     case TrailKind::Lock:
         return Words::tr("Lock");
     case TrailKind::Unlock:
@@ -254,10 +264,18 @@ QString TrailKindName(TrailKind kind)
         return Words::tr("Account change");
     case TrailKind::ProfileSave:
         return Words::tr("Profile save");
+    case TrailKind::ProfileApproval:
+        return Words::tr("Profile approval");
+    case TrailKind::SiteSetting:
+        return Words::tr("Site setting");
     case TrailKind::Upload:
         return Words::tr("Upload");
+    case TrailKind::UploadRefused:
+        return Words::tr("Upload refused");
     case TrailKind::Export:
         return Words::tr("Trail export");
+    case TrailKind::TrailCheck:
+        return Words::tr("Trail check failed");
     case TrailKind::Other:
         break;
     }

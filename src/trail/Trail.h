@@ -19,12 +19,17 @@
 enum class TrailKind {
     SignIn,
     FailedSignIn,
+    IdleSignOut,
     Lock,
     Unlock,
     AccountChange,
     ProfileSave,
+    ProfileApproval,
+    SiteSetting,
     Upload,
+    UploadRefused,
     Export,
+    TrailCheck,
     Other
 };
 

@@ -5,6 +5,7 @@
 #include "FixtureDatabase.h"
 #include "PgCluster.h"
 #include "accounts/Operator.h"
+#include "accounts/ProfileApproval.h"
 #include "trail/Trail.h"
 #include "trail/TrailModel.h"
 #include "upload/UploadHistory.h"
@@ -134,6 +135,44 @@ private slots:
             QVERIFY2(names.contains(QLatin1String(column)), column);
         QCOMPARE(all[3].kind, TrailKind::Unlock);
         QCOMPARE(all[1].kind, TrailKind::Other);
+    }
+
+    // Every row the program logs is filed under a kind of its own; only
+    // titles it never writes are "Other".
+    void kindsOfTheLoggedRows_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<TrailKind>("kind");
+        const QList<QPair<QString, TrailKind>> rows = {
+            {kLoginSystemTitle, TrailKind::SignIn},
+            {kLoginFailedTitle, TrailKind::FailedSignIn},
+            {kIdleSignOutTitle, TrailKind::IdleSignOut},
+            {kAccountLockedTitle, TrailKind::Lock},
+            {kAccountUnlockedTitle, TrailKind::Unlock},
+            {kOperatorModifiedTitle, TrailKind::AccountChange},
+            {kOperatorDeletedTitle, TrailKind::AccountChange},
+            {QStringLiteral("修改密码"), TrailKind::AccountChange},
+            {kProfileSavedTitle, TrailKind::ProfileSave},
+            {kProfileApprovedTitle, TrailKind::ProfileApproval},
+            {kSiteSettingTitle, TrailKind::SiteSetting},
+            {kUploadRefusedTitle, TrailKind::UploadRefused},
+            {kTrailExportedTitle, TrailKind::Export},
+            {kTrailCheckFailedTitle, TrailKind::TrailCheck},
+            {QStringLiteral(" Login system "), TrailKind::SignIn},
+            {QStringLiteral("Something else"), TrailKind::Other},
+        };
+        for (const auto& [title, kind] : rows)
+            QTest::addRow("%s", qPrintable(title)) << title << kind;
+    }
+    void kindsOfTheLoggedRows()
+    {
+        QFETCH(QString, title);
+        QFETCH(TrailKind, kind);
+        QCOMPARE(TrailKindOfTitle(title), kind);
+        // Each kind has a name of its own in the window's list.
+        QCOMPARE(TrailKinds().count(kind), 1);
+        for (TrailKind other : TrailKinds())
+            QVERIFY(other == kind || TrailKindName(other) != TrailKindName(kind));
     }
 
     void filters_data()

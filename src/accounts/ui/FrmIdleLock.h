@@ -57,5 +57,3 @@ private:
 // The remark of the "Login system" row of a sign-in at the idle lock.
 QString ResumedAfterIdleRemark();
 QString SignedInAfterIdleRemark(const QString& previousId);
-// The row logged when the program signs out for want of input.
-inline const QString kIdleSignOutTitle = QStringLiteral("Idle sign-out");
