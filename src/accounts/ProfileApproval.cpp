@@ -323,76 +323,135 @@ TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
     return {};
 }
 
+TApprovalStanding ProfileApprovalStanding(const QSqlDatabase& db, const QString& profilePath, bool changed,
+                                          const QString& loadedSha256)
+{
+    using Status = TApprovalStanding::Status;
+    TApprovalStanding standing;
+    QString error;
+    if (!OnlyApprovedProfiles(db, &standing.required, &error))
+        standing.required = LastKnownOnlyApproved().value_or(false);
+    if (profilePath.isEmpty()) {
+        standing.status = Status::NoProfile;
+        return standing;
+    }
+    if (changed) {
+        standing.status = Status::Edited;
+        return standing;
+    }
+    QString sha256;
+    if (const TResult hashed = ProfileSha256(profilePath, &sha256); !hashed.ok) {
+        standing.status = Status::Unreadable;
+        standing.reason = hashed.reason;
+        return standing;
+    }
+    if (!loadedSha256.isEmpty() && sha256 != loadedSha256) {
+        standing.status = Status::FileChanged;
+        return standing;
+    }
+    if (!FindApproval(db, sha256, &standing.approval, &error)) {
+        standing.status = Status::Unknown;
+        standing.reason = error;
+        return standing;
+    }
+    if (standing.approval) {
+        standing.status = Status::Approved;
+        return standing;
+    }
+    bool earlier = false;
+    QString ignored;
+    standing.status = PathWasApproved(db, profilePath, &earlier, &ignored) && earlier
+                          ? Status::ChangedSinceApproval
+                          : Status::NotApproved;
+    return standing;
+}
+
+QString TApprovalStanding::describe() const
+{
+    QString text;
+    switch (status) {
+    case Status::Approved:
+        text = Words::tr("Approval: %1").arg(DescribeApproval(*approval));
+        break;
+    case Status::NoProfile:
+        text = Words::tr("Approval: no profile is loaded.");
+        break;
+    case Status::Edited:
+        text =
+            Words::tr("Approval: none for this configuration; it was changed after the profile was loaded.");
+        break;
+    case Status::Unreadable:
+        text = Words::tr("Approval: unknown; the profile cannot be read.");
+        break;
+    case Status::FileChanged:
+        text = Words::tr("Approval: unknown; the profile file was changed after it was loaded.");
+        break;
+    case Status::Unknown:
+        text = Words::tr("Approval: unknown; the approvals cannot be read.");
+        break;
+    case Status::NotApproved:
+        text = Words::tr("Approval: none; this profile is not approved.");
+        break;
+    case Status::ChangedSinceApproval:
+        text = Words::tr("Approval: none; the profile was changed after it was approved.");
+        break;
+    }
+    if (required && status != Status::Approved)
+        text += QLatin1Char(' ') + Words::tr("Only approved profiles may be uploaded.");
+    return text;
+}
+
 TUploadApproval ApproveUpload(const QSqlDatabase& db, const QString& profilePath, bool changed,
                               const QString& loadedSha256)
 {
-    bool required = false;
-    QString error;
-    if (!OnlyApprovedProfiles(db, &required, &error))
-        required = LastKnownOnlyApproved().value_or(false);
-
-    if (profilePath.isEmpty()) {
-        if (required)
-            return Refuse(
-                QT_TRANSLATE_NOOP("ProfileApproval",
-                                  "Only approved profiles may be uploaded: please load an approved profile "
-                                  "first."),
-                profilePath);
-        return {};
+    using Status = TApprovalStanding::Status;
+    const TApprovalStanding standing = ProfileApprovalStanding(db, profilePath, changed, loadedSha256);
+    if (standing.status == Status::Approved || !standing.required) {
+        TUploadApproval allowed;
+        allowed.approval = standing.approval;
+        return allowed;
     }
-    if (changed) {
-        if (required)
-            return Refuse(
-                QT_TRANSLATE_NOOP("ProfileApproval",
-                                  "Only approved profiles may be uploaded: the configuration was changed "
-                                  "after the profile was loaded, so it is not the approved one."),
-                profilePath);
-        return {};
-    }
-    QString sha256;
-    const TResult hashed = ProfileSha256(profilePath, &sha256);
-    if (!hashed.ok) {
-        if (required)
-            return Refuse(
-                QT_TRANSLATE_NOOP("ProfileApproval",
-                                  "Only approved profiles may be uploaded: the profile cannot be read to "
-                                  "check its approval."),
-                profilePath, hashed.reason);
-        return {};
-    }
-    if (!loadedSha256.isEmpty() && sha256 != loadedSha256) {
-        if (required)
-            return Refuse(QT_TRANSLATE_NOOP(
-                              "ProfileApproval",
-                              "Only approved profiles may be uploaded: the profile file was changed after "
-                              "it was loaded. Please load it again."),
-                          profilePath);
-        return {};
-    }
-    std::optional<TProfileApproval> approval;
-    if (!FindApproval(db, sha256, &approval, &error)) {
-        if (required)
-            return Refuse(
-                QT_TRANSLATE_NOOP("ProfileApproval",
-                                  "Only approved profiles may be uploaded: the approvals cannot be read."),
-                profilePath, error);
-        return {};
-    }
-    if (!approval && required) {
-        bool earlier = false;
-        QString ignored;
-        if (PathWasApproved(db, profilePath, &earlier, &ignored) && earlier)
-            return Refuse(
-                QT_TRANSLATE_NOOP("ProfileApproval",
-                                  "Only approved profiles may be uploaded: this profile was changed after "
-                                  "it was approved, so its approval no longer holds."),
-                profilePath);
+    switch (standing.status) {
+    case Status::NoProfile:
         return Refuse(
             QT_TRANSLATE_NOOP("ProfileApproval",
-                              "Only approved profiles may be uploaded: this profile is not approved."),
+                              "Only approved profiles may be uploaded: please load an approved profile "
+                              "first."),
             profilePath);
+    case Status::Edited:
+        return Refuse(
+            QT_TRANSLATE_NOOP("ProfileApproval",
+                              "Only approved profiles may be uploaded: the configuration was changed "
+                              "after the profile was loaded, so it is not the approved one."),
+            profilePath);
+    case Status::Unreadable:
+        return Refuse(
+            QT_TRANSLATE_NOOP("ProfileApproval",
+                              "Only approved profiles may be uploaded: the profile cannot be read to "
+                              "check its approval."),
+            profilePath, standing.reason);
+    case Status::FileChanged:
+        return Refuse(
+            QT_TRANSLATE_NOOP("ProfileApproval",
+                              "Only approved profiles may be uploaded: the profile file was changed "
+                              "after it was loaded. Please load it again."),
+            profilePath);
+    case Status::Unknown:
+        return Refuse(
+            QT_TRANSLATE_NOOP("ProfileApproval",
+                              "Only approved profiles may be uploaded: the approvals cannot be read."),
+            profilePath, standing.reason);
+    case Status::ChangedSinceApproval:
+        return Refuse(
+            QT_TRANSLATE_NOOP("ProfileApproval",
+                              "Only approved profiles may be uploaded: this profile was changed after "
+                              "it was approved, so its approval no longer holds."),
+            profilePath);
+    case Status::NotApproved:
+    case Status::Approved:
+        break;
     }
-    TUploadApproval allowed;
-    allowed.approval = approval;
-    return allowed;
+    return Refuse(QT_TRANSLATE_NOOP("ProfileApproval",
+                                    "Only approved profiles may be uploaded: this profile is not approved."),
+                  profilePath);
 }

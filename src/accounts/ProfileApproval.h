@@ -89,6 +89,36 @@ bool OnlyApprovedProfiles(const QSqlDatabase& db, bool* on, QString* error);
 // changed", the remark "Only approved profiles: on" or "off") in one transaction.
 TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on);
 
+// Where a profile stands with its approval, as the upload window shows it
+// before an upload (ProfileApprovalStanding).
+struct TApprovalStanding
+{
+    enum class Status {
+        NoProfile,            // no profile loaded
+        Edited,               // the configuration was changed after loading
+        Unreadable,           // the profile file cannot be read (reason)
+        FileChanged,          // the file's bytes are not those loaded
+        Unknown,              // the approvals cannot be read (reason)
+        NotApproved,          // never approved
+        ChangedSinceApproval, // approved once, with other bytes
+        Approved              // approval holds the approval of these bytes
+    };
+    Status status = Status::NoProfile;
+    // The site setting "only approved profiles", as ApproveUpload reads it.
+    bool required = false;
+    std::optional<TProfileApproval> approval;
+    QString reason;
+
+    // In a line: "Approval: #3 approved by 001 Admin 2026-12-13 10:00:00",
+    // or why there is none, with "Only approved profiles may be uploaded."
+    // where the site requires one.
+    QString describe() const;
+};
+
+// The same checks as ApproveUpload below, without refusing or logging.
+TApprovalStanding ProfileApprovalStanding(const QSqlDatabase& db, const QString& profilePath, bool changed,
+                                          const QString& loadedSha256 = QString());
+
 // What an upload of a profile may rely on.
 struct TUploadApproval : TResult
 {

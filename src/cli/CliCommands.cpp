@@ -23,9 +23,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -225,8 +227,9 @@ QString ProfileFile(const QString& argument)
 
 // A profile loaded, checked and, under the site setting "only approved
 // profiles", approved as it was read (the refusal on standard error and in
-// the log); the signed-in operator's. *approvalId names the approval relied on.
-bool LoadApprovedProfile(const CliRequest& request, TIndicatorSettings* settings, qint64* approvalId)
+// the log); the signed-in operator's. *approval is the approval relied on.
+bool LoadApprovedProfile(const CliRequest& request, TIndicatorSettings* settings,
+                         std::optional<TProfileApproval>* approval)
 {
     const QString file = ProfileFile(request.arguments[0]);
     // The bytes as they were before loading: a file changed meanwhile is not taken for the approved one.
@@ -239,22 +242,33 @@ bool LoadApprovedProfile(const CliRequest& request, TIndicatorSettings* settings
         Fail(approved);
         return false;
     }
-    *approvalId = approved.approval ? approved.approval->id : 0;
+    *approval = approved.approval;
     return true;
+}
+
+qint64 ApprovalId(const std::optional<TProfileApproval>& approval)
+{
+    return approval ? approval->id : 0;
+}
+
+// The approval as the history names it; null in JSON where there is none.
+QJsonValue ApprovalJson(const std::optional<TProfileApproval>& approval)
+{
+    return approval ? QJsonValue(DescribeApproval(*approval)) : QJsonValue(QJsonValue::Null);
 }
 
 int RunUpload(const CliRequest& request)
 {
     TIndicatorSettings settings;
-    qint64 approvalId = 0;
-    if (!LoadApprovedProfile(request, &settings, &approvalId))
+    std::optional<TProfileApproval> approval;
+    if (!LoadApprovedProfile(request, &settings, &approval))
         return kCliFailed;
     const QString directory = request.arguments[1];
     SystemDriveSource drives;
     Status(Tr(QT_TRANSLATE_NOOP("Cli", "Writing SETTING.txt to %1...")).arg(directory));
     const RecordedUpload done =
         UploadAndRecord(ZConnection(), settings, directory, TargetOf(request), DriveAt(drives, directory),
-                        Native(request.arguments[0]), approvalId);
+                        Native(request.arguments[0]), ApprovalId(approval));
     WarnHistory(done);
     if (!done.outcome.ok)
         return Fail(TResult::Failure(QStringLiteral("Upload failed!"), done.outcome.reason));
@@ -272,8 +286,9 @@ QString TimeText(const QDateTime& time)
 class Watch final : public QObject
 {
 public:
-    Watch(const CliRequest& request, const TIndicatorSettings& settings, qint64 approvalId)
-        : m_request(request), m_settings(settings), m_approvalId(approvalId), m_watch(m_drives)
+    Watch(const CliRequest& request, const TIndicatorSettings& settings,
+          const std::optional<TProfileApproval>& approval)
+        : m_request(request), m_settings(settings), m_approval(approval), m_watch(m_drives)
     {
         connect(&m_watch, &DriveWatch::driveAppeared, this, &Watch::driveAppeared);
         if (StopSignalFd() >= 0) {
@@ -287,7 +302,8 @@ public:
         m_watch.start();
         if (m_request.json)
             printJson({{QStringLiteral("event"), QStringLiteral("watching")},
-                       {QStringLiteral("profile"), Native(m_request.arguments[0])}});
+                       {QStringLiteral("profile"), Native(m_request.arguments[0])},
+                       {QStringLiteral("approval"), ApprovalJson(m_approval)}});
         Status(QStringLiteral("Waiting for loggers. Configured: 0, failed: 0."));
         // A signal before the loop began is not lost: its byte waits in the pipe.
         if (!StopRequested())
@@ -309,7 +325,7 @@ private:
     {
         const RecordedUpload done =
             UploadAndRecord(ZConnection(), m_settings, drive.mountPoint, TargetOf(m_request), drive,
-                            Native(m_request.arguments[0]), m_approvalId);
+                            Native(m_request.arguments[0]), ApprovalId(m_approval));
         WarnHistory(done);
         (done.outcome.ok ? m_configured : m_failed) += 1;
         const QString result = done.outcome.ok ? kUploadConfigured : done.outcome.reason;
@@ -322,6 +338,7 @@ private:
                        {QStringLiteral("ok"), done.outcome.ok},
                        {QStringLiteral("result"), result},
                        {QStringLiteral("sha256"), done.outcome.sha256},
+                       {QStringLiteral("approval"), ApprovalJson(m_approval)},
                        {QStringLiteral("configured"), m_configured},
                        {QStringLiteral("failed"), m_failed}});
         else
@@ -338,7 +355,7 @@ private:
 
     const CliRequest& m_request;
     TIndicatorSettings m_settings;
-    qint64 m_approvalId = 0; // the approval every upload relies on
+    std::optional<TProfileApproval> m_approval; // the one every upload relies on
     SystemDriveSource m_drives;
     DriveWatch m_watch;
     QSocketNotifier* m_stop = nullptr;
@@ -349,10 +366,10 @@ private:
 int RunWatch(const CliRequest& request)
 {
     TIndicatorSettings settings;
-    qint64 approvalId = 0;
-    if (!LoadApprovedProfile(request, &settings, &approvalId))
+    std::optional<TProfileApproval> approval;
+    if (!LoadApprovedProfile(request, &settings, &approval))
         return kCliFailed;
-    Watch watch(request, settings, approvalId);
+    Watch watch(request, settings, approval);
     return watch.run();
 }
 
@@ -381,10 +398,10 @@ int RunHistory(const CliRequest& request)
         if (since.isValid() && r.time < since)
             continue;
         const QString who = r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName;
-        Print(
-            QStringList{TimeText(r.time), who, r.targetPath, r.driveLabel, r.profilePath, r.outcome, r.sha256}
-                .join(QLatin1Char('\t')) +
-            QLatin1Char('\n'));
+        Print(QStringList{TimeText(r.time), who, r.targetPath, r.driveLabel, r.profilePath, r.outcome,
+                          r.sha256, r.approval}
+                  .join(QLatin1Char('\t')) +
+              QLatin1Char('\n'));
     }
     return kCliOk;
 }

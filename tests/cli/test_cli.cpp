@@ -492,6 +492,10 @@ private slots:
             QCOMPARE(m_db->rows(QStringLiteral("select ApprovalId from UploadHistory")),
                      (QList<QVariantList>{{qlonglong(1)}}));
             QVERIFY(refusals.isEmpty());
+            // The history names it, last on the line.
+            const CliRun history = asOperator({QStringLiteral("history")});
+            QVERIFY2(history.out.endsWith("\t#1 approved by 001 Administrator 2026-12-13 10:30:00\n"),
+                     history.out.constData());
             return;
         }
         QCOMPARE(run.status, 1);

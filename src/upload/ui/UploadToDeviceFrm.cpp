@@ -178,6 +178,11 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     line->addWidget(btnUpload);
     line->addWidget(btn1);
     grid->addLayout(line, 2, 0, 1, 4);
+    // Wrapped, so that a long approval never widens the window.
+    lblApproval = MakeNamedLabel(pnl2, "lblApproval", QString());
+    lblApproval->setWordWrap(true);
+    lblApproval->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(lblApproval, 3, 0, 1, 4);
     // Carried but never shown: this window neither saves a profile nor a
     // workbook; a workbook from here would be the temperature-only one.
     auto* btnSave = MakeBarButton(pnl2, "btnSave", tr("Save As Profile"), kButtonWidth);
@@ -250,6 +255,8 @@ void TUploadToDeviceFrm::FormShow()
     refreshHistory();
     if (!profile.isEmpty())
         loadRememberedProfile(profile);
+    if (m_loadedProfile.isEmpty())
+        showApproval();
 }
 
 void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
@@ -295,12 +302,23 @@ void TUploadToDeviceFrm::markLoaded(const QString& path)
     // is not taken for the approved one (a file that cannot be hashed has none).
     m_loadedSha256.clear();
     static_cast<void>(ProfileSha256(path, &m_loadedSha256));
+    showApproval();
+}
+
+void TUploadToDeviceFrm::showApproval(bool changed)
+{
+    const TApprovalStanding standing =
+        ProfileApprovalStanding(ZConnection(), m_loadedProfile, changed, m_loadedSha256);
+    lblApproval->setText(standing.describe());
+    const bool refused = standing.required && standing.status != TApprovalStanding::Status::Approved;
+    lblApproval->setStyleSheet(refused ? QStringLiteral("color: darkred;") : QString());
 }
 
 bool TUploadToDeviceFrm::uploadAllowed(const TIndicatorSettings& settings, qint64* approvalId)
 {
-    const TUploadApproval approved =
-        ApproveUpload(ZConnection(), m_loadedProfile, settings != m_loadedSettings, m_loadedSha256);
+    const bool changed = settings != m_loadedSettings;
+    const TUploadApproval approved = ApproveUpload(ZConnection(), m_loadedProfile, changed, m_loadedSha256);
+    showApproval(changed);
     if (!approved.ok) {
         ShowResult(approved, PromptCaption(), MsgWarning);
         return false;
@@ -322,7 +340,8 @@ void TUploadToDeviceFrm::btnApproveClick()
                    PromptCaption(), MsgInformation);
         return;
     }
-    static_cast<void>(ApproveProfile(this, m_loadedProfile, m_loadedSha256));
+    if (ApproveProfile(this, m_loadedProfile, m_loadedSha256))
+        showApproval();
 }
 
 void TUploadToDeviceFrm::chooseDeviceDirectory()

@@ -76,6 +76,9 @@ private:
     // setting "only approved profiles" (ApproveUpload); a refusal is shown.
     // *approvalId names the approval the upload relies on (0 for none).
     bool uploadAllowed(const TIndicatorSettings& settings, qint64* approvalId);
+    // Shows where the loaded profile stands with its approval; `changed`: the
+    // configuration to upload is no longer what was loaded.
+    void showApproval(bool changed = false);
 
     // The remembered profile, loaded whole or not at all, without a message
     // on success: the window never shows a profile its controls do not hold.
@@ -114,6 +117,7 @@ private:
     QTabWidget* pgcUploads = nullptr;
     QTableWidget* tblAutoLog = nullptr;
     QLabel* lblAutoCount = nullptr;
+    QLabel* lblApproval = nullptr; // the loaded profile's approval
     QTableWidget* tblHistory = nullptr;
     QLabel* lblHistoryStatus = nullptr;
 

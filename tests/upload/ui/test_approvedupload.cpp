@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -119,6 +120,7 @@ class TestApprovedUpload : public QObject
         QTest::mouseClick(control<QPushButton>("btnApprove"), Qt::LeftButton);
         return seen;
     }
+    QString approvalShown() { return control<QLabel>("lblApproval")->text(); }
     bool written() const { return QFile::exists(QDir(m_logger).filePath(QStringLiteral("SETTING.txt"))); }
     QStringList refusalsLogged()
     {
@@ -188,6 +190,10 @@ private slots:
         reopen();
         QVERIFY(control<QPushButton>("btnApprove")->isVisible());
         loadProfile();
+        // Told before an upload is tried.
+        QCOMPARE(approvalShown(),
+                 QStringLiteral("Approval: none; this profile is not approved. Only approved "
+                                "profiles may be uploaded."));
         ScriptedPrompts::Message shown = upload();
         QCOMPARE(shown.text, kRefusedStart + QStringLiteral("this profile is not approved."));
         QCOMPARE(shown.flags, 48);
@@ -200,12 +206,16 @@ private slots:
         QVERIFY2(told[1].text.startsWith(QLatin1String("The profile is approved (#1 approved by 003 Quinn")),
                  qPrintable(told[1].text));
         QCOMPARE(m_db->rows(QStringLiteral("select count(*) from LoginFailures")).first().first().toInt(), 0);
+        QVERIFY2(approvalShown().startsWith(QLatin1String("Approval: #1 approved by 003 Quinn")),
+                 qPrintable(approvalShown()));
 
         // An operator now uploads it; the row names the approval.
         SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
         reopen();
         QVERIFY(!control<QPushButton>("btnApprove")->isVisible());
         loadProfile();
+        QVERIFY2(approvalShown().startsWith(QLatin1String("Approval: #1 approved by 003 Quinn")),
+                 qPrintable(approvalShown()));
         QCOMPARE(upload().text, kUploaded);
         QVERIFY(written());
         const QList<UploadRecord> rows = RecentUploads(ZConnection(), 0);
@@ -223,6 +233,8 @@ private slots:
         QVERIFY2(
             shown.text.contains(QLatin1String("the configuration was changed after the profile was loaded")),
             qPrintable(shown.text));
+        QVERIFY2(approvalShown().startsWith(QLatin1String("Approval: none for this configuration")),
+                 qPrintable(approvalShown()));
         // Nor is the automatic upload started with it.
         QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
         QVERIFY(!control<QCheckBox>("chkAutoUpload")->isChecked());
@@ -234,7 +246,12 @@ private slots:
         QVERIFY(WriteBytes(m_profile, WorkedExampleBytes().replace("New York", "Boston")));
         QVERIFY2(upload().text.contains(QLatin1String("profile file was changed after it was loaded")),
                  qPrintable(m_prompts->texts().join(u'\n')));
+        QVERIFY2(approvalShown().startsWith(QLatin1String("Approval: unknown; the profile file was changed")),
+                 qPrintable(approvalShown()));
         loadProfile();
+        QVERIFY2(approvalShown().startsWith(
+                     QLatin1String("Approval: none; the profile was changed after it was approved.")),
+                 qPrintable(approvalShown()));
         QVERIFY(upload().text.contains(QLatin1String("changed after it was approved")));
 
         QCOMPARE(RecentUploads(ZConnection(), 0).size(), 1);
@@ -271,6 +288,7 @@ private slots:
         SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
         reopen();
         loadProfile();
+        QCOMPARE(approvalShown(), QStringLiteral("Approval: none; this profile is not approved."));
         QCOMPARE(upload().text, kUploaded);
         QCOMPARE(RecentUploads(ZConnection(), 0).first().approvalId, 0);
         QVERIFY(refusalsLogged().isEmpty());
