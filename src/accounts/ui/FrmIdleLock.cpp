@@ -5,6 +5,7 @@
 #include "accounts/ui/FrmChangePW.h"
 #include "accounts/ui/LoginForm.h"
 #include "base/Clock.h"
+#include "base/Prompt.h"
 #include "base/Text.h"
 #include "widgets/ui/QuoteKeyFilter.h"
 #include "widgets/ui/ScreenFit.h"
@@ -56,7 +57,12 @@ TFrmIdleLock::TFrmIdleLock(int idleMinutes, QWidget* parent) : QDialog(parent)
     btn_OtherOperator = new QPushButton(tr("Another operator..."), this);
     btn_OtherOperator->setObjectName(QStringLiteral("btn_OtherOperator"));
     btn_OtherOperator->setAutoDefault(false);
+    btn_Quit = new QPushButton(tr("Quit"), this);
+    btn_Quit->setObjectName(QStringLiteral("btn_Quit"));
+    btn_Quit->setAutoDefault(false);
+    btn_Quit->setToolTip(tr("End the program; an automatic upload stops after the logger it is writing."));
     connect(btn_Resume, &QAbstractButton::clicked, this, &TFrmIdleLock::btn_ResumeClick);
+    connect(btn_Quit, &QAbstractButton::clicked, this, &TFrmIdleLock::btn_QuitClick);
     connect(btn_OtherOperator, &QAbstractButton::clicked, this, &TFrmIdleLock::btn_OtherOperatorClick);
 
     auto* field = new QHBoxLayout;
@@ -66,6 +72,7 @@ TFrmIdleLock::TFrmIdleLock(int idleMinutes, QWidget* parent) : QDialog(parent)
     buttons->addStretch();
     buttons->addWidget(btn_Resume);
     buttons->addWidget(btn_OtherOperator);
+    buttons->addWidget(btn_Quit);
     auto* layout = new QVBoxLayout(ScrollingContent(this));
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
@@ -132,6 +139,18 @@ void TFrmIdleLock::btn_OtherOperatorClick()
     }
     m_operatorChanged = true;
     accept();
+}
+
+void TFrmIdleLock::btn_QuitClick()
+{
+    // The main window's own question: nobody need sign in to end the program.
+    if (ShowPrompt(tr("Are you sure you want to quit the system?"), tr("Prompt"), MsgOkCancelQuestion) !=
+        IdOk) {
+        edt_PassWord->setFocus();
+        return;
+    }
+    m_quitChosen = true;
+    done(QDialog::Rejected);
 }
 
 bool TFrmIdleLock::eventFilter(QObject* watched, QEvent* event)

@@ -16,8 +16,9 @@ class QPushButton;
 // in through the login window, logged as a sign-in after the idle sign-out of
 // the operator before (and, with a default password, only once it has been
 // replaced). A wrong password counts as at the login and may lock the ID;
-// then only another operator gets in. The window cannot be closed otherwise:
-// Escape and the title bar's close button do nothing.
+// then only another operator gets in. "Quit" ends the program instead, once
+// confirmed (QuitChosen). The window cannot be closed otherwise: Escape and
+// the title bar's close button do nothing.
 class TFrmIdleLock : public QDialog
 {
     Q_OBJECT
@@ -29,9 +30,12 @@ public:
 
     void btn_ResumeClick();
     void btn_OtherOperatorClick();
+    void btn_QuitClick();
 
     // After Accepted: whether another operator signed in (CurrentOperator changed).
     bool OperatorChanged() const { return m_operatorChanged; }
+    // Whether it ended because the program is to quit (confirmed at the lock).
+    bool QuitChosen() const { return m_quitChosen; }
 
     // Runs the login and password windows this one opens; exec() unless a
     // test drives them itself.
@@ -50,7 +54,9 @@ private:
     QLineEdit* edt_PassWord = nullptr;
     QPushButton* btn_Resume = nullptr;
     QPushButton* btn_OtherOperator = nullptr;
+    QPushButton* btn_Quit = nullptr;
     bool m_operatorChanged = false;
+    bool m_quitChosen = false;
     ModalRunner m_runModal;
 };
 

@@ -369,14 +369,26 @@ void TFrmMain::lockForIdle()
             covers.emplace_back(new IdleCover(window));
     }
     bool changed = false;
+    bool quit = false;
     {
         TFrmIdleLock lock(minutes, this);
         lock.setModalRunner(m_runModal);
         runModal(lock);
         changed = lock.OperatorChanged();
+        quit = lock.QuitChosen();
     }
     for (const QPointer<IdleCover>& cover : covers)
         delete cover.data();
+    if (quit) {
+        // Every other window first, unseen and unanswered: nobody is signed in.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        }
+        m_quitConfirmed = true;
+        close();
+        return;
+    }
     if (changed) {
         showOperator();
         // The accounts are for administrators only: an operators window left
@@ -440,8 +452,8 @@ void TFrmMain::Timer1Timer()
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (ShowPrompt(tr("Are you sure you want to quit the system?"), tr("Prompt"), MsgOkCancelQuestion) !=
-        IdOk)
+    if (!m_quitConfirmed && ShowPrompt(tr("Are you sure you want to quit the system?"), tr("Prompt"),
+                                       MsgOkCancelQuestion) != IdOk)
         return;
     QThread::msleep(100);
     event->accept();

@@ -90,6 +90,7 @@ private:
     bool m_started = false;
     TIdleWatch* m_idle = nullptr;
     bool m_locked = false;
+    bool m_quitConfirmed = false; // asked already (at the idle lock): close without asking again
 };
 
 // "MM/dd/yyyy HH:mm:ss" of the status bar clock.

@@ -79,7 +79,7 @@ private slots:
     void idleSignOutAsksAgain_data()
     {
         QTest::addColumn<QStringList>(
-            "steps"); // at the lock: "keys:..." typed, "other:ID/PW" or "other:" (given up)
+            "steps"); // at the lock: "keys:..." typed, "other:ID/PW" or "other:" (given up), "quit:ok|cancel"
         QTest::addColumn<QString>("after");   // the operator signed in afterwards
         QTest::addColumn<QStringList>("log"); // rows added from the sign-out on: UserId|OperTitle|OperMem
         QTest::addColumn<int>("wrong");       // "Password error" told
@@ -160,6 +160,34 @@ private slots:
         QCOMPARE(m_prompts->texts().count(QStringLiteral("Password error, please re-enter!")), wrong);
     }
 
+    // "Quit" at the lock ends the program once confirmed, the windows left
+    // open with it, with no second question; cancelled, the lock goes on.
+    void quitAtTheLock()
+    {
+        m_lockSteps = {QStringLiteral("quit:cancel"), QStringLiteral("quit:ok")};
+        m_startLogin = QStringLiteral("005/pw5");
+        QVERIFY(m_window->FormCreate());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_accounts = new TFormManger;
+        m_accounts->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_accounts.data()));
+        const int logBefore = int(m_db->rows(QStringLiteral("select * from LogOper")).size());
+        m_prompts->clear();
+        TIdleWatch::SetMinuteLength(std::chrono::milliseconds(30));
+        m_window->idleWatch()->start();
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_seen.contains(QLatin1String("TFrmIdleLock")), 5000);
+        QTRY_VERIFY(!m_window->isVisible());
+        QVERIFY(!m_accounts->isVisible());
+        QVERIFY(!m_window->idleWatch()->isActive());
+        const QString question = QStringLiteral("Are you sure you want to quit the system?");
+        QCOMPARE(m_prompts->texts(), (QStringList{question, question}));
+        const auto rows = m_db->rows(QStringLiteral("select OperTitle from LogOper order by rowid"));
+        QCOMPARE(rows.size(), logBefore + 1);
+        QCOMPARE(rows.last().first().toString(), kIdleSignOutTitle);
+    }
+
 private:
     // Plays the operator's part in each window the main window runs.
     int drive(QDialog& window)
@@ -188,6 +216,9 @@ private:
             for (const QString& step : std::as_const(m_lockSteps)) {
                 if (step.startsWith(QLatin1String("keys:"))) {
                     TypeKeys(&window, step.mid(5));
+                } else if (step.startsWith(QLatin1String("quit:"))) {
+                    m_prompts->answer(step.endsWith(QLatin1String("ok")) ? IdOk : IdCancel);
+                    QTest::mouseClick(Control<QPushButton>(&window, "btn_Quit"), Qt::LeftButton);
                 } else {
                     m_otherLogin = step.mid(6);
                     QTest::mouseClick(Control<QPushButton>(&window, "btn_OtherOperator"), Qt::LeftButton);
