@@ -9,6 +9,7 @@
 #include "maintenance/ui/DbSetForm.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
+#include "store/TrailChain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -308,6 +309,18 @@ private slots:
         QFETCH(QString, arrange);
         QFETCH(QString, outcome);
         QFETCH(QList<int>, counts);
+        // The program's own trail, open beside the maintenance connection:
+        // the LogOper deleted is the measurement database's, never this one.
+        createDatabase();
+        QString error;
+        QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
+        QVERIFY2(AppendTrailRowAlone(ZConnection(), TrailTables::Operations,
+                                     {{QStringLiteral("UserId"), QStringLiteral("001")},
+                                      {QStringLiteral("OperTitle"), QStringLiteral("Login system")}},
+                                     &error),
+                 qPrintable(error));
+        const auto trailBefore = m_db->rows(QStringLiteral("select * from LogOper"));
+        QVERIFY(!trailBefore.isEmpty());
         MaintenanceDatabase tables(m_dir->path());
         QVERIFY2(tables.ok(), qPrintable(tables.error()));
         if (arrange == QLatin1String("no connection"))
@@ -331,6 +344,9 @@ private slots:
         QCOMPARE(shown, expected);
         QCOMPARE(RowCounts(tables), counts);
         QVERIFY(dialog.isVisible());
+        QCOMPARE(m_db->rows(QStringLiteral("select * from LogOper")), trailBefore);
+        const TTrailVerification trail = VerifyTrail(m_db->connection());
+        QVERIFY2(trail.ok, qPrintable(trail.reason));
     }
 
 private:
