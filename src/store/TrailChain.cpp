@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -104,14 +105,19 @@ void AppendField(QByteArray& out, const QByteArray& name, const QVariant& value)
 class TChainHasher
 {
 public:
-    TChainHasher() : m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free) {}
+    // The digest is looked up once: OpenSSL takes locks for each lookup.
+    TChainHasher()
+        : m_digest(EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free),
+          m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
+    {
+    }
 
     // False only when the library fails (out of memory).
     bool next(QByteArrayView previous, QByteArrayView encoded, std::array<char, 64>* hex)
     {
         std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
         unsigned int length = 0;
-        if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1 ||
+        if (!m_digest || !m_context || EVP_DigestInit_ex(m_context.get(), m_digest.get(), nullptr) != 1 ||
             EVP_DigestUpdate(m_context.get(), previous.data(), size_t(previous.size())) != 1 ||
             EVP_DigestUpdate(m_context.get(), encoded.data(), size_t(encoded.size())) != 1 ||
             EVP_DigestFinal_ex(m_context.get(), digest.data(), &length) != 1 || length != 32)
@@ -125,6 +131,7 @@ public:
     }
 
 private:
+    std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> m_digest;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
 };
 
@@ -159,45 +166,70 @@ bool IsTrailTable(const QString& table)
 }
 
 // A run of chained rows as read, in ChainSeq order: each one's ChainSeq, the
-// encoding of its fields and its stored chain value, the texts one after
-// another in two buffers that keep their memory from run to run.
+// encoding of its fields and its stored chain value, the bytes one after
+// another in two buffers that keep their memory from run to run (plain
+// vectors: appending to them is a copy and nothing else).
 struct TChainBatch
 {
-    static constexpr qsizetype kRows = 4096;
+    static constexpr std::size_t kRows = 4096;
 
-    QList<qint64> seqs;
-    QByteArray encodings;
-    QList<qsizetype> encodingEnds;
-    QByteArray chains;
-    QList<qsizetype> chainEnds;
+    std::vector<qint64> seqs;
+    std::vector<char> encodings;
+    std::vector<std::size_t> encodingEnds;
+    std::vector<char> chains;
+    std::vector<std::size_t> chainEnds;
 
-    qsizetype size() const { return seqs.size(); }
+    std::size_t size() const { return seqs.size(); }
     void clear()
     {
-        seqs.resize(0);
-        encodings.truncate(0); // keeps its capacity, unlike clear()
-        encodingEnds.resize(0);
-        chains.truncate(0);
-        chainEnds.resize(0);
+        seqs.clear();
+        encodings.clear();
+        encodingEnds.clear();
+        chains.clear();
+        chainEnds.clear();
+    }
+    void put(QByteArrayView bytes) { encodings.insert(encodings.end(), bytes.begin(), bytes.end()); }
+    // One field of the encoding: its name's part (4-byte length and name,
+    // NamePart) and the value with its length.
+    void putField(QByteArrayView namePart, QByteArrayView value)
+    {
+        put(namePart);
+        std::array<char, 4> length{};
+        qToBigEndian(static_cast<quint32>(value.size()), length.data());
+        put(QByteArrayView(length.data(), qsizetype(length.size())));
+        put(value);
     }
     void endRow(qint64 seq, QByteArrayView chain)
     {
-        seqs << seq;
-        encodingEnds << encodings.size();
-        chains.append(chain);
-        chainEnds << chains.size();
+        seqs.push_back(seq);
+        encodingEnds.push_back(encodings.size());
+        chains.insert(chains.end(), chain.begin(), chain.end());
+        chainEnds.push_back(chains.size());
     }
-    QByteArrayView encoding(qsizetype i) const
+    QByteArrayView encoding(std::size_t i) const { return slice(encodings, encodingEnds, i); }
+    QByteArrayView chain(std::size_t i) const { return slice(chains, chainEnds, i); }
+
+private:
+    static QByteArrayView slice(const std::vector<char>& bytes, const std::vector<std::size_t>& ends,
+                                std::size_t i)
     {
-        const qsizetype begin = i == 0 ? 0 : encodingEnds[i - 1];
-        return QByteArrayView(encodings).sliced(begin, encodingEnds[i] - begin);
-    }
-    QByteArrayView chain(qsizetype i) const
-    {
-        const qsizetype begin = i == 0 ? 0 : chainEnds[i - 1];
-        return QByteArrayView(chains).sliced(begin, chainEnds[i] - begin);
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return QByteArrayView(bytes.data() + begin, qsizetype(ends[i] - begin));
     }
 };
+
+// The fixed start of each field's encoding: the name's length and the name.
+QList<QByteArray> NameParts(const QStringList& fields)
+{
+    QList<QByteArray> parts;
+    for (const QString& field : fields) {
+        QByteArray part;
+        AppendLength(part, field.toUtf8().size());
+        part.append(field.toUtf8());
+        parts << part;
+    }
+    return parts;
+}
 
 // Reads a chain's rows from a ChainSeq on, a batch at a time.
 class TChainReader
@@ -225,10 +257,8 @@ class TSqliteChainReader : public TChainReader
 {
 public:
     TSqliteChainReader(sqlite3* connection, const QStringList& fields)
-        : m_connection(connection), m_statement(nullptr, sqlite3_finalize)
+        : m_connection(connection), m_statement(nullptr, sqlite3_finalize), m_names(NameParts(fields))
     {
-        for (const QString& field : fields)
-            m_names << field.toUtf8();
     }
 
     bool open(const QString& sql, qint64 start, QString* error)
@@ -257,11 +287,12 @@ public:
             if (step != SQLITE_ROW)
                 return Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
             for (int i = 0; i < chainColumn; ++i) {
-                if (sqlite3_column_type(statement, i) == SQLITE_NULL)
-                    continue;
+                // A NULL value has no text, nor has one there was no memory for.
                 const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-                AppendField(batch->encodings, m_names[i],
-                            QByteArrayView(bytes, sqlite3_column_bytes(statement, i)));
+                if (bytes)
+                    batch->putField(m_names[i], QByteArrayView(bytes, sqlite3_column_bytes(statement, i)));
+                else if (sqlite3_column_type(statement, i) != SQLITE_NULL)
+                    return Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
             }
             const auto* chain = reinterpret_cast<const char*>(sqlite3_column_text(statement, chainColumn));
             batch->endRow(sqlite3_column_int64(statement, 0),
@@ -281,10 +312,9 @@ private:
 class TQueryChainReader : public TChainReader
 {
 public:
-    TQueryChainReader(const QSqlDatabase& db, const QStringList& fields) : m_db(db), m_query(db)
+    TQueryChainReader(const QSqlDatabase& db, const QStringList& fields)
+        : m_db(db), m_query(db), m_names(NameParts(fields))
     {
-        for (const QString& field : fields)
-            m_names << field.toUtf8();
         m_query.setForwardOnly(true);
     }
 
@@ -301,7 +331,7 @@ public:
             for (int i = 0; i < chainColumn; ++i) {
                 const QVariant value = m_query.value(i);
                 if (!value.isNull())
-                    AppendField(batch->encodings, m_names[i], value);
+                    batch->putField(m_names[i], ValueBytes(value));
             }
             batch->endRow(m_query.value(0).toLongLong(), m_query.value(chainColumn).toString().toLatin1());
         }
@@ -330,7 +360,7 @@ public:
     {
         using Finding = TChainCheck::Finding;
         std::array<char, 64> hex{};
-        for (qsizetype i = 0; i < batch.size(); ++i) {
+        for (std::size_t i = 0; i < batch.size(); ++i) {
             const qint64 seq = batch.seqs[i];
             if (seq < m_expected) {
                 m_check->finding = Finding::Inserted;
