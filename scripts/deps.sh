@@ -14,7 +14,7 @@ PACKAGES=(
     qt6-l10n-tools qt6-tools-dev
     # ODBC drivers: SQL Server, Data.mdb, and SQLite (the tests' stand-in for SQL Server)
     unixodbc tdsodbc odbc-mdbtools libsqliteodbc
-    libzip-dev libpugixml-dev libsodium-dev libsqlite3-dev libssl-dev
+    libzip-dev libpugixml-dev libsodium-dev libsqlite3-dev libpq-dev libssl-dev
     xvfb xauth fonts-dejavu-core fonts-wqy-microhei
     # the upload tests make loop drives: FAT like a logger's, ext2 where the kernel has no FAT
     dosfstools e2fsprogs

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QtEndian>
 
+#include <libpq-fe.h>
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
@@ -261,7 +262,7 @@ public:
     {
     }
 
-    bool open(const QString& sql, qint64 start, QString* error)
+    bool open(const QString& sql, qint64 first, qint64 last, QString* error)
     {
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt* prepared = nullptr;
@@ -269,7 +270,8 @@ public:
             SQLITE_OK)
             return Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
         m_statement.reset(prepared);
-        return sqlite3_bind_int64(prepared, 1, start) == SQLITE_OK ||
+        return (sqlite3_bind_int64(prepared, 1, first) == SQLITE_OK &&
+                sqlite3_bind_int64(prepared, 2, last) == SQLITE_OK) ||
                Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
     }
 
@@ -309,39 +311,95 @@ private:
 };
 
 // Any other database, through Qt's values.
-class TQueryChainReader : public TChainReader
+// The server's own connection behind Qt's, or null on any other database.
+PGconn* PostgreSqlConnection(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the type after its declaration or after the struct behind it.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// PostgreSQL hands each value over as text in the connection's encoding,
+// which Qt sets to UTF-8: a number in decimal, a text as its UTF-8, the bytes
+// the encoding hashes. Rows come one at a time (libpq's single-row mode), so
+// a long trail is never held whole. A check that stops early cancels the rest.
+class TPgChainReader : public TChainReader
 {
 public:
-    TQueryChainReader(const QSqlDatabase& db, const QStringList& fields)
-        : m_db(db), m_query(db), m_names(NameParts(fields))
+    TPgChainReader(PGconn* connection, const QStringList& fields)
+        : m_connection(connection), m_names(NameParts(fields))
     {
-        m_query.setForwardOnly(true);
     }
+    ~TPgChainReader() override { finish(); }
+    Q_DISABLE_COPY_MOVE(TPgChainReader)
 
-    bool open(const QString& sql, qint64 start, QString* error)
+    // sql takes the first and last ChainSeq as $1 and $2.
+    bool open(const QString& sql, qint64 first, qint64 last, QString* error)
     {
-        return Run(m_db, m_query, sql, {start}, error);
+        const QByteArray text = sql.toUtf8();
+        const QByteArray from = QByteArray::number(first);
+        const QByteArray to = QByteArray::number(last);
+        const std::array<const char*, 2> values = {from.constData(), to.constData()};
+        if (PQsendQueryParams(m_connection, text.constData(), 2, nullptr, values.data(), nullptr, nullptr,
+                              0) != 1)
+            return Fail(error, QString::fromUtf8(PQerrorMessage(m_connection)));
+        m_busy = true;
+        return PQsetSingleRowMode(m_connection) == 1 ||
+               Fail(error, Tr("the rows could not be read one by one"));
     }
 
     bool next(TChainBatch* batch, QString* error) override
     {
         batch->clear();
         const int chainColumn = int(m_names.size());
-        while (batch->size() < TChainBatch::kRows && m_query.next()) {
-            for (int i = 0; i < chainColumn; ++i) {
-                const QVariant value = m_query.value(i);
-                if (!value.isNull())
-                    batch->putField(m_names[i], ValueBytes(value));
+        while (batch->size() < TChainBatch::kRows && m_busy) {
+            const std::unique_ptr<PGresult, decltype(&PQclear)> row(PQgetResult(m_connection), PQclear);
+            if (!row) {
+                m_busy = false;
+                break;
             }
-            batch->endRow(m_query.value(0).toLongLong(), m_query.value(chainColumn).toString().toLatin1());
+            const ExecStatusType status = PQresultStatus(row.get());
+            if (status == PGRES_TUPLES_OK) // the end; the next result is none
+                continue;
+            if (status != PGRES_SINGLE_TUPLE) {
+                const QString reason = QString::fromUtf8(PQresultErrorMessage(row.get())).trimmed();
+                finish();
+                return Fail(error, reason.isEmpty() ? Tr("the database is not connected") : reason);
+            }
+            for (int i = 0; i < chainColumn; ++i) {
+                if (!PQgetisnull(row.get(), 0, i))
+                    batch->putField(m_names[i], QByteArrayView(PQgetvalue(row.get(), 0, i),
+                                                               PQgetlength(row.get(), 0, i)));
+            }
+            batch->endRow(std::strtoll(PQgetvalue(row.get(), 0, 0), nullptr, 10),
+                          QByteArrayView(PQgetvalue(row.get(), 0, chainColumn),
+                                         PQgetlength(row.get(), 0, chainColumn)));
         }
-        return !m_query.lastError().isValid() || Fail(error, m_db, m_query);
+        return true;
     }
 
 private:
-    QSqlDatabase m_db;
-    QSqlQuery m_query;
+    // Leaves the connection ready for Qt's next statement.
+    void finish()
+    {
+        if (!m_busy)
+            return;
+        if (PGcancel* cancel = PQgetCancel(m_connection)) {
+            std::array<char, 256> ignored{};
+            PQcancel(cancel, ignored.data(), int(ignored.size()));
+            PQfreeCancel(cancel);
+        }
+        while (PGresult* rest = PQgetResult(m_connection))
+            PQclear(rest);
+        m_busy = false;
+    }
+
+    PGconn* m_connection;
     QList<QByteArray> m_names;
+    bool m_busy = false;
 };
 
 // Follows a chain batch by batch from the value before its first row and
@@ -468,15 +526,26 @@ bool CheckChain(const QSqlDatabase& db, const QString& table, qint64 lastRows, T
     }
 
     const QStringList& fields = TrailFields(table);
-    const QString sql = QStringLiteral("select %1, Chain from %2 where ChainSeq >= ? order by ChainSeq")
-                            .arg(fields.join(QStringLiteral(", ")), table);
+    // Up to the head read above: rows appended meanwhile wait for the next
+    // check. A range also lets the server's planner take the index.
+    const QString sql =
+        QStringLiteral("select %1, Chain from %2 where ChainSeq between %3 and %4 order by ChainSeq")
+            .arg(fields.join(QStringLiteral(", ")), table);
     TChainFollower follower(check, start, previous);
     if (sqlite3* connection = SqliteConnection(db)) {
         TSqliteChainReader reader(connection, fields);
-        return reader.open(sql, start, error) && FollowChain(reader, follower, error);
+        return reader.open(sql.arg(QStringLiteral("?"), QStringLiteral("?")), start, check->head.seq,
+                           error) &&
+               FollowChain(reader, follower, error);
     }
-    TQueryChainReader reader(db, fields);
-    return reader.open(sql, start, error) && FollowChain(reader, follower, error);
+    if (PGconn* connection = PostgreSqlConnection(db)) {
+        TPgChainReader reader(connection, fields);
+        return reader.open(sql.arg(QStringLiteral("$1"), QStringLiteral("$2")), start, check->head.seq,
+                           error) &&
+               FollowChain(reader, follower, error);
+    }
+    // Only the two engines the store runs on have their client library at hand.
+    return Fail(error, Tr("the trail cannot be read through the database driver %1").arg(db.driverName()));
 }
 
 } // namespace
