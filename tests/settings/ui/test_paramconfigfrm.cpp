@@ -81,6 +81,19 @@ private:
         QCOMPARE(m_window->focusWidget(), widget);
     }
     int tabOf(const char* page) { return pages()->indexOf(control<QWidget>(page)); }
+    // What a field shows after the keys are typed into it from `before`, with
+    // the first alarm row of each set switched on, as every alarm field needs.
+    QString typeInto(const QByteArray& field, const QString& before, const QString& keys)
+    {
+        control<QCheckBox>("chkHumidity")->setChecked(true);
+        control<QCheckBox>("chkAlarm1")->setChecked(true);
+        control<QCheckBox>("chkAlarm1_HU")->setChecked(true);
+        auto* edit = control<QLineEdit>(field.constData());
+        edit->setText(before);
+        giveFocus(edit);
+        TypeKeys(m_window, keys);
+        return edit->text();
+    }
 
     ScriptedPrompts* m_prompts = nullptr;
     ProgramSetup* m_setup = nullptr;
@@ -232,14 +245,7 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, keys);
         QFETCH(QString, after);
-        control<QCheckBox>("chkHumidity")->setChecked(true);
-        control<QCheckBox>("chkAlarm1")->setChecked(true);
-        control<QCheckBox>("chkAlarm1_HU")->setChecked(true);
-        auto* edit = control<QLineEdit>(field.constData());
-        edit->setText(before);
-        giveFocus(edit);
-        TypeKeys(m_window, keys);
-        QCOMPARE(edit->text(), after);
+        QCOMPARE(typeInto(field, before, keys), after);
         QVERIFY(m_window->isVisible());
     }
 
@@ -384,14 +390,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, keys);
         QFETCH(QString, after);
-        control<QCheckBox>("chkHumidity")->setChecked(true);
-        control<QCheckBox>("chkAlarm1")->setChecked(true);
-        control<QCheckBox>("chkAlarm1_HU")->setChecked(true);
-        auto* edit = control<QLineEdit>(field.constData());
-        edit->setText(start);
-        giveFocus(edit);
-        TypeKeys(m_window, keys);
-        QCOMPARE(edit->text(), after);
+        QCOMPARE(typeInto(field, start, keys), after);
     }
 
     void arrowKeysFollowTheAlarmCondition()
