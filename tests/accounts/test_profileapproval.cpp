@@ -35,11 +35,7 @@ class TestProfileApproval : public QObject
     // The LogOper rows written, each "title|remark".
     QStringList log()
     {
-        QStringList rows;
-        for (const QVariantList& row :
-             m_setup->database().rows(QStringLiteral("select OperTitle, OperMem from LogOper")))
-            rows << row[0].toString() + QLatin1Char('|') + row[1].toString();
-        return rows;
+        return m_setup->database().joinedRows(QStringLiteral("select OperTitle, OperMem from LogOper"));
     }
     qint64 count(const QString& table)
     {

@@ -103,11 +103,8 @@ class TestApprovedUpload : public QObject
     bool written() const { return QFile::exists(QDir(m_logger).filePath(QStringLiteral("SETTING.txt"))); }
     QStringList refusalsLogged()
     {
-        QStringList rows;
-        for (const QVariantList& row : m_setup->database().rows(
-                 QStringLiteral("select UserId, OperMem from LogOper where OperTitle = 'Upload refused'")))
-            rows << row[0].toString() + QLatin1Char('|') + row[1].toString();
-        return rows;
+        return m_setup->database().joinedRows(
+            QStringLiteral("select UserId, OperMem from LogOper where OperTitle = 'Upload refused'"));
     }
 
 private slots:
