@@ -2,14 +2,9 @@
 // program's SQLite file and on a PostgreSQL server (a private cluster on a
 // unix socket, as the tests start one), side by side. Passwords are hashed at
 // the tests' low cost, so that the figures show the database, not Argon2.
-#include "FixtureDatabase.h"
-#include "PgCluster.h"
-#include "TestAppDir.h"
+#include "EngineDatabase.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/ui/FormManger.h"
-#include "base/AppDir.h"
-#include "store/AppConfig.h"
-#include "store/DataModule.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -26,63 +21,39 @@ class BenchServer : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestAppDir> m_dir;
-    std::unique_ptr<PgCluster> m_cluster;
-    std::unique_ptr<FixtureDatabase> m_sqlite;
-    std::unique_ptr<FixtureDatabase> m_server;
+    std::unique_ptr<EnginePair> m_engines;
 
-    static bool fill(FixtureDatabase* db)
+    static bool fill(FixtureDatabase& db)
     {
-        if (!db->ok() || !db->connection().transaction())
+        if (!db.connection().transaction())
             return false;
         for (int i = 2; i <= kOperators; ++i) {
-            if (!db->addOperator(QString::number(i).rightJustified(3, QLatin1Char('0')),
-                                 QStringLiteral("Operator number %1").arg(i), QStringLiteral("pw"), 2))
+            if (!db.addOperator(QString::number(i).rightJustified(3, QLatin1Char('0')),
+                                QStringLiteral("Operator number %1").arg(i), QStringLiteral("pw"), 2))
                 return false;
         }
-        return db->connection().commit();
+        return db.connection().commit();
     }
 
     // The program's connection on the engine of the row.
     void connect()
     {
-        QFETCH_GLOBAL(QString, engine);
+        QFETCH_GLOBAL(Engine, engine);
         QString error;
-        if (engine == QLatin1String("SQLite")) {
-            AppConfig().DBMod = QStringLiteral("2");
-            QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
-        } else {
-            QVERIFY2(ConnectServer(m_cluster->settings(QStringLiteral("bench")), &error), qPrintable(error));
-        }
+        QVERIFY2(m_engines->connectProgram(engine, &error), qPrintable(error));
     }
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("SQLite") << QStringLiteral("SQLite");
-        QTest::newRow("PostgreSQL") << QStringLiteral("PostgreSQL");
-    }
+    void initTestCase_data() { AddEngineRows(); }
 
     void initTestCase()
     {
-        m_dir = std::make_unique<TestAppDir>();
-        m_cluster = std::make_unique<PgCluster>();
-        QVERIFY2(m_cluster->ok(), qPrintable(m_cluster->error()));
-        QVERIFY2(m_cluster->freshDatabase(QStringLiteral("bench")), qPrintable(m_cluster->error()));
-        m_sqlite = std::make_unique<FixtureDatabase>(AppFilePath(QStringLiteral("ParamConfig.db")));
-        m_server = std::make_unique<FixtureDatabase>(m_cluster->settings(QStringLiteral("bench")));
-        QVERIFY2(fill(m_sqlite.get()), qPrintable(m_sqlite->error()));
-        QVERIFY2(fill(m_server.get()), qPrintable(m_server->error()));
+        m_engines = std::make_unique<EnginePair>(QStringLiteral("bench"));
+        QVERIFY2(m_engines->ok(), qPrintable(m_engines->error()));
+        for (const Engine engine : {Engine::Sqlite, Engine::PostgreSql})
+            QVERIFY2(fill(m_engines->fixture(engine)), qPrintable(m_engines->fixture(engine).error()));
     }
-    void cleanupTestCase()
-    {
-        CloseDatabase();
-        m_sqlite.reset();
-        m_server.reset();
-        m_cluster.reset();
-        m_dir.reset();
-    }
+    void cleanupTestCase() { m_engines.reset(); }
 
     void signIn()
     {

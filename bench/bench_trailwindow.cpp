@@ -2,12 +2,7 @@
 // uploads), on SQLite and on a private PostgreSQL server: opening it to its
 // first screen, with and without filters, and scrolling down page by page as
 // the list reads on.
-#include "FixtureDatabase.h"
-#include "PgCluster.h"
-#include "TestAppDir.h"
-#include "base/AppDir.h"
-#include "store/AppConfig.h"
-#include "store/DataModule.h"
+#include "EngineDatabase.h"
 #include "trail/ui/FrmTrail.h"
 
 #include <QApplication>
@@ -50,15 +45,12 @@ class BenchTrail : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestAppDir> m_dir;
-    std::unique_ptr<PgCluster> m_cluster;
-    std::unique_ptr<FixtureDatabase> m_sqlite;
-    std::unique_ptr<FixtureDatabase> m_server;
+    std::unique_ptr<EnginePair> m_engines;
 
     // The rows made by the database itself: one log row every 150 seconds
     // from 2020 on, by 50 operators, every 97th a failed sign-in, a lock or a
     // password change; an upload every 1,350 seconds.
-    static bool fill(FixtureDatabase* db, bool server)
+    static bool fill(FixtureDatabase& db, bool server)
     {
         const QString numbers =
             server ? QStringLiteral("select generate_series(0, %1 - 1) as i")
@@ -75,37 +67,31 @@ private:
             "case when i % 97 = 0 then case i % 3 when 0 then 'Login failed' when 1 then 'Account locked' "
             "else '修改密码' end else 'Login system' end");
         const QString who = server ? id : sqliteId;
-        return db->exec(QStringLiteral(
-                            "insert into LogOper(UserId, UserName, OperTitle, OperType, OperMem, OperTime) "
-                            "select %1, 'Operator ' || %1, %2, %2, '', %3 from (%4) as n")
-                            .arg(who, title, time.arg(150), numbers.arg(kLogRows))) &&
-               db->exec(QStringLiteral(
-                            "insert into UploadHistory(UploadTime, UserId, UserName, TargetPath, DriveLabel, "
-                            "FsId, ProfilePath, Ok, Outcome, Sha256) select %1, %2, 'Operator ' || %2, "
-                            "'/media/op/LOGGER/SETTING.txt', 'LOGGER', '1234-ABCD', '/home/op/setting.txt', "
-                            "1, 'configured', 'feedc0de' || i from (%3) as n")
-                            .arg(time.arg(1350), who, numbers.arg(kUploads)));
+        return db.exec(QStringLiteral(
+                           "insert into LogOper(UserId, UserName, OperTitle, OperType, OperMem, OperTime) "
+                           "select %1, 'Operator ' || %1, %2, %2, '', %3 from (%4) as n")
+                           .arg(who, title, time.arg(150), numbers.arg(kLogRows))) &&
+               db.exec(QStringLiteral(
+                           "insert into UploadHistory(UploadTime, UserId, UserName, TargetPath, DriveLabel, "
+                           "FsId, ProfilePath, Ok, Outcome, Sha256) select %1, %2, 'Operator ' || %2, "
+                           "'/media/op/LOGGER/SETTING.txt', 'LOGGER', '1234-ABCD', '/home/op/setting.txt', "
+                           "1, 'configured', 'feedc0de' || i from (%3) as n")
+                           .arg(time.arg(1350), who, numbers.arg(kUploads)));
     }
 
     // The program's connection on the engine of the row.
     void connect()
     {
-        QFETCH_GLOBAL(QString, engine);
+        QFETCH_GLOBAL(Engine, engine);
         QString error;
-        CloseDatabase();
-        if (engine == QLatin1String("SQLite")) {
-            AppConfig().DBMod = QStringLiteral("2");
-            QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
-        } else {
-            QVERIFY2(ConnectServer(m_cluster->settings(QStringLiteral("bench")), &error), qPrintable(error));
-        }
+        QVERIFY2(m_engines->connectProgram(engine, &error), qPrintable(error));
     }
 
     // Opens the window, applies what `filter` types and returns the time to
     // the first screen, over several runs.
     void measureOpen(const char* what, const std::function<void(QWidget*)>& filter)
     {
-        QFETCH_GLOBAL(QString, engine);
+        QFETCH_GLOBAL(Engine, engine);
         QList<qint64> times;
         for (int run = 0; run < 7; ++run) {
             QElapsedTimer timer;
@@ -120,43 +106,30 @@ private:
             times << timer.nsecsElapsed();
             QVERIFY(window.findChild<QTableView*>(QStringLiteral("grdTrail"))->model()->rowCount() > 0);
         }
-        qInfo("%s, %s: first screen in %s", qPrintable(engine), what, qPrintable(Percentiles(times)));
+        qInfo("%s, %s: first screen in %s", qPrintable(EngineName(engine)), what,
+              qPrintable(Percentiles(times)));
     }
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("SQLite") << QStringLiteral("SQLite");
-        QTest::newRow("PostgreSQL") << QStringLiteral("PostgreSQL");
-    }
+    void initTestCase_data() { AddEngineRows(); }
 
     void initTestCase()
     {
-        m_dir = std::make_unique<TestAppDir>();
-        m_cluster = std::make_unique<PgCluster>();
-        QVERIFY2(m_cluster->ok(), qPrintable(m_cluster->error()));
-        QVERIFY2(m_cluster->freshDatabase(QStringLiteral("bench")), qPrintable(m_cluster->error()));
+        m_engines = std::make_unique<EnginePair>(QStringLiteral("bench"));
+        QVERIFY2(m_engines->ok(), qPrintable(m_engines->error()));
         QElapsedTimer filling;
         filling.start();
-        m_sqlite = std::make_unique<FixtureDatabase>(AppFilePath(QStringLiteral("ParamConfig.db")));
-        QVERIFY2(fill(m_sqlite.get(), false), qPrintable(m_sqlite->error()));
-        m_server = std::make_unique<FixtureDatabase>(m_cluster->settings(QStringLiteral("bench")));
+        FixtureDatabase& sqlite = m_engines->fixture(Engine::Sqlite);
+        QVERIFY2(fill(sqlite, false), qPrintable(sqlite.error()));
+        FixtureDatabase& server = m_engines->fixture(Engine::PostgreSql);
         // A million rows take longer than a desk's statements may.
-        QVERIFY(QSqlQuery(m_server->connection()).exec(QStringLiteral("set statement_timeout = 0")));
-        QVERIFY2(fill(m_server.get(), true), qPrintable(m_server->error()));
-        QVERIFY(QSqlQuery(m_server->connection()).exec(QStringLiteral("analyze")));
+        QVERIFY(QSqlQuery(server.connection()).exec(QStringLiteral("set statement_timeout = 0")));
+        QVERIFY2(fill(server, true), qPrintable(server.error()));
+        QVERIFY(QSqlQuery(server.connection()).exec(QStringLiteral("analyze")));
         qInfo("laid out %d log rows and %d uploads on both engines in %.1f s", kLogRows, kUploads,
               filling.elapsed() / 1000.0);
     }
-    void cleanupTestCase()
-    {
-        CloseDatabase();
-        m_sqlite.reset();
-        m_server.reset();
-        m_cluster.reset();
-        m_dir.reset();
-    }
+    void cleanupTestCase() { m_engines.reset(); }
 
     void open()
     {
@@ -191,7 +164,7 @@ private slots:
 
     void scrollDown()
     {
-        QFETCH_GLOBAL(QString, engine);
+        QFETCH_GLOBAL(Engine, engine);
         connect();
         TFrmTrail window;
         window.show();
@@ -208,9 +181,9 @@ private slots:
             Settle(&window);
             pages << page.nsecsElapsed();
         }
-        qInfo("%s: scrolled %d screens (%d rows read) in %.0f ms: a screen takes %s", qPrintable(engine),
-              kScrollPages, grid->model()->rowCount(), total.nsecsElapsed() / 1e6,
-              qPrintable(Percentiles(pages)));
+        qInfo("%s: scrolled %d screens (%d rows read) in %.0f ms: a screen takes %s",
+              qPrintable(EngineName(engine)), kScrollPages, grid->model()->rowCount(),
+              total.nsecsElapsed() / 1e6, qPrintable(Percentiles(pages)));
     }
 };
 

@@ -2,6 +2,7 @@
 // and without windows.
 #include "FixtureDatabase.h"
 #include "TestAppDir.h"
+#include "TestFiles.h"
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/PasswordHash.h"
@@ -27,13 +28,6 @@ Q_DECLARE_METATYPE(Outcome)
 namespace {
 
 const QDateTime kStart(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC);
-
-// The raw bytes of a database file.
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 char OutcomeLetter(Outcome outcome)
 {
@@ -214,7 +208,7 @@ private slots:
         const QString secret = QStringLiteral("Zq7#Lg9!");
         const QString old = plain ? secret : PasswordHash::HashPbkdf2(secret, 1000);
         QVERIFY(m_db->addPlainOperator(QStringLiteral("003"), QStringLiteral("Carol"), old, 2));
-        QVERIFY(FileBytes(dbPath()).contains(old.toLatin1()));
+        QVERIFY(ReadAll(dbPath()).contains(old.toLatin1()));
 
         TOperatorStore store(m_db->connection());
         QCOMPARE(store.signIn(QStringLiteral("003"), QStringLiteral("Zq7#Lg9"), kStart).outcome,
@@ -228,7 +222,7 @@ private slots:
         const QString stored = m_db->storedPassword(QStringLiteral("003"));
         QCOMPARE(PasswordHash::KindOf(stored), PasswordHash::Kind::Hashed);
         QVERIFY(PasswordHash::Verify(secret, stored));
-        QVERIFY(!FileBytes(dbPath()).contains(old.toLatin1()));
+        QVERIFY(!ReadAll(dbPath()).contains(old.toLatin1()));
 
         // And it still signs in, now against the hash.
         QCOMPARE(store.signIn(QStringLiteral("003"), secret, kStart).outcome, Outcome::SignedIn);
@@ -1064,7 +1058,7 @@ private slots:
         QVERIFY(PasswordHash::Verify(QStringLiteral("472"), stored));
         // The row's bytes hold the hash right after the name; the password
         // itself is nowhere, not even in the file's free space.
-        const QByteArray bytes = FileBytes(path);
+        const QByteArray bytes = ReadAll(path);
         QVERIFY(bytes.contains("Administrator$argon2id$"));
         QVERIFY(!bytes.contains("Administrator472"));
     }

@@ -1,15 +1,13 @@
 #include "accounts/ProfileApproval.h"
 
-#include "FixtureDatabase.h"
-#include "TestAppDir.h"
+#include "ProgramSetup.h"
+#include "TestFiles.h"
 #include "accounts/Operator.h"
-#include "base/Clock.h"
 #include "store/DataModule.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -17,27 +15,12 @@
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 13), QTime(9, 30), Qt::UTC);
-const QString kAdminPassword = QStringLiteral("quinn1");
 
 const QByteArray kProfile = "Monitor a maximum of:90 days\r\r\nrecording interval:10 min\r\r\n";
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QString Sha256(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-void SignInAs(const QString& id, const QString& name, int role)
-{
-    CurrentOperator() = TCurrentOperator{};
-    CurrentOperator().UserId = id;
-    CurrentOperator().UserName = name;
-    CurrentOperator().RoleType = role;
 }
 
 } // namespace
@@ -46,22 +29,21 @@ class TestProfileApproval : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestAppDir> m_appDir;
-    std::unique_ptr<FixtureDatabase> m_db;
-    std::unique_ptr<QTemporaryDir> m_files;
+    std::unique_ptr<ProgramSetup> m_setup;
     QString m_profile;
 
     // The LogOper rows written, each "title|remark".
     QStringList log()
     {
-        QStringList rows;
-        for (const QVariantList& row : m_db->rows(QStringLiteral("select OperTitle, OperMem from LogOper")))
-            rows << row[0].toString() + QLatin1Char('|') + row[1].toString();
-        return rows;
+        return m_setup->database().joinedRows(QStringLiteral("select OperTitle, OperMem from LogOper"));
     }
     qint64 count(const QString& table)
     {
-        return m_db->rows(QStringLiteral("select count(*) from %1").arg(table)).first().first().toLongLong();
+        return m_setup->database()
+            .rows(QStringLiteral("select count(*) from %1").arg(table))
+            .first()
+            .first()
+            .toLongLong();
     }
     void turnOn()
     {
@@ -73,7 +55,7 @@ class TestProfileApproval : public QObject
     {
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
         TProfileApproval made;
-        const TResult signedNow = SignProfile(ZConnection(), m_profile, kAdminPassword, kNow, &made);
+        const TResult signedNow = SignProfile(ZConnection(), m_profile, kApproverPassword, kNow, &made);
         if (!signedNow.ok)
             qWarning("%s %s", qPrintable(signedNow.message), qPrintable(signedNow.reason));
         return made;
@@ -82,26 +64,12 @@ class TestProfileApproval : public QObject
 private slots:
     void init()
     {
-        m_appDir = std::make_unique<TestAppDir>();
-        QString error;
-        m_db.reset(ConnectProgramDatabase(&error));
-        QVERIFY2(m_db, qPrintable(error));
-        QVERIFY(m_db->addOperator(QStringLiteral("002"), QStringLiteral("Jane"), QStringLiteral("jane1"), 2));
-        QVERIFY(m_db->addOperator(QStringLiteral("003"), QStringLiteral("Quinn"), kAdminPassword, 1));
-        m_files = std::make_unique<QTemporaryDir>();
-        m_profile = m_files->filePath(QStringLiteral("setting13122026.txt"));
-        QVERIFY(WriteBytes(m_profile, kProfile));
-        SetFixedClock(kNow);
+        m_setup = std::make_unique<ProgramSetup>(kNow);
+        QVERIFY2(m_setup->ok(), qPrintable(m_setup->error()));
+        m_profile = AddProfileToSign(*m_setup, kProfile);
+        QVERIFY(!m_profile.isEmpty());
     }
-    void cleanup()
-    {
-        SetFixedClock(QDateTime());
-        CloseDatabase();
-        m_db.reset();
-        m_files.reset();
-        m_appDir.reset();
-        CurrentOperator() = TCurrentOperator{};
-    }
+    void cleanup() { m_setup.reset(); }
 
     // A signature holds the signer, the time, the meaning and the hash of the
     // bytes, is logged with them, and is what an upload of those bytes relies on.
@@ -109,7 +77,7 @@ private slots:
     {
         const TProfileApproval made = sign();
         QVERIFY(made.id > 0);
-        const QList<QVariantList> rows = m_db->rows(
+        const QList<QVariantList> rows = m_setup->database().rows(
             QStringLiteral("select SignerId, SignerName, SignedAt, SignedUtc, Meaning, ProfilePath, Sha256 "
                            "from ProfileApprovals"));
         QCOMPARE(rows.size(), 1);
@@ -131,7 +99,7 @@ private slots:
         QVERIFY(approved.approval);
         QCOMPARE(approved.approval->id, made.id);
         // The same bytes under another name are the approved profile too.
-        const QString copy = m_files->filePath(QStringLiteral("copy.txt"));
+        const QString copy = m_setup->files().filePath(QStringLiteral("copy.txt"));
         QVERIFY(QFile::copy(m_profile, copy));
         QCOMPARE(ApproveUpload(ZConnection(), copy, false).approval->id, made.id);
     }
@@ -143,13 +111,14 @@ private slots:
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
         const QString shown = Sha256(kProfile);
         QVERIFY(WriteBytes(m_profile, kProfile + "Delayed start:000min\r\r\n"));
-        const TResult attempt = SignProfile(ZConnection(), m_profile, kAdminPassword, kNow, nullptr, shown);
+        const TResult attempt =
+            SignProfile(ZConnection(), m_profile, kApproverPassword, kNow, nullptr, shown);
         QVERIFY(!attempt.ok);
         QVERIFY2(attempt.reason.contains(QLatin1String("changed after it was loaded")),
                  qPrintable(attempt.reason));
         QCOMPARE(count(QStringLiteral("ProfileApprovals")), 0);
         QVERIFY(WriteBytes(m_profile, kProfile));
-        QVERIFY(SignProfile(ZConnection(), m_profile, kAdminPassword, kNow, nullptr, shown).ok);
+        QVERIFY(SignProfile(ZConnection(), m_profile, kApproverPassword, kNow, nullptr, shown).ok);
     }
 
     // With "only approved profiles" on, every way a profile can differ from
@@ -205,9 +174,12 @@ private slots:
         const QStringList added = log().mid(logged);
         QCOMPARE(added.size(), 1);
         QCOMPARE(added.first(), QStringLiteral("Upload refused|%1: %2").arg(m_profile, refused.message));
-        QCOMPARE(
-            m_db->rows(QStringLiteral("select UserId from LogOper order by rowid")).last().first().toString(),
-            QStringLiteral("002"));
+        QCOMPARE(m_setup->database()
+                     .rows(QStringLiteral("select UserId from LogOper order by rowid"))
+                     .last()
+                     .first()
+                     .toString(),
+                 QStringLiteral("002"));
 
         // With the setting off the same upload goes ahead, relying on no approval.
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
@@ -230,10 +202,10 @@ private slots:
     // counted and locks the ID as at sign-in, and nothing is signed.
     void aWrongPasswordIsCountedAndSignsNothing()
     {
-        QVERIFY(
-            m_db->exec(QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
-                                      "LockMinutes) values (1, 2, 15, 15) on conflict (Id) do update set "
-                                      "MaxFailedLogins = 2")));
+        QVERIFY(m_setup->database().exec(
+            QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
+                           "LockMinutes) values (1, 2, 15, 15) on conflict (Id) do update set "
+                           "MaxFailedLogins = 2")));
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
         TResult attempt = SignProfile(ZConnection(), m_profile, QStringLiteral("guess1"), kNow);
         QVERIFY(!attempt.ok);
@@ -245,7 +217,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("LoginLocks")), 1);
         QCOMPARE(log(), QStringList{QStringLiteral("Account locked|003")});
         // Locked: even the right password signs nothing until the lock ends.
-        attempt = SignProfile(ZConnection(), m_profile, kAdminPassword, kNow);
+        attempt = SignProfile(ZConnection(), m_profile, kApproverPassword, kNow);
         QVERIFY(!attempt.ok);
         QVERIFY(attempt.message.contains(QLatin1String("is locked")));
         QCOMPARE(count(QStringLiteral("ProfileApprovals")), 0);
@@ -287,13 +259,13 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, why);
-        const QString path = m_files->filePath(name);
+        const QString path = m_setup->files().filePath(name);
         if (name == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(path));
         if (name == QLatin1String("large.txt"))
             QVERIFY(WriteBytes(path, QByteArray(kMaxApprovedProfileBytes + 1, 'a')));
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
-        const TResult attempt = SignProfile(ZConnection(), path, kAdminPassword, kNow);
+        const TResult attempt = SignProfile(ZConnection(), path, kApproverPassword, kNow);
         QVERIFY(!attempt.ok);
         QVERIFY2(attempt.reason.contains(why), qPrintable(attempt.reason));
         QCOMPARE(count(QStringLiteral("ProfileApprovals")), 0);

@@ -1,5 +1,6 @@
 #include "CliProcess.h"
 #include "FixtureDatabase.h"
+#include "TestFiles.h"
 #include "WorkedExample.h"
 
 #include <QCryptographicHash>
@@ -16,12 +17,6 @@ namespace {
 
 const QString kOperator = QStringLiteral("002");
 const QByteArray kPassword = "2468";
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString Text(const QByteArray& bytes)
 {

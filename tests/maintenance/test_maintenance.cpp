@@ -69,11 +69,9 @@ private slots:
         QFETCH(QList<int>, positions);
         QFETCH(QString, errorNames);
         QFETCH(Counts, counts);
-        openOdbcDatabase();
+        openOdbcDatabase(arrange);
         if (QTest::currentTestFailed())
             return;
-        for (const QString& sql : arrange.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            QVERIFY2(m_db->exec(sql), qPrintable(m_db->error()));
 
         QList<int> seen;
         const MaintenanceResult result = InitialiseData(ADOConnect(), [&](int p) { seen << p; });
@@ -147,11 +145,9 @@ private slots:
         QFETCH(QString, arrange);
         QFETCH(int, failedStep);
         QFETCH(Counts, counts);
-        openOdbcDatabase();
+        openOdbcDatabase(arrange);
         if (QTest::currentTestFailed())
             return;
-        for (const QString& sql : arrange.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            QVERIFY2(m_db->exec(sql), qPrintable(m_db->error()));
 
         const MaintenanceResult result = DeleteMeasurementData(ADOConnect());
         QCOMPARE(result.ok, failedStep < 0);
@@ -279,11 +275,15 @@ private slots:
     }
 
 private:
-    void openOdbcDatabase()
+    // The database on the ODBC driver, two rows in each table, then the
+    // statements of `arrange` (separated by ';') run on it.
+    void openOdbcDatabase(const QString& arrange)
     {
         m_db = std::make_unique<MaintenanceDatabase>(m_dir->path());
         QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
         QCOMPARE(RowCounts(*m_db), (Counts{2, 2, 2, 2, 2, 2}));
+        for (const QString& sql : arrange.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            QVERIFY2(m_db->exec(sql), qPrintable(m_db->error()));
     }
 
     std::unique_ptr<TestAppDir> m_dir;

@@ -65,6 +65,15 @@ const QStringList kDefaultTail = {
     QStringLiteral("Delayed start:001min"),   QStringLiteral("collect:temperature"),
 };
 
+// The map's cells for the worked example's three temperature alarms.
+const CellTexts kExampleAlarmCells = {
+    {QStringLiteral("C7"), QStringLiteral("8")},        {QStringLiteral("D7"), QStringLiteral("Increase")},
+    {QStringLiteral("E7"), QStringLiteral("30 min")},   {QStringLiteral("C8"), QStringLiteral("2")},
+    {QStringLiteral("D8"), QStringLiteral("Decrease")}, {QStringLiteral("E8"), QStringLiteral("1 h")},
+    {QStringLiteral("C9"), QStringLiteral("25")},       {QStringLiteral("D9"), QStringLiteral("Increase")},
+    {QStringLiteral("E9"), QStringLiteral("1 time")},
+};
+
 // --- an independent reader of the written package ---------------------------
 
 Parts ReadParts(const QString& path)
@@ -431,20 +440,11 @@ private slots:
 
         QTest::newRow("documented example")
             << Edit([](TIndicatorSettings& s) { s = WorkedExampleSettings(); })
-            << Merge(CellTexts{{QStringLiteral("C4"), QStringLiteral("10")},
-                               {QStringLiteral("C5"), QStringLiteral("30")},
-                               {QStringLiteral("C7"), QStringLiteral("8")},
-                               {QStringLiteral("D7"), QStringLiteral("Increase")},
-                               {QStringLiteral("E7"), QStringLiteral("30 min")},
-                               {QStringLiteral("C8"), QStringLiteral("2")},
-                               {QStringLiteral("D8"), QStringLiteral("Decrease")},
-                               {QStringLiteral("E8"), QStringLiteral("1 h")},
-                               {QStringLiteral("C9"), QStringLiteral("25")},
-                               {QStringLiteral("D9"), QStringLiteral("Increase")},
-                               {QStringLiteral("E9"), QStringLiteral("1 time")},
-                               {QStringLiteral("C18"), QStringLiteral("80")},
-                               {QStringLiteral("D18"), QStringLiteral("Increase")},
-                               {QStringLiteral("E18"), QStringLiteral("2 h")}},
+            << Merge(Merge(kExampleAlarmCells, CellTexts{{QStringLiteral("C4"), QStringLiteral("10")},
+                                                         {QStringLiteral("C5"), QStringLiteral("30")},
+                                                         {QStringLiteral("C18"), QStringLiteral("80")},
+                                                         {QStringLiteral("D18"), QStringLiteral("Increase")},
+                                                         {QStringLiteral("E18"), QStringLiteral("2 h")}}),
                      Block(kDefaultHead +
                            QStringList{
                                QStringLiteral("output format:PDF and CSV.   >>PDF custom:yes."),
@@ -653,19 +653,8 @@ private slots:
         const Outcome o = exportWith(settings, WorkbookVariant::TemperatureOnly, target);
         QVERIFY(o.returned.ok);
         QVERIFY(prompts.messages().isEmpty()); // replaced without a question
-        const CellTexts expected = {
-            {QStringLiteral("C4"), QStringLiteral("10")},
-            {QStringLiteral("C5"), QStringLiteral("30")},
-            {QStringLiteral("C7"), QStringLiteral("8")},
-            {QStringLiteral("D7"), QStringLiteral("Increase")},
-            {QStringLiteral("E7"), QStringLiteral("30 min")},
-            {QStringLiteral("C8"), QStringLiteral("2")},
-            {QStringLiteral("D8"), QStringLiteral("Decrease")},
-            {QStringLiteral("E8"), QStringLiteral("1 h")},
-            {QStringLiteral("C9"), QStringLiteral("25")},
-            {QStringLiteral("D9"), QStringLiteral("Increase")},
-            {QStringLiteral("E9"), QStringLiteral("1 time")},
-        };
+        const CellTexts expected = Merge(kExampleAlarmCells, {{QStringLiteral("C4"), QStringLiteral("10")},
+                                                              {QStringLiteral("C5"), QStringLiteral("30")}});
         QCOMPARE(o.after.texts(), Merge(o.before.texts(), expected));
         QCOMPARE(prompts.problems(), QString());
     }
@@ -892,17 +881,8 @@ private slots:
 
         // The cells of the map, and nothing else, on the active (second) sheet.
         const CellTexts expected =
-            Merge(CellTexts{{QStringLiteral("C4"), QStringLiteral("1")},
-                            {QStringLiteral("C5"), QStringLiteral("1")},
-                            {QStringLiteral("C7"), QStringLiteral("8")},
-                            {QStringLiteral("D7"), QStringLiteral("Increase")},
-                            {QStringLiteral("E7"), QStringLiteral("30 min")},
-                            {QStringLiteral("C8"), QStringLiteral("2")},
-                            {QStringLiteral("D8"), QStringLiteral("Decrease")},
-                            {QStringLiteral("E8"), QStringLiteral("1 h")},
-                            {QStringLiteral("C9"), QStringLiteral("25")},
-                            {QStringLiteral("D9"), QStringLiteral("Increase")},
-                            {QStringLiteral("E9"), QStringLiteral("1 time")}},
+            Merge(Merge(kExampleAlarmCells, CellTexts{{QStringLiteral("C4"), QStringLiteral("1")},
+                                                      {QStringLiteral("C5"), QStringLiteral("1")}}),
                   Block(kDefaultHead + QStringList{QStringLiteral("output format:PDF.   >>PDF custom:no.")} +
                         kDefaultTail +
                         QStringList{QStringLiteral("Alarm 1:above 08.0(C),Accumulative alarm 00030(min)"),

@@ -4,6 +4,7 @@
 // on one server show (racing adds and saves, a desk's role that may not
 // change the log, the server going away) and the commands that set a server up.
 #include "ChainedLog.h"
+#include "EngineDatabase.h"
 #include "FixtureDatabase.h"
 #include "PgCluster.h"
 #include "TestAppDir.h"
@@ -35,8 +36,6 @@ using Outcome = TSignInResult::Outcome;
 
 namespace {
 
-enum class Engine { Sqlite, PostgreSql };
-
 const QDateTime kNow(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC);
 const QString kDatabase = QStringLiteral("store");
 QAtomicInt g_desks;
@@ -64,7 +63,6 @@ UploadRecord Upload(const QString& userId, const QString& target)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Engine)
 Q_DECLARE_METATYPE(TChainCheck::Finding)
 
 class TestServerStore : public QObject
@@ -90,7 +88,7 @@ private slots:
         CurrentOperator() = TCurrentOperator{};
     }
 
-    void accountsOnEitherEngine_data() { engineRows(); }
+    void accountsOnEitherEngine_data() { AddEngineRows(); }
     void accountsOnEitherEngine()
     {
         QFETCH(Engine, engine);
@@ -136,7 +134,7 @@ private slots:
 
     // A change of an account and its log row with the reason: together, and
     // neither when the log refuses the row; the idle period kept with the limits.
-    void loggedChangesOnEitherEngine_data() { engineRows(); }
+    void loggedChangesOnEitherEngine_data() { AddEngineRows(); }
     void loggedChangesOnEitherEngine()
     {
         QFETCH(Engine, engine);
@@ -184,7 +182,7 @@ private slots:
         QCOMPARE(read.IdleMinutes, 9);
     }
 
-    void guardOnEitherEngine_data() { engineRows(); }
+    void guardOnEitherEngine_data() { AddEngineRows(); }
     void guardOnEitherEngine()
     {
         QFETCH(Engine, engine);
@@ -219,7 +217,7 @@ private slots:
                  Outcome::SignedIn);
     }
 
-    void historyOnEitherEngine_data() { engineRows(); }
+    void historyOnEitherEngine_data() { AddEngineRows(); }
     void historyOnEitherEngine()
     {
         QFETCH(Engine, engine);
@@ -242,7 +240,7 @@ private slots:
     }
 
     // Approvals and the site setting: signed on one desk, found and followed on another.
-    void approvalsOnEitherEngine_data() { engineRows(); }
+    void approvalsOnEitherEngine_data() { AddEngineRows(); }
     void approvalsOnEitherEngine()
     {
         QFETCH(Engine, engine);
@@ -292,7 +290,7 @@ private slots:
 
     // Desks starting together: one brings the database up to date, the
     // others find it so; nobody fails or applies a migration twice.
-    void desksMigrateOnce_data() { engineRows(); }
+    void desksMigrateOnce_data() { AddEngineRows(); }
     void desksMigrateOnce()
     {
         QFETCH(Engine, engine);
@@ -326,7 +324,7 @@ private slots:
 
     // Two desks adding operators at once, each from the ID proposed to it:
     // every add is kept, each under an ID of its own, and logged.
-    void racingAddsGetTheirOwnIds_data() { engineRows(); }
+    void racingAddsGetTheirOwnIds_data() { AddEngineRows(); }
     void racingAddsGetTheirOwnIds()
     {
         QFETCH(Engine, engine);
@@ -373,7 +371,7 @@ private slots:
 
     // Wrong passwords typed at two desks at the same moment all count: as
     // many as the limit lock the ID, however they interleave.
-    void racingWrongPasswordsLock_data() { engineRows(); }
+    void racingWrongPasswordsLock_data() { AddEngineRows(); }
     void racingWrongPasswordsLock()
     {
         QFETCH(Engine, engine);
@@ -413,7 +411,7 @@ private slots:
 
     // Two desks saving the same operator: the second is told, and the first
     // desk's save stays.
-    void secondSaveOfOneRowIsRefused_data() { engineRows(); }
+    void secondSaveOfOneRowIsRefused_data() { AddEngineRows(); }
     void secondSaveOfOneRowIsRefused()
     {
         QFETCH(Engine, engine);
@@ -519,7 +517,7 @@ private slots:
     // the operators grid of a third (the server names its columns in lower
     // case: the grid finds them all the same), and an administrator there
     // ends the lock early for every desk, with a row in the log.
-    void unlockOnEitherEngine_data() { engineRows(); }
+    void unlockOnEitherEngine_data() { AddEngineRows(); }
     void unlockOnEitherEngine()
     {
         QFETCH(Engine, engine);
@@ -742,7 +740,7 @@ private slots:
         };
         for (Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
             for (const Case& c : cases)
-                QTest::addRow("%s, %s", engine == Engine::Sqlite ? "SQLite" : "PostgreSQL", c.name)
+                QTest::addRow("%s, %s", qPrintable(EngineName(engine)), c.name)
                     << engine << QString::fromLatin1(c.sql) << c.lastRows << c.table << c.finding << c.row
                     << c.headMissing;
         }
@@ -840,7 +838,7 @@ private slots:
         };
         for (Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
             for (const Case& c : cases)
-                QTest::addRow("%s, %s", engine == Engine::Sqlite ? "SQLite" : "PostgreSQL", c.name)
+                QTest::addRow("%s, %s", qPrintable(EngineName(engine)), c.name)
                     << engine << QString::fromLatin1(c.sql) << c.lastRows << c.finding << c.row;
         }
     }
@@ -868,7 +866,7 @@ private slots:
 
     // Two desks writing the log and the upload history at once: every row is
     // kept in one unbroken chain, never forked.
-    void racingWritersKeepOneChain_data() { engineRows(); }
+    void racingWritersKeepOneChain_data() { AddEngineRows(); }
     void racingWritersKeepOneChain()
     {
         QFETCH(Engine, engine);
@@ -901,13 +899,6 @@ private slots:
     }
 
 private:
-    static void engineRows()
-    {
-        QTest::addColumn<Engine>("engine");
-        QTest::newRow("SQLite") << Engine::Sqlite;
-        QTest::newRow("PostgreSQL") << Engine::PostgreSql;
-    }
-
     // What README gives a site for the desks' role.
     static QStringList DeskRoleSetup()
     {
@@ -935,13 +926,10 @@ private:
 
     void layOut(Engine engine)
     {
-        if (engine == Engine::PostgreSql) {
-            QVERIFY2(m_cluster->freshDatabase(kDatabase), qPrintable(m_cluster->error()));
-            m_fixture = std::make_unique<FixtureDatabase>(m_cluster->settings(kDatabase));
-        } else {
-            m_fixture = std::make_unique<FixtureDatabase>(m_dir.filePath(QStringLiteral("ParamConfig.db")));
-        }
-        QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
+        QString error;
+        m_fixture = LayOutEngine(engine, *m_cluster, kDatabase,
+                                 m_dir.filePath(QStringLiteral("ParamConfig.db")), &error);
+        QVERIFY2(m_fixture && m_fixture->ok(), qPrintable(error));
     }
 
     // A connection of a desk of its own, closed at the end of the test.

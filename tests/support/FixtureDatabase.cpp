@@ -122,6 +122,18 @@ QList<QVariantList> FixtureDatabase::rows(const QString& sql, const QVariantList
     return result;
 }
 
+QStringList FixtureDatabase::joinedRows(const QString& sql, const QVariantList& values)
+{
+    QStringList result;
+    for (const QVariantList& row : rows(sql, values)) {
+        QStringList texts;
+        for (const QVariant& value : row)
+            texts << value.toString();
+        result << texts.join(QLatin1Char('|'));
+    }
+    return result;
+}
+
 FixtureDatabase* ConnectProgramDatabase(QString* error)
 {
     auto* database = new FixtureDatabase(AppFilePath(QStringLiteral("ParamConfig.db")));

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 // A ParamConfig.db (or a server database) for one test, made like the delivered one (every
@@ -41,6 +42,8 @@ public:
     QString storedPassword(const QString& id);
     // Every row of a query, each as its list of values.
     QList<QVariantList> rows(const QString& sql, const QVariantList& values = {});
+    // Every row of a query as one text, its values joined by '|' ("002|Jane").
+    QStringList joinedRows(const QString& sql, const QVariantList& values = {});
 
     QSqlDatabase connection() const;
 

@@ -2,6 +2,7 @@
 // first however it is paged, the filters applied by the database (with the
 // search's wildcards found as themselves), and the CSV export of what a
 // filter shows.
+#include "EngineDatabase.h"
 #include "FixtureDatabase.h"
 #include "PgCluster.h"
 #include "accounts/Operator.h"
@@ -17,8 +18,6 @@
 #include <memory>
 
 namespace {
-
-enum class Engine { Sqlite, PostgreSql };
 
 const QString kDatabase = QStringLiteral("trail");
 
@@ -79,7 +78,6 @@ QStringList Actions(const QList<TTrailEntry>& rows)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Engine)
 Q_DECLARE_METATYPE(std::optional<TrailKind>)
 
 class TestTrail : public QObject
@@ -292,7 +290,7 @@ private slots:
         };
         for (const Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
             for (const TCase& c : cases) {
-                QTest::addRow("%s, %s", engine == Engine::Sqlite ? "SQLite" : "PostgreSQL", c.name)
+                QTest::addRow("%s, %s", qPrintable(EngineName(engine)), c.name)
                     << engine << c.from << c.to << c.userId << c.kind << c.search << c.expected;
             }
         }
@@ -327,12 +325,7 @@ private slots:
 
     // What a filter shows, with a cell a spreadsheet would take for a formula
     // made harmless; a file that cannot be written is told and nothing is left.
-    void csvExport_data()
-    {
-        QTest::addColumn<Engine>("engine");
-        QTest::newRow("SQLite") << Engine::Sqlite;
-        QTest::newRow("PostgreSQL") << Engine::PostgreSql;
-    }
+    void csvExport_data() { AddEngineRows(); }
     void csvExport()
     {
         QFETCH(Engine, engine);
@@ -368,13 +361,10 @@ private slots:
 private:
     void layOut(Engine engine)
     {
-        if (engine == Engine::PostgreSql) {
-            QVERIFY2(m_cluster->freshDatabase(kDatabase), qPrintable(m_cluster->error()));
-            m_fixture = std::make_unique<FixtureDatabase>(m_cluster->settings(kDatabase));
-        } else {
-            m_fixture = std::make_unique<FixtureDatabase>(m_dir.filePath(QStringLiteral("ParamConfig.db")));
-        }
-        QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
+        QString error;
+        m_fixture = LayOutEngine(engine, *m_cluster, kDatabase,
+                                 m_dir.filePath(QStringLiteral("ParamConfig.db")), &error);
+        QVERIFY2(m_fixture && m_fixture->ok(), qPrintable(error));
         for (const TRow& row : kRows) {
             const QString name = row.userId == QStringLiteral("001") ? QStringLiteral("Administrator")
                                                                      : QStringLiteral("Jane");

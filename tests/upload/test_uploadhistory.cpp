@@ -2,6 +2,7 @@
 
 #include "FixtureDatabase.h"
 #include "TestAppDir.h"
+#include "TestFiles.h"
 #include "base/AtomicFile.h"
 #include "upload/UploadQueue.h"
 
@@ -39,18 +40,6 @@ UploadRecord Keyed(int second, const QString& key)
                             QStringLiteral("configured"));
     r.rowKey = key;
     return r;
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // How the database stops taking statements for a while.
@@ -206,7 +195,7 @@ private slots:
         QCOMPARE(sent, 0);
         QCOMPARE(QueuedUploads(), (QList<UploadRecord>{second, Keyed(3, QStringLiteral("k3"))}));
         // One row a line, in the documented form, for this user only.
-        const QList<QByteArray> lines = FileBytes(UploadQueuePath()).split('\n');
+        const QList<QByteArray> lines = ReadAll(UploadQueuePath()).split('\n');
         QCOMPARE(lines.size(), 3);
         const QJsonObject row = QJsonDocument::fromJson(lines[0]).object();
         QCOMPARE(row.value(QLatin1String("key")).toString(), QStringLiteral("k2"));
@@ -247,7 +236,7 @@ private slots:
                      TKeptUpload::Outcome::Queued);
         f.takeAgain(Fault::ReadOnly);
         // A line that is no row stays, so the queue is rewritten, not removed.
-        const QByteArray queue = "a line typed by hand\n" + FileBytes(UploadQueuePath());
+        const QByteArray queue = "a line typed by hand\n" + ReadAll(UploadQueuePath());
         QVERIFY(QFile::remove(UploadQueuePath()));
         QVERIFY(WriteBytes(UploadQueuePath(), queue));
         int sent = 0;
@@ -258,10 +247,10 @@ private slots:
             QCOMPARE(
                 result.message,
                 QStringLiteral("The queued upload history was sent, but the queue cannot be rewritten."));
-            QCOMPARE(FileBytes(UploadQueuePath()), queue);
+            QCOMPARE(ReadAll(UploadQueuePath()), queue);
         } else {
             QVERIFY(SendQueuedUploads(f.desk(), &sent).ok);
-            QCOMPARE(FileBytes(UploadQueuePath()), QByteArray("a line typed by hand\n"));
+            QCOMPARE(ReadAll(UploadQueuePath()), QByteArray("a line typed by hand\n"));
             QVERIFY(WriteBytes(UploadQueuePath(), queue));
         }
         QCOMPARE(sent, 2);
@@ -292,7 +281,7 @@ private slots:
 
         QCOMPARE(KeepUpload(f.desk(), Keyed(2, QStringLiteral("k2"))).outcome, TKeptUpload::Outcome::Queued);
         const QByteArray foreign = "{\"key\":\"\",\"note\":\"typed by hand\"}";
-        const QByteArray queue = foreign + '\n' + FileBytes(UploadQueuePath()) + "not json at all\n";
+        const QByteArray queue = foreign + '\n' + ReadAll(UploadQueuePath()) + "not json at all\n";
         QVERIFY(QFile::remove(UploadQueuePath()));
         QVERIFY(WriteBytes(UploadQueuePath(), queue));
         QCOMPARE(f.queuedKeys(), QStringList{QStringLiteral("k2")});
@@ -301,7 +290,7 @@ private slots:
         QVERIFY(SendQueuedUploads(f.desk(), &sent).ok);
         QCOMPARE(sent, 1);
         QCOMPARE(f.storedKeys(), QStringList{QStringLiteral("k2")});
-        QCOMPARE(FileBytes(UploadQueuePath()), foreign + "\nnot json at all\n");
+        QCOMPARE(ReadAll(UploadQueuePath()), foreign + "\nnot json at all\n");
     }
 
     void csvFields_data()
@@ -366,7 +355,7 @@ private slots:
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("h.csv"));
         QVERIFY(ExportUploadHistoryCsv(fixture.desk(), csv));
-        const QList<QByteArray> lines = FileBytes(csv).mid(3).split('\n');
+        const QList<QByteArray> lines = ReadAll(csv).mid(3).split('\n');
         QVERIFY(lines[0].startsWith("Time,") && lines[0].endsWith(",SHA-256,Approval\r"));
         QVERIFY2(lines[1].endsWith(',' + described.toUtf8() + '\r'), lines[1].constData());
         QVERIFY(lines[2].endsWith(",\r"));

@@ -65,30 +65,14 @@ public:
     // Rows of Operators, each "UserId|UserName|Mobile|RoleType", by ID.
     QStringList operators()
     {
-        QStringList result;
-        const auto rows = m_db->rows(
+        return m_db->joinedRows(
             QStringLiteral("select UserId, UserName, Mobile, RoleType from Operators order by UserId"));
-        for (const QVariantList& row : rows) {
-            QStringList values;
-            for (const QVariant& value : row)
-                values << value.toString();
-            result << values.join(QLatin1Char('|'));
-        }
-        return result;
     }
     // Rows of LogOper, each "UserId|UserName|OperTitle|OperType|OperMem".
     QStringList logRows()
     {
-        QStringList result;
-        const auto rows = m_db->rows(QStringLiteral(
+        return m_db->joinedRows(QStringLiteral(
             "select UserId, UserName, OperTitle, OperType, OperMem from LogOper order by rowid"));
-        for (const QVariantList& row : rows) {
-            QStringList values;
-            for (const QVariant& value : row)
-                values << value.toString();
-            result << values.join(QLatin1Char('|'));
-        }
-        return result;
     }
 
 private:

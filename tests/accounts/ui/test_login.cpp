@@ -667,15 +667,8 @@ private:
     }
     QStringList logRows()
     {
-        QStringList rows;
-        for (const QVariantList& row : m_db->rows(QStringLiteral(
-                 "select UserId, UserName, OperTitle, OperType, OperMem from LogOper order by rowid"))) {
-            QStringList values;
-            for (const QVariant& value : row)
-                values << value.toString();
-            rows << values.join(QLatin1Char('|'));
-        }
-        return rows;
+        return m_db->joinedRows(QStringLiteral(
+            "select UserId, UserName, OperTitle, OperType, OperMem from LogOper order by rowid"));
     }
     void showForm()
     {

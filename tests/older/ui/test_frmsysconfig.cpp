@@ -1,14 +1,12 @@
-#include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
+#include "ProgramSetup.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedDrives.h"
 #include "ScriptedPrompts.h"
-#include "TestAppDir.h"
 #include "TestFiles.h"
 #include "WorkedExample.h"
 #include "accounts/Operator.h"
 #include "base/AppDir.h"
-#include "base/Clock.h"
 #include "base/IniFile.h"
 #include "older/OlderSettingsText.h"
 #include "older/ui/FrmSysConfig.h"
@@ -165,9 +163,7 @@ private:
 
     ScriptedPrompts* m_prompts = nullptr;
     ScriptedDialogs* m_dialogs = nullptr;
-    TestAppDir* m_appDir = nullptr;
-    FixtureDatabase* m_database = nullptr;
-    QTemporaryDir* m_files = nullptr;
+    ProgramSetup* m_setup = nullptr;
     QList<DriveInfo> m_pluggedIn; // what the next window finds plugged in
     TFrmSysConfig* m_window = nullptr;
 
@@ -176,27 +172,17 @@ private slots:
     {
         m_prompts = new ScriptedPrompts;
         m_dialogs = new ScriptedDialogs;
-        m_appDir = new TestAppDir;
-        m_files = new QTemporaryDir;
-        QVERIFY(m_files->isValid());
         // The program's database, where the uploads are kept.
-        QString error;
-        m_database = ConnectProgramDatabase(&error);
-        QVERIFY2(m_database, qPrintable(error));
+        m_setup = new ProgramSetup(QDateTime(QDate(2025, 12, 9), QTime(10, 30), Qt::LocalTime));
+        QVERIFY2(m_setup->ok(), qPrintable(m_setup->error()));
         m_pluggedIn.clear();
-        SetFixedClock(QDateTime(QDate(2025, 12, 9), QTime(10, 30), Qt::LocalTime));
         open();
     }
     void cleanup()
     {
         delete m_window;
         m_window = nullptr;
-        CloseDatabase();
-        delete m_database;
-        CurrentOperator() = TCurrentOperator{};
-        SetFixedClock(QDateTime());
-        delete m_files;
-        delete m_appDir;
+        delete m_setup;
         QVERIFY2(m_dialogs->problems().isEmpty(), qPrintable(m_dialogs->problems()));
         QVERIFY2(m_prompts->problems().isEmpty(), qPrintable(m_prompts->problems()));
         delete m_dialogs;
@@ -423,8 +409,8 @@ private slots:
     void upload()
     {
         QFETCH(UploadCase, uploadCase);
-        const QString device = m_files->path();
-        const QString gone = m_files->filePath(QStringLiteral("gone"));
+        const QString device = m_setup->files().path();
+        const QString gone = m_setup->files().filePath(QStringLiteral("gone"));
         if (uploadCase != FirstUse && uploadCase != ChooserCancelled) {
             QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath,
                                       uploadCase == Unwritable ? gone : device));
@@ -452,7 +438,7 @@ private slots:
 
         click("btnUpload");
 
-        const QString target = m_files->filePath(QStringLiteral("SETTING.txt"));
+        const QString target = m_setup->files().filePath(QStringLiteral("SETTING.txt"));
         const QString sha256 =
             QString::fromLatin1(QCryptographicHash::hash(kExampleBytes, QCryptographicHash::Sha256).toHex());
         const QString jane = QStringLiteral("002 Jane");
@@ -531,14 +517,14 @@ private slots:
     // Choosing the device directory shows it; only an upload remembers it.
     void selectDeviceDoesNotRememberIt()
     {
-        m_dialogs->answer(m_files->path());
+        m_dialogs->answer(m_setup->files().path());
         click("btnSelectDevice");
         QCOMPARE(m_dialogs->requests().first().kind, FileDialogs::Request::ChooseFolder);
         QCOMPARE(m_dialogs->requests().first().title, kDeviceTitle);
-        QCOMPARE(edit("edtDevicePath")->text(), m_files->path());
+        QCOMPARE(edit("edtDevicePath")->text(), m_setup->files().path());
         m_dialogs->cancelNext();
         click("btnSelectDevice");
-        QCOMPARE(edit("edtDevicePath")->text(), m_files->path());
+        QCOMPARE(edit("edtDevicePath")->text(), m_setup->files().path());
         QCOMPARE(Remembered(ConfigKeys::DevicePath), kMissing);
         QVERIFY(m_prompts->messages().isEmpty());
     }
@@ -570,10 +556,10 @@ private slots:
         QFETCH(bool, textWritten);
         QFETCH(bool, bookWritten);
         if (saveCase != NoTemplate)
-            QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
-        QString folder = m_files->path();
+            QVERIFY(m_setup->appDir().copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+        QString folder = m_setup->files().path();
         if (saveCase == FolderCreated || saveCase == FolderDeclined)
-            folder = m_files->filePath(QStringLiteral("profiles/new"));
+            folder = m_setup->files().filePath(QStringLiteral("profiles/new"));
         if (saveCase == TextFails) // a folder where the file is to go
             QVERIFY(QDir(folder).mkpath(kTextName));
         for (QString& m : messages)
@@ -606,16 +592,16 @@ private slots:
         QCOMPARE(QFile::exists(book), bookWritten);
         if (bookWritten) {
             // The temperature-only workbook of what the window holds.
-            const QString expected = m_files->filePath(QStringLiteral("expected.xlsx"));
+            const QString expected = m_setup->files().filePath(QStringLiteral("expected.xlsx"));
             QVERIFY(
                 WriteSettingsWorkbook(m_window->settings(), expected, WorkbookVariant::TemperatureOnly).ok);
             QCOMPARE(ReadAll(book), ReadAll(expected));
         }
         if (saveCase == FolderDeclined)
-            QVERIFY(!QFile::exists(m_files->filePath(QStringLiteral("profiles"))));
+            QVERIFY(!QFile::exists(m_setup->files().filePath(QStringLiteral("profiles"))));
         QVERIFY(m_window->isVisible());
         // A written settings text is logged with the SHA-256 of what was written.
-        const auto logged = m_database->rows(
+        const auto logged = m_setup->database().rows(
             QStringLiteral("select UserId, OperMem from LogOper where OperTitle = 'Profile saved'"));
         QCOMPARE(logged.size(), textWritten ? 1 : 0);
         if (textWritten) {
@@ -636,8 +622,8 @@ private slots:
     // name, the temperature-only workbook, no check and no message.
     void saveAsExcelThroughTheHiddenButton()
     {
-        QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
-        const QString book = m_files->filePath(QStringLiteral("book.xlsx"));
+        QVERIFY(m_setup->appDir().copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+        const QString book = m_setup->files().filePath(QStringLiteral("book.xlsx"));
         m_dialogs->answer(book);
         type("edtRecordingDays", QStringLiteral("5000")); // not checked here
 
@@ -653,7 +639,7 @@ private slots:
 
         m_dialogs->cancelNext();
         control<QPushButton>("btnSaveExcel")->click();
-        QCOMPARE(Entries(m_files->path()), QStringList{QStringLiteral("book.xlsx")});
+        QCOMPARE(Entries(m_setup->files().path()), QStringList{QStringLiteral("book.xlsx")});
         QVERIFY(m_prompts->messages().isEmpty());
     }
 
@@ -661,14 +647,14 @@ private slots:
     // profile loaded unchanged and approved as it stands.
     void onlyAnApprovedProfileIsUploaded()
     {
-        QVERIFY(m_database->exec(
+        QVERIFY(m_setup->database().exec(
             QStringLiteral("insert into SiteSettings (Name, Value) values ('OnlyApprovedProfiles', '1')")));
-        const QString device = m_files->filePath(QStringLiteral("logger"));
+        const QString device = m_setup->files().filePath(QStringLiteral("logger"));
         QVERIFY(QDir().mkpath(device));
         QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath, device));
         open();
         QTest::mouseClick(control<QCheckBox>("chkAnyFolder"), Qt::LeftButton);
-        const QString path = m_files->filePath(QStringLiteral("profile.txt"));
+        const QString path = m_setup->files().filePath(QStringLiteral("profile.txt"));
         QVERIFY(WriteBytes(path, kExampleBytes));
         m_dialogs->answer(path);
         click("btnSelect");
@@ -684,7 +670,7 @@ private slots:
 
         const QString sha256 =
             QString::fromLatin1(QCryptographicHash::hash(kExampleBytes, QCryptographicHash::Sha256).toHex());
-        QVERIFY(m_database->exec(
+        QVERIFY(m_setup->database().exec(
             QStringLiteral(
                 "insert into ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, Meaning, "
                 "ProfilePath, Sha256) values ('001', 'Administrator', '2025-12-09 10:00:00', "
@@ -701,8 +687,8 @@ private slots:
         QVERIFY(m_prompts->messages().isEmpty());
         QCOMPARE(Entries(device), QStringList{QStringLiteral("SETTING.txt")});
         QCOMPARE(RecentUploads(ZConnection(), 0).first().approvalId, 1);
-        QCOMPARE(m_database
-                     ->rows(QStringLiteral("select count(*) from LogOper where OperTitle = 'Upload refused'"))
+        QCOMPARE(m_setup->database()
+                     .rows(QStringLiteral("select count(*) from LogOper where OperTitle = 'Upload refused'"))
                      .first()
                      .first()
                      .toInt(),
@@ -731,7 +717,7 @@ private slots:
         }
         const TIndicatorSettings before = m_window->settings();
         const QStringList rowsBefore = rowsShown();
-        const QString path = m_files->filePath(QStringLiteral("profile.txt"));
+        const QString path = m_setup->files().filePath(QStringLiteral("profile.txt"));
         QByteArray file = kExampleBytes;
         if (loadCase == NewerFormat)
             file = WorkedExampleBytes();

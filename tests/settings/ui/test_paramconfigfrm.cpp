@@ -1,9 +1,8 @@
-#include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
 #include "LayoutChecks.h"
+#include "ProgramSetup.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompts.h"
-#include "TestAppDir.h"
 #include "TestFiles.h"
 #include "accounts/Operator.h"
 #include "base/AppDir.h"
@@ -82,11 +81,23 @@ private:
         QCOMPARE(m_window->focusWidget(), widget);
     }
     int tabOf(const char* page) { return pages()->indexOf(control<QWidget>(page)); }
+    // What a field shows after the keys are typed into it from `before`, with
+    // the first alarm row of each set switched on, as every alarm field needs.
+    QString typeInto(const QByteArray& field, const QString& before, const QString& keys)
+    {
+        control<QCheckBox>("chkHumidity")->setChecked(true);
+        control<QCheckBox>("chkAlarm1")->setChecked(true);
+        control<QCheckBox>("chkAlarm1_HU")->setChecked(true);
+        auto* edit = control<QLineEdit>(field.constData());
+        edit->setText(before);
+        giveFocus(edit);
+        TypeKeys(m_window, keys);
+        return edit->text();
+    }
 
     ScriptedPrompts* m_prompts = nullptr;
-    FixtureDatabase* m_database = nullptr;
+    ProgramSetup* m_setup = nullptr;
     ScriptedDialogs* m_dialogs = nullptr;
-    TestAppDir* m_appDir = nullptr;
     TParamConfigFrm* m_window = nullptr;
 
 private slots:
@@ -94,12 +105,9 @@ private slots:
     {
         m_prompts = new ScriptedPrompts;
         m_dialogs = new ScriptedDialogs;
-        m_appDir = new TestAppDir;
         // The program's database, where a saved profile is logged.
-        QString error;
-        m_database = ConnectProgramDatabase(&error);
-        QVERIFY2(m_database, qPrintable(error));
-        SetFixedClock(QDateTime(QDate(2025, 12, 9), QTime(10, 30, 0), Qt::LocalTime));
+        m_setup = new ProgramSetup(QDateTime(QDate(2025, 12, 9), QTime(10, 30, 0), Qt::LocalTime));
+        QVERIFY2(m_setup->ok(), qPrintable(m_setup->error()));
         m_window = new TParamConfigFrm;
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -109,12 +117,7 @@ private slots:
     void cleanup()
     {
         delete m_window;
-        CloseDatabase();
-        delete m_database;
-        m_database = nullptr;
-        CurrentOperator() = TCurrentOperator{};
-        SetFixedClock(QDateTime());
-        delete m_appDir;
+        delete m_setup;
         QVERIFY2(m_dialogs->problems().isEmpty(), qPrintable(m_dialogs->problems()));
         QVERIFY2(m_prompts->problems().isEmpty(), qPrintable(m_prompts->problems()));
         delete m_dialogs;
@@ -242,14 +245,7 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, keys);
         QFETCH(QString, after);
-        control<QCheckBox>("chkHumidity")->setChecked(true);
-        control<QCheckBox>("chkAlarm1")->setChecked(true);
-        control<QCheckBox>("chkAlarm1_HU")->setChecked(true);
-        auto* edit = control<QLineEdit>(field.constData());
-        edit->setText(before);
-        giveFocus(edit);
-        TypeKeys(m_window, keys);
-        QCOMPARE(edit->text(), after);
+        QCOMPARE(typeInto(field, before, keys), after);
         QVERIFY(m_window->isVisible());
     }
 
@@ -394,14 +390,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, keys);
         QFETCH(QString, after);
-        control<QCheckBox>("chkHumidity")->setChecked(true);
-        control<QCheckBox>("chkAlarm1")->setChecked(true);
-        control<QCheckBox>("chkAlarm1_HU")->setChecked(true);
-        auto* edit = control<QLineEdit>(field.constData());
-        edit->setText(start);
-        giveFocus(edit);
-        TypeKeys(m_window, keys);
-        QCOMPARE(edit->text(), after);
+        QCOMPARE(typeInto(field, start, keys), after);
     }
 
     void arrowKeysFollowTheAlarmCondition()
@@ -680,7 +669,7 @@ private slots:
         QFETCH(bool, bookWritten);
         QFETCH(int, dialogs);
         if (saveCase != MissingTemplate)
-            QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+            QVERIFY(m_setup->appDir().copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
         QTemporaryDir out;
         const QString textPath = out.filePath(QStringLiteral("profile.txt"));
         const QString bookPath = out.filePath(QStringLiteral("profile.xlsx"));
@@ -782,7 +771,7 @@ private slots:
         QString remark = QStringLiteral("%1; settings SHA-256 %2").arg(textPath, sha(textPath));
         if (bookWritten)
             remark += QStringLiteral("; workbook %1; workbook SHA-256 %2").arg(bookPath, sha(bookPath));
-        const auto logged = m_database->rows(QStringLiteral(
+        const auto logged = m_setup->database().rows(QStringLiteral(
             "select UserId, OperTitle, OperMem from LogOper where OperTitle = 'Profile saved'"));
         QList<QVariantList> expected;
         if (textWritten)
@@ -802,7 +791,7 @@ private slots:
         qputenv("HOME", home.path().toUtf8());
         // No user-dirs.dirs there: the documents folder is HOME/Documents.
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
-        SetAppDirectory(m_appDir->path(), AppDirMode::PerUser);
+        SetAppDirectory(m_setup->appDir().path(), AppDirMode::PerUser);
         QTemporaryDir out;
         m_dialogs->answer(out.filePath(QStringLiteral("profile.txt")));
         m_dialogs->cancelNext();
@@ -843,12 +832,12 @@ private slots:
         QFETCH(bool, asWorkbook);
         QFETCH(QString, fileName);
         QFETCH(QString, ownName);
-        QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+        QVERIFY(m_setup->appDir().copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
         for (const char* own : {"Config.ini", "ParamConfig.db"})
-            QVERIFY(m_appDir->writeFile(QString::fromLatin1(own), QByteArray("own file ") + own));
+            QVERIFY(m_setup->appDir().writeFile(QString::fromLatin1(own), QByteArray("own file ") + own));
         QMap<QString, QByteArray> before;
-        for (const QString& name : DirEntries(m_appDir->path()))
-            before.insert(name, ReadAll(m_appDir->filePath(name)));
+        for (const QString& name : DirEntries(m_setup->appDir().path()))
+            before.insert(name, ReadAll(m_setup->appDir().filePath(name)));
         QTemporaryDir out;
         if (asWorkbook)
             m_dialogs->answer(out.filePath(QStringLiteral("profile.txt")));
@@ -865,9 +854,9 @@ private slots:
         QCOMPARE(m_dialogs->requests().size(), asWorkbook ? 2 : 1);
         // Refused before anything is written, the profile's text included.
         QVERIFY(!QFile::exists(out.filePath(QStringLiteral("profile.txt"))));
-        QCOMPARE(DirEntries(m_appDir->path()), QStringList(before.keys()));
+        QCOMPARE(DirEntries(m_setup->appDir().path()), QStringList(before.keys()));
         for (auto it = before.cbegin(); it != before.cend(); ++it)
-            QVERIFY2(ReadAll(m_appDir->filePath(it.key())) == it.value(), qPrintable(it.key()));
+            QVERIFY2(ReadAll(m_setup->appDir().filePath(it.key())) == it.value(), qPrintable(it.key()));
     }
 
     // The profile path row and "Save As Excel" are carried but never shown.
@@ -899,7 +888,7 @@ private slots:
     {
         QFETCH(bool, existing);
         QFETCH(int, answer);
-        QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+        QVERIFY(m_setup->appDir().copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
         QTemporaryDir out;
         const QString book = out.filePath(QStringLiteral("book.xlsx"));
         if (existing)

@@ -2,14 +2,12 @@
 // applied with Enter, the list read on as it scrolls, a row clicked for its
 // detail, a date that is none told, and both exports chosen through the
 // dialogs, each logged; the PDF read back as text.
-#include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
+#include "ProgramSetup.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompts.h"
-#include "TestAppDir.h"
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
-#include "base/Clock.h"
 #include "store/DataModule.h"
 #include "trail/Trail.h"
 #include "trail/ui/FrmTrail.h"
@@ -23,7 +21,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -49,9 +46,7 @@ class TestFrmTrail : public QObject
 
     ScriptedPrompts* m_prompts = nullptr;
     ScriptedDialogs* m_dialogs = nullptr;
-    TestAppDir* m_appDir = nullptr;
-    FixtureDatabase* m_database = nullptr;
-    QTemporaryDir* m_files = nullptr;
+    ProgramSetup* m_setup = nullptr;
     TFrmTrail* m_window = nullptr;
 
 private slots:
@@ -65,37 +60,33 @@ private slots:
     {
         m_prompts = new ScriptedPrompts;
         m_dialogs = new ScriptedDialogs;
-        m_appDir = new TestAppDir;
-        m_files = new QTemporaryDir;
-        QString error;
-        m_database = ConnectProgramDatabase(&error);
-        QVERIFY2(m_database, qPrintable(error));
-        SetFixedClock(kClock);
+        m_setup = new ProgramSetup(kClock);
+        QVERIFY2(m_setup->ok(), qPrintable(m_setup->error()));
         // Jane's sign-ins, one a minute from 1 March on; a failed one and a
         // lock of 003 on 2 March; an upload on 3 March.
         const QDateTime first(QDate(2026, 3, 1), QTime(0, 0));
-        QVERIFY(m_database->connection().transaction());
+        QVERIFY(m_setup->database().connection().transaction());
         for (int i = 0; i < kSignIns; ++i) {
-            QVERIFY(
-                m_database->exec(QStringLiteral("insert into LogOper(UserId, UserName, OperTitle, OperType, "
-                                                "OperMem, OperTime) values('002', 'Jane', ?, ?, '', ?)"),
-                                 {kLoginSystemTitle, kLoginSystemTitle,
-                                  first.addSecs(60 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}));
+            QVERIFY(m_setup->database().exec(
+                QStringLiteral("insert into LogOper(UserId, UserName, OperTitle, OperType, "
+                               "OperMem, OperTime) values('002', 'Jane', ?, ?, '', ?)"),
+                {kLoginSystemTitle, kLoginSystemTitle,
+                 first.addSecs(60 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}));
         }
-        QVERIFY(m_database->exec(
+        QVERIFY(m_setup->database().exec(
             QStringLiteral("insert into LogOper(UserId, UserName, OperTitle, OperType, OperMem, "
                            "OperTime) values('003', 'Li', ?, ?, '003', '2026-03-02 08:00:00')"),
             {kLoginFailedTitle, kLoginFailedTitle}));
-        QVERIFY(m_database->exec(
+        QVERIFY(m_setup->database().exec(
             QStringLiteral("insert into LogOper(UserId, UserName, OperTitle, OperType, OperMem, "
                            "OperTime) values('003', 'Li', ?, ?, '003', '2026-03-02 08:00:05')"),
             {kAccountLockedTitle, kAccountLockedTitle}));
-        QVERIFY(m_database->exec(QStringLiteral(
+        QVERIFY(m_setup->database().exec(QStringLiteral(
             "insert into UploadHistory(UploadTime, UserId, UserName, TargetPath, DriveLabel, FsId, "
             "ProfilePath, Ok, Outcome, Sha256) values('2026-03-03 09:30:00', '003', 'Li', "
             "'/media/LOGGER/SETTING.txt', 'LOGGER', '1234-ABCD', '/home/li/setting03032026.txt', 1, "
             "'configured', 'feedc0de')")));
-        QVERIFY(m_database->connection().commit());
+        QVERIFY(m_setup->database().connection().commit());
         m_window = new TFrmTrail;
         m_window->show();
         m_window->activateWindow();
@@ -106,12 +97,7 @@ private slots:
     {
         delete m_window;
         m_window = nullptr;
-        CloseDatabase();
-        delete m_database;
-        m_database = nullptr;
-        delete m_files;
-        delete m_appDir;
-        SetFixedClock(QDateTime());
+        delete m_setup;
         QVERIFY2(m_dialogs->problems().isEmpty(), qPrintable(m_dialogs->problems()));
         delete m_dialogs;
         QVERIFY2(m_prompts->problems().isEmpty(), qPrintable(m_prompts->problems()));
@@ -216,7 +202,7 @@ private slots:
         Control<QPushButton>(m_window, "btnExportCsv")->click();
         QVERIFY(m_prompts->messages().isEmpty());
 
-        const QString csv = m_files->filePath(QStringLiteral("trail.csv"));
+        const QString csv = m_setup->files().filePath(QStringLiteral("trail.csv"));
         m_dialogs->answer(csv);
         Control<QPushButton>(m_window, "btnExportCsv")->click();
         QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("The trail was exported: 3 rows.")});
@@ -224,7 +210,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count("\r\n"), 4);
 
-        const QString pdf = m_files->filePath(QStringLiteral("trail.pdf"));
+        const QString pdf = m_setup->files().filePath(QStringLiteral("trail.pdf"));
         m_dialogs->answer(pdf);
         Control<QPushButton>(m_window, "btnExportPdf")->click();
         QCOMPARE(m_prompts->texts().last(), QStringLiteral("The trail report was written: 3 rows."));
@@ -238,7 +224,7 @@ private slots:
                      qPrintable(expected + QStringLiteral("\n") + text));
         QVERIFY(!text.contains(QLatin1String("Page 2")));
 
-        const QList<QVariantList> logged = m_database->rows(
+        const QList<QVariantList> logged = m_setup->database().rows(
             QStringLiteral("select OperType, OperMem from LogOper where OperTitle = ? order by rowid"),
             {kTrailExportedTitle});
         QCOMPARE(logged.size(), 2);
@@ -255,7 +241,7 @@ private slots:
     // program follow, and one changed outside it is told with its place.
     void verifyTellsWhereTheTrailWasChanged()
     {
-        TOperatorStore store(m_database->connection());
+        TOperatorStore store(m_setup->database().connection());
         QString error;
         for (const char* remark : {"first", "second"}) {
             TLogEntry entry;
@@ -274,7 +260,7 @@ private slots:
         QVERIFY2(m_prompts->messages().last().detail.contains(QLatin1String("LogOper 2 ")),
                  qPrintable(m_prompts->messages().last().detail));
 
-        QVERIFY(m_database->exec(
+        QVERIFY(m_setup->database().exec(
             QStringLiteral("update LogOper set OperMem = 'changed' where OperMem = 'first'")));
         QTest::mouseClick(verify, Qt::LeftButton);
         QVERIFY2(m_prompts->texts().last().startsWith(QLatin1String("The trail is NOT verified")),
@@ -285,7 +271,7 @@ private slots:
 
     void everyPageOfTheReportHasItsHead()
     {
-        const QString pdf = m_files->filePath(QStringLiteral("all.pdf"));
+        const QString pdf = m_setup->files().filePath(QStringLiteral("all.pdf"));
         m_dialogs->answer(pdf);
         Control<QPushButton>(m_window, "btnExportPdf")->click();
         QCOMPARE(m_prompts->texts(),

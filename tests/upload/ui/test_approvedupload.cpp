@@ -1,15 +1,14 @@
-#include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
+#include "ProgramSetup.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedDrives.h"
 #include "ScriptedPrompts.h"
-#include "TestAppDir.h"
+#include "TestFiles.h"
 #include "WorkedExample.h"
 #include "accounts/Operator.h"
 #include "accounts/ProfileApproval.h"
 #include "accounts/ui/FormApproveProfile.h"
 #include "accounts/ui/FormManger.h"
-#include "base/Clock.h"
 #include "base/IniFile.h"
 #include "store/DataModule.h"
 #include "upload/UploadHistory.h"
@@ -23,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -32,24 +30,9 @@
 namespace {
 
 const QDateTime kClock(QDate(2026, 12, 13), QTime(9, 30), Qt::UTC);
-const QString kAdminPassword = QStringLiteral("quinn1");
 const QString kLoaded = QStringLiteral("Profile load successed!");
 const QString kUploaded = QStringLiteral("Upload successed!");
 const QString kRefusedStart = QStringLiteral("Only approved profiles may be uploaded: ");
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-void SignInAs(const QString& id, const QString& name, int role)
-{
-    CurrentOperator() = TCurrentOperator{};
-    CurrentOperator().UserId = id;
-    CurrentOperator().UserName = name;
-    CurrentOperator().RoleType = role;
-}
 
 } // namespace
 
@@ -61,9 +44,7 @@ class TestApprovedUpload : public QObject
 
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<TestAppDir> m_appDir;
-    std::unique_ptr<QTemporaryDir> m_files;
-    std::unique_ptr<FixtureDatabase> m_db;
+    std::unique_ptr<ProgramSetup> m_setup;
     TUploadToDeviceFrm* m_window = nullptr;
     ScriptedDrives* m_drives = nullptr;
     QString m_profile;
@@ -124,11 +105,8 @@ class TestApprovedUpload : public QObject
     bool written() const { return QFile::exists(QDir(m_logger).filePath(QStringLiteral("SETTING.txt"))); }
     QStringList refusalsLogged()
     {
-        QStringList rows;
-        for (const QVariantList& row : m_db->rows(
-                 QStringLiteral("select UserId, OperMem from LogOper where OperTitle = 'Upload refused'")))
-            rows << row[0].toString() + QLatin1Char('|') + row[1].toString();
-        return rows;
+        return m_setup->database().joinedRows(
+            QStringLiteral("select UserId, OperMem from LogOper where OperTitle = 'Upload refused'"));
     }
 
 private slots:
@@ -136,30 +114,19 @@ private slots:
     {
         m_prompts = std::make_unique<ScriptedPrompts>();
         m_dialogs = std::make_unique<ScriptedDialogs>();
-        m_appDir = std::make_unique<TestAppDir>();
-        m_files = std::make_unique<QTemporaryDir>();
-        QString error;
-        m_db.reset(ConnectProgramDatabase(&error));
-        QVERIFY2(m_db, qPrintable(error));
-        QVERIFY(m_db->addOperator(QStringLiteral("002"), QStringLiteral("Jane"), QStringLiteral("jane1"), 2));
-        QVERIFY(m_db->addOperator(QStringLiteral("003"), QStringLiteral("Quinn"), kAdminPassword, 1));
-        m_profile = m_files->filePath(QStringLiteral("setting13122026.txt"));
-        QVERIFY(WriteBytes(m_profile, WorkedExampleBytes()));
-        m_logger = m_files->filePath(QStringLiteral("logger"));
+        m_setup = std::make_unique<ProgramSetup>(kClock);
+        QVERIFY2(m_setup->ok(), qPrintable(m_setup->error()));
+        m_profile = AddProfileToSign(*m_setup, WorkedExampleBytes());
+        QVERIFY(!m_profile.isEmpty());
+        m_logger = m_setup->files().filePath(QStringLiteral("logger"));
         QVERIFY(QDir().mkpath(m_logger));
         QVERIFY(WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath, m_logger));
-        SetFixedClock(kClock);
     }
     void cleanup()
     {
         delete m_window;
         m_window = nullptr;
-        CloseDatabase();
-        m_db.reset();
-        CurrentOperator() = TCurrentOperator{};
-        SetFixedClock(QDateTime());
-        m_files.reset();
-        m_appDir.reset();
+        m_setup.reset();
         QVERIFY2(m_dialogs->problems().isEmpty(), qPrintable(m_dialogs->problems()));
         QVERIFY2(m_prompts->problems().isEmpty(), qPrintable(m_prompts->problems()));
         m_dialogs.reset();
@@ -199,13 +166,18 @@ private slots:
         QCOMPARE(shown.flags, 48);
         QVERIFY(!written());
 
-        QVERIFY(approve({QStringLiteral("guess1"), kAdminPassword}));
+        QVERIFY(approve({QStringLiteral("guess1"), kApproverPassword}));
         const QList<ScriptedPrompts::Message> told = m_prompts->take();
         QCOMPARE(told.size(), 2);
         QCOMPARE(told[0].text, QStringLiteral("Wrong password: the profile was not signed."));
         QVERIFY2(told[1].text.startsWith(QLatin1String("The profile is approved (#1 approved by 003 Quinn")),
                  qPrintable(told[1].text));
-        QCOMPARE(m_db->rows(QStringLiteral("select count(*) from LoginFailures")).first().first().toInt(), 0);
+        QCOMPARE(m_setup->database()
+                     .rows(QStringLiteral("select count(*) from LoginFailures"))
+                     .first()
+                     .first()
+                     .toInt(),
+                 0);
         QVERIFY2(approvalShown().startsWith(QLatin1String("Approval: #1 approved by 003 Quinn")),
                  qPrintable(approvalShown()));
 
@@ -268,7 +240,7 @@ private slots:
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
         QVERIFY(SetOnlyApprovedProfiles(ZConnection(), true).ok);
         TProfileApproval made;
-        QVERIFY(SignProfile(ZConnection(), m_profile, kAdminPassword, kClock, &made).ok);
+        QVERIFY(SignProfile(ZConnection(), m_profile, kApproverPassword, kClock, &made).ok);
         SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
         reopen();
         loadProfile();

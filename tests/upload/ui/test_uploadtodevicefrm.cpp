@@ -1,13 +1,12 @@
-#include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
 #include "LayoutChecks.h"
 #include "LoopLoggers.h"
 #include "ProfileTestSupport.h"
+#include "ProgramSetup.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedDrives.h"
 #include "ScriptedPrompts.h"
 #include "SeededRandom.h"
-#include "TestAppDir.h"
 #include "TestFiles.h"
 #include "WorkedExample.h"
 #include "accounts/Operator.h"
@@ -185,9 +184,7 @@ private:
     ScriptedDialogs* m_dialogs = nullptr;
     ScriptedDrives* m_drives = nullptr; // the open window's
     QList<DriveInfo> m_pluggedIn;       // what the next window finds plugged in
-    FixtureDatabase* m_database = nullptr;
-    TestAppDir* m_appDir = nullptr;
-    QTemporaryDir* m_files = nullptr;
+    ProgramSetup* m_setup = nullptr;
     TUploadToDeviceFrm* m_window = nullptr;
 
 private slots:
@@ -195,15 +192,10 @@ private slots:
     {
         m_prompts = new ScriptedPrompts;
         m_dialogs = new ScriptedDialogs;
-        m_appDir = new TestAppDir;
-        m_files = new QTemporaryDir;
-        QVERIFY(m_files->isValid());
         // The program's database, where the uploads are kept.
-        QString error;
-        m_database = ConnectProgramDatabase(&error);
-        QVERIFY2(m_database, qPrintable(error));
+        m_setup = new ProgramSetup(kFirstClock);
+        QVERIFY2(m_setup->ok(), qPrintable(m_setup->error()));
         m_pluggedIn.clear();
-        SetFixedClock(kFirstClock);
         reopen();
     }
     void cleanup()
@@ -211,12 +203,7 @@ private slots:
         delete m_window;
         m_window = nullptr;
         SetUploadAfterWriteHook({});
-        CloseDatabase();
-        delete m_database;
-        CurrentOperator() = TCurrentOperator{};
-        SetFixedClock(QDateTime());
-        delete m_files;
-        delete m_appDir;
+        delete m_setup;
         QVERIFY2(m_dialogs->problems().isEmpty(), qPrintable(m_dialogs->problems()));
         QVERIFY2(m_prompts->problems().isEmpty(), qPrintable(m_prompts->problems()));
         delete m_dialogs;
@@ -239,7 +226,7 @@ private slots:
         saved.CollectHumidity = true;
         saved.TemperatureAlarms[0] = Rule(1, QStringLiteral("-18.0"), 0, QStringLiteral("30"));
         const QString profile =
-            remembered ? m_files->filePath(QStringLiteral("setting09122025.txt")) : QString();
+            remembered ? m_setup->files().filePath(QStringLiteral("setting09122025.txt")) : QString();
         const QString device = remembered ? QStringLiteral("/media/logger") : QString();
         if (remembered) {
             QVERIFY(WriteBytes(profile, BuildSettingsText(saved, kFirstClock)));
@@ -274,7 +261,7 @@ private slots:
 
         // What the window shows is what it uploads.
         if (remembered) {
-            const QString logger = m_files->filePath(QStringLiteral("logger"));
+            const QString logger = m_setup->files().filePath(QStringLiteral("logger"));
             QVERIFY(QDir().mkpath(logger));
             QVERIFY(Remember(ConfigKeys::DevicePath, logger));
             reopen();
@@ -306,7 +293,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, why);
-        const QString profile = m_files->filePath(QStringLiteral("setting09122025.txt"));
+        const QString profile = m_setup->files().filePath(QStringLiteral("setting09122025.txt"));
         if (!bytes.isEmpty())
             QVERIFY(WriteBytes(profile, bytes));
         QVERIFY(Remember(ConfigKeys::LastProfilePath, profile));
@@ -329,7 +316,7 @@ private slots:
         const QByteArray example = WorkedExampleBytes();
         QCOMPARE(example.size(), 635);
         QCOMPARE(example.count('\n'), 21);
-        const QString profile = m_files->filePath(QStringLiteral("setting09122025.txt"));
+        const QString profile = m_setup->files().filePath(QStringLiteral("setting09122025.txt"));
         QVERIFY(WriteBytes(profile, example));
 
         loadProfile(profile);
@@ -380,11 +367,11 @@ private slots:
 
         // Uploading it again gives the same file but for the time of this upload.
         SetFixedClock(kSecondClock);
-        openWithDevice(m_files->path());
+        openWithDevice(m_setup->files().path());
         loadProfile(profile);
         upload();
         QCOMPARE(m_prompts->texts(), (QStringList{kLoaded, kUploaded}));
-        QCOMPARE(ReadAll(m_files->filePath(QStringLiteral("SETTING.txt"))),
+        QCOMPARE(ReadAll(m_setup->files().filePath(QStringLiteral("SETTING.txt"))),
                  WorkedExampleBytes("time:" + LoggerTimeText(kSecondClock, 40).toLatin1()));
     }
 
@@ -507,7 +494,7 @@ private slots:
         f.TemperatureUnit = 1;
         f.TemperatureAlarms[0] = Rule(0, QStringLiteral("46.4"), 0, QStringLiteral("30"));
         f.TemperatureAlarms[1] = Rule(1, QStringLiteral("35.6"), 1, QStringLiteral("3"));
-        const QString profile = m_files->filePath(QStringLiteral("f.txt"));
+        const QString profile = m_setup->files().filePath(QStringLiteral("f.txt"));
         QVERIFY(WriteBytes(profile, BuildSettingsText(f, kFirstClock)));
         // Thresholds already in the window, in C.
         control<QLineEdit>("edtAlarmTemperature1")->setText(QStringLiteral("100"));
@@ -566,7 +553,7 @@ private slots:
         QFETCH(LoadCase, loadCase);
         QFETCH(QStringList, messages);
         QFETCH(QString, why);
-        const QString earlier = m_files->filePath(QStringLiteral("earlier.txt"));
+        const QString earlier = m_setup->files().filePath(QStringLiteral("earlier.txt"));
         QVERIFY(WriteBytes(earlier, BuildSettingsText(TIndicatorSettings(), kFirstClock)));
         QVERIFY(Remember(ConfigKeys::LastProfilePath, earlier));
         QTemporaryDir device;
@@ -587,13 +574,13 @@ private slots:
         QVERIFY(before.TemperatureAlarms[1].Enabled);
         QVERIFY(before.HumidityAlarms[0].Enabled);
 
-        QString profile = m_files->filePath(QStringLiteral("profile.txt"));
+        QString profile = m_setup->files().filePath(QStringLiteral("profile.txt"));
         switch (loadCase) {
         case EmptyFile:
             QVERIFY(WriteBytes(profile, QByteArray()));
             break;
         case MissingFile:
-            profile = m_files->filePath(QStringLiteral("typed name.txt"));
+            profile = m_setup->files().filePath(QStringLiteral("typed name.txt"));
             break;
         case BrokenAlarm:
             QVERIFY(WriteBytes(profile,
@@ -674,7 +661,7 @@ private slots:
         QVERIFY(!QFile::exists(AppFilePath(QStringLiteral("Config.ini"))));
         QVERIFY(devicePath().isEmpty());
         control<QLineEdit>("edtRecordingDays")->setText(QStringLiteral("30"));
-        m_dialogs->answer(m_files->path());
+        m_dialogs->answer(m_setup->files().path());
 
         upload();
 
@@ -684,14 +671,14 @@ private slots:
         QVERIFY(m_dialogs->requests().first().proposedPath.isEmpty());
         QCOMPARE(m_prompts->take(),
                  (QList<ScriptedPrompts::Message>{{kUploaded, QStringLiteral("Prompt"), 64}}));
-        const QString target = m_files->filePath(QStringLiteral("SETTING.txt"));
+        const QString target = m_setup->files().filePath(QStringLiteral("SETTING.txt"));
         QCOMPARE(ReadAll(target), BuildSettingsText(settings(), kFirstClock));
-        QCOMPARE(devicePath(), m_files->path());
-        QCOMPARE(Remembered(ConfigKeys::DevicePath), m_files->path());
+        QCOMPARE(devicePath(), m_setup->files().path());
+        QCOMPARE(Remembered(ConfigKeys::DevicePath), m_setup->files().path());
 
         // The next opening shows it and writes at once.
         reopen();
-        QCOMPARE(devicePath(), m_files->path());
+        QCOMPARE(devicePath(), m_setup->files().path());
         control<QLineEdit>("edtRecordingDays")->setText(QStringLiteral("31"));
         upload();
         QCOMPARE(m_dialogs->requests().size(), 1);
@@ -711,7 +698,7 @@ private slots:
         QVERIFY(devicePath().isEmpty());
         // The empty choice is remembered as such, as after any use of the browser.
         QCOMPARE(Remembered(ConfigKeys::DevicePath), QString());
-        QCOMPARE(Entries(m_files->path()), QStringList());
+        QCOMPARE(Entries(m_setup->files().path()), QStringList());
     }
 
     void selectDevice_data()
@@ -729,7 +716,7 @@ private slots:
         if (!before.isEmpty())
             openWithDevice(before);
         if (choose)
-            m_dialogs->answer(m_files->path());
+            m_dialogs->answer(m_setup->files().path());
         else
             m_dialogs->cancelNext();
 
@@ -737,22 +724,22 @@ private slots:
 
         QCOMPARE(m_dialogs->requests().first().kind, FileDialogs::Request::ChooseFolder);
         QCOMPARE(m_dialogs->requests().first().title, kDeviceTitle);
-        const QString expected = choose ? m_files->path() : before;
+        const QString expected = choose ? m_setup->files().path() : before;
         QCOMPARE(devicePath(), expected);
         QCOMPARE(Remembered(ConfigKeys::DevicePath), expected);
         QVERIFY(m_prompts->messages().isEmpty());
-        QCOMPARE(Entries(m_files->path()), QStringList());
+        QCOMPARE(Entries(m_setup->files().path()), QStringList());
     }
 
     void driveRootWithItsSeparator()
     {
-        const QString root = m_files->path() + QLatin1Char('/');
+        const QString root = m_setup->files().path() + QLatin1Char('/');
         openWithDevice(root);
         QCOMPARE(devicePath(), root);
         upload();
         QCOMPARE(m_prompts->texts(), QStringList{kUploaded});
-        QCOMPARE(Entries(m_files->path()), QStringList{QStringLiteral("SETTING.txt")});
-        QCOMPARE(ReadAll(m_files->filePath(QStringLiteral("SETTING.txt"))),
+        QCOMPARE(Entries(m_setup->files().path()), QStringList{QStringLiteral("SETTING.txt")});
+        QCOMPARE(ReadAll(m_setup->files().filePath(QStringLiteral("SETTING.txt"))),
                  BuildSettingsText(settings(), kFirstClock));
         QCOMPARE(Remembered(ConfigKeys::DevicePath), root);
     }
@@ -779,7 +766,7 @@ private slots:
         QFETCH(QStringList, messages);
         const QString ini = AppFilePath(QStringLiteral("Config.ini"));
         if (deviceKnown)
-            openWithDevice(m_files->path());
+            openWithDevice(m_setup->files().path());
         const QByteArray iniBefore = ReadAll(ini);
         switch (fault) {
         case BlankDays:
@@ -803,7 +790,7 @@ private slots:
         QCOMPARE(m_prompts->messages().last().flags, 64);
         QCOMPARE(m_window->focusWidget(), focused.isEmpty() ? before : control<QWidget>(focused.constData()));
         QVERIFY(m_dialogs->requests().isEmpty());
-        QCOMPARE(Entries(m_files->path()), QStringList());
+        QCOMPARE(Entries(m_setup->files().path()), QStringList());
         QCOMPARE(QFile::exists(ini), deviceKnown);
         QCOMPARE(ReadAll(ini), iniBefore);
     }
@@ -829,7 +816,7 @@ private slots:
     {
         QFETCH(Fault, fault);
         QFETCH(QString, why);
-        const QString device = m_files->filePath(QStringLiteral("logger"));
+        const QString device = m_setup->files().filePath(QStringLiteral("logger"));
         const QString target = device + QStringLiteral("/SETTING.txt");
         const QByteArray old("settings of the last trip\r\n");
         QVERIFY(QDir().mkpath(device));
@@ -896,7 +883,7 @@ private slots:
         TFrmMain main;
         QString opened;
         QString device;
-        QVERIFY(Remember(ConfigKeys::DevicePath, m_files->path()));
+        QVERIFY(Remember(ConfigKeys::DevicePath, m_setup->files().path()));
         // The modal run ends from inside: close whatever window it opened.
         QTimer::singleShot(0, this, [&opened, &device] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -909,7 +896,7 @@ private slots:
         });
         Control<QAction>(&main, "UploadToDevice1")->trigger();
         QCOMPARE(opened, QStringLiteral("Upload To Device"));
-        QCOMPARE(device, m_files->path());
+        QCOMPARE(device, m_setup->files().path());
         QVERIFY(main.findChildren<TUploadToDeviceFrm*>().isEmpty()); // freed after closing
     }
 
@@ -957,9 +944,9 @@ private slots:
         QCOMPARE(save->text(),
                  button == "btnSave" ? QStringLiteral("Save As Profile") : QStringLiteral("Save As Excel"));
         QVERIFY(!save->isVisible());
-        QVERIFY(m_appDir->copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
-        const QString text = m_files->filePath(QStringLiteral("profile.txt"));
-        const QString book = m_files->filePath(QStringLiteral("profile.xlsx"));
+        QVERIFY(m_setup->appDir().copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+        const QString text = m_setup->files().filePath(QStringLiteral("profile.txt"));
+        const QString book = m_setup->files().filePath(QStringLiteral("profile.xlsx"));
         const bool profile = button == "btnSave";
         if (profile && complete)
             m_dialogs->answer(text);
@@ -980,7 +967,7 @@ private slots:
                      QStringList{QStringLiteral(
                          "The parameter is incomplete. Please fill it out and save it again.")});
             QVERIFY(m_dialogs->requests().isEmpty());
-            QCOMPARE(Entries(m_files->path()), QStringList());
+            QCOMPARE(Entries(m_setup->files().path()), QStringList());
             return;
         }
         QCOMPARE(m_prompts->texts(),
@@ -993,7 +980,7 @@ private slots:
                      DocumentFilePath(QStringLiteral("setting09122025.txt")));
             QCOMPARE(ReadAll(text), BuildSettingsText(settings(), kFirstClock));
         }
-        const QString expected = m_files->filePath(QStringLiteral("expected.xlsx"));
+        const QString expected = m_setup->files().filePath(QStringLiteral("expected.xlsx"));
         QVERIFY(WriteSettingsWorkbook(settings(), expected, WorkbookVariant::TemperatureOnly).ok);
         QCOMPARE(ReadAll(book), ReadAll(expected));
     }
@@ -1067,7 +1054,7 @@ private slots:
     {
         QFETCH(bool, exists);
         QFETCH(QString, why);
-        const QString device = m_files->filePath(QStringLiteral("LOGGER"));
+        const QString device = m_setup->files().filePath(QStringLiteral("LOGGER"));
         if (exists)
             QVERIFY(QDir().mkpath(device));
         QVERIFY(Remember(ConfigKeys::DevicePath, device));
@@ -1107,7 +1094,7 @@ private slots:
     {
         QFETCH(bool, pulledOut);
         QFETCH(QString, why);
-        openWithDevice(m_files->path());
+        openWithDevice(m_setup->files().path());
         SetUploadAfterWriteHook([pulledOut](const QString& target) {
             if (pulledOut)
                 QFile::remove(target);
@@ -1133,16 +1120,16 @@ private slots:
         QCOMPARE(list->count(), 2);
         QVERIFY(list->itemText(1).startsWith(QStringLiteral("TRIP1")));
         // A drive plugged in while the window is open joins the list.
-        m_drives->plug(
-            ScriptedDrives::Drive(m_files->path(), QStringLiteral("/dev/sdc1"), QStringLiteral("TRIP2")));
+        m_drives->plug(ScriptedDrives::Drive(m_setup->files().path(), QStringLiteral("/dev/sdc1"),
+                                             QStringLiteral("TRIP2")));
         QCOMPARE(list->count(), 3);
 
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Down); // the keys that choose an item, as in any list
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
-        QTRY_COMPARE(devicePath(), m_files->path());
-        QCOMPARE(Remembered(ConfigKeys::DevicePath), m_files->path());
+        QTRY_COMPARE(devicePath(), m_setup->files().path());
+        QCOMPARE(Remembered(ConfigKeys::DevicePath), m_setup->files().path());
         upload();
         QCOMPARE(m_prompts->texts(), QStringList{kUploaded});
     }
@@ -1151,7 +1138,7 @@ private slots:
     // out. Three loggers, the second gone before it could be written.
     void automaticUploadConfiguresEachNewLogger()
     {
-        const QString already = m_files->filePath(QStringLiteral("already"));
+        const QString already = m_setup->files().filePath(QStringLiteral("already"));
         QVERIFY(QDir().mkpath(already));
         m_pluggedIn = {ScriptedDrives::Drive(already, QStringLiteral("/dev/sdb1"), QStringLiteral("OLD"))};
         reopen();
@@ -1166,7 +1153,7 @@ private slots:
 
         QStringList loggers;
         for (const char* name : {"one", "two", "three"}) {
-            loggers << m_files->filePath(QLatin1String(name));
+            loggers << m_setup->files().filePath(QLatin1String(name));
             if (qstrcmp(name, "two") != 0)
                 QVERIFY(QDir().mkpath(loggers.last()));
         }
@@ -1205,7 +1192,7 @@ private slots:
         // Off again: no more writes, the editor back in the operator's hands.
         QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
         QVERIFY(control<QWidget>("grbgrp1")->isEnabled());
-        const QString later = m_files->filePath(QStringLiteral("later"));
+        const QString later = m_setup->files().filePath(QStringLiteral("later"));
         QVERIFY(QDir().mkpath(later));
         m_drives->plug(ScriptedDrives::Drive(later, QStringLiteral("/dev/sdg1")));
         QCOMPARE(Entries(later), QStringList());
@@ -1223,7 +1210,7 @@ private slots:
         QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
         QVERIFY(control<QCheckBox>("chkAutoUpload")->isChecked());
         CurrentOperator() = TCurrentOperator{2, QStringLiteral("003"), QStringLiteral("Bob"), {}, {}, {}};
-        const QString logger = m_files->filePath(QStringLiteral("logger"));
+        const QString logger = m_setup->files().filePath(QStringLiteral("logger"));
         QVERIFY(QDir().mkpath(logger));
         m_drives->plug(ScriptedDrives::Drive(logger, QStringLiteral("/dev/sdc1"), QStringLiteral("LOG1")));
         QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
@@ -1247,7 +1234,7 @@ private slots:
         QVERIFY(QSqlQuery(ZConnection()).exec(QStringLiteral("pragma query_only = 1")));
         QStringList loggers;
         for (int i = 0; i < 3; ++i) {
-            loggers << m_files->filePath(QStringLiteral("logger%1").arg(i));
+            loggers << m_setup->files().filePath(QStringLiteral("logger%1").arg(i));
             QVERIFY(QDir().mkpath(loggers.last()));
         }
         const auto plug = [this, &loggers](int i) {
@@ -1296,7 +1283,7 @@ private slots:
     {
         QFETCH(bool, databaseBack);
         QVERIFY(QSqlQuery(ZConnection()).exec(QStringLiteral("pragma query_only = 1")));
-        const QString device = m_files->filePath(QStringLiteral("logger"));
+        const QString device = m_setup->files().filePath(QStringLiteral("logger"));
         QVERIFY(QDir().mkpath(device));
         openWithDevice(device);
         upload();
@@ -1327,7 +1314,7 @@ private slots:
         QCOMPARE(m_prompts->texts(), QStringList{kIncomplete});
         QVERIFY(!control<QCheckBox>("chkAutoUpload")->isChecked());
         QVERIFY(control<QWidget>("grbgrp1")->isEnabled());
-        const QString logger = m_files->filePath(QStringLiteral("logger"));
+        const QString logger = m_setup->files().filePath(QStringLiteral("logger"));
         QVERIFY(QDir().mkpath(logger));
         m_drives->plug(ScriptedDrives::Drive(logger, QStringLiteral("/dev/sdb1")));
         QCOMPARE(Entries(logger), QStringList());
@@ -1343,7 +1330,7 @@ private slots:
             QStringList{QStringLiteral("Please choose at least one record type: Temperature or Humidity!")});
         QVERIFY(!control<QCheckBox>("chkAutoUpload")->isChecked());
         QCOMPARE(m_window->focusWidget(), control<QWidget>("chkTemperature"));
-        const QString logger = m_files->filePath(QStringLiteral("logger"));
+        const QString logger = m_setup->files().filePath(QStringLiteral("logger"));
         QVERIFY(QDir().mkpath(logger));
         m_drives->plug(ScriptedDrives::Drive(logger, QStringLiteral("/dev/sdb1")));
         QCOMPARE(Entries(logger), QStringList());
@@ -1363,7 +1350,7 @@ private slots:
                  (QList<ScriptedPrompts::Message>{{question, QStringLiteral("Prompt"), 36}}));
         QVERIFY(m_window->isVisible());
         QVERIFY(control<QCheckBox>("chkAutoUpload")->isChecked());
-        const QString first = m_files->filePath(QStringLiteral("first"));
+        const QString first = m_setup->files().filePath(QStringLiteral("first"));
         QVERIFY(QDir().mkpath(first));
         m_drives->plug(ScriptedDrives::Drive(first, QStringLiteral("/dev/sdb1")));
         QCOMPARE(Entries(first), QStringList{QStringLiteral("SETTING.txt")});
@@ -1374,7 +1361,7 @@ private slots:
         QCOMPARE(m_prompts->texts(), QStringList{question});
         QVERIFY(!m_window->isVisible());
         QVERIFY(!control<QCheckBox>("chkAutoUpload")->isChecked());
-        const QString second = m_files->filePath(QStringLiteral("second"));
+        const QString second = m_setup->files().filePath(QStringLiteral("second"));
         QVERIFY(QDir().mkpath(second));
         m_drives->plug(ScriptedDrives::Drive(second, QStringLiteral("/dev/sdc1")));
         QCOMPARE(Entries(second), QStringList());
@@ -1406,10 +1393,10 @@ private slots:
         QFETCH(QList<int>, keys);
         QFETCH(bool, automatic);
         QFETCH(bool, changed);
-        const QString logger = m_files->filePath(QStringLiteral("logger"));
+        const QString logger = m_setup->files().filePath(QStringLiteral("logger"));
         QVERIFY(QDir().mkpath(logger));
         openWithDevice(logger);
-        const QString profile = m_files->filePath(QStringLiteral("trip1.txt"));
+        const QString profile = m_setup->files().filePath(QStringLiteral("trip1.txt"));
         TIndicatorSettings trip;
         trip.RecordingDays = QStringLiteral("30");
         QVERIFY(WriteBytes(profile, BuildSettingsText(trip, kFirstClock)));
@@ -1489,16 +1476,16 @@ private slots:
 
     void historyExportsThroughTheFileDialog()
     {
-        openWithDevice(m_files->path());
+        openWithDevice(m_setup->files().path());
         upload();
         QCOMPARE(m_prompts->take().size(), 1);
-        const QString csv = m_files->filePath(QStringLiteral("history.csv"));
+        const QString csv = m_setup->files().filePath(QStringLiteral("history.csv"));
         m_dialogs->answer(csv);
         QTest::mouseClick(control<QPushButton>("btnExportHistory"), Qt::LeftButton);
         QCOMPARE(m_dialogs->requests().last().kind, FileDialogs::Request::SaveFile);
         QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("The upload history was exported.")});
         const QByteArray bytes = ReadAll(csv);
-        QVERIFY(bytes.contains("002,Jane," + m_files->path().toUtf8() + "/SETTING.txt"));
+        QVERIFY(bytes.contains("002,Jane," + m_setup->files().path().toUtf8() + "/SETTING.txt"));
         QVERIFY(bytes.contains(",configured,"));
     }
 };
