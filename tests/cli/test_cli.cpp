@@ -359,7 +359,7 @@ private slots:
         const CliRun truncated = verify({printed.captured(1)});
         QCOMPARE(truncated.status, 1);
         QVERIFY2(truncated.err.contains(printed.captured(1).toLatin1()), truncated.err.constData());
-        QVERIFY(truncated.out.contains("LogOper: 1 rows checked; head 1 "));
+        QVERIFY(truncated.out.contains("LogOper: 1 row checked; head 1 "));
 
         QVERIFY(m_db->exec(
             QStringLiteral("update UploadHistory set Outcome = 'configured.' where ChainSeq = 2")));

@@ -35,11 +35,12 @@ TFrmIdleLock::TFrmIdleLock(int idleMinutes, QWidget* parent) : QDialog(parent)
     setModal(true);
 
     const TCurrentOperator& op = CurrentOperator();
+    const QString period =
+        idleMinutes == 1 ? tr("No input for a minute") : tr("No input for %1 minutes").arg(idleMinutes);
     lblSignedOut = new QLabel(
-        tr("No input for %1 minutes: the program's windows are hidden. %2, type your password to go on, "
-           "or let another operator sign in.")
-            .arg(idleMinutes)
-            .arg(TrimAsciiBlanks(op.UserName)),
+        tr("%1: the program's windows are hidden. %2, type your password to go on, or let another operator "
+           "sign in.")
+            .arg(period, TrimAsciiBlanks(op.UserName)),
         this);
     lblSignedOut->setObjectName(QStringLiteral("lblSignedOut"));
     lblSignedOut->setWordWrap(true);

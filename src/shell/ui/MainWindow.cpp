@@ -358,7 +358,8 @@ void TFrmMain::lockForIdle()
     m_idle->stop();
     const int minutes = m_idle->periodMinutes();
     LogOperation(kIdleSignOutTitle, kIdleSignOutTitle,
-                 QStringLiteral("no input for %1 minutes").arg(minutes));
+                 minutes == 1 ? QStringLiteral("no input for 1 minute")
+                              : QStringLiteral("no input for %1 minutes").arg(minutes));
     // Every window of the program is covered, not hidden: a hidden modal
     // window would end its run, and an automatic upload in the upload window
     // goes on behind its cover. A window closed meanwhile takes its cover along.
