@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -483,8 +484,14 @@ bool FollowChain(TChainReader& reader, TChainFollower& follower, QString* error)
     if (!reader.next(&batches[0], error))
         return false;
     for (std::size_t current = 0; batches[current].size() > 0; current = 1 - current) {
-        auto hashing = std::async(std::launch::async,
-                                  [&follower, &batch = batches[current]] { return follower.take(batch); });
+        const auto take = [&follower, &batch = batches[current]] { return follower.take(batch); };
+        std::future<bool> hashing;
+        try {
+            hashing = std::async(std::launch::async, take);
+        } catch (const std::system_error&) {
+            // No thread to be had: hashed after the read, on this one.
+            hashing = std::async(std::launch::deferred, take);
+        }
         QString readError;
         const bool read = reader.next(&batches[1 - current], &readError);
         if (!hashing.get())
