@@ -401,57 +401,58 @@ QString TApprovalStanding::describe() const
     return text;
 }
 
-TUploadApproval ApproveUpload(const QSqlDatabase& db, const QString& profilePath, bool changed,
-                              const QString& loadedSha256)
+namespace {
+
+// Why an upload is refused under "only approved profiles", in the log's words.
+const char* RefusalText(TApprovalStanding::Status status)
 {
     using Status = TApprovalStanding::Status;
-    const TApprovalStanding standing = ProfileApprovalStanding(db, profilePath, changed, loadedSha256);
-    if (standing.status == Status::Approved || !standing.required) {
-        TUploadApproval allowed;
-        allowed.approval = standing.approval;
-        return allowed;
-    }
-    switch (standing.status) {
+    switch (status) {
     case Status::NoProfile:
-        return Refuse(
-            QT_TRANSLATE_NOOP("ProfileApproval",
-                              "Only approved profiles may be uploaded: please load an approved profile "
-                              "first."),
-            profilePath);
+        return QT_TRANSLATE_NOOP(
+            "ProfileApproval",
+            "Only approved profiles may be uploaded: please load an approved profile first.");
     case Status::Edited:
-        return Refuse(
-            QT_TRANSLATE_NOOP("ProfileApproval",
-                              "Only approved profiles may be uploaded: the configuration was changed "
-                              "after the profile was loaded, so it is not the approved one."),
-            profilePath);
+        return QT_TRANSLATE_NOOP(
+            "ProfileApproval",
+            "Only approved profiles may be uploaded: the configuration was changed after the "
+            "profile was loaded, so it is not the approved one.");
     case Status::Unreadable:
-        return Refuse(
-            QT_TRANSLATE_NOOP("ProfileApproval",
-                              "Only approved profiles may be uploaded: the profile cannot be read to "
-                              "check its approval."),
-            profilePath, standing.reason);
+        return QT_TRANSLATE_NOOP(
+            "ProfileApproval",
+            "Only approved profiles may be uploaded: the profile cannot be read to check its "
+            "approval.");
     case Status::FileChanged:
-        return Refuse(
-            QT_TRANSLATE_NOOP("ProfileApproval",
-                              "Only approved profiles may be uploaded: the profile file was changed "
-                              "after it was loaded. Please load it again."),
-            profilePath);
+        return QT_TRANSLATE_NOOP(
+            "ProfileApproval",
+            "Only approved profiles may be uploaded: the profile file was changed after it "
+            "was loaded. Please load it again.");
     case Status::Unknown:
-        return Refuse(
-            QT_TRANSLATE_NOOP("ProfileApproval",
-                              "Only approved profiles may be uploaded: the approvals cannot be read."),
-            profilePath, standing.reason);
+        return QT_TRANSLATE_NOOP("ProfileApproval",
+                                 "Only approved profiles may be uploaded: the approvals cannot be read.");
     case Status::ChangedSinceApproval:
-        return Refuse(
-            QT_TRANSLATE_NOOP("ProfileApproval",
-                              "Only approved profiles may be uploaded: this profile was changed after "
-                              "it was approved, so its approval no longer holds."),
-            profilePath);
+        return QT_TRANSLATE_NOOP(
+            "ProfileApproval",
+            "Only approved profiles may be uploaded: this profile was changed after it was "
+            "approved, so its approval no longer holds.");
     case Status::NotApproved:
     case Status::Approved:
         break;
     }
-    return Refuse(QT_TRANSLATE_NOOP("ProfileApproval",
-                                    "Only approved profiles may be uploaded: this profile is not approved."),
-                  profilePath);
+    return QT_TRANSLATE_NOOP("ProfileApproval",
+                             "Only approved profiles may be uploaded: this profile is not approved.");
+}
+
+} // namespace
+
+TUploadApproval ApproveUpload(const QSqlDatabase& db, const QString& profilePath, bool changed,
+                              const QString& loadedSha256)
+{
+    const TApprovalStanding standing = ProfileApprovalStanding(db, profilePath, changed, loadedSha256);
+    if (standing.status == TApprovalStanding::Status::Approved || !standing.required) {
+        TUploadApproval allowed;
+        allowed.approval = standing.approval;
+        return allowed;
+    }
+    return Refuse(RefusalText(standing.status), profilePath, standing.reason);
 }
