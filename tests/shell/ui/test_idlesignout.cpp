@@ -119,22 +119,9 @@ private slots:
         QFETCH(QString, after);
         QFETCH(QStringList, log);
         QFETCH(int, wrong);
-        m_lockSteps = steps;
-        m_startLogin = QStringLiteral("005/pw5");
-        QVERIFY(m_window->FormCreate());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        // An administrator's window left open.
-        m_accounts = new TFormManger;
-        m_accounts->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_accounts.data()));
-        const int logBefore = int(m_db->rows(QStringLiteral("select * from LogOper")).size());
-        m_prompts->clear();
-        // From now on a minute of the idle period lasts 30 ms.
-        TIdleWatch::SetMinuteLength(std::chrono::milliseconds(30));
-        m_window->idleWatch()->start();
-
-        QTRY_VERIFY_WITH_TIMEOUT(m_seen.contains(QLatin1String("TFrmIdleLock")), 5000);
+        const int logBefore = sitIdleUntilTheLock(steps);
+        if (QTest::currentTestFailed())
+            return;
         // Both windows were covered while the lock asked.
         QCOMPARE(m_covered, (QList<bool>{true, true}));
         QCOMPARE(m_seen.count(QLatin1String("TFrmIdleLock")), 1);
@@ -164,20 +151,9 @@ private slots:
     // open with it, with no second question; cancelled, the lock goes on.
     void quitAtTheLock()
     {
-        m_lockSteps = {QStringLiteral("quit:cancel"), QStringLiteral("quit:ok")};
-        m_startLogin = QStringLiteral("005/pw5");
-        QVERIFY(m_window->FormCreate());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_accounts = new TFormManger;
-        m_accounts->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_accounts.data()));
-        const int logBefore = int(m_db->rows(QStringLiteral("select * from LogOper")).size());
-        m_prompts->clear();
-        TIdleWatch::SetMinuteLength(std::chrono::milliseconds(30));
-        m_window->idleWatch()->start();
-
-        QTRY_VERIFY_WITH_TIMEOUT(m_seen.contains(QLatin1String("TFrmIdleLock")), 5000);
+        const int logBefore = sitIdleUntilTheLock({QStringLiteral("quit:cancel"), QStringLiteral("quit:ok")});
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(!m_window->isVisible());
         QVERIFY(!m_accounts->isVisible());
         QVERIFY(!m_window->idleWatch()->isActive());
@@ -189,6 +165,35 @@ private slots:
     }
 
 private:
+    // Ann signs in, leaves the operators window open and gives no input
+    // until the lock has asked and been answered with the steps. The number
+    // of log rows before the sign-out.
+    int sitIdleUntilTheLock(const QStringList& steps)
+    {
+        m_lockSteps = steps;
+        m_startLogin = QStringLiteral("005/pw5");
+        if (!m_window->FormCreate()) {
+            QTest::qFail("the program did not start", __FILE__, __LINE__);
+            return 0;
+        }
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            QTest::qFail("the main window was not shown", __FILE__, __LINE__);
+        // An administrator's window left open.
+        m_accounts = new TFormManger;
+        m_accounts->show();
+        if (!QTest::qWaitForWindowExposed(m_accounts.data()))
+            QTest::qFail("the operators window was not shown", __FILE__, __LINE__);
+        const int logBefore = int(m_db->rows(QStringLiteral("select * from LogOper")).size());
+        m_prompts->clear();
+        // From now on a minute of the idle period lasts 30 ms.
+        TIdleWatch::SetMinuteLength(std::chrono::milliseconds(30));
+        m_window->idleWatch()->start();
+        if (!QTest::qWaitFor([this] { return m_seen.contains(QLatin1String("TFrmIdleLock")); }, 5000))
+            QTest::qFail("the idle lock did not ask", __FILE__, __LINE__);
+        return logBefore;
+    }
+
     // Plays the operator's part in each window the main window runs.
     int drive(QDialog& window)
     {
