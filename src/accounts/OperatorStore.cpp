@@ -242,6 +242,17 @@ QString GuardNotWritableText()
                      "checked. Please contact your system administrator!");
 }
 
+QString GuardBusyText()
+{
+    return Words::tr("The database is busy, so the attempt cannot be counted now: the password is not "
+                     "checked. Please try again in a moment.");
+}
+
+QString NotRecordedText(const TSignInResult& attempt)
+{
+    return attempt.busy ? GuardBusyText() : GuardNotWritableText();
+}
+
 QString LockedOutText(const QString& id, const QDateTime& untilUtc)
 {
     return Words::tr("Operator ID %1 is locked after too many wrong passwords. Please try again after %2!")
@@ -428,15 +439,21 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
         result.outcome = Outcome::UnknownId;
         return result;
     }
+    // Stretching the password takes a good part of a second, so it is done
+    // before the guard's lock is taken: the lock is then held only for the
+    // few statements that count, and many attempts at one ID do not queue
+    // behind each other's hashing. What it found is told only once the
+    // attempt is counted.
+    const bool right = PasswordHash::Verify(password, **stored);
     // One transaction that holds the write lock from its start: the guard's
     // reading and counting are not interleaved with another program's.
-    if (!begin(&result.reason)) {
+    if (!begin(&result.reason, &result.busy)) {
         result.outcome = Unrecorded(m_db);
         return result;
     }
     TLoginPolicy policy;
     std::optional<QDateTime> until;
-    const bool ready = LockForTransaction(m_db, AdvisoryLock::Guard, id, &result.reason) &&
+    const bool ready = LockForTransaction(m_db, AdvisoryLock::Guard, id, &result.reason, &result.busy) &&
                        prepareGuard(&result.reason) && loginPolicy(&policy, &result.reason) &&
                        lockedUntil(id, nowUtc, &until, &result.reason);
     if (ready && until) {
@@ -456,7 +473,6 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
         result.outcome = Unrecorded(m_db);
         return result;
     }
-    const bool right = PasswordHash::Verify(password, **stored);
     if (!countAttempt(id, right ? Attempt::Right : Attempt::Wrong, policy, nowUtc, &result) ||
         !commit(&result.reason)) {
         // Whether the password was right is not told.
@@ -555,7 +571,7 @@ bool TOperatorStore::unlock(const QString& id, const QDateTime& nowUtc, const TL
     return true;
 }
 
-bool TOperatorStore::begin(QString* error)
+bool TOperatorStore::begin(QString* error, bool* busy)
 {
     if (IsPostgreSql(m_db)) {
         // The server's transactions take their locks as they go; what must
@@ -568,7 +584,12 @@ bool TOperatorStore::begin(QString* error)
         return false;
     }
     QSqlQuery query(m_db);
-    return Run(m_db, query, QStringLiteral("begin immediate"), {}, error);
+    if (query.exec(QStringLiteral("begin immediate")))
+        return true;
+    if (busy)
+        *busy = IsBusy(m_db, query.lastError());
+    Fail(error, Describe(m_db, query.lastError()));
+    return false;
 }
 
 bool TOperatorStore::commit(QString* error)

@@ -78,6 +78,10 @@ TLoginPolicy LoginPolicySeed();
 
 // What a refused check says when the attempt could not be counted.
 QString GuardNotWritableText();
+// What it says when the attempt waited its whole time for another desk or
+// program that held the database (a lock, a long write) and gave up: nothing
+// is wrong, it can be tried again.
+QString GuardBusyText();
 
 // What a refused check says about a locked ID (untilUtc shown in local time).
 QString LockedOutText(const QString& id, const QDateTime& untilUtc);
@@ -93,7 +97,8 @@ struct TSignInResult : TResult
         Locked,        // locked until lockedUntil; the password was not checked
         WrongPassword, // counted; lockedNow when this one locked the ID
         NotRecorded,   // the attempt could not be counted (the database cannot be
-                       // written): refused whatever the password; reason says why
+                       // written, or busy: see busy): refused whatever the
+                       // password; reason says why
         Failed         // the database could not be read, or the server went away
                        // during the check: reason
     };
@@ -101,10 +106,18 @@ struct TSignInResult : TResult
     TOperatorRecord record;
     bool mustChangePassword = false;
     bool lockedNow = false;
+    // With NotRecorded: another desk or program held the database for longer
+    // than the check may wait (the server's lock timeout, SQLite's busy
+    // timeout), rather than a database that cannot be written at all.
+    bool busy = false;
     QDateTime lockedUntil; // UTC
     // reason, besides the above: for SignedIn a follow-up write that failed
     // (the password left in its old form); the sign-in itself stands.
 };
+
+// What a refused check that could not be counted says: GuardBusyText when
+// the database was busy, else GuardNotWritableText.
+QString NotRecordedText(const TSignInResult& attempt);
 
 // One row of LogOper.
 struct TLogEntry
@@ -270,7 +283,8 @@ private:
     bool clearGuard(const QString& id, QString* error);
     bool guardTablesExist(bool* exist, QString* error) const;
     bool policyTableExists(bool* exist, QString* error) const;
-    bool begin(QString* error);
+    // busy, when given, tells whether a failed begin waited in vain for another program's lock.
+    bool begin(QString* error, bool* busy = nullptr);
     bool commit(QString* error);
     bool rememberOperatorId(const QString& id, QString* error);
 

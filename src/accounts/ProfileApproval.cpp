@@ -190,7 +190,7 @@ TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& 
     case Outcome::Locked:
         return TResult::Failure(LockedOutText(id, check.lockedUntil));
     case Outcome::NotRecorded:
-        return TResult::Failure(GuardNotWritableText(), check.reason);
+        return TResult::Failure(NotRecordedText(check), check.reason);
     case Outcome::UnknownId:
     case Outcome::Failed:
         return TResult::Failure(failed, check.reason);

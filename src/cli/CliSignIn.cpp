@@ -143,7 +143,7 @@ TResult SignInOperator(const QString& typedId, const QString& typedPassword)
     case Outcome::Failed:
         return TResult::Failure(QStringLiteral("Error in getting operator details!"), attempt.reason);
     case Outcome::NotRecorded:
-        return TResult::Failure(GuardNotWritableText(), attempt.reason);
+        return TResult::Failure(NotRecordedText(attempt), attempt.reason);
     case Outcome::UnknownId:
         Log(kLoginFailedTitle, FailedSignInRemark(id, false));
         return TResult::Failure(QStringLiteral("Operator ID does not exist. Please re-enter it!"));

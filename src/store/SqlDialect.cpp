@@ -2,6 +2,7 @@
 
 #include "store/DataModule.h"
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -87,7 +88,18 @@ bool IsUniqueViolation(const QSqlDatabase& db, const QSqlError& error)
     return code == QLatin1String("1555") || code == QLatin1String("2067");
 }
 
-bool LockForTransaction(const QSqlDatabase& db, int key, const QString& item, QString* error)
+bool IsBusy(const QSqlDatabase& db, const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    if (IsPostgreSql(db))
+        return code == QLatin1String("55P03") || code == QLatin1String("57014");
+    // SQLITE_BUSY and SQLITE_LOCKED with their extended codes
+    bool numeric = false;
+    const int primary = code.toInt(&numeric) & 0xff;
+    return numeric && (primary == 5 || primary == 6);
+}
+
+bool LockForTransaction(const QSqlDatabase& db, int key, const QString& item, QString* error, bool* busy)
 {
     if (!IsPostgreSql(db))
         return true;
@@ -96,7 +108,17 @@ bool LockForTransaction(const QSqlDatabase& db, int key, const QString& item, QS
     query.addBindValue(key);
     query.addBindValue(item.isNull() ? QStringLiteral("") : item);
     done = done && query.exec();
-    if (!done && error)
-        *error = Reason(db, query.lastError());
-    return done;
+    if (done)
+        return true;
+    const bool waitedInVain = IsBusy(db, query.lastError());
+    if (busy)
+        *busy = waitedInVain;
+    if (error)
+        *error = waitedInVain
+                     ? QCoreApplication::translate("SqlDialect",
+                                                   "The database server is busy: another desk held "
+                                                   "what this needs for longer than it may wait (%1).")
+                           .arg(query.lastError().text().trimmed())
+                     : Reason(db, query.lastError());
+    return false;
 }

@@ -35,11 +35,19 @@ bool IsConnectionLoss(const QSqlDatabase& db, const QSqlError& error);
 // Whether a statement failed because another row holds the same key.
 bool IsUniqueViolation(const QSqlDatabase& db, const QSqlError& error);
 
+// Whether a statement gave up waiting for another desk or program: on the
+// server a lock not had within lock_timeout, or a statement stopped by
+// statement_timeout; on SQLite a database still locked after the busy timeout.
+bool IsBusy(const QSqlDatabase& db, const QSqlError& error);
+
 // Takes the transaction-long advisory lock of a key on PostgreSQL (released at
 // commit or rollback), so that what the lock guards runs for one desk at a
 // time; on SQLite the transaction's own write lock does that, and nothing is
-// run. key names what is guarded; item, when not empty, one row of it.
-bool LockForTransaction(const QSqlDatabase& db, int key, const QString& item, QString* error);
+// run. key names what is guarded; item, when not empty, one row of it. When
+// the lock is not had within the connection's timeout, *busy (if given) is
+// set and the reason says the server is busy.
+bool LockForTransaction(const QSqlDatabase& db, int key, const QString& item, QString* error,
+                        bool* busy = nullptr);
 
 // The keys of the program's advisory locks.
 namespace AdvisoryLock {

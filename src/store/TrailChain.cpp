@@ -162,6 +162,32 @@ bool ReadHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QS
     return true;
 }
 
+// The row a new one follows: the highest row in line (row 1, or one whose
+// predecessor is there) whose next place is free. A row put in from outside
+// far ahead (up to the largest number a ChainSeq holds) is not in line, so it
+// neither takes the chain with it nor leaves it without a next place, which
+// would make every later append of every desk fail: the chain goes on from
+// the last row written in line, and the check reports the stray row. The
+// unique index on ChainSeq finds each row's neighbours.
+bool ReadAppendHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error)
+{
+    *head = TTrailHead();
+    QSqlQuery query(db);
+    if (!Run(db, query,
+             QStringLiteral(
+                 "select t.ChainSeq, t.Chain from %1 t "
+                 "where t.ChainSeq >= 1 and t.ChainSeq < 9223372036854775807 "
+                 "and (t.ChainSeq = 1 or exists (select 1 from %1 p where p.ChainSeq = t.ChainSeq - 1)) "
+                 "and not exists (select 1 from %1 n where n.ChainSeq = t.ChainSeq + 1) "
+                 "order by t.ChainSeq desc limit 1")
+                 .arg(table),
+             {}, error))
+        return false;
+    if (query.next())
+        *head = {query.value(0).toLongLong(), query.value(1).toString()};
+    return true;
+}
+
 bool IsTrailTable(const QString& table)
 {
     return table == TrailTables::Operations || table == TrailTables::Uploads;
@@ -651,7 +677,8 @@ bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailVa
         bound << (IsStoredNull(value) ? QVariant(value.metaType()) : value);
     }
     TTrailHead head;
-    if (!LockForTransaction(db, AdvisoryLock::Trail, table, error) || !ReadHead(db, table, &head, error))
+    if (!LockForTransaction(db, AdvisoryLock::Trail, table, error) ||
+        !ReadAppendHead(db, table, &head, error))
         return false;
     QString previous = head.chain;
     if (head.seq == 0) {

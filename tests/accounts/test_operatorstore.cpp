@@ -528,6 +528,7 @@ private slots:
                     store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
                 seen += QLatin1Char(OutcomeLetter(result.outcome));
                 QVERIFY(!result.reason.isEmpty());
+                QCOMPARE(result.busy, !readOnlyFile);
             }
             const TSignInResult right = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
             seen += QLatin1Char(OutcomeLetter(right.outcome));

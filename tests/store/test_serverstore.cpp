@@ -10,12 +10,14 @@
 #include "TestAppDir.h"
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
+#include "accounts/PasswordHash.h"
 #include "accounts/ProfileApproval.h"
 #include "base/Clock.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
 #include "store/Schema.h"
 #include "store/ServerCommands.h"
+#include "store/SqlDialect.h"
 #include "store/TrailChain.h"
 #include "upload/UploadHistory.h"
 #include "upload/UploadQueue.h"
@@ -30,6 +32,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using Outcome = TSignInResult::Outcome;
@@ -407,6 +410,72 @@ private slots:
                      .checkPassword(QStringLiteral("001"), QStringLiteral("472"), kNow)
                      .outcome,
                  Outcome::Locked);
+    }
+
+    // A desk that waits its whole time for a lock another session holds is
+    // told that the server is busy, not that it cannot be written; once the
+    // lock is gone, the same sign-in passes.
+    void busyServerIsToldAsBusy()
+    {
+        layOut(Engine::PostgreSql);
+        const QString holder = QStringLiteral("holder");
+        QVERIFY(OpenServerConnection(m_cluster->settings(kDatabase), holder, nullptr));
+        m_desks << holder;
+        QSqlQuery hold(QSqlDatabase::database(holder, false));
+        QVERIFY2(hold.exec(
+                     QStringLiteral("select pg_advisory_lock(%1, hashtext('001'))").arg(AdvisoryLock::Guard)),
+                 qPrintable(hold.lastError().text()));
+        TServerSettings settings = m_cluster->settings(kDatabase);
+        settings.timeoutSeconds = 1;
+        const QString name = QStringLiteral("impatient");
+        QVERIFY(OpenServerConnection(settings, name, nullptr));
+        m_desks << name;
+        TOperatorStore store(QSqlDatabase::database(name, false));
+        const TSignInResult refused = store.signIn(QStringLiteral("001"), QStringLiteral("472"), kNow);
+        QCOMPARE(refused.outcome, Outcome::NotRecorded);
+        QVERIFY(refused.busy);
+        QCOMPARE(NotRecordedText(refused), GuardBusyText());
+        QVERIFY2(refused.reason.contains(QLatin1String("busy")), qPrintable(refused.reason));
+        QVERIFY(m_fixture->rows(QStringLiteral("select * from LoginFailures")).isEmpty());
+
+        QVERIFY(hold.exec(QStringLiteral("select pg_advisory_unlock_all()")));
+        QCOMPARE(store.signIn(QStringLiteral("001"), QStringLiteral("472"), kNow).outcome, Outcome::SignedIn);
+    }
+
+    // Many desks signing in with one ID at the same moment each get an
+    // answer about the password, however long its hashing takes: the lock
+    // that counts attempts is not held while a password is stretched.
+    void manySignInsOfOneIdEachGetAnAnswer()
+    {
+        layOut(Engine::PostgreSql);
+        constexpr int kDesks = 60;
+        PasswordHash::SetCost({3, 64u << 20});
+        const QString slowHash = PasswordHash::Hash(QStringLiteral("472"));
+        PasswordHash::SetCost(FixtureDatabase::FixtureHashCost);
+        QVERIFY(m_fixture->exec(QStringLiteral("update Operators set PassWord = ? where UserId = '001'"),
+                                {slowHash}));
+        // Hashed one after another inside the lock, the checks would need
+        // several times the time each may wait.
+        TServerSettings settings = m_cluster->settings(kDatabase);
+        settings.timeoutSeconds = 2;
+        QMutex lock;
+        QMap<int, int> outcomes;
+        QStringList reasons;
+        race(kDesks, [&](int deskNo) {
+            const QString name = QStringLiteral("signin%1").arg(deskNo);
+            TSignInResult result;
+            if (OpenServerConnection(settings, name, &result.reason))
+                result = TOperatorStore(QSqlDatabase::database(name, false))
+                             .checkPassword(QStringLiteral("001"), QStringLiteral("472"), kNow);
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+            const QMutexLocker locked(&lock);
+            ++outcomes[static_cast<int>(result.outcome)];
+            if (result.outcome != Outcome::SignedIn)
+                reasons << result.reason;
+        });
+        QVERIFY2(reasons.isEmpty(), qPrintable(reasons.join(u'\n')));
+        QCOMPARE(outcomes.value(static_cast<int>(Outcome::SignedIn)), kDesks);
     }
 
     // Two desks saving the same operator: the second is told, and the first
@@ -803,6 +872,54 @@ private slots:
         }
         if (!after.ok)
             QVERIFY2(!after.reason.isEmpty(), "a failed check says where");
+    }
+
+    // A row put in from outside far ahead in the chain, even at the largest
+    // ChainSeq there is, does not stop the program's own rows: they go on
+    // from the last row in line, and the check names the stray row.
+    void strayRowDoesNotStopTheChain_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<qint64>("strayAt");
+        for (Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
+            for (qint64 at :
+                 {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() - 1, qint64(1000)})
+                QTest::addRow("%s, at %lld", qPrintable(EngineName(engine)), static_cast<long long>(at))
+                    << engine << at;
+        }
+    }
+    void strayRowDoesNotStopTheChain()
+    {
+        QFETCH(Engine, engine);
+        QFETCH(qint64, strayAt);
+        layOut(engine);
+        const QSqlDatabase db = desk(engine);
+        TOperatorStore store(db);
+        QString error;
+        const auto append = [&](int i) {
+            TLogEntry entry;
+            entry.UserId = QStringLiteral("002");
+            entry.OperTitle = QStringLiteral("Login system");
+            entry.OperMem = QStringLiteral("row %1").arg(i);
+            return store.appendLog(entry, &error);
+        };
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY2(append(i), qPrintable(error));
+        QVERIFY2(m_fixture->exec(QStringLiteral("insert into LogOper (ChainSeq, Chain, UserId, OperTitle) "
+                                                "values (%1, 'ab', '900', 'Login system')")
+                                     .arg(strayAt)),
+                 qPrintable(m_fixture->error()));
+        for (int i = 4; i <= 6; ++i)
+            QVERIFY2(append(i), qPrintable(error));
+        QCOMPARE(
+            m_fixture->joinedRows(QStringLiteral("select ChainSeq, OperMem from LogOper where UserId = "
+                                                 "'002' order by ChainSeq")),
+            (QStringList{QStringLiteral("1|row 1"), QStringLiteral("2|row 2"), QStringLiteral("3|row 3"),
+                         QStringLiteral("4|row 4"), QStringLiteral("5|row 5"), QStringLiteral("6|row 6")}));
+        const TTrailVerification verified = VerifyTrail(db);
+        QVERIFY(!verified.ok);
+        QCOMPARE(verified.chains.value(0).finding, TChainCheck::Finding::Removed);
+        QCOMPARE(verified.chains.value(0).row, 7);
     }
 
     // A trail longer than the rows read at a time: a change is found at its

@@ -46,7 +46,7 @@ bool IsOwnPassword(const QString& password, QString* refusal, QString* reason)
     case Outcome::SignedIn:
         return true;
     case Outcome::NotRecorded:
-        *refusal = GuardNotWritableText();
+        *refusal = NotRecordedText(check);
         break;
     case Outcome::Locked:
         *refusal = LockedOutText(id, check.lockedUntil);

@@ -168,7 +168,7 @@ bool TFrmChangePW::checkOldPassword()
         Tell(FailedText() + check.reason, MsgError);
         return false;
     case Outcome::NotRecorded:
-        ShowPrompt(GuardNotWritableText(), PromptCaption(), MsgError, check.reason);
+        ShowPrompt(NotRecordedText(check), PromptCaption(), MsgError, check.reason);
         return false;
     case Outcome::Locked:
         Tell(LockedOutText(id, check.lockedUntil), MsgError);

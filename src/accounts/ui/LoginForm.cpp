@@ -331,7 +331,7 @@ void TellRefusedSignIn(const TSignInResult& attempt, const QString& id)
     case Outcome::NotRecorded:
         // Refused: a try that cannot be counted is never made. Nothing is
         // logged either, as the database takes no row.
-        ShowPrompt(GuardNotWritableText(), PromptCaption(), MsgError, attempt.reason);
+        ShowPrompt(NotRecordedText(attempt), PromptCaption(), MsgError, attempt.reason);
         return;
     case Outcome::Locked:
         LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));

@@ -622,7 +622,8 @@ private slots:
         const QList<Message> messages = m_prompts->take();
         QCOMPARE(messages.size(), 9);
         for (const Message& message : messages) {
-            QCOMPARE(message.text, GuardNotWritableText());
+            // A lock another program holds is told as a busy database, which a later try may pass.
+            QCOMPARE(message.text, readOnlyFile ? GuardNotWritableText() : GuardBusyText());
             QCOMPARE(message.flags, 16);
             QVERIFY2(
                 message.detail.contains(readOnlyFile ? QLatin1String("readonly") : QLatin1String("locked")),
