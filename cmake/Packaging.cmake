@@ -23,7 +23,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libsodium23")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, fonts-dejavu-core")
+# Qt's PostgreSQL driver: database mode 3, a site's shared server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, fonts-dejavu-core, libqt6sql6-psql")
 # ODBC reaches the database servers of modes 0 and 1; Wayland sessions run the
 # program natively with Qt's Wayland plugin (otherwise through XWayland).
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-odbc, qt6-wayland")
