@@ -128,6 +128,9 @@ TResult LoadAppConfig()
     config.PgUser = readScrambled("PgUser", ConfigDefaults::PgUser, 63);
     config.PgPassword = readScrambled("PgPassword", QString(), 100);
     config.PgSslMode = TrimAsciiBlanks(read("Server", "PgSslMode", ConfigDefaults::PgSslMode, 11));
+    config.PgSslCert = TrimAsciiBlanks(read("Server", "PgSslCert", QString(), 1024));
+    config.PgSslKey = TrimAsciiBlanks(read("Server", "PgSslKey", QString(), 1024));
+    config.PgSslRootCert = TrimAsciiBlanks(read("Server", "PgSslRootCert", QString(), 1024));
     bool numeric = false;
     const int timeout = TrimAsciiBlanks(read("Server", "ConnectTimeout", QString(), 3)).toInt(&numeric);
     config.ConnectTimeout =

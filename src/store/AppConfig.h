@@ -16,13 +16,20 @@ struct TAppConfig
     QString SQLUser;     // 10: SQL Server user          (mode "0" only)
     // The PostgreSQL server of mode "3" (read in every mode): [Server]
     // PgHost, PgDatabase, PgUser, PgPassword (stored scrambled), PgPort and
-    // PgSslMode (plain), and ConnectTimeout in seconds (every mode's server).
+    // PgSslMode (plain), the desk's own TLS certificate and key and the
+    // certificate of the site's authority that signed the server's
+    // (PgSslCert, PgSslKey, PgSslRootCert: paths, plain, a relative one from
+    // the application directory; empty: not used), and ConnectTimeout in
+    // seconds (every mode's server).
     QString PgHost;         // 255
     QString PgPort;         // 5
     QString PgDatabase;     // 63
     QString PgUser;         // 63
     QString PgPassword;     // 100
     QString PgSslMode;      // 11: libpq's sslmode, "prefer" by default
+    QString PgSslCert;      // 1024
+    QString PgSslKey;       // 1024
+    QString PgSslRootCert;  // 1024
     int ConnectTimeout = 5; // seconds a server may take to answer, 1 to 300
     QString CId;            // 2
     QString SMS;            // 5

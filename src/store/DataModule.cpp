@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,6 +46,16 @@ QString OdbcValue(const QString& value)
     QString braced = value;
     braced.replace(QLatin1Char('}'), QLatin1String("}}"));
     return QLatin1Char('{') + braced + QLatin1Char('}');
+}
+
+// A value of a libpq connection string, quoted, so that blanks, quotes and
+// backslashes in it stay part of it.
+QString ConnInfoValue(const QString& value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    quoted.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 // Reuses the named connection (closing it) or adds it; one of another driver
@@ -157,6 +168,14 @@ TServerSettings ServerSettingsOf(const TAppConfig& config)
     settings.user = TrimAsciiBlanks(config.PgUser);
     settings.password = TrimAsciiBlanks(config.PgPassword);
     settings.sslMode = TrimAsciiBlanks(config.PgSslMode);
+    // A relative path is one beside the program's other files.
+    const auto path = [](const QString& value) {
+        const QString trimmed = TrimAsciiBlanks(value);
+        return trimmed.isEmpty() || QFileInfo(trimmed).isAbsolute() ? trimmed : AppFilePath(trimmed);
+    };
+    settings.sslCert = path(config.PgSslCert);
+    settings.sslKey = path(config.PgSslKey);
+    settings.sslRootCert = path(config.PgSslRootCert);
     settings.timeoutSeconds = config.ConnectTimeout;
     return settings;
 }
@@ -179,6 +198,22 @@ bool OpenServerConnection(const TServerSettings& settings, const QString& name, 
                         .arg(settings.port));
         return false;
     }
+    QString certificates;
+    for (const auto& [key, file] :
+         {std::pair{"sslcert", settings.sslCert}, std::pair{"sslkey", settings.sslKey},
+          std::pair{"sslrootcert", settings.sslRootCert}}) {
+        if (file.isEmpty())
+            continue;
+        // Qt hands the options to libpq with each ';' made a blank.
+        if (file.contains(QLatin1Char(';'))) {
+            Fail(error, QCoreApplication::translate(
+                            "DataModule",
+                            "The path %1 contains a semicolon, which the PostgreSQL driver cannot take.")
+                            .arg(file));
+            return false;
+        }
+        certificates += QStringLiteral("%1=%2;").arg(QLatin1String(key), ConnInfoValue(file));
+    }
     const int seconds = std::clamp(settings.timeoutSeconds, 1, kMaxConnectTimeout);
     QSqlDatabase db = Prepare(QStringLiteral("QPSQL"), name);
     db.setHostName(settings.host);
@@ -189,7 +224,8 @@ bool OpenServerConnection(const TServerSettings& settings, const QString& name, 
     // Nothing waits longer than the timeout: the connection itself, a
     // statement or a lock another desk holds, and a network that stopped
     // answering (data not acknowledged; probes of an idle wait unanswered).
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1;sslmode=%2;tcp_user_timeout=%3;keepalives=1;"
+    db.setConnectOptions(certificates +
+                         QStringLiteral("connect_timeout=%1;sslmode=%2;tcp_user_timeout=%3;keepalives=1;"
                                         "keepalives_idle=1;keepalives_interval=1;keepalives_count=%1;"
                                         "application_name=paramconfig;"
                                         "options='-c lock_timeout=%3 -c statement_timeout=%3'")

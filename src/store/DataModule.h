@@ -71,6 +71,14 @@ struct TServerSettings
     QString user;
     QString password;
     QString sslMode;
+    // The desk's client certificate and its key, and the root certificate
+    // the server's must chain to: absolute paths, or empty for libpq's own
+    // default (the files under ~/.postgresql). With a client certificate a
+    // desk needs no password; the server maps the certificate's name to the
+    // user.
+    QString sslCert;
+    QString sslKey;
+    QString sslRootCert;
     int timeoutSeconds = 5;
 };
 TServerSettings ServerSettingsOf(const TAppConfig& config);

@@ -36,6 +36,9 @@ QString Field(const TAppConfig& c, const QString& name)
         {QStringLiteral("PgUser"), c.PgUser},
         {QStringLiteral("PgPassword"), c.PgPassword},
         {QStringLiteral("PgSslMode"), c.PgSslMode},
+        {QStringLiteral("PgSslCert"), c.PgSslCert},
+        {QStringLiteral("PgSslKey"), c.PgSslKey},
+        {QStringLiteral("PgSslRootCert"), c.PgSslRootCert},
         {QStringLiteral("ConnectTimeout"), QString::number(c.ConnectTimeout)},
     };
     return fields.value(name, QStringLiteral("<no such field>"));
@@ -220,6 +223,12 @@ private slots:
             << QStringList{"PgHost=db.site.example", "PgDatabase=loggers", "PgUser=desk7",
                            "PgPassword=se;cr=et#",   "PgPort=6543",        "PgSslMode=require",
                            "ConnectTimeout=12"};
+        QTest::newRow("certificates of mode 3, plain paths trimmed")
+            << QByteArray("[Server]\nDBMod=3\nPgSslMode=verify-full\nPgSslCert= tls/desk 7.crt \n"
+                          "PgSslKey=/etc/paramconfig/desk7.key\nPgSslRootCert=tls/site-ca.crt\n")
+            << QStringList{"PgSslMode=verify-full", "PgSslCert=tls/desk 7.crt",
+                           "PgSslKey=/etc/paramconfig/desk7.key", "PgSslRootCert=tls/site-ca.crt",
+                           "PgPassword="};
         QTest::newRow("timeout out of range takes the default")
             << QByteArray("[Server]\nDBMod=3\nConnectTimeout=0\n") << QStringList{"ConnectTimeout=5"};
         QTest::newRow("timeout not a number")

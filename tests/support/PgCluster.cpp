@@ -106,9 +106,11 @@ bool PgCluster::start()
 {
     if (m_started)
         return true;
-    // Only the unix socket in the cluster's own folder; no TCP listener.
-    const QString options =
-        QStringLiteral("-p %1 -k %2 -c listen_addresses='' -c fsync=off").arg(m_port).arg(m_dir.path());
+    // The unix socket in the cluster's own folder; TCP only on the loopback
+    // address, and only once TLS is set up.
+    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses='%3' -c fsync=off")
+                                .arg(m_port)
+                                .arg(m_dir.path(), m_tcp ? QStringLiteral("127.0.0.1") : QString());
     m_started = run(m_bin + QStringLiteral("/pg_ctl"),
                     {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-o"),
                      options, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")),
@@ -138,6 +140,46 @@ TServerSettings PgCluster::settings(const QString& database, const QString& user
     settings.sslMode = QStringLiteral("disable");
     settings.timeoutSeconds = 5;
     return settings;
+}
+
+bool PgCluster::enableTls(const QString& certFile, const QString& keyFile, const QString& caFile)
+{
+    const QString data = m_dir.filePath(QStringLiteral("data"));
+    // In the data folder, the server's own, with the key readable by it alone.
+    const QList<QPair<QString, QString>> files = {{certFile, QStringLiteral("server.crt")},
+                                                  {keyFile, QStringLiteral("server.key")},
+                                                  {caFile, QStringLiteral("clients-ca.crt")}};
+    for (const auto& [from, name] : files) {
+        const QString to = data + QLatin1Char('/') + name;
+        QFile::remove(to);
+        if (!QFile::copy(from, to) || !QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner) ||
+            (::geteuid() == 0 && ::chown(QFile::encodeName(to).constData(), kNobody, kNogroup) != 0)) {
+            m_error = QStringLiteral("%1 could not be given to the server.").arg(from);
+            return false;
+        }
+    }
+    QFile conf(data + QStringLiteral("/postgresql.conf"));
+    QFile hba(data + QStringLiteral("/pg_hba.conf"));
+    if (!conf.open(QIODevice::Append) ||
+        conf.write("\nssl = on\nssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n"
+                   "ssl_ca_file = 'clients-ca.crt'\n") < 0 ||
+        !hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        hba.write("local all all trust\nhostssl all all 127.0.0.1/32 cert\n") < 0) {
+        m_error = QStringLiteral("The server's configuration could not be written.");
+        return false;
+    }
+    conf.close();
+    hba.close();
+    m_tcp = true;
+    return stop() && start();
+}
+
+TServerSettings PgCluster::tlsSettings(const QString& database, const QString& user) const
+{
+    TServerSettings tls = settings(database, user);
+    tls.host = QStringLiteral("localhost");
+    tls.sslMode = QStringLiteral("verify-full");
+    return tls;
 }
 
 bool PgCluster::exec(const QString& database, const QStringList& statements)

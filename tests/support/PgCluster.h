@@ -31,6 +31,15 @@ public:
 
     // Where a connection finds the server, as user and database.
     TServerSettings settings(const QString& database, const QString& user = Superuser()) const;
+
+    // Makes the server take TLS connections on 127.0.0.1 as well (its socket
+    // stays): it shows the certificate with its key, and a client must show a
+    // certificate the authority caFile signed whose name is the user it
+    // connects as (no password). Restarts the server; false, with error().
+    bool enableTls(const QString& certFile, const QString& keyFile, const QString& caFile);
+    // Where a connection finds the server over TCP and TLS: host "localhost",
+    // verify-full, no certificate of its own yet.
+    TServerSettings tlsSettings(const QString& database, const QString& user) const;
     // The superuser initdb made.
     static QString Superuser() { return QStringLiteral("postgres"); }
 
@@ -46,5 +55,6 @@ private:
     QTemporaryDir m_dir;
     int m_port = 0;
     bool m_started = false;
+    bool m_tcp = false;
     QString m_error;
 };
