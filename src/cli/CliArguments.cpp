@@ -155,12 +155,15 @@ const QList<CommandEntry>& Commands()
          }},
         {CliCommand::Server,
          "server",
-         QT_TRANSLATE_NOOP("Cli", "Migrate the PostgreSQL server's tables, or copy a database onto it."),
-         {{"migrate|copy",
+         QT_TRANSLATE_NOOP("Cli", "Migrate the PostgreSQL server's tables, copy a database onto it, or give "
+                                  "a desk's role its rights."),
+         {{"migrate|copy|grant-desk",
            QT_TRANSLATE_NOOP("Cli", "migrate brings the server's tables up to date (run as the schema's "
                                     "owner); copy moves the accounts, the log and the upload history of FILE "
-                                    "into the server's empty database, in one transaction.")},
-          {"[FILE]", QT_TRANSLATE_NOOP("Cli", "copy: the ParamConfig.db to copy.")}},
+                                    "into the server's empty database, in one transaction; grant-desk gives "
+                                    "ROLE exactly what a desk needs and nothing else (again at any time).")},
+          {"[FILE|ROLE]", QT_TRANSLATE_NOOP("Cli", "copy: the ParamConfig.db to copy; grant-desk: the desk's "
+                                                   "role.")}},
          false,
          Needs::Nothing,
          [](QCommandLineParser& p) {
@@ -250,8 +253,11 @@ void ReadServerAction(CliRequest& request, QStringList* reasons)
         request.server = ServerCommand::ApplyMigrations;
     else if (action == QLatin1String("copy"))
         request.server = ServerCommand::CopyDatabase;
+    else if (action == QLatin1String("grant-desk"))
+        request.server = ServerCommand::GrantDesk;
     else
-        *reasons << Tr(QT_TRANSLATE_NOOP("Cli", "server: '%1' is neither migrate nor copy.")).arg(action);
+        *reasons << Tr(QT_TRANSLATE_NOOP("Cli", "server: '%1' is none of migrate, copy and grant-desk."))
+                        .arg(action);
 }
 
 CliRequest ParseCommand(const CommandEntry& entry, const QStringList& arguments)
@@ -296,15 +302,17 @@ CliRequest ParseCommand(const CommandEntry& entry, const QStringList& arguments)
     CliRequest request;
     request.command = entry.command;
     request.arguments = parser.positionalArguments();
-    // server's FILE is copy's alone.
+    // server's FILE is copy's alone, its ROLE grant-desk's.
     const bool server = entry.command == CliCommand::Server;
     const bool serverCopy = server && request.arguments.value(0) == QLatin1String("copy");
-    const qsizetype wanted = server && !serverCopy ? 1 : entry.positional.size();
+    const bool serverGrant = server && request.arguments.value(0) == QLatin1String("grant-desk");
+    const qsizetype wanted = server && !serverCopy && !serverGrant ? 1 : entry.positional.size();
     if (server && !request.arguments.isEmpty())
         ReadServerAction(request, &reasons);
     if (request.arguments.size() < wanted)
-        reasons << (serverCopy ? Tr(QT_TRANSLATE_NOOP("Cli", "server copy needs FILE."))
-                               : Tr(QT_TRANSLATE_NOOP("Cli", "%1 needs%2.")).arg(name, synopsis));
+        reasons << (serverCopy    ? Tr(QT_TRANSLATE_NOOP("Cli", "server copy needs FILE."))
+                    : serverGrant ? Tr(QT_TRANSLATE_NOOP("Cli", "server grant-desk needs ROLE."))
+                                  : Tr(QT_TRANSLATE_NOOP("Cli", "%1 needs%2.")).arg(name, synopsis));
     else if (request.arguments.size() > wanted && !entry.repeatLast)
         reasons << Tr(QT_TRANSLATE_NOOP("Cli", "Unexpected argument: %1"))
                        .arg(request.arguments.mid(wanted).join(QLatin1Char(' ')));

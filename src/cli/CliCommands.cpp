@@ -406,17 +406,25 @@ int RunHistory(const CliRequest& request)
     return kCliOk;
 }
 
-// The site's server set up as paramconfig --apply-migrations and
-// --copy-database do it; no operator signs in (the server's role is the
+// The site's server set up as paramconfig --apply-migrations, --copy-database
+// and --grant-desk do it; no operator signs in (the server's role is the
 // check), and no desk's database is connected.
 int RunServer(const CliRequest& request)
 {
-    const QString copyFrom =
-        request.server == ServerCommand::CopyDatabase ? request.arguments.value(1) : QString();
-    Status(request.server == ServerCommand::CopyDatabase
-               ? Tr(QT_TRANSLATE_NOOP("Cli", "Copying %1 to the server...")).arg(Native(copyFrom))
-               : Tr(QT_TRANSLATE_NOOP("Cli", "Applying the migrations on the server...")));
-    const TResult result = RunServerCommand(request.server, copyFrom, request.serverUser);
+    const QString argument = request.arguments.value(1);
+    switch (request.server) {
+    case ServerCommand::CopyDatabase:
+        Status(Tr(QT_TRANSLATE_NOOP("Cli", "Copying %1 to the server...")).arg(Native(argument)));
+        break;
+    case ServerCommand::GrantDesk:
+        Status(Tr(QT_TRANSLATE_NOOP("Cli", "Giving the role %1 a desk's rights...")).arg(argument));
+        break;
+    case ServerCommand::ApplyMigrations:
+    case ServerCommand::None:
+        Status(Tr(QT_TRANSLATE_NOOP("Cli", "Applying the migrations on the server...")));
+        break;
+    }
+    const TResult result = RunServerCommand(request.server, argument, request.serverUser);
     if (!result.ok)
         return Fail(result);
     Print(result.message + QLatin1Char('\n'));

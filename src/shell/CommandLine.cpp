@@ -76,13 +76,19 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep 
                                     "Copies the accounts, the log and the upload history of a "
                                     "ParamConfig.db into that server's empty database, in one transaction."),
         QStringLiteral("file"));
+    const QCommandLineOption grantDesk(
+        QStringLiteral("grant-desk"),
+        QCoreApplication::translate("CommandLine",
+                                    "Gives a desk's role on that server exactly what a desk needs and "
+                                    "nothing else (again at any time); run as the schema's owner."),
+        QStringLiteral("role"));
     const QCommandLineOption serverUser(
         QStringLiteral("server-user"),
         QCoreApplication::translate("CommandLine",
-                                    "The role the two commands above connect as, instead of Config.ini's "
+                                    "The role the commands above connect as, instead of Config.ini's "
                                     "PgUser; its password comes from PGPASSWORD or ~/.pgpass."),
         QStringLiteral("name"));
-    parser.addOptions({migrate, copy, serverUser});
+    parser.addOptions({migrate, copy, grantDesk, serverUser});
     AddGuiOptions(parser);
 
     CommandLineAnswer answer;
@@ -109,16 +115,18 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep 
         for (const QString& reason : reasons)
             error += QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), reason);
         answer.error = error + QStringLiteral("Try '%1 --help'.\n").arg(QCoreApplication::applicationName());
-    } else if (parser.isSet(migrate) || parser.isSet(copy)) {
+    } else if (parser.isSet(migrate) || parser.isSet(copy) || parser.isSet(grantDesk)) {
         answer.exit = true;
-        answer.command = parser.isSet(copy) ? ServerCommand::CopyDatabase : ServerCommand::ApplyMigrations;
-        answer.copyFrom = parser.value(copy);
+        answer.command = parser.isSet(copy)        ? ServerCommand::CopyDatabase
+                         : parser.isSet(grantDesk) ? ServerCommand::GrantDesk
+                                                   : ServerCommand::ApplyMigrations;
+        answer.argument = parser.isSet(copy) ? parser.value(copy) : parser.value(grantDesk);
         answer.serverUser = parser.value(serverUser);
     }
     return answer;
 }
 
-TResult RunServerCommand(ServerCommand command, const QString& copyFrom, const QString& serverUser)
+TResult RunServerCommand(ServerCommand command, const QString& argument, const QString& serverUser)
 {
     if (const TResult config = LoadAppConfig(); !config.ok)
         return config;
@@ -127,14 +135,22 @@ TResult RunServerCommand(ServerCommand command, const QString& copyFrom, const Q
         server.user = serverUser;
         server.password.clear();
     }
-    return command == ServerCommand::CopyDatabase ? CopyDatabaseToServer(copyFrom, server)
-                                                  : ApplyServerMigrations(server);
+    switch (command) {
+    case ServerCommand::CopyDatabase:
+        return CopyDatabaseToServer(argument, server);
+    case ServerCommand::GrantDesk:
+        return GrantDeskRole(server, argument);
+    case ServerCommand::ApplyMigrations:
+    case ServerCommand::None:
+        break;
+    }
+    return ApplyServerMigrations(server);
 }
 
 void RunServerCommand(CommandLineAnswer* answer)
 {
     const QString program = QCoreApplication::applicationName();
-    const TResult result = RunServerCommand(answer->command, answer->copyFrom, answer->serverUser);
+    const TResult result = RunServerCommand(answer->command, answer->argument, answer->serverUser);
     answer->exit = true;
     answer->exitCode = result.ok ? 0 : 1;
     if (result.ok) {

@@ -10,9 +10,9 @@
 // title "Parameter configuration software" is the GUI's display name.
 void SetApplicationIdentity();
 
-// --help and --version; and the two commands that set up a site's
-// PostgreSQL server (--apply-migrations; --copy-database FILE), each with
-// --server-user NAME for the role they connect as. No other option changes
+// --help and --version; and the commands that set up a site's PostgreSQL
+// server (--apply-migrations; --copy-database FILE; --grant-desk ROLE), each
+// with --server-user NAME for the role they connect as. No other option changes
 // what the program does.
 // The answer comes in two steps, because the GUI must not be started to
 // answer on a terminal without a display:
@@ -23,7 +23,7 @@ void SetApplicationIdentity();
 enum class CommandLineStep { BeforeGui, AfterGui };
 
 // A command on the server of Config.ini, run by RunServerCommand.
-enum class ServerCommand { None, ApplyMigrations, CopyDatabase };
+enum class ServerCommand { None, ApplyMigrations, CopyDatabase, GrantDesk };
 
 struct CommandLineAnswer
 {
@@ -32,7 +32,7 @@ struct CommandLineAnswer
     QString output; // for standard output
     QString error;  // for standard error
     ServerCommand command = ServerCommand::None;
-    QString copyFrom;   // CopyDatabase: the ParamConfig.db copied
+    QString argument;   // CopyDatabase: the ParamConfig.db copied; GrantDesk: the desk's role
     QString serverUser; // the role connecting instead of Config.ini's PgUser
 };
 
@@ -43,7 +43,7 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep 
 // serverUser when one is given, whose password is then libpq's own
 // (PGPASSWORD or ~/.pgpass), not the desks' one. paramconfig and
 // paramconfig-cli both run their server commands through it.
-TResult RunServerCommand(ServerCommand command, const QString& copyFrom, const QString& serverUser);
+TResult RunServerCommand(ServerCommand command, const QString& argument, const QString& serverUser);
 
 // Runs the answer's server command on the PostgreSQL server Config.ini's
 // [Server] keys name (in the application directory, which the caller has set

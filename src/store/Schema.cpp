@@ -1,5 +1,6 @@
 #include "Schema.h"
 
+#include "store/ServerSql.h"
 #include "store/SqlDialect.h"
 #include "store/SqlScript.h"
 
@@ -331,6 +332,8 @@ const QList<TMigration>& SchemaMigrations()
              kProfileApprovalColumns},
         {9, QStringLiteral("idle sign-out period"), kIdleSignOut, QString()},
         {10, QStringLiteral("indexes of the trail"), kTrailIndexes, QString()},
+        // The server's own: on SQLite, one person's file, the program appends.
+        {11, QStringLiteral("the server appends to the trail"), QString(), kTrailAppendSql},
     };
     return migrations;
 }

@@ -6,6 +6,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -114,6 +115,17 @@ bool CopyTable(const QSqlDatabase& from, const QSqlDatabase& to, const TCopiedTa
     return true;
 }
 
+// What a desk's role is given on the tables, beyond using their schema.
+constexpr const char* kDeskGrants[] = {
+    "grant select, insert, update, delete on Operators, LoginFailures, LoginLocks, LoginPolicy, Counters to "
+    "%1",
+    "grant select, insert, update on SiteSettings to %1",
+    "grant select, insert on ProfileApprovals to %1",
+    "grant select on LogOper, UploadHistory, SchemaVersion to %1",
+    "grant usage on schema paramconfig_api to %1",
+    "grant execute on all functions in schema paramconfig_api to %1",
+};
+
 } // namespace
 
 TResult ApplyServerMigrations(const TServerSettings& server)
@@ -202,4 +214,65 @@ TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& s
     if (!to.commit())
         return abandon(to.lastError().text());
     return TResult::Success(Tr("%1 rows of %2 were copied to the server.").arg(rows).arg(sqliteFile));
+}
+
+TResult GrantDeskRole(const TServerSettings& server, const QString& role)
+{
+    const QString notGranted = Tr("The role %1 was not given a desk's rights.").arg(role);
+    if (role.trimmed().isEmpty())
+        return TResult::Failure(notGranted, Tr("No role is named."));
+    TScopedConnection connection;
+    QString error;
+    if (!OpenServerConnection(server, connection.name(), &error))
+        return TResult::Failure(Tr("The database server cannot be reached."), error);
+    QSqlDatabase db = connection.db();
+    if (const TResult migrated = Migrate(db); !migrated.ok)
+        return TResult::Failure(notGranted, migrated.reason);
+
+    QSqlQuery look(db);
+    if (!look.prepare(QStringLiteral("select r.rolsuper, r.rolname = current_user, current_schema() "
+                                     "from pg_roles r where r.rolname = ?")))
+        return TResult::Failure(notGranted, look.lastError().text());
+    look.addBindValue(role);
+    if (!look.exec())
+        return TResult::Failure(notGranted, look.lastError().text());
+    if (!look.next())
+        return TResult::Failure(notGranted, Tr("The server has no role of that name: make it first "
+                                               "(CREATE ROLE %1 LOGIN)."));
+    if (look.value(0).toBool() || look.value(1).toBool())
+        return TResult::Failure(notGranted, Tr("It is a superuser or the role connected as, which owns the "
+                                               "tables: a desk needs a role of its own."));
+    const QString schema = db.driver()->escapeIdentifier(look.value(2).toString(), QSqlDriver::TableName);
+    const QString quoted = db.driver()->escapeIdentifier(role, QSqlDriver::TableName);
+    look.finish();
+
+    QStringList statements;
+    for (const QString& grantee : {QStringLiteral("public"), quoted}) {
+        statements
+            << QStringLiteral("revoke all on all tables in schema %1 from %2").arg(schema, grantee)
+            << QStringLiteral("revoke all on all sequences in schema %1 from %2").arg(schema, grantee)
+            << QStringLiteral("revoke all on schema %1 from %2").arg(schema, grantee)
+            << QStringLiteral("revoke all on all functions in schema paramconfig_api from %1").arg(grantee)
+            << QStringLiteral("revoke all on schema paramconfig_api from %1").arg(grantee);
+    }
+    statements << QStringLiteral("grant usage on schema %1 to %2").arg(schema, quoted);
+    for (const char* grant : kDeskGrants)
+        statements << QString::fromLatin1(grant).arg(quoted);
+
+    if (!db.transaction())
+        return TResult::Failure(notGranted, db.lastError().text());
+    QSqlQuery run(db);
+    for (const QString& statement : std::as_const(statements)) {
+        if (!run.exec(statement)) {
+            const QString reason = QStringLiteral("%1: %2").arg(statement, run.lastError().text());
+            db.rollback();
+            return TResult::Failure(notGranted, reason);
+        }
+    }
+    if (!db.commit()) {
+        const QString reason = db.lastError().text();
+        db.rollback();
+        return TResult::Failure(notGranted, reason);
+    }
+    return TResult::Success(Tr("The role %1 may now do what a desk does, and nothing else.").arg(role));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The two commands that set up a site's PostgreSQL server (database mode
+// The commands that set up a site's PostgreSQL server (database mode
 // "3"), run by its administrator from the command line: applying the
 // migrations as the schema's owner, and moving an existing ParamConfig.db onto
 // the server.
@@ -24,3 +24,14 @@ TResult ApplyServerMigrations(const TServerSettings& server);
 // SQLite file is only read. The upload history keeps its order; its row
 // numbers are the server's.
 TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& server);
+
+// Gives a desk's role exactly what a desk needs, after applying the
+// migrations, in one transaction, and may be run again at any time (each
+// new version of the program: again): every right it or PUBLIC held on the
+// tables and sequences is taken away, then it may read and change the
+// accounts, the sign-in guard, the counters and the site settings, read and
+// add approvals, read the trail tables and call the server's functions
+// (schema paramconfig_api), which alone append to the trail. Run as the
+// schema's owner. Refused for the owner itself and for a superuser, whose
+// rights this would cut or could not limit.
+TResult GrantDeskRole(const TServerSettings& server, const QString& role);

@@ -1,5 +1,16 @@
 #include "SqlScript.h"
 
+#include <algorithm>
+
+namespace {
+
+bool IsWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+} // namespace
+
 QStringList SplitSqlScript(const QString& script)
 {
     QStringList statements;
@@ -28,6 +39,19 @@ QStringList SplitSqlScript(const QString& script)
         }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
             quote = c;
+        // PostgreSQL's dollar quotes ($$ ... $$, $body$ ... $body$), which
+        // hold a function's body with its own semicolons, kept whole.
+        if (c == QLatin1Char('$') && (current.isEmpty() || !IsWordChar(current.back()))) {
+            const qsizetype close = script.indexOf(QLatin1Char('$'), i + 1);
+            const QStringView tag = close < 0 ? QStringView() : QStringView(script).mid(i, close - i + 1);
+            if (!tag.isEmpty() && std::all_of(tag.begin() + 1, tag.end() - 1, IsWordChar)) {
+                const qsizetype end = script.indexOf(tag, close + 1);
+                const qsizetype stop = end < 0 ? script.size() : end + tag.size();
+                current += QStringView(script).mid(i, stop - i);
+                i = stop - 1;
+                continue;
+            }
+        }
         if (c == QLatin1Char(';')) {
             if (!current.trimmed().isEmpty())
                 statements << current.trimmed();

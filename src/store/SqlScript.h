@@ -4,5 +4,6 @@
 #include <QStringList>
 
 // Splits SQL text into its statements at the semicolons that are outside
-// quotes and comments. Blank statements are left out.
+// quotes, PostgreSQL's dollar quotes and comments. Blank statements are left
+// out.
 QStringList SplitSqlScript(const QString& script);

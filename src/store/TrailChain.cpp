@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -186,6 +188,20 @@ bool ReadAppendHead(const QSqlDatabase& db, const QString& table, TTrailHead* he
     if (query.next())
         *head = {query.value(0).toLongLong(), query.value(1).toString()};
     return true;
+}
+
+// On the server the row is appended by the server's own function
+// (store/sql/trail_append.sql), which computes its place and chain value
+// from what it stores: a desk's role may not write the trail tables.
+bool AppendOnServer(const QSqlDatabase& db, const QString& table, const TTrailValues& values, QString* error)
+{
+    QJsonObject row;
+    for (const auto& [name, value] : values)
+        row.insert(name, IsStoredNull(value) ? QJsonValue(QJsonValue::Null)
+                                             : QJsonValue(QString::fromUtf8(ValueBytes(value))));
+    QSqlQuery query(db);
+    return Run(db, query, QStringLiteral("select paramconfig_api.append_trail(?, cast(? as jsonb))"),
+               {table, QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact))}, error);
 }
 
 bool IsTrailTable(const QString& table)
@@ -676,6 +692,8 @@ bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailVa
         // A null text is stored as NULL, as the encoding counts it.
         bound << (IsStoredNull(value) ? QVariant(value.metaType()) : value);
     }
+    if (IsPostgreSql(db))
+        return AppendOnServer(db, table, values, error);
     TTrailHead head;
     if (!LockForTransaction(db, AdvisoryLock::Trail, table, error) ||
         !ReadAppendHead(db, table, &head, error))

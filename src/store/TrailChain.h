@@ -29,7 +29,9 @@
 // A row is appended and the last chain value read in one transaction that
 // holds the write lock (SQLite: BEGIN IMMEDIATE; PostgreSQL: the trail's
 // advisory lock), so two desks on one server never fork the chain; a unique
-// index on ChainSeq refuses a fork should anything else try.
+// index on ChainSeq refuses a fork should anything else try. On the server
+// the server itself appends (store/sql/trail_append.sql, the same encoding):
+// a desk's role may not write the trail tables, only call that function.
 
 #include "base/Result.h"
 
@@ -68,8 +70,8 @@ QString NextTrailChain(const QString& previous, const QByteArray& encodedRow);
 TTrailValues TrailTimeValues(const QDateTime& when);
 
 // Appends one row, chained, inside the transaction the caller has begun with
-// the write lock (BeginTrailWrite); takes the trail's advisory lock on the
-// server. Every column given must be one of the table's trail fields, so
+// the write lock (BeginTrailWrite); on the server through its own function,
+// which takes the trail's advisory lock. Every column given must be one of the table's trail fields, so
 // that nothing is written the chain does not cover.
 bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailValues& values, QString* error);
 // The same in a transaction of its own (begun, appended, committed).

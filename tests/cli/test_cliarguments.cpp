@@ -83,16 +83,21 @@ private slots:
             << kCliUsage << QString() << QStringLiteral("Unknown option 'password'");
         QTest::newRow("server's help")
             << QStringList{QStringLiteral("server"), QStringLiteral("--help")} << kCliOk
-            << QStringLiteral("^Usage: paramconfig-cli server \\[options\\] migrate\\|copy \\[FILE\\]\\n"
+            << QStringLiteral("^Usage: paramconfig-cli server \\[options\\] migrate\\|copy\\|grant-desk "
+                              "\\[FILE\\|ROLE\\]\\n"
                               ".*--server-user <NAME>")
             << QString();
         QTest::newRow("server without what to do")
             << QStringList{QStringLiteral("server")} << kCliUsage << QString()
-            << QStringLiteral("^paramconfig-cli: server needs migrate\\|copy \\[FILE\\]\\.\\n");
-        QTest::newRow("server, neither migrate nor copy")
+            << QStringLiteral(
+                   "^paramconfig-cli: server needs migrate\\|copy\\|grant-desk \\[FILE\\|ROLE\\]\\.\\n");
+        QTest::newRow("server, none of its actions")
             << QStringList{QStringLiteral("server"), QStringLiteral("drop")} << kCliUsage << QString()
-            << QStringLiteral("^paramconfig-cli: server: 'drop' is neither migrate nor copy.\\n"
+            << QStringLiteral("^paramconfig-cli: server: 'drop' is none of migrate, copy and grant-desk.\\n"
                               "Try 'paramconfig-cli server --help'.\\n$");
+        QTest::newRow("server grant-desk without its role")
+            << QStringList{QStringLiteral("server"), QStringLiteral("grant-desk")} << kCliUsage << QString()
+            << QStringLiteral("^paramconfig-cli: server grant-desk needs ROLE.\\n");
         QTest::newRow("server copy without its database")
             << QStringList{QStringLiteral("server"), QStringLiteral("copy")} << kCliUsage << QString()
             << QStringLiteral("^paramconfig-cli: server copy needs FILE.\\n");

@@ -99,7 +99,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<ServerCommand>("command");
-        QTest::addColumn<QString>("copyFrom");
+        QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("serverUser");
         QTest::newRow("none") << QStringList() << ServerCommand::None << QString() << QString();
         QTest::newRow("apply the migrations") << QStringList{QStringLiteral("--apply-migrations")}
@@ -109,6 +109,10 @@ private slots:
                            QStringLiteral("--server-user"), QStringLiteral("paramowner")}
             << ServerCommand::CopyDatabase << QStringLiteral("/srv/ParamConfig.db")
             << QStringLiteral("paramowner");
+        QTest::newRow("grant a desk its rights")
+            << QStringList{QStringLiteral("--grant-desk"), QStringLiteral("desk07"),
+                           QStringLiteral("--server-user"), QStringLiteral("paramowner")}
+            << ServerCommand::GrantDesk << QStringLiteral("desk07") << QStringLiteral("paramowner");
         QTest::newRow("a server user alone runs nothing")
             << QStringList{QStringLiteral("--server-user=paramowner")} << ServerCommand::None << QString()
             << QString();
@@ -117,13 +121,13 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(ServerCommand, command);
-        QFETCH(QString, copyFrom);
+        QFETCH(QString, argument);
         QFETCH(QString, serverUser);
         arguments.prepend(QStringLiteral("paramconfig"));
         const CommandLineAnswer answer = ReadCommandLine(arguments, CommandLineStep::BeforeGui);
         QCOMPARE(answer.command, command);
         QCOMPARE(answer.exit, command != ServerCommand::None);
-        QCOMPARE(answer.copyFrom, copyFrom);
+        QCOMPARE(answer.argument, argument);
         if (command != ServerCommand::None)
             QCOMPARE(answer.serverUser, serverUser);
         // A copy without its file is refused as every option without its value is.
@@ -155,7 +159,7 @@ private slots:
         const auto run = [](ServerCommand command, const QString& from, const QString& user) {
             CommandLineAnswer answer;
             answer.command = command;
-            answer.copyFrom = from;
+            answer.argument = from;
             answer.serverUser = user;
             RunServerCommand(&answer);
             return answer;

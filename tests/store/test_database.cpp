@@ -558,6 +558,36 @@ private slots:
         QCOMPARE(QuoteSqlText(value), quoted);
     }
 
+    // Statements end at semicolons outside quotes, comments and the
+    // server's dollar quotes, which hold a function's body whole.
+    void splitSqlScript_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("plain") << "create table a (x int); insert into a values (1);"
+                               << QStringList{"create table a (x int)", "insert into a values (1)"};
+        QTest::newRow("quoted semicolons and comments")
+            << "insert into a values ('x;y'); -- a; comment\n/* b; */ select \"c;d\""
+            << QStringList{"insert into a values ('x;y')", "select \"c;d\""};
+        QTest::newRow("dollar-quoted body")
+            << "create function f() returns int as $$ begin return 1; end $$ language plpgsql; select 2"
+            << QStringList{"create function f() returns int as $$ begin return 1; end $$ language plpgsql",
+                           "select 2"};
+        QTest::newRow("tagged body holding $$ and a comment")
+            << "do $do$ begin -- x; y\n perform '$$;'; end $do$; select 3"
+            << QStringList{"do $do$ begin -- x; y\n perform '$$;'; end $do$", "select 3"};
+        QTest::newRow("placeholders and names with $ are no quotes")
+            << "select $1, a$b from t; select 4" << QStringList{"select $1, a$b from t", "select 4"};
+        QTest::newRow("unclosed body runs to the end")
+            << "do $x$ begin; end" << QStringList{"do $x$ begin; end"};
+    }
+    void splitSqlScript()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, statements);
+        QCOMPARE(SplitSqlScript(script), statements);
+    }
+
     void filterQuoteKey_data()
     {
         QTest::addColumn<QChar>("key");

@@ -510,12 +510,32 @@ private slots:
                  QStringLiteral("first"));
     }
 
-    // The role README gives the desks: accounts read and written, the log and
-    // the upload history only added to.
-    void deskRoleMayNotChangeTheLog()
+    // A desk's role, given its rights by grant-desk (twice: it may be run
+    // again), does all the program does; but outside the program it can
+    // neither write the trail tables nor change their rows, nor make objects,
+    // and the server's function takes no row it was not made for. A role an
+    // earlier set-up let insert into the trail loses that with the migration.
+    void deskRoleDoesWhatTheProgramDoesAndNoMore()
     {
         layOut(Engine::PostgreSql);
-        QVERIFY2(m_cluster->exec(kDatabase, DeskRoleSetup()), qPrintable(m_cluster->error()));
+        QVERIFY2(m_cluster->exec(kDatabase, {QStringLiteral("drop role if exists paramdesk"),
+                                             QStringLiteral("create role paramdesk login"),
+                                             QStringLiteral("grant insert, update on LogOper to paramdesk")}),
+                 qPrintable(m_cluster->error()));
+        QVERIFY(m_fixture->exec(QStringLiteral("update SchemaVersion set Version = 10")));
+        const TResult migrated = ApplyServerMigrations(m_cluster->settings(kDatabase));
+        QVERIFY2(migrated.ok, qPrintable(migrated.reason));
+        for (int i = 0; i < 2; ++i) {
+            const TResult granted =
+                GrantDeskRole(m_cluster->settings(kDatabase), QStringLiteral("paramdesk"));
+            QVERIFY2(granted.ok, qPrintable(granted.message + granted.reason));
+        }
+        for (const QString& role : {PgCluster::Superuser(), QStringLiteral("nobody-here")}) {
+            const TResult refused = GrantDeskRole(m_cluster->settings(kDatabase), role);
+            QVERIFY(!refused.ok);
+            QVERIFY(!refused.reason.isEmpty());
+        }
+
         const QString name = QStringLiteral("desk-role");
         QString error;
         QVERIFY2(
@@ -532,22 +552,56 @@ private slots:
         QCOMPARE(store.checkPassword(given, QStringLiteral("secret1"), kNow).outcome, Outcome::SignedIn);
         TLogEntry entry;
         entry.UserId = given;
+        entry.UserName = QStringLiteral("Jäne 张");
         entry.OperTitle = QStringLiteral("Login");
         QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
-        QVERIFY2(RecordUpload(db, Upload(given, QStringLiteral("/media/a")), &error), qPrintable(error));
+        UploadRecord upload = Upload(given, QStringLiteral("/media/a"));
+        upload.rowKey = NewUploadRowKey();
+        QVERIFY2(RecordUpload(db, upload, &error), qPrintable(error));
+        // Sent again after a failure that hid whether it arrived: stored once.
+        QVERIFY2(RecordUpload(db, upload, &error), qPrintable(error));
         QCOMPARE(RecentUploads(db, 10, &error).size(), 1);
         QString next;
         QVERIFY2(store.nextOperatorId(&next, &error), qPrintable(error));
         QVERIFY2(store.deleteOperator(given, &error), qPrintable(error));
 
-        for (const char* sql : {"update LogOper set OperMem = 'x'", "delete from LogOper",
-                                "update UploadHistory set Ok = 0", "delete from UploadHistory"}) {
+        struct Refusal
+        {
+            const char* sql;
+            const char* code;
+        };
+        const Refusal refusals[] = {
+            {"insert into LogOper (ChainSeq, Chain, UserId, OperTitle) values (3, 'ab', '001', 'Login')",
+             "42501"},
+            {"insert into LogOper (UserId, OperTitle) values ('001', 'Login')", "42501"},
+            {"update LogOper set OperMem = 'x'", "42501"},
+            {"delete from LogOper", "42501"},
+            {"truncate LogOper", "42501"},
+            {"insert into UploadHistory (UploadTime, UserId, Ok) values ('2025-01-01 00:00:00', '002', 1)",
+             "42501"},
+            {"update UploadHistory set Ok = 0", "42501"},
+            {"delete from UploadHistory", "42501"},
+            {"update SchemaVersion set Version = 1", "42501"},
+            {"create table public.Shadow (x int)", "42501"},
+            {"create function paramconfig_api.mine() returns int language sql as 'select 1'", "42501"},
+            {"select paramconfig_api.append_trail('Operators', '{}')", "22023"},
+            {"select paramconfig_api.append_trail('LogOper', '{\"ChainSeq\": \"9223372036854775807\"}')",
+             "22023"},
+            {"select paramconfig_api.append_trail('LogOper', '{\"Chain\": \"ab\"}')", "22023"},
+            {"select paramconfig_api.append_trail('LogOper', '{\"PassWord\": \"x\"}')", "22023"},
+            {"select paramconfig_api.append_trail('LogOper', '{\"UserId\": 1}')", "22023"},
+        };
+        for (const Refusal& refusal : refusals) {
             QSqlQuery query(db);
-            QVERIFY2(!query.exec(QLatin1String(sql)), sql);
-            QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501")); // insufficient privilege
+            QVERIFY2(!query.exec(QLatin1String(refusal.sql)), refusal.sql);
+            QVERIFY2(query.lastError().nativeErrorCode() == QLatin1String(refusal.code),
+                     qPrintable(
+                         QStringLiteral("%1: %2").arg(QLatin1String(refusal.sql), query.lastError().text())));
         }
-        QCOMPARE(m_fixture->rows(QStringLiteral("select count(*) from LogOper")).value(0).value(0).toInt(),
-                 1);
+        QCOMPARE(m_fixture->joinedRows(QStringLiteral("select ChainSeq, UserName from LogOper")),
+                 QStringList{QStringLiteral("1|Jäne 张")});
+        const TTrailVerification verified = VerifyTrail(db);
+        QVERIFY2(verified.ok, qPrintable(verified.reason));
     }
 
     // The server stops in the middle of a session: what needs it fails with
@@ -1016,20 +1070,6 @@ private slots:
     }
 
 private:
-    // What README gives a site for the desks' role.
-    static QStringList DeskRoleSetup()
-    {
-        return {
-            QStringLiteral("drop role if exists paramdesk"),
-            QStringLiteral("create role paramdesk login"),
-            QStringLiteral("grant select, insert, update, delete on Operators, LoginFailures, LoginLocks, "
-                           "LoginPolicy, Counters to paramdesk"),
-            QStringLiteral("grant select, insert, update on SiteSettings to paramdesk"),
-            QStringLiteral("grant select, insert on LogOper, UploadHistory, ProfileApprovals to paramdesk"),
-            QStringLiteral("grant select on SchemaVersion to paramdesk"),
-        };
-    }
-
     void emptyDatabase(Engine engine)
     {
         if (engine == Engine::PostgreSql) {
