@@ -2,9 +2,22 @@
 // program's SQLite file and on a PostgreSQL server (a private cluster on a
 // unix socket, as the tests start one), side by side. Passwords are hashed at
 // the tests' low cost, so that the figures show the database, not Argon2.
+// Then ten desks upload at once, each its own connection (on the server as a
+// desk's role given its rights by grant-desk, so every row goes through the
+// server's own trail function): uploads per second, none lost or doubled,
+// and the chain verifies.
 #include "EngineDatabase.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/ui/FormManger.h"
+#include "base/AppDir.h"
+#include "store/ServerCommands.h"
+#include "store/TrailChain.h"
+#include "upload/UploadHistory.h"
+#include "upload/UploadQueue.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QThread>
 
 #include <QApplication>
 #include <QtTest>
@@ -13,6 +26,8 @@
 
 namespace {
 constexpr int kOperators = 10000;
+constexpr int kDesks = 10;
+constexpr int kUploadsEach = 100;
 const QDateTime kNow(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC);
 } // namespace
 
@@ -64,6 +79,81 @@ private slots:
             const TSignInResult result = store.signIn(QStringLiteral("5000"), QStringLiteral("pw"), kNow);
             QCOMPARE(result.outcome, TSignInResult::Outcome::SignedIn);
         }
+    }
+
+    void uploadsFromTenDesks()
+    {
+        QFETCH_GLOBAL(Engine, engine);
+        TServerSettings desk;
+        if (engine == Engine::PostgreSql) {
+            QVERIFY2(m_engines->cluster().exec(m_engines->database(),
+                                               {QStringLiteral("drop role if exists benchdesk"),
+                                                QStringLiteral("create role benchdesk login")}),
+                     qPrintable(m_engines->cluster().error()));
+            const TResult granted = GrantDeskRole(m_engines->cluster().settings(m_engines->database()),
+                                                  QStringLiteral("benchdesk"));
+            QVERIFY2(granted.ok, qPrintable(granted.reason));
+            desk = m_engines->cluster().settings(m_engines->database(), QStringLiteral("benchdesk"));
+        }
+        const auto open = [&](const QString& name) {
+            if (engine == Engine::PostgreSql) {
+                OpenServerConnection(desk, name, nullptr);
+                return QSqlDatabase::database(name, false);
+            }
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(AppFilePath(QStringLiteral("ParamConfig.db")));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+            db.open();
+            return db;
+        };
+        QAtomicInt failed;
+        QList<QThread*> desks;
+        for (int d = 0; d < kDesks; ++d) {
+            desks << QThread::create([&, d] {
+                const QString name = QStringLiteral("benchdesk%1").arg(d);
+                {
+                    const QSqlDatabase db = open(name);
+                    for (int i = 0; i < kUploadsEach; ++i) {
+                        UploadRecord r;
+                        r.time = QDateTime(QDate(2025, 6, 2), QTime(10, 0));
+                        r.userId = QStringLiteral("002");
+                        r.userName = QStringLiteral("Desk %1").arg(d);
+                        r.targetPath = QStringLiteral("/media/desk%1/logger%2").arg(d).arg(i);
+                        r.ok = true;
+                        r.outcome = kUploadConfigured;
+                        r.rowKey = NewUploadRowKey();
+                        if (!RecordUpload(db, r, nullptr))
+                            failed.ref();
+                    }
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        }
+        QElapsedTimer clock;
+        clock.start();
+        for (QThread* thread : std::as_const(desks))
+            thread->start();
+        for (QThread* thread : std::as_const(desks)) {
+            thread->wait();
+            delete thread;
+        }
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        QCOMPARE(failed.loadRelaxed(), 0);
+        FixtureDatabase& fixture = m_engines->fixture(engine);
+        QCOMPARE(
+            fixture.rows(QStringLiteral("select count(*), count(distinct RowKey) from UploadHistory where "
+                                        "TargetPath like '/media/desk%'")),
+            (QList<QVariantList>{{kDesks * kUploadsEach, kDesks * kUploadsEach}}));
+        const TTrailVerification verified = VerifyTrail(fixture.connection());
+        QVERIFY2(verified.ok, qPrintable(verified.reason));
+        qInfo().noquote() << QStringLiteral(
+                                 "%1: %2 desks x %3 uploads in %4 s: %5 uploads/s; 0 lost, 0 doubled, "
+                                 "chain verified")
+                                 .arg(EngineName(engine))
+                                 .arg(kDesks)
+                                 .arg(kUploadsEach)
+                                 .arg(seconds, 0, 'f', 2)
+                                 .arg(kDesks * kUploadsEach / seconds, 0, 'f', 0);
     }
 
     void openOperatorsWindow()

@@ -49,6 +49,9 @@ public:
     const QString& error() const { return m_error; }
 
     FixtureDatabase& fixture(Engine engine) { return engine == Engine::Sqlite ? *m_sqlite : *m_server; }
+    // The private cluster and the server database's name.
+    PgCluster& cluster() { return m_cluster; }
+    const QString& database() const { return m_database; }
     // Closes the program's connection and connects it to the engine's database.
     bool connectProgram(Engine engine, QString* error);
 
