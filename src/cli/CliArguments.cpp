@@ -185,9 +185,11 @@ const QList<CommandEntry>& Commands()
          [](QCommandLineParser& p) {
              p.addOption(QCommandLineOption(
                  QStringLiteral("head"),
-                 Tr(QT_TRANSLATE_NOOP("Cli", "A head value printed before (by this command or an export): "
-                                             "it must still be in the trail, or rows at its end were "
-                                             "removed. May be given more than once.")),
+                 Tr(QT_TRANSLATE_NOOP("Cli", "A head printed before (by this command or an export): its "
+                                             "value, or its place and value as SEQ:VALUE or TABLE:SEQ:VALUE. "
+                                             "The check must reach it along the chain, or rows at the end "
+                                             "were removed or the trail was rewritten. May be given more "
+                                             "than once.")),
                  QStringLiteral("VALUE")));
          },
          [](const QCommandLineParser& p, CliRequest& r) { r.heads = p.values(QStringLiteral("head")); }},

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -445,6 +446,32 @@ private:
     bool m_busy = false;
 };
 
+// A head printed earlier and given to the check: its chain value and, where
+// given, its table and place.
+struct TKnownHead
+{
+    QString text; // as given
+    QString table;
+    qint64 seq = 0;
+    QByteArray chain;
+};
+
+// "CHAIN", "SEQ CHAIN" or "TABLE SEQ CHAIN", the parts separated by blanks or
+// colons (as the command line and the report print heads).
+TKnownHead ParseKnownHead(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s:]+"));
+    const QStringList parts = text.trimmed().split(separators, Qt::SkipEmptyParts);
+    TKnownHead head;
+    head.text = text.trimmed();
+    head.chain = parts.value(parts.size() - 1).toLower().toLatin1();
+    if (parts.size() >= 2)
+        head.seq = parts.value(parts.size() - 2).toLongLong();
+    if (parts.size() >= 3)
+        head.table = parts.value(parts.size() - 3);
+    return head;
+}
+
 // Follows a chain batch by batch from the value before its first row and
 // notes the first finding.
 class TChainFollower
@@ -552,6 +579,19 @@ bool CheckChain(const QSqlDatabase& db, const QString& table, qint64 lastRows, T
     check->table = table;
     if (!ReadHead(db, table, &check->head, error))
         return false;
+    // The chain starts at row 1: a row placed before it would be passed over.
+    {
+        QSqlQuery before(db);
+        if (!Run(db, before, QStringLiteral("select min(ChainSeq) from %1 where ChainSeq < 1").arg(table), {},
+                 error))
+            return false;
+        if (before.next() && !before.value(0).isNull()) {
+            check->finding = Finding::Inserted;
+            check->row = before.value(0).toLongLong();
+            check->detail = Tr("Row %1 lies before the chain's start: a row was put in.").arg(check->row);
+            return true;
+        }
+    }
     const qint64 start = lastRows > 0 && check->head.seq > lastRows ? check->head.seq - lastRows + 1 : 1;
     QString previous;
     if (start == 1) {
@@ -595,6 +635,58 @@ bool CheckChain(const QSqlDatabase& db, const QString& table, qint64 lastRows, T
     }
     // Only the two engines the store runs on have their client library at hand.
     return Fail(error, Tr("the trail cannot be read through the database driver %1").arg(db.driverName()));
+}
+
+// Whether a head given is still where it was: the row at its place holds
+// its value (with no place, a row in the chain, between row 1 and the head
+// the check read, holds it). A row without a place, or one outside the
+// chain, that holds an old head value does not count. *finding says what
+// the place holds instead; empty when the head holds.
+bool CheckKnownHead(const QSqlDatabase& db, const QList<TChainCheck>& chains, const TKnownHead& head,
+                    QString* finding, QString* error)
+{
+    finding->clear();
+    bool held = false;
+    bool other = false;
+    for (const TChainCheck& chain : chains) {
+        if (!head.table.isEmpty() && head.table.compare(chain.table, Qt::CaseInsensitive) != 0)
+            continue;
+        QSqlQuery query(db);
+        const bool read =
+            head.seq > 0
+                ? Run(db, query, QStringLiteral("select Chain from %1 where ChainSeq = ?").arg(chain.table),
+                      {head.seq}, error)
+                : Run(db, query,
+                      QStringLiteral("select Chain from %1 where Chain = ? and ChainSeq between 1 and ?")
+                          .arg(chain.table),
+                      {QString::fromLatin1(head.chain), chain.head.seq}, error);
+        if (!read)
+            return false;
+        while (query.next()) {
+            if (query.value(0).toString().toLower().toLatin1() == head.chain)
+                held = true;
+            else
+                other = true;
+        }
+    }
+    if (held)
+        return true;
+    if (head.seq <= 0)
+        *finding =
+            Tr("No row of the chain holds the head value %1: rows at the end of the trail were removed, "
+               "or the trail was rewritten.")
+                .arg(head.text);
+    else if (other)
+        *finding =
+            Tr("Row %1 holds another chain value than the head %2: the trail was rewritten from that row "
+               "or before it.")
+                .arg(head.seq)
+                .arg(head.text);
+    else
+        *finding = Tr("No row %1 is left where the head %2 was: rows at the end of the trail were removed.")
+                       .arg(head.seq)
+                       .arg(head.text);
+    return true;
 }
 
 } // namespace
@@ -752,32 +844,24 @@ TTrailVerification VerifyTrail(const QSqlDatabase& db, const QStringList& knownH
             result.ok = false;
         result.chains << check;
     }
-    for (const QString& head : knownHeads) {
-        bool found = false;
-        for (const QString& table : {TrailTables::Operations, TrailTables::Uploads}) {
-            QSqlQuery query(db);
-            if (!Run(db, query, QStringLiteral("select 1 from %1 where Chain = ?").arg(table), {head},
-                     &result.reason)) {
-                result.ok = false;
-                result.message = Tr("The trail could not be read.");
-                return result;
-            }
-            found = found || query.next();
-        }
-        if (!found) {
-            result.ok = false;
-            result.missingHeads << head;
-        }
-    }
     QStringList findings;
     for (const TChainCheck& check : std::as_const(result.chains)) {
         if (check.finding != TChainCheck::Finding::None)
             findings << QStringLiteral("%1: %2").arg(check.table, check.detail);
     }
-    for (const QString& head : std::as_const(result.missingHeads))
-        findings
-            << Tr("No row holds the head value %1: rows at the end of the trail were removed or altered.")
-                   .arg(head);
+    for (const QString& text : knownHeads) {
+        QString found;
+        if (!CheckKnownHead(db, result.chains, ParseKnownHead(text), &found, &result.reason)) {
+            result.ok = false;
+            result.message = Tr("The trail could not be read.");
+            return result;
+        }
+        if (found.isEmpty())
+            continue;
+        result.ok = false;
+        result.missingHeads << text.trimmed();
+        findings << found;
+    }
     result.message = result.ok ? Tr("The trail verified.") : Tr("The trail does not verify.");
     result.reason = findings.join(QLatin1Char('\n'));
     return result;

@@ -116,7 +116,12 @@ struct TTrailVerification : TResult
 };
 
 // Checks both chains from their anchors, or with lastRows > 0 only the last
-// lastRows rows of each (the start-up check). knownHeads are chain values
-// printed earlier (an export, a previous check): each must still be there.
+// lastRows rows of each (the start-up check). knownHeads are heads printed
+// earlier (an export, a previous check), each its chain value alone, or
+// "SEQ CHAIN", or "TABLE SEQ CHAIN" (blanks or colons between): each must
+// still be held by the row at its place (with no place, by a row of the
+// chain up to the head read). A row without a place, or outside the chain,
+// that holds the value does not count: a trail rewritten from some row on,
+// however well, loses the heads printed after that row.
 TTrailVerification VerifyTrail(const QSqlDatabase& db, const QStringList& knownHeads = {},
                                qint64 lastRows = 0);

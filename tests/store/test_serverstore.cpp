@@ -928,6 +928,112 @@ private slots:
             QVERIFY2(!after.reason.isEmpty(), "a failed check says where");
     }
 
+    // A head printed earlier holds only on the chain the check computes: a
+    // trail rewritten from a row on (every chain value after it computed
+    // again), a row without a place that stores the old head, or a head named
+    // at another place or table, fail with what their place holds now.
+    void headsHoldOnlyOnTheChain_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<QStringList>("tampering"); // statements; "rechain" computes every Chain again
+        QTest::addColumn<QStringList>("heads");     // %H: the head printed, %U: the same in capitals
+        QTest::addColumn<bool>("chainHolds");
+        QTest::addColumn<QString>("found"); // what a missing head's finding says; empty: every head holds
+        struct Case
+        {
+            const char* name;
+            QStringList tampering;
+            QStringList heads;
+            bool chainHolds;
+            const char* found;
+        };
+        const QString rewrite = QStringLiteral("update LogOper set OperMem = 'x' where ChainSeq = 3");
+        const QString rechain = QStringLiteral("rechain");
+        const QString strayHead = QStringLiteral(
+            "insert into LogOper (UserId, OperTitle, Chain) values ('002', 'Login system', '%H')");
+        const QList<Case> cases = {
+            {"intact, every form", {}, {"%H", "5:%H", "LogOper 5 %H", "LogOper:5:%U"}, true, ""},
+            {"rewritten from row 3",
+             {rewrite, rechain},
+             {"%H"},
+             true,
+             "No row of the chain holds the head value"},
+            {"rewritten from row 3, head with its place",
+             {rewrite, rechain},
+             {"LogOper 5 %H"},
+             true,
+             "Row 5 holds another chain value than the head"},
+            {"rewritten, a row without a place holds the old head",
+             {rewrite, strayHead, rechain},
+             {"%H"},
+             true,
+             "No row of the chain holds the head value"},
+            {"last rows removed, a row without a place holds the old head",
+             {QStringLiteral("delete from LogOper where ChainSeq >= 3"), strayHead, rechain},
+             {"5 %H"},
+             true,
+             "No row 5 is left where the head"},
+            {"head named in the other table",
+             {},
+             {"UploadHistory 5 %H"},
+             true,
+             "No row 5 is left where the head"},
+            {"a row before the head altered", {rewrite}, {"5:%H"}, false, ""},
+            {"rewritten, a row placed before the chain holds the old head",
+             {rewrite,
+              QStringLiteral("insert into LogOper (ChainSeq, UserId, Chain) values (-1, '002', '%H')"),
+              rechain},
+             {"%H"},
+             false,
+             "No row of the chain holds the head value"},
+        };
+        for (Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
+            for (const Case& c : cases)
+                QTest::addRow("%s, %s", qPrintable(EngineName(engine)), c.name)
+                    << engine << c.tampering << c.heads << c.chainHolds << QString::fromLatin1(c.found);
+        }
+    }
+    void headsHoldOnlyOnTheChain()
+    {
+        QFETCH(Engine, engine);
+        QFETCH(QStringList, tampering);
+        QFETCH(QStringList, heads);
+        QFETCH(bool, chainHolds);
+        QFETCH(QString, found);
+        layOut(engine);
+        const QSqlDatabase db = desk(engine);
+        TOperatorStore store(db);
+        QString error;
+        for (int i = 1; i <= 5; ++i) {
+            TLogEntry entry;
+            entry.UserId = QStringLiteral("002");
+            entry.OperTitle = QStringLiteral("Login system");
+            entry.OperMem = QStringLiteral("remark %1").arg(i);
+            QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
+        }
+        const QString printed = VerifyTrail(db).chains.value(0).head.chain;
+        QVERIFY(!printed.isEmpty());
+        const auto fill = [&printed](QString text) {
+            return text.replace(QLatin1String("%H"), printed).replace(QLatin1String("%U"), printed.toUpper());
+        };
+        for (const QString& step : std::as_const(tampering)) {
+            if (step == QLatin1String("rechain"))
+                QVERIFY2(RechainTable(m_fixture->connection(), TrailTables::Operations, &error),
+                         qPrintable(error));
+            else
+                QVERIFY2(m_fixture->exec(fill(step)), qPrintable(m_fixture->error()));
+        }
+        QStringList given;
+        for (const QString& head : std::as_const(heads))
+            given << fill(head);
+        const TTrailVerification verified = VerifyTrail(db, given);
+        QCOMPARE(verified.chains.value(0).finding == TChainCheck::Finding::None, chainHolds);
+        QCOMPARE(verified.ok, chainHolds && found.isEmpty());
+        QCOMPARE(verified.missingHeads, found.isEmpty() ? QStringList() : given);
+        if (!found.isEmpty())
+            QVERIFY2(verified.reason.contains(fill(found)), qPrintable(verified.reason));
+    }
+
     // A row put in from outside far ahead in the chain, even at the largest
     // ChainSeq there is, does not stop the program's own rows: they go on
     // from the last row in line, and the check names the stray row.

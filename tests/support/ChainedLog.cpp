@@ -44,3 +44,46 @@ bool FillChainedLog(const QSqlDatabase& db, qint64 rows, QString* error)
     }
     return connection.commit() || failed(connection.lastError().text());
 }
+
+bool RechainTable(const QSqlDatabase& db, const QString& table, QString* error)
+{
+    QSqlDatabase connection = db;
+    const auto failed = [&](const QSqlQuery& query) {
+        *error = query.lastError().text();
+        connection.rollback();
+        return false;
+    };
+    if (!connection.transaction()) {
+        *error = connection.lastError().text();
+        return false;
+    }
+    QSqlQuery count(db);
+    if (!count.exec(QStringLiteral("select count(*) from %1 where ChainSeq is null").arg(table)) ||
+        !count.next())
+        return failed(count);
+    QString previous = TrailAnchor(table, count.value(0).toLongLong());
+    const QStringList& fields = TrailFields(table);
+    QSqlQuery read(db);
+    if (!read.exec(QStringLiteral("select %1 from %2 where ChainSeq is not null order by ChainSeq")
+                       .arg(fields.join(QStringLiteral(", ")), table)))
+        return failed(read);
+    QList<QPair<qint64, QString>> chains;
+    while (read.next()) {
+        TTrailValues row;
+        for (int i = 0; i < fields.size(); ++i)
+            row.append({fields[i], read.value(i)});
+        previous = NextTrailChain(previous, EncodeTrailRow(table, row));
+        chains.append({read.value(0).toLongLong(), previous});
+    }
+    read.finish();
+    QSqlQuery update(db);
+    for (const auto& [seq, chain] : std::as_const(chains)) {
+        if (!update.prepare(QStringLiteral("update %1 set Chain = ? where ChainSeq = ?").arg(table)))
+            return failed(update);
+        update.addBindValue(chain);
+        update.addBindValue(seq);
+        if (!update.exec())
+            return failed(update);
+    }
+    return connection.commit() || failed(update);
+}

@@ -8,3 +8,9 @@
 // one transaction: a long trail in a moment, for the chain's checks and
 // benchmarks. False, with the reason, when a statement fails.
 bool FillChainedLog(const QSqlDatabase& db, qint64 rows, QString* error);
+
+// Computes every Chain of a trail table again from its anchor, over the rows
+// as they are now, as someone who may write the table could after changing
+// rows: a rewrite that the chain alone no longer shows. False, with the
+// reason, when a statement fails.
+bool RechainTable(const QSqlDatabase& db, const QString& table, QString* error);
