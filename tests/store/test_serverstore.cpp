@@ -928,6 +928,79 @@ private slots:
             QVERIFY2(!after.reason.isEmpty(), "a failed check says where");
     }
 
+    // The chain's encoding byte for byte, against values computed once by
+    // another implementation and written here: a change of the encoding, in
+    // the program or in the server's own trail function, cannot pass unseen,
+    // as a changed encoding would make every trail kept so far fail its check.
+    void appendedRowsGiveTheKnownChain_data() { AddEngineRows(); }
+    void appendedRowsGiveTheKnownChain()
+    {
+        QFETCH(Engine, engine);
+        const QDateTime logAt(QDate(2025, 6, 2), QTime(11, 1), Qt::OffsetFromUTC, 7200);
+        const QDateTime uploadAt(QDate(2025, 6, 2), QTime(10, 0), Qt::OffsetFromUTC, -5 * 3600);
+        TLogEntry entry;
+        entry.UserId = QStringLiteral("002");
+        entry.UserName = QStringLiteral("Jäne 张");
+        entry.OperTitle = QStringLiteral("Login system");
+        entry.OperType = QStringLiteral("");
+        entry.OperMem = QStringLiteral("remark");
+        entry.OperTime = QStringLiteral("2025-06-02 11:01:00");
+        entry.At = logAt;
+        UploadRecord upload;
+        upload.time = uploadAt;
+        upload.userId = QStringLiteral("002");
+        upload.userName = QStringLiteral("Jane");
+        upload.targetPath = QStringLiteral("/media/LOGGER");
+        upload.fsId = QStringLiteral("ABCD-1234");
+        upload.ok = true;
+        upload.outcome = QStringLiteral("configured");
+        upload.sha256 = QStringLiteral("ab").repeated(32);
+        upload.rowKey = QStringLiteral("key-1");
+        upload.approvalId = 7;
+        const QString logChain =
+            QStringLiteral("e5fcf303a983dae7230fde8072d9ee14980e2c2b85d8714eb1f17b67cdc7570a");
+        const QString uploadChain =
+            QStringLiteral("c0cc9ca6ab73536ae1295f59c457f6751d1f6d576e27de9f83d0a20d9360ef88");
+
+        // The encoding itself.
+        TTrailValues logRow{{QStringLiteral("ChainSeq"), 1},
+                            {QStringLiteral("UserId"), entry.UserId},
+                            {QStringLiteral("UserName"), entry.UserName},
+                            {QStringLiteral("OperTitle"), entry.OperTitle},
+                            {QStringLiteral("OperType"), entry.OperType},
+                            {QStringLiteral("OperMem"), entry.OperMem},
+                            {QStringLiteral("OperTime"), entry.OperTime}};
+        logRow << TrailTimeValues(logAt);
+        QCOMPARE(
+            EncodeTrailRow(TrailTables::Operations, logRow).toHex(),
+            QByteArray("00000008436861696e5365710000000131000000065573657249640000000330303200000008557365"
+                       "724e616d65000000094ac3a46e6520e5bca0000000094f7065725469746c650000000c4c6f67696e"
+                       "2073797374656d000000084f7065725479706500000000000000074f7065724d656d000000067265"
+                       "6d61726b000000084f70657254696d6500000013323032352d30362d30322031313a30313a303000"
+                       "00000755746354696d6500000014323032352d30362d30325430393a30313a30305a0000000a5a6f"
+                       "6e654f6666736574000000062b30323a3030"));
+        QCOMPARE(TrailAnchor(TrailTables::Operations, 0),
+                 QStringLiteral("7d0a969527a54c667772ea24c294a92d7578933246bf3985ed1121762d1dcd61"));
+        QCOMPARE(NextTrailChain(TrailAnchor(TrailTables::Operations, 0),
+                                EncodeTrailRow(TrailTables::Operations, logRow)),
+                 logChain);
+        QCOMPARE(TrailAnchor(TrailTables::Uploads, 0),
+                 QStringLiteral("e50c619644e2c3721d3164de8dd612bb6599b207f497553c954628d584d7ca79"));
+
+        // And rows appended as the program appends them (on the server, by its function).
+        layOut(engine);
+        QVERIFY(m_fixture->exec(QStringLiteral("delete from LogOper")));
+        QVERIFY(m_fixture->exec(QStringLiteral("delete from UploadHistory")));
+        const QSqlDatabase db = desk(engine);
+        QString error;
+        QVERIFY2(TOperatorStore(db).appendLog(entry, &error), qPrintable(error));
+        QVERIFY2(RecordUpload(db, upload, &error), qPrintable(error));
+        QCOMPARE(m_fixture->joinedRows(QStringLiteral("select ChainSeq, Chain from LogOper")),
+                 QStringList{QStringLiteral("1|") + logChain});
+        QCOMPARE(m_fixture->joinedRows(QStringLiteral("select ChainSeq, Chain from UploadHistory")),
+                 QStringList{QStringLiteral("1|") + uploadChain});
+    }
+
     // A head printed earlier holds only on the chain the check computes: a
     // trail rewritten from a row on (every chain value after it computed
     // again), a row without a place that stores the old head, or a head named
