@@ -86,7 +86,10 @@ QString ProfileSavedRemark(const QString& settingsPath, const QString& workbookP
 
 QString FailedSignInRemark(const QString& id, bool known)
 {
-    return known ? id : QStringLiteral("unknown ID, %1 characters").arg(id.size());
+    if (known)
+        return id;
+    return id.size() == 1 ? QStringLiteral("unknown ID, 1 character")
+                          : QStringLiteral("unknown ID, %1 characters").arg(id.size());
 }
 
 QString NextOperatorId(QString* error)

@@ -213,7 +213,9 @@ TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& s
         return abandon(QStringLiteral("ProfileApprovals: %1").arg(next.lastError().text()));
     if (!to.commit())
         return abandon(to.lastError().text());
-    return TResult::Success(Tr("%1 rows of %2 were copied to the server.").arg(rows).arg(sqliteFile));
+    return TResult::Success(rows == 1
+                                ? Tr("1 row of %1 was copied to the server.").arg(sqliteFile)
+                                : Tr("%1 rows of %2 were copied to the server.").arg(rows).arg(sqliteFile));
 }
 
 TResult GrantDeskRole(const TServerSettings& server, const QString& role)

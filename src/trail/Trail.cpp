@@ -444,8 +444,11 @@ TResult ExportTrailCsv(const QSqlDatabase& db, const TTrailFilter& filter, const
 TResult LogTrailExport(const QString& exportName, const QString& path, const TTrailFilter& filter,
                        qint64 rows)
 {
-    return WriteOperationLog(kTrailExportedTitle, exportName,
-                             QStringLiteral("%1; %2; %3 rows").arg(path, filter.describe()).arg(rows));
+    return WriteOperationLog(
+        kTrailExportedTitle, exportName,
+        QStringLiteral("%1; %2; %3")
+            .arg(path, filter.describe(),
+                 rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows)));
 }
 
 QString TrailVerifiedText()

@@ -179,12 +179,26 @@ private slots:
             run(ServerCommand::CopyDatabase, dir.filePath(QStringLiteral("ParamConfig.db")),
                 PgCluster::Superuser());
         QCOMPARE(copied.exitCode, 0);
-        QVERIFY2(copied.output.contains(QStringLiteral("rows of")), qPrintable(copied.output + copied.error));
+        // The delivered database's one operator.
+        QVERIFY2(copied.output.startsWith(QStringLiteral("1 row of ")),
+                 qPrintable(copied.output + copied.error));
         const CommandLineAnswer twice =
             run(ServerCommand::CopyDatabase, dir.filePath(QStringLiteral("ParamConfig.db")),
                 PgCluster::Superuser());
         QCOMPARE(twice.exitCode, 1);
         QVERIFY2(twice.error.contains(QStringLiteral("already holds operators")), qPrintable(twice.error));
+
+        const CommandLineAnswer noRole =
+            run(ServerCommand::GrantDesk, QStringLiteral("desk07"), PgCluster::Superuser());
+        QCOMPARE(noRole.exitCode, 1);
+        QVERIFY2(noRole.error.contains(QStringLiteral("no role of that name")), qPrintable(noRole.error));
+        QVERIFY2(cluster.exec(QStringLiteral("site"), {QStringLiteral("create role desk07 login")}),
+                 qPrintable(cluster.error()));
+        const CommandLineAnswer granted =
+            run(ServerCommand::GrantDesk, QStringLiteral("desk07"), PgCluster::Superuser());
+        QCOMPARE(granted.exitCode, 0);
+        QCOMPARE(granted.output,
+                 QStringLiteral("The role desk07 may now do what a desk does, and nothing else.\n"));
     }
 
     void helpAllIsHelp()

@@ -271,9 +271,11 @@ void TFrmTrail::showDetail()
 void TFrmTrail::showCount()
 {
     const int rows = m_model->rowCount();
-    lblStatus->setText(m_model->canFetchMore(QModelIndex())
-                           ? tr("%1 rows shown, more as you scroll").arg(rows)
-                           : tr("%1 rows").arg(rows));
+    if (m_model->canFetchMore(QModelIndex()))
+        lblStatus->setText(rows == 1 ? tr("1 row shown, more as you scroll")
+                                     : tr("%1 rows shown, more as you scroll").arg(rows));
+    else
+        lblStatus->setText(rows == 1 ? tr("1 row") : tr("%1 rows").arg(rows));
 }
 
 void TFrmTrail::readFailed(const TResult& result)
@@ -301,7 +303,9 @@ void TFrmTrail::btnExportCsvClick()
     const TResult logged = LogTrailExport(QStringLiteral("CSV"), path, *filter, rows);
     if (!logged.ok)
         ShowResult(logged, PromptCaption(), MsgError);
-    ShowPrompt(tr("The trail was exported: %1 rows.").arg(rows), PromptCaption(), MsgInformation);
+    ShowPrompt(rows == 1 ? tr("The trail was exported: 1 row.")
+                         : tr("The trail was exported: %1 rows.").arg(rows),
+               PromptCaption(), MsgInformation);
 }
 
 void TFrmTrail::btnVerifyClick()
@@ -339,5 +343,7 @@ void TFrmTrail::btnExportPdfClick()
     const TResult logged = LogTrailExport(QStringLiteral("PDF"), path, *filter, rows);
     if (!logged.ok)
         ShowResult(logged, PromptCaption(), MsgError);
-    ShowPrompt(tr("The trail report was written: %1 rows.").arg(rows), PromptCaption(), MsgInformation);
+    ShowPrompt(rows == 1 ? tr("The trail report was written: 1 row.")
+                         : tr("The trail report was written: %1 rows.").arg(rows),
+               PromptCaption(), MsgInformation);
 }
