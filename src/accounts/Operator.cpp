@@ -17,10 +17,10 @@ TCurrentOperator& CurrentOperator()
 TCurrentOperator OperatorFromRecord(const TOperatorRecord& account)
 {
     TCurrentOperator op;
-    op.UserId = TrimAsciiBlanks(account.UserId).left(OperatorLimits::UserId);
-    op.UserName = TrimAsciiBlanks(account.UserName).left(OperatorLimits::UserName);
-    op.DepId = TrimAsciiBlanks(account.DepId).left(OperatorLimits::DepId);
-    op.DepName = TrimAsciiBlanks(account.DepName).left(OperatorLimits::DepName);
+    op.UserId = LeftWhole(TrimAsciiBlanks(account.UserId), OperatorLimits::UserId);
+    op.UserName = LeftWhole(TrimAsciiBlanks(account.UserName), OperatorLimits::UserName);
+    op.DepId = LeftWhole(TrimAsciiBlanks(account.DepId), OperatorLimits::DepId);
+    op.DepName = LeftWhole(TrimAsciiBlanks(account.DepName), OperatorLimits::DepName);
     op.RoleType = account.RoleType;
     return op;
 }

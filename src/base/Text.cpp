@@ -14,6 +14,15 @@ QString TrimAsciiBlanks(const QString& value)
     return value.mid(begin, end - begin);
 }
 
+QString LeftWhole(const QString& text, qsizetype units)
+{
+    if (units >= text.size())
+        return text;
+    if (units > 0 && text.at(units - 1).isHighSurrogate() && text.at(units).isLowSurrogate())
+        --units;
+    return text.left(units);
+}
+
 QString QuoteSqlText(const QString& value)
 {
     return QLatin1Char('\'') + TrimAsciiBlanks(value) + QLatin1Char('\'');

@@ -11,6 +11,11 @@
 // wider rule: TrimBlanks in settings/IndicatorSettings.h.)
 QString TrimAsciiBlanks(const QString& value);
 
+// The first `units` UTF-16 units of a text, one less where the cut would
+// split a character in two (an emoji's surrogate pair): a half character
+// would be stored as another one than the text shows.
+QString LeftWhole(const QString& text, qsizetype units);
+
 // The trimmed value between apostrophes, for showing a value as SQL text.
 // Statements never use it: they bind their values.
 QString QuoteSqlText(const QString& value);

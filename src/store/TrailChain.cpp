@@ -797,18 +797,41 @@ bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailVa
             return false;
         previous = TrailAnchor(table, unchained);
     }
-    TTrailValues row = values;
-    row.append({QStringLiteral("ChainSeq"), head.seq + 1});
-    const QString chain = NextTrailChain(previous, EncodeTrailRow(table, row));
-    columns << QStringLiteral("ChainSeq") << QStringLiteral("Chain");
-    bound << head.seq + 1 << chain;
+    const qint64 seq = head.seq + 1;
+    columns << QStringLiteral("ChainSeq");
+    bound << seq;
     QStringList marks;
     marks.fill(QStringLiteral("?"), columns.size());
     QSqlQuery query(db);
-    return Run(db, query,
-               QStringLiteral("insert into %1 (%2) values (%3)")
-                   .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-               bound, error);
+    if (!Run(db, query,
+             QStringLiteral("insert into %1 (%2) values (%3)")
+                 .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+             bound, error))
+        return false;
+    // What is hashed is what the file now holds, read back as the check
+    // reads it: a text is stored as SQLite takes it (a leading U+FEFF taken
+    // for a byte-order mark, half of a character's surrogate pair), which
+    // need not be the bytes it was given as.
+    QByteArray encoded;
+    if (sqlite3* connection = SqliteConnection(db)) {
+        TSqliteChainReader reader(connection, TrailFields(table));
+        TChainBatch batch;
+        if (!reader.open(QStringLiteral("select %1, Chain from %2 where ChainSeq between ? and ?")
+                             .arg(TrailFields(table).join(QStringLiteral(", ")), table),
+                         seq, seq, error) ||
+            !reader.next(&batch, error))
+            return false;
+        if (batch.size() != 1)
+            return Fail(error, Tr("The row just added to %1 cannot be read back.").arg(table));
+        encoded = batch.encoding(0).toByteArray();
+    } else {
+        TTrailValues row = values;
+        row.append({QStringLiteral("ChainSeq"), seq});
+        encoded = EncodeTrailRow(table, row);
+    }
+    QSqlQuery update(db);
+    return Run(db, update, QStringLiteral("update %1 set Chain = ? where ChainSeq = ?").arg(table),
+               {NextTrailChain(previous, encoded), seq}, error);
 }
 
 bool AppendTrailRowAlone(const QSqlDatabase& db, const QString& table, const TTrailValues& values,

@@ -928,6 +928,55 @@ private slots:
             QVERIFY2(!after.reason.isEmpty(), "a failed check says where");
     }
 
+    // Rows the program writes always pass the check, whatever their texts
+    // hold: a name cut to its length where an emoji straddles the cut, a
+    // leading U+FEFF or U+FFFE (which SQLite takes for a byte-order mark), a
+    // half of a surrogate pair.
+    void honestRowsAlwaysVerify_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<QString>("name");
+        const QList<QPair<const char*, QString>> names = {
+            {"emoji at the cut", QStringLiteral("Quality inspector B\U0001F600")},
+            {"leading U+FEFF", QStringLiteral("\uFEFFJane Operator")},
+            {"leading U+FFFE", QStringLiteral("\uFFFEJane Operator")},
+            {"half a surrogate pair", QStringLiteral("Jane ") + QChar(0xD83D)},
+            {"low half first", QString(QChar(0xDE00)) + QStringLiteral("Jane")},
+        };
+        for (Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
+            for (const auto& [what, name] : names)
+                QTest::addRow("%s, %s", qPrintable(EngineName(engine)), what) << engine << name;
+        }
+    }
+    void honestRowsAlwaysVerify()
+    {
+        QFETCH(Engine, engine);
+        QFETCH(QString, name);
+        layOut(engine);
+        const QSqlDatabase db = desk(engine);
+        TOperatorRecord account = Operator(QStringLiteral("002"), name);
+        // As the sign-in keeps it: cut to the field's length.
+        const QString signedIn = OperatorFromRecord(account).UserName;
+        QVERIFY(signedIn.size() <= OperatorLimits::UserName);
+        if (name.size() > OperatorLimits::UserName)
+            QVERIFY2(!signedIn.back().isHighSurrogate(), "a name is never cut inside a character");
+        QString error;
+        for (const QString& text : {name, signedIn}) {
+            TLogEntry entry;
+            entry.UserId = QStringLiteral("002");
+            entry.UserName = text;
+            entry.OperTitle = QStringLiteral("Login system");
+            entry.OperMem = text;
+            QVERIFY2(TOperatorStore(db).appendLog(entry, &error), qPrintable(error));
+            UploadRecord upload = Upload(QStringLiteral("002"), QStringLiteral("/media/") + text);
+            upload.userName = text;
+            upload.rowKey = NewUploadRowKey();
+            QVERIFY2(RecordUpload(db, upload, &error), qPrintable(error));
+        }
+        const TTrailVerification verified = VerifyTrail(db);
+        QVERIFY2(verified.ok, qPrintable(verified.reason));
+    }
+
     // The chain's encoding byte for byte, against values computed once by
     // another implementation and written here: a change of the encoding, in
     // the program or in the server's own trail function, cannot pass unseen,

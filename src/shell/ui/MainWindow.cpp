@@ -10,6 +10,7 @@
 #include "base/AppDir.h"
 #include "base/Clock.h"
 #include "base/Prompt.h"
+#include "base/Text.h"
 #include "maintenance/ui/ConnectingForm.h"
 #include "maintenance/ui/DbSetForm.h"
 #include "maintenance/ui/FrmDataInit.h"
@@ -336,7 +337,7 @@ void TFrmMain::showOperator()
 {
     // The name is at most 20 characters, so the text at most 39.
     m_panels[0]->setText(
-        tr("Current operator:  %1").arg(CurrentOperator().UserName.left(OperatorLimits::UserName)));
+        tr("Current operator:  %1").arg(LeftWhole(CurrentOperator().UserName, OperatorLimits::UserName)));
     OperatorsManagement1->setVisible(CurrentOperator().RoleType == 1);
     AuditTrail1->setVisible(CurrentOperator().RoleType == 1);
 }
