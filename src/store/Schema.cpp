@@ -178,6 +178,26 @@ CREATE INDEX IF NOT EXISTS UploadHistoryTime ON UploadHistory (UploadTime, Id);
 CREATE INDEX IF NOT EXISTS UploadHistoryUserTime ON UploadHistory (UserId, UploadTime, Id);
 )sql");
 
+// Where each trail table's chain starts: how many rows it held before its
+// first chained row (RowsBefore), recorded once, when the chain begins (for
+// a database whose chain had begun already, the rows before it now, which
+// its first chained row was anchored on). The first chained row is anchored
+// on this number and the check compares the rows without a chain value with
+// it, so rows put in without one later, also while the chain is still
+// empty, are found.
+const QString kTrailStart = QStringLiteral(R"sql(
+CREATE TABLE IF NOT EXISTS TrailStart (
+    TableName  TEXT NOT NULL PRIMARY KEY,
+    RowsBefore BIGINT NOT NULL
+);
+INSERT INTO TrailStart (TableName, RowsBefore)
+    SELECT 'LogOper', (SELECT count(*) FROM LogOper WHERE ChainSeq IS NULL)
+    WHERE NOT EXISTS (SELECT 1 FROM TrailStart WHERE TableName = 'LogOper');
+INSERT INTO TrailStart (TableName, RowsBefore)
+    SELECT 'UploadHistory', (SELECT count(*) FROM UploadHistory WHERE ChainSeq IS NULL)
+    WHERE NOT EXISTS (SELECT 1 FROM TrailStart WHERE TableName = 'UploadHistory');
+)sql");
+
 // The version reached, in the one row the table holds.
 const QString kVersionTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS SchemaVersion (Id INTEGER NOT NULL PRIMARY KEY CHECK (Id = 1), "
@@ -332,8 +352,9 @@ const QList<TMigration>& SchemaMigrations()
              kProfileApprovalColumns},
         {9, QStringLiteral("idle sign-out period"), kIdleSignOut, QString()},
         {10, QStringLiteral("indexes of the trail"), kTrailIndexes, QString()},
+        {11, QStringLiteral("start of the trail's chains"), kTrailStart, QString()},
         // The server's own: on SQLite, one person's file, the program appends.
-        {11, QStringLiteral("the server appends to the trail"), QString(), kTrailAppendSql},
+        {12, QStringLiteral("the server appends to the trail"), QString(), kTrailAppendSql},
     };
     return migrations;
 }

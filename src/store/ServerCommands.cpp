@@ -121,7 +121,7 @@ constexpr const char* kDeskGrants[] = {
     "%1",
     "grant select, insert, update on SiteSettings to %1",
     "grant select, insert on ProfileApprovals to %1",
-    "grant select on LogOper, UploadHistory, SchemaVersion to %1",
+    "grant select on LogOper, UploadHistory, TrailStart, SchemaVersion to %1",
     "grant usage on schema paramconfig_api to %1",
     "grant execute on all functions in schema paramconfig_api to %1",
 };
@@ -205,6 +205,29 @@ TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& s
     for (const TCopiedTable& table : kCopied) {
         if (present.contains(QLatin1String(table.name)) && !CopyTable(from, to, table, &rows, &error))
             return abandon(error);
+    }
+    // Where the chains start goes with them: as the file recorded it, or for
+    // an older file, the rows before its chains as copied.
+    {
+        QSqlQuery start(to);
+        if (!start.exec(QStringLiteral("delete from TrailStart")))
+            return abandon(QStringLiteral("TrailStart: %1").arg(start.lastError().text()));
+        int bookkeeping = 0;
+        if (!ExistingTables(from, {QStringLiteral("TrailStart")}, &present, &error) ||
+            (!present.isEmpty() && !CopyTable(from, to, {"TrailStart", "TableName"}, &bookkeeping, &error)))
+            return abandon(error);
+        for (const char* table : {"LogOper", "UploadHistory"}) {
+            if (!start.prepare(
+                    QStringLiteral("insert into TrailStart (TableName, RowsBefore) select ?, "
+                                   "(select count(*) from %1 where ChainSeq is null) where not exists "
+                                   "(select 1 from TrailStart where TableName = ?)")
+                        .arg(QLatin1String(table))))
+                return abandon(QStringLiteral("TrailStart: %1").arg(start.lastError().text()));
+            start.addBindValue(QLatin1String(table));
+            start.addBindValue(QLatin1String(table));
+            if (!start.exec())
+                return abandon(QStringLiteral("TrailStart: %1").arg(start.lastError().text()));
+        }
     }
     // The approvals' numbers were copied as they were: the server's next one follows the highest.
     QSqlQuery next(to);

@@ -140,6 +140,25 @@ private:
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
 };
 
+// The rows a table held before its chain began, as recorded then (TrailStart);
+// -1 where nothing was recorded (a database not brought up to date).
+bool RowsBeforeChain(const QSqlDatabase& db, const QString& table, qint64* rows, QString* error)
+{
+    *rows = -1;
+    QStringList present;
+    if (!ExistingTables(db, {QStringLiteral("TrailStart")}, &present, error))
+        return false;
+    if (present.isEmpty())
+        return true;
+    QSqlQuery query(db);
+    if (!Run(db, query, QStringLiteral("select RowsBefore from TrailStart where TableName = ?"), {table},
+             error))
+        return false;
+    if (query.next())
+        *rows = query.value(0).toLongLong();
+    return true;
+}
+
 bool CountUnchained(const QSqlDatabase& db, const QString& table, qint64* count, QString* error)
 {
     QSqlQuery query(db);
@@ -592,12 +611,23 @@ bool CheckChain(const QSqlDatabase& db, const QString& table, qint64 lastRows, T
             return true;
         }
     }
+    // The rows before the chain are as many as when it began.
+    qint64 recorded = -1;
+    qint64 unchained = 0;
+    if (!RowsBeforeChain(db, table, &recorded, error) || !CountUnchained(db, table, &unchained, error))
+        return false;
+    if (recorded >= 0 && unchained != recorded) {
+        check->finding = Finding::Inserted;
+        check->row = 1;
+        check->detail = Tr("Rows without a chain value: %1 now, %2 when the chain began: rows were put in or "
+                           "removed before the chain.")
+                            .arg(unchained)
+                            .arg(recorded);
+        return true;
+    }
     const qint64 start = lastRows > 0 && check->head.seq > lastRows ? check->head.seq - lastRows + 1 : 1;
     QString previous;
     if (start == 1) {
-        qint64 unchained = 0;
-        if (!CountUnchained(db, table, &unchained, error))
-            return false;
         previous = TrailAnchor(table, unchained);
     } else {
         // The row before the ones checked is taken as it is.
@@ -792,10 +822,12 @@ bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailVa
         return false;
     QString previous = head.chain;
     if (head.seq == 0) {
-        qint64 unchained = 0;
-        if (!CountUnchained(db, table, &unchained, error))
+        // Anchored on the rows there were when the chain began.
+        qint64 before = -1;
+        if (!RowsBeforeChain(db, table, &before, error) ||
+            (before < 0 && !CountUnchained(db, table, &before, error)))
             return false;
-        previous = TrailAnchor(table, unchained);
+        previous = TrailAnchor(table, before);
     }
     const qint64 seq = head.seq + 1;
     columns << QStringLiteral("ChainSeq");

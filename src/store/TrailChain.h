@@ -24,7 +24,10 @@
 // these columns) have ChainSeq and Chain NULL. The first chained row's
 // previous value is the SHA-256 (hex) of the UTF-8 text
 //   "ParamConfig trail anchor\n" + table name + "\n" + number of such rows
-// so removing or adding an unchained row is found at chained row 1.
+// so removing or adding an unchained row is found at chained row 1. The
+// number is recorded when the chain begins (table TrailStart), so rows
+// without a chain value put in later, also while the chain is still empty,
+// are found too.
 //
 // A row is appended and the last chain value read in one transaction that
 // holds the write lock (SQLite: BEGIN IMMEDIATE; PostgreSQL: the trail's

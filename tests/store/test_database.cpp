@@ -74,9 +74,9 @@ QStringList Tables(const QSqlDatabase& db)
 }
 
 // Every table of an up-to-date database.
-const QStringList kTables = {"Counters",     "LogOper",      "LoginFailures",    "LoginLocks",
-                             "LoginPolicy",  "Operators",    "ProfileApprovals", "SchemaVersion",
-                             "SiteSettings", "UploadHistory"};
+const QStringList kTables = {"Counters",     "LogOper",    "LoginFailures",    "LoginLocks",
+                             "LoginPolicy",  "Operators",  "ProfileApprovals", "SchemaVersion",
+                             "SiteSettings", "TrailStart", "UploadHistory"};
 
 } // namespace
 
@@ -256,7 +256,8 @@ private slots:
         QStringList expected = kTables;
         if (recordedVersion > LatestSchemaVersion())
             expected.removeIf([](const QString& table) {
-                return table == QLatin1String("ProfileApprovals") || table == QLatin1String("SiteSettings");
+                return table == QLatin1String("ProfileApprovals") || table == QLatin1String("SiteSettings") ||
+                       table == QLatin1String("TrailStart");
             });
         QCOMPARE(Tables(db), expected);
         int version = 0;

@@ -882,6 +882,7 @@ private slots:
         QVERIFY2(m_fixture->exec(QStringLiteral("insert into LogOper (UserId, OperTitle, OperTime) values "
                                                 "('001', 'Login system', '2024-01-01 08:00:00')")),
                  qPrintable(m_fixture->error()));
+        QVERIFY2(m_fixture->recordRowsBeforeChain(), qPrintable(m_fixture->error()));
         const QSqlDatabase db = desk(engine);
         TOperatorStore store(db);
         QString error;
@@ -1071,8 +1072,10 @@ private slots:
         };
         const QString rewrite = QStringLiteral("update LogOper set OperMem = 'x' where ChainSeq = 3");
         const QString rechain = QStringLiteral("rechain");
+        // With the owner's rights the start of the chain is moved to match.
         const QString strayHead = QStringLiteral(
-            "insert into LogOper (UserId, OperTitle, Chain) values ('002', 'Login system', '%H')");
+            "insert into LogOper (UserId, OperTitle, Chain) values ('002', 'Login system', '%H'); "
+            "update TrailStart set RowsBefore = RowsBefore + 1 where TableName = 'LogOper'");
         const QList<Case> cases = {
             {"intact, every form", {}, {"%H", "5:%H", "LogOper 5 %H", "LogOper:5:%U"}, true, ""},
             {"rewritten from row 3",
@@ -1143,7 +1146,8 @@ private slots:
                 QVERIFY2(RechainTable(m_fixture->connection(), TrailTables::Operations, &error),
                          qPrintable(error));
             else
-                QVERIFY2(m_fixture->exec(fill(step)), qPrintable(m_fixture->error()));
+                for (const QString& statement : fill(step).split(QStringLiteral("; ")))
+                    QVERIFY2(m_fixture->exec(statement), qPrintable(m_fixture->error()));
         }
         QStringList given;
         for (const QString& head : std::as_const(heads))
@@ -1154,6 +1158,32 @@ private slots:
         QCOMPARE(verified.missingHeads, found.isEmpty() ? QStringList() : given);
         if (!found.isEmpty())
             QVERIFY2(verified.reason.contains(fill(found)), qPrintable(verified.reason));
+    }
+
+    // Rows put in without a chain value while the chain is still empty are
+    // not taken for rows from before it: the first row the program appends
+    // is anchored on the rows there were when the chain began.
+    void lateStartIsFound_data() { AddEngineRows(); }
+    void lateStartIsFound()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        QVERIFY(m_fixture->exec(QStringLiteral("delete from LogOper")));
+        QVERIFY2(m_fixture->recordRowsBeforeChain(), qPrintable(m_fixture->error()));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_fixture->exec(QStringLiteral("insert into LogOper (UserId, OperTitle, OperTime) values "
+                                                   "('002', 'Upload', '2024-01-01 08:00:00')")));
+        const QSqlDatabase db = desk(engine);
+        TLogEntry entry;
+        entry.UserId = QStringLiteral("001");
+        entry.OperTitle = QStringLiteral("Login system");
+        QString error;
+        QVERIFY2(TOperatorStore(db).appendLog(entry, &error), qPrintable(error));
+        const TTrailVerification verified = VerifyTrail(db);
+        QVERIFY(!verified.ok);
+        QCOMPARE(verified.chains.value(0).finding, TChainCheck::Finding::Inserted);
+        QVERIFY2(verified.reason.contains(QLatin1String("3 now, 0 when the chain began")),
+                 qPrintable(verified.reason));
     }
 
     // A row put in from outside far ahead in the chain, even at the largest

@@ -82,6 +82,19 @@ bool FixtureDatabase::exec(const QString& sql, const QVariantList& values)
     return done;
 }
 
+bool FixtureDatabase::recordRowsBeforeChain()
+{
+    for (const char* table : {"LogOper", "UploadHistory"}) {
+        if (!exec(QStringLiteral(
+                      "update TrailStart set RowsBefore = (select count(*) from %1 where ChainSeq is "
+                      "null) where TableName = ?")
+                      .arg(QLatin1String(table)),
+                  {QLatin1String(table)}))
+            return false;
+    }
+    return true;
+}
+
 bool FixtureDatabase::addOperator(const QString& id, const QString& name, const QString& password, int role)
 {
     return addPlainOperator(id, name, PasswordHash::Hash(password), role);

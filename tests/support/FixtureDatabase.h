@@ -34,6 +34,11 @@ public:
 
     // Runs one statement with bound values; false (and error()) on failure.
     bool exec(const QString& sql, const QVariantList& values = {});
+    // Records the rows the trail tables hold without a chain value as the
+    // rows before their chains, as the migration records them for a database
+    // whose rows an earlier version wrote: for tests that lay such rows out
+    // after the tables are made.
+    bool recordRowsBeforeChain();
     // Adds an operator account, its password hashed as the program stores it.
     bool addOperator(const QString& id, const QString& name, const QString& password, int role);
     // Adds an account as an earlier version wrote it: the password itself.

@@ -66,7 +66,11 @@ BEGIN
                    'ORDER BY t.ChainSeq DESC LIMIT 1', lower(p_table))
         INTO head_seq, head_chain;
     IF head_seq IS NULL THEN
-        EXECUTE format('SELECT count(*) FROM %I WHERE ChainSeq IS NULL', lower(p_table)) INTO unchained;
+        -- Anchored on the rows there were when the chain began.
+        SELECT RowsBefore INTO unchained FROM TrailStart WHERE TableName = p_table;
+        IF unchained IS NULL THEN
+            EXECUTE format('SELECT count(*) FROM %I WHERE ChainSeq IS NULL', lower(p_table)) INTO unchained;
+        END IF;
         previous := encode(sha256(convert_to(format(E'ParamConfig trail anchor\n%s\n%s', p_table, unchained),
                                              'UTF8')), 'hex');
         head_seq := 0;

@@ -86,6 +86,8 @@ private slots:
             "ProfilePath, Ok, Outcome, Sha256) values('2026-03-03 09:30:00', '003', 'Li', "
             "'/media/LOGGER/SETTING.txt', 'LOGGER', '1234-ABCD', '/home/li/setting03032026.txt', 1, "
             "'configured', 'feedc0de')")));
+        // As an earlier version wrote them, before the chain began.
+        QVERIFY(m_setup->database().recordRowsBeforeChain());
         QVERIFY(m_setup->database().connection().commit());
         m_window = new TFrmTrail;
         m_window->show();
