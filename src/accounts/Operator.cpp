@@ -160,10 +160,60 @@ QString OperatorChanges(const TOperatorRecord& before, const TOperatorRecord& af
 
 QString ReasonRemark(const QString& id, const QString& reason, const QString& changes)
 {
-    QString remark = QStringLiteral("%1; reason: %2").arg(TrimAsciiBlanks(id), TrimAsciiBlanks(reason));
+    // Quoted, so that no reason can pass for the list of fields changed after it.
+    QString remark =
+        QStringLiteral("%1; reason: %2").arg(TrimAsciiBlanks(id), Quoted(TrimAsciiBlanks(reason)));
     if (!changes.isEmpty())
         remark += QStringLiteral("; ") + changes;
     return remark;
+}
+
+TResult LogWrongPassword(const TSignInResult& check, const QString& id, const QString& where)
+{
+    if (check.outcome != TSignInResult::Outcome::WrongPassword)
+        return TResult::Success();
+    const QString subject = TrimAsciiBlanks(id);
+    const TResult failed = WriteOperationLog(kLoginFailedTitle, where, subject);
+    if (!failed.ok || !check.lockedNow)
+        return failed;
+    return WriteOperationLog(kAccountLockedTitle, where, subject);
+}
+
+TOperatorStore::AccountLog AccountAddedLog()
+{
+    return [](const TOperatorRecord& added) {
+        const QString details =
+            QStringLiteral("%1; UserName: %2, DepId: %3, DepName: %4, Mobile: %5, RoleType: %6")
+                .arg(TrimAsciiBlanks(added.UserId), Quoted(TrimAsciiBlanks(added.UserName)),
+                     Quoted(TrimAsciiBlanks(added.DepId)), Quoted(TrimAsciiBlanks(added.DepName)),
+                     Quoted(TrimAsciiBlanks(added.Mobile)))
+                .arg(added.RoleType);
+        return LogEntry(kOperatorAddedTitle, kOperatorAddedTitle, details, NowLocal());
+    };
+}
+
+TOperatorStore::PolicyLog LoginLimitsLog(const TLoginPolicy& after)
+{
+    return [after](const TLoginPolicy& before) {
+        const std::pair<const char*, std::pair<int, int>> values[] = {
+            {"MaxFailedLogins", {before.MaxFailures, after.MaxFailures}},
+            {"FailureWindowMinutes", {before.WindowMinutes, after.WindowMinutes}},
+            {"LockMinutes", {before.LockMinutes, after.LockMinutes}},
+            {"IdleMinutes", {before.IdleMinutes, after.IdleMinutes}},
+        };
+        QStringList changes;
+        for (const auto& [name, change] : values) {
+            if (change.first != change.second)
+                changes << QStringLiteral("%1: %2 -> %3")
+                               .arg(QLatin1String(name))
+                               .arg(change.first)
+                               .arg(change.second);
+        }
+        return LogEntry(kLoginLimitsTitle, kLoginLimitsTitle,
+                        changes.isEmpty() ? QStringLiteral("no value changed")
+                                          : changes.join(QStringLiteral(", ")),
+                        NowLocal());
+    };
 }
 
 TOperatorStore::AccountLog AccountChangeLog(const QString& title, const QString& reason,

@@ -66,13 +66,30 @@ inline const QString kProfileSavedTitle = QStringLiteral("Profile saved");
 // <hex>", each SHA-256 of the file as it now is on disk ("unreadable" for a
 // file that cannot be read); an empty workbook path leaves out the workbook.
 QString ProfileSavedRemark(const QString& settingsPath, const QString& workbookPath);
+// Where a password typed again was checked, as the OperType of the rows a
+// wrong one leaves (LogWrongPassword).
+inline const QString kPasswordChangeCheck = QStringLiteral("Password change");
+inline const QString kAdministratorCheck = QStringLiteral("Administrator check");
+inline const QString kProfileApprovalCheck = QStringLiteral("Profile approval");
+
+// Logs a wrong password given to a check of the signed-in operator's own
+// password outside the login (where: kPasswordChangeCheck, ...), as the
+// login logs it: a "Login failed" row naming the ID, and an "Account locked"
+// row when that wrong password locked it, each with `where` as its OperType.
+// Nothing for any other outcome.
+TResult LogWrongPassword(const TSignInResult& check, const QString& id, const QString& where);
+
 // The remark of a failed sign-in: the ID, or only its length where no operator
 // has it, as whatever was typed as the ID may be a password typed into the wrong field.
 QString FailedSignInRemark(const QString& id, bool known);
 
-// An administrator's change to an account (TFormManger's Modify and Delete).
+// An administrator's change to an account (TFormManger's Add, Modify and Delete).
+inline const QString kOperatorAddedTitle = QStringLiteral("Operator added");
 inline const QString kOperatorModifiedTitle = QStringLiteral("Operator modified");
 inline const QString kOperatorDeletedTitle = QStringLiteral("Operator deleted");
+// An administrator saved the lock-out limits and the idle sign-out period;
+// the remark names each value changed, `MaxFailedLogins: 5 -> 3`.
+inline const QString kLoginLimitsTitle = QStringLiteral("Sign-in limits saved");
 
 // What an administrator must give to modify or delete an operator or to
 // unlock an ID, kept in the log row: refused when empty (blanks trimmed).
@@ -93,6 +110,16 @@ QString ReasonRemark(const QString& id, const QString& reason, const QString& ch
 // for a modification (`after` given), every field that changed.
 TOperatorStore::AccountLog AccountChangeLog(const QString& title, const QString& reason,
                                             const std::optional<TOperatorRecord>& after = std::nullopt);
+
+// The log row of an operator added, in CurrentOperator's name at the local
+// time: the ID it got and every detail it was given, `003; UserName: "Jane",
+// DepId: "", DepName: "", Mobile: "", RoleType: 2` (never the password).
+TOperatorStore::AccountLog AccountAddedLog();
+
+// The log row of the sign-in limits saved, in CurrentOperator's name at the
+// local time, naming each value that changed from the limits before
+// ("MaxFailedLogins: 5 -> 3, IdleMinutes: 15 -> 10"; "no value changed").
+TOperatorStore::PolicyLog LoginLimitsLog(const TLoginPolicy& after);
 
 // Ends the lock of an operator ID before its time, for the signed-in
 // administrator: the lock and the wrong passwords counted for it are cleared

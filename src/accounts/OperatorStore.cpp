@@ -655,6 +655,21 @@ bool TOperatorStore::loginPolicy(TLoginPolicy* policy, QString* error) const
     return true;
 }
 
+bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, const PolicyLog& logFor, QString* error)
+{
+    // The limits as they were read in the write's own transaction, so that
+    // the row names what this save changed.
+    TLoginPolicy before;
+    if (!begin(error))
+        return false;
+    if (!loginPolicy(&before, error) || !setLoginPolicy(policy, error) ||
+        !appendLogInTransaction(logFor(before), error) || !commit(error)) {
+        Abandon(m_db, error);
+        return false;
+    }
+    return true;
+}
+
 bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
 {
     for (const int value :
@@ -794,6 +809,18 @@ bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) 
 bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& password, QString* error,
                                  QString* givenId)
 {
+    return add(record, password, nullptr, error, givenId);
+}
+
+bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& password,
+                                 const AccountLog& logFor, QString* error, QString* givenId)
+{
+    return add(record, password, &logFor, error, givenId);
+}
+
+bool TOperatorStore::add(const TOperatorRecord& record, const QString& password, const AccountLog* logFor,
+                         QString* error, QString* givenId)
+{
     QString stored;
     if (!HashFor(password, &stored, error) || !begin(error))
         return false;
@@ -826,7 +853,10 @@ bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& p
     // guard still holds for it belonged to the old account. Cleared only once
     // the account is in: an add that fails (the ID taken meanwhile) leaves
     // that account's lock in place.
-    if (!added || !rememberOperatorId(id, error) || !clearGuard(id, error) || !commit(error)) {
+    TOperatorRecord account = record;
+    account.UserId = id;
+    if (!added || !rememberOperatorId(id, error) || !clearGuard(id, error) ||
+        (logFor && !appendLogInTransaction((*logFor)(account), error)) || !commit(error)) {
         Abandon(m_db, error);
         return false;
     }

@@ -221,6 +221,10 @@ public:
     bool loginPolicy(TLoginPolicy* policy, QString* error) const;
     // Stores the limits (every value from 1 to 10000, else refused with the reason).
     bool setLoginPolicy(const TLoginPolicy& policy, QString* error);
+    // The same with the log row that tells it, made from the limits as they
+    // were, written in the same transaction.
+    using PolicyLog = std::function<TLogEntry(const TLoginPolicy& before)>;
+    bool setLoginPolicy(const TLoginPolicy& policy, const PolicyLog& logFor, QString* error);
 
     // Whether another account (any but exceptId) has exactly this name.
     bool nameTaken(const QString& name, const QString& exceptId, bool* taken, QString* error) const;
@@ -242,6 +246,11 @@ public:
     // *givenId tells the ID the account got. Without, a taken ID fails.
     bool addOperator(const TOperatorRecord& record, const QString& password, QString* error,
                      QString* givenId = nullptr);
+    // The same with the log row that tells it, made from the account as added
+    // (with the ID it got), written in the same transaction.
+    using AccountLog = std::function<TLogEntry(const TOperatorRecord& account)>;
+    bool addOperator(const TOperatorRecord& record, const QString& password, const AccountLog& logFor,
+                     QString* error, QString* givenId = nullptr);
     // Writes every column but the password, when the row is still at the
     // record's RowVersion, and counts the version up. *found is false
     // (nothing written) when the account no longer exists. When someone else
@@ -256,7 +265,6 @@ public:
     // transaction, so that no change of an account goes unlogged and no row
     // tells of a change that was not made. logFor makes the row from the
     // account as stored before the change (to name what changed).
-    using AccountLog = std::function<TLogEntry(const TOperatorRecord& before)>;
     bool updateOperator(const TOperatorRecord& record, const AccountLog& logFor, bool* found, bool* changed,
                         QString* error);
     bool deleteOperator(const QString& id, const AccountLog& logFor, bool* found, QString* error);
@@ -273,6 +281,8 @@ public:
     TOperatorListModel* createListModel(QObject* parent) const;
 
 private:
+    bool add(const TOperatorRecord& record, const QString& password, const AccountLog* logFor, QString* error,
+             QString* givenId);
     bool storedPassword(const QString& id, std::optional<QString>* stored, QString* error) const;
     TSignInResult check(const QString& id, const QString& password, const QDateTime& nowUtc,
                         std::optional<QString>* stored);

@@ -181,11 +181,9 @@ TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& 
     case Outcome::SignedIn:
         break;
     case Outcome::WrongPassword:
-        if (check.lockedNow) {
-            static_cast<void>(
-                WriteOperationLog(kAccountLockedTitle, kAccountLockedTitle, FailedSignInRemark(id, true)));
+        static_cast<void>(LogWrongPassword(check, id, kProfileApprovalCheck));
+        if (check.lockedNow)
             return TResult::Failure(LockedOutText(id, check.lockedUntil));
-        }
         return TResult::Failure(Words::tr("Wrong password: the profile was not signed."));
     case Outcome::Locked:
         return TResult::Failure(LockedOutText(id, check.lockedUntil));

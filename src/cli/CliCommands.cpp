@@ -381,9 +381,13 @@ int RunHistory(const CliRequest& request)
         if (RefusedOutput(request.csv))
             return kCliFailed;
         QString error;
-        if (!ExportUploadHistoryCsv(ZConnection(), request.csv, &error))
+        qint64 rows = 0;
+        if (!ExportUploadHistoryCsv(ZConnection(), request.csv, &error, &rows))
             return Fail(TResult::Failure(QStringLiteral("The upload history could not be exported."), error));
         Print(QStringLiteral("The upload history was exported.\n"));
+        // The file stands; a log row the database did not take is said, and fails the command.
+        if (const TResult logged = LogUploadHistoryExport(request.csv, rows); !logged.ok)
+            return Fail(logged);
         return kCliOk;
     }
     // The window's tab shows the latest 50; a date asks for all since then.

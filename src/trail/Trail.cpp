@@ -42,12 +42,12 @@ const QList<TKindTitles>& KindTitles()
         {TrailKind::Unlock, {kAccountUnlockedTitle}},
         // The password change, and an administrator's changes to an operator.
         {TrailKind::AccountChange,
-         {QStringLiteral("修改密码"), kOperatorModifiedTitle, kOperatorDeletedTitle}},
+         {QStringLiteral("修改密码"), kOperatorAddedTitle, kOperatorModifiedTitle, kOperatorDeletedTitle}},
         {TrailKind::ProfileSave, {kProfileSavedTitle}},
         {TrailKind::ProfileApproval, {kProfileApprovedTitle}},
-        {TrailKind::SiteSetting, {kSiteSettingTitle}},
+        {TrailKind::SiteSetting, {kSiteSettingTitle, kLoginLimitsTitle}},
         {TrailKind::UploadRefused, {kUploadRefusedTitle}},
-        {TrailKind::Export, {kTrailExportedTitle}},
+        {TrailKind::Export, {kTrailExportedTitle, kHistoryExportedTitle}},
         {TrailKind::TrailCheck, {kTrailCheckFailedTitle}},
     };
     return titles;

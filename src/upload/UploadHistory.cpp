@@ -220,7 +220,15 @@ QString CsvField(const QString& value)
     return field;
 }
 
-bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString* error)
+TResult LogUploadHistoryExport(const QString& path, qint64 rows)
+{
+    return WriteOperationLog(kHistoryExportedTitle, QStringLiteral("CSV"),
+                             QStringLiteral("%1; %2").arg(path, rows == 1
+                                                                    ? QStringLiteral("1 row")
+                                                                    : QStringLiteral("%1 rows").arg(rows)));
+}
+
+bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString* error, qint64* rows)
 {
     QString readError;
     const QList<UploadRecord> records = RecentUploads(db, 0, &readError);
@@ -253,5 +261,7 @@ bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit())
         return Fail(error, file.errorString());
+    if (rows)
+        *rows = records.size();
     return true;
 }

@@ -63,8 +63,15 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& record, QString* e
 // The latest uploads, newest first; `limit` <= 0 gives all of them.
 QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error = nullptr);
 // The whole history as CSV (UTF-8 with a byte-order mark, so spreadsheet
-// programs read names in any script), written atomically.
-bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString* error = nullptr);
+// programs read names in any script), written atomically; *rows, when given,
+// the uploads written.
+bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString* error = nullptr,
+                            qint64* rows = nullptr);
+// The log row of an export of the upload history (window and command line),
+// in CurrentOperator's name: titled kHistoryExportedTitle, OperType "CSV",
+// the remark the file and the rows ("<path>; 12 rows").
+inline const QString kHistoryExportedTitle = QStringLiteral("Upload history exported");
+TResult LogUploadHistoryExport(const QString& path, qint64 rows);
 // One field of a CSV line: quoted where needed, and a leading = + - @ made
 // harmless so that a spreadsheet never takes a path or a name for a formula.
 QString CsvField(const QString& value);

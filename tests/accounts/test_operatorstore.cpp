@@ -384,7 +384,7 @@ private slots:
                                            "from LogOper")),
                  (QList<QVariantList>{{QStringLiteral("001"), QStringLiteral("Ann"),
                                        QStringLiteral("Account unlocked"), QStringLiteral("Account unlocked"),
-                                       QStringLiteral("002; reason: called the help desk"),
+                                       QStringLiteral(R"(002; reason: "called the help desk")"),
                                        now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}}));
         // Counted afresh: the right password at once, and five more wrong ones to lock again.
         QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), now).outcome, Outcome::SignedIn);
@@ -728,13 +728,13 @@ private slots:
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QString>("remark"); // of the row written; empty: none, nothing changed
         const QString modified = QStringLiteral(
-            R"(002; reason: new phone; UserName: "Bob" -> "Robert ""Bob""", Mobile: "" -> "555", )"
+            R"(002; reason: "new phone"; UserName: "Bob" -> "Robert ""Bob""", Mobile: "" -> "555", )"
             R"(RoleType: "2" -> "1")");
         QTest::newRow("modify") << "modify" << true << true << false << modified;
         QTest::newRow("modify, saved elsewhere meanwhile") << "modify stale" << true << true << true << "";
         QTest::newRow("modify, deleted meanwhile") << "modify ghost" << true << false << false << "";
         QTest::newRow("modify, log refuses") << "modify" << false << false << false << "";
-        QTest::newRow("delete") << "delete" << true << true << false << "002; reason: new phone";
+        QTest::newRow("delete") << "delete" << true << true << false << R"(002; reason: "new phone")";
         QTest::newRow("delete, deleted meanwhile") << "delete ghost" << true << false << false << "";
         QTest::newRow("delete, log refuses") << "delete" << false << false << false << "";
     }

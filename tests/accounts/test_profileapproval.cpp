@@ -215,7 +215,9 @@ private slots:
         QVERIFY(!attempt.ok);
         QVERIFY2(attempt.message.contains(QLatin1String("is locked")), qPrintable(attempt.message));
         QCOMPARE(count(QStringLiteral("LoginLocks")), 1);
-        QCOMPARE(log(), QStringList{QStringLiteral("Account locked|003")});
+        // Each wrong password logged as at the login, and the lock.
+        QCOMPARE(log(), (QStringList{QStringLiteral("Login failed|003"), QStringLiteral("Login failed|003"),
+                                     QStringLiteral("Account locked|003")}));
         // Locked: even the right password signs nothing until the lock ends.
         attempt = SignProfile(ZConnection(), m_profile, kApproverPassword, kNow);
         QVERIFY(!attempt.ok);

@@ -173,10 +173,10 @@ private slots:
         CurrentOperator() = TCurrentOperator{};
         QCOMPARE(m_fixture->rows(QStringLiteral(
                      "select UserId, OperTitle, OperMem from LogOper order by OperTitle desc")),
-                 (QList<QVariantList>{
-                     {QStringLiteral("001"), kOperatorModifiedTitle,
-                      QStringLiteral(R"(002; reason: moved; DepName: "" -> "Dispatch")")},
-                     {QStringLiteral("001"), kOperatorDeletedTitle, QStringLiteral("002; reason: left")}}));
+                 (QList<QVariantList>{{QStringLiteral("001"), kOperatorModifiedTitle,
+                                       QStringLiteral(R"(002; reason: "moved"; DepName: "" -> "Dispatch")")},
+                                      {QStringLiteral("001"), kOperatorDeletedTitle,
+                                       QStringLiteral(R"(002; reason: "left")")}}));
 
         TLoginPolicy policy{5, 15, 15, 9};
         QVERIFY2(store.setLoginPolicy(policy, &error), qPrintable(error));
@@ -449,7 +449,7 @@ private slots:
     {
         layOut(Engine::PostgreSql);
         constexpr int kDesks = 60;
-        PasswordHash::SetCost({3, 64u << 20});
+        PasswordHash::SetCost({8, 64u << 20});
         const QString slowHash = PasswordHash::Hash(QStringLiteral("472"));
         PasswordHash::SetCost(FixtureDatabase::FixtureHashCost);
         QVERIFY(m_fixture->exec(QStringLiteral("update Operators set PassWord = ? where UserId = '001'"),
@@ -457,7 +457,7 @@ private slots:
         // Hashed one after another inside the lock, the checks would need
         // several times the time each may wait.
         TServerSettings settings = m_cluster->settings(kDatabase);
-        settings.timeoutSeconds = 2;
+        settings.timeoutSeconds = 3;
         QMutex lock;
         QMap<int, int> outcomes;
         QStringList reasons;
@@ -682,7 +682,7 @@ private slots:
         QCOMPARE(m_fixture->rows(QStringLiteral("select UserId, OperTitle, OperMem from LogOper where "
                                                 "OperTitle = 'Account unlocked'")),
                  (QList<QVariantList>{{QStringLiteral("001"), QStringLiteral("Account unlocked"),
-                                       id + QStringLiteral("; reason: forgot the password")}}));
+                                       id + QStringLiteral(R"(; reason: "forgot the password")")}}));
     }
 
     // The server stops between uploads: the history row of the one made

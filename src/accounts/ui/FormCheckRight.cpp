@@ -52,6 +52,8 @@ bool IsOwnPassword(const QString& password, QString* refusal, QString* reason)
         *refusal = LockedOutText(id, check.lockedUntil);
         break;
     case Outcome::WrongPassword:
+        // The refusal tells the operator; a row the log did not take is passed over here.
+        static_cast<void>(LogWrongPassword(check, id, kAdministratorCheck));
         if (check.lockedNow)
             *refusal = LockedOutText(id, check.lockedUntil);
         break;

@@ -380,7 +380,7 @@ void TFormManger::btn_SaveLockoutClick()
     const TLoginPolicy policy{spn_MaxFailedLogins->value(), spn_FailureWindowMinutes->value(),
                               spn_LockMinutes->value(), spn_IdleMinutes->value()};
     QString error;
-    if (!TOperatorStore().setLoginPolicy(policy, &error)) {
+    if (!TOperatorStore().setLoginPolicy(policy, LoginLimitsLog(policy), &error)) {
         ShowDatabaseError(tr("Failed to save the lock-out settings!"), error);
         return;
     }
@@ -665,7 +665,8 @@ bool TFormManger::writeOperator(TEditMode mode, const QString& reason, QString* 
     // Another desk may take the proposed ID first: the account then gets the next one.
     const bool written =
         mode == TEditMode::Adding
-            ? store.addOperator(account, TrimAsciiBlanks(edt_PassWord->text()), &error, savedId)
+            ? store.addOperator(account, TrimAsciiBlanks(edt_PassWord->text()), AccountAddedLog(), &error,
+                                savedId)
             : store.updateOperator(account, AccountChangeLog(kOperatorModifiedTitle, reason, account), &found,
                                    &changed, &error);
     if (!written) {

@@ -174,6 +174,8 @@ bool TFrmChangePW::checkOldPassword()
         Tell(LockedOutText(id, check.lockedUntil), MsgError);
         return false;
     case Outcome::WrongPassword:
+        if (const TResult logged = LogWrongPassword(check, id, kPasswordChangeCheck); !logged.ok)
+            ShowPrompt(logged.message + logged.reason, PromptCaption(), MsgError);
         Tell(check.lockedNow ? LockedOutText(id, check.lockedUntil) : tr("Old password incorrect!"),
              MsgError);
         break;

@@ -522,10 +522,14 @@ void TUploadToDeviceFrm::btnExportHistoryClick()
     if (path.isEmpty())
         return;
     QString error;
-    if (ExportUploadHistoryCsv(ZConnection(), path, &error))
-        ShowPrompt(tr("The upload history was exported."), PromptCaption(), MsgInformation);
-    else
+    qint64 rows = 0;
+    if (!ExportUploadHistoryCsv(ZConnection(), path, &error, &rows)) {
         ShowPrompt(tr("The upload history could not be exported."), PromptCaption(), MsgError, error);
+        return;
+    }
+    if (const TResult logged = LogUploadHistoryExport(path, rows); !logged.ok)
+        ShowPrompt(logged.message, PromptCaption(), MsgError, logged.reason);
+    ShowPrompt(tr("The upload history was exported."), PromptCaption(), MsgInformation);
 }
 
 void TUploadToDeviceFrm::btnSaveClick()

@@ -14,6 +14,8 @@ namespace {
 
 const QString kPrompt = QStringLiteral("Prompt");
 const QString kLogRow = QStringLiteral("002|Bob|修改密码|修改密码|");
+// A wrong old password, logged as at the login.
+const QString kWrongOldRow = QStringLiteral("002|Bob|Login failed|Password change|002");
 
 } // namespace
 
@@ -98,7 +100,9 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(m_window, "BitBtn1"), Qt::LeftButton);
         QCOMPARE(m_prompts->texts(), (QStringList{wrong, wrong, wrong, wrong, locked, locked}));
         QVERIFY(passwordIs(QStringLiteral("bob1")));
-        QCOMPARE(m_fixture->logRows(), QStringList());
+        QCOMPARE(m_fixture->logRows(),
+                 (QStringList{kWrongOldRow, kWrongOldRow, kWrongOldRow, kWrongOldRow, kWrongOldRow,
+                              QStringLiteral("002|Bob|Account locked|Password change|002")}));
         // The lock holds for the login too.
         QCOMPARE(TOperatorStore().signIn(QStringLiteral("002"), QStringLiteral("bob1"), NowUtc()).outcome,
                  TSignInResult::Outcome::Locked);
@@ -173,7 +177,9 @@ private slots:
         QCOMPARE(m_prompts->take(), (QList<ScriptedPrompts::Message>{{message, kPrompt, flags}}));
         QCOMPARE(m_window->focusWidget()->objectName(), focus);
         QVERIFY(passwordIs(QStringLiteral("bob1")));
-        QVERIFY(m_fixture->logRows().isEmpty());
+        // Only a wrong old password is logged.
+        const bool wrongOld = message == QLatin1String("Old password incorrect!");
+        QCOMPARE(m_fixture->logRows(), wrongOld ? QStringList{kWrongOldRow} : QStringList());
     }
 
     // The first save changes the password the second one must give as old.
@@ -190,13 +196,13 @@ private slots:
         save();
         QCOMPARE(m_prompts->take(),
                  (QList<ScriptedPrompts::Message>{{QStringLiteral("Old password incorrect!"), kPrompt, 16}}));
-        QCOMPARE(m_fixture->logRows().size(), 1);
+        QCOMPARE(m_fixture->logRows(), (QStringList{kLogRow, kWrongOldRow}));
 
         fill(QStringLiteral("new1"), QStringLiteral("new2"), QStringLiteral("new2"));
         save();
         QCOMPARE(m_prompts->take(), QList{done});
         QVERIFY(passwordIs(QStringLiteral("new2")));
-        QCOMPARE(m_fixture->logRows(), (QStringList{kLogRow, kLogRow}));
+        QCOMPARE(m_fixture->logRows(), (QStringList{kLogRow, kWrongOldRow, kLogRow}));
     }
 
     // A failed update is reported, keeps the old password in force and is

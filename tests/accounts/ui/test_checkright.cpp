@@ -182,8 +182,14 @@ private slots:
             QCOMPARE(messages.size(), notices.size());
             for (int i = 0; i < notices.size(); ++i)
                 QCOMPARE(messages.at(i), (ScriptedPrompts::Message{notices.at(i), kCaption, 48}));
-            // One row per accepted fixed password, none otherwise.
-            QCOMPARE(m_fixture->logRows().size(), logged ? 1 : 0);
+            // One row per accepted fixed password; a wrong password (checked
+            // as the operator's own) logged as at the login; none otherwise.
+            const bool wrongPassword = notices == QStringList{QStringLiteral("请输入正确的密码！")};
+            if (wrongPassword)
+                QCOMPARE(m_fixture->logRows(),
+                         QStringList{QStringLiteral("002|Bob|Login failed|Administrator check|002")});
+            else
+                QCOMPARE(m_fixture->logRows().size(), logged ? 1 : 0);
             QVERIFY(m_fixture->db().exec(QStringLiteral("delete from LogOper")));
         }
         if (logged) {

@@ -211,6 +211,10 @@ private slots:
             m_fixture->db().rows(QStringLiteral(
                 "select MaxFailedLogins, FailureWindowMinutes, LockMinutes, IdleMinutes from LoginPolicy")),
             (QList<QVariantList>{{3, 9999, 120, 5}}));
+        QCOMPARE(m_fixture->logRows(),
+                 QStringList{QStringLiteral("001|Administrator|Sign-in limits saved|Sign-in limits saved|"
+                                            "MaxFailedLogins: 4 -> 3, FailureWindowMinutes: 20 -> 9999, "
+                                            "LockMinutes: 30 -> 120, IdleMinutes: 15 -> 5")});
 
         // Reopened, the window shows what was stored.
         openActive();
@@ -339,8 +343,14 @@ private slots:
         QCOMPARE(edit("edt_UserName")->text(), stored);
         QCOMPARE(edit("edt_PassWord")->text(), QString()); // never shown
         QCOMPARE(grid()->columnWidth(0), 115);
-        // Adding writes no log row.
-        QVERIFY(m_fixture->logRows().isEmpty());
+        // Logged with the ID it got and every detail given (no password).
+        QString quoted = stored;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        QCOMPARE(m_fixture->logRows(),
+                 QStringList{
+                     QStringLiteral("001|Administrator|Operator added|Operator added|002; UserName: \"%1\", "
+                                    "DepId: \"\", DepName: \"\", Mobile: \"13800138000\", RoleType: 2")
+                         .arg(quoted)});
     }
 
     void saveRefusesBadInput_data()
@@ -663,7 +673,7 @@ private slots:
         QCOMPARE(unlockEnabled(), !yes);
         QCOMPARE(m_fixture->logRows(),
                  yes ? QStringList{QStringLiteral("001|Administrator|Account unlocked|Account unlocked|002; "
-                                                  "reason: called the help desk")}
+                                                  "reason: \"called the help desk\"")}
                      : QStringList());
         const TSignInResult signIn =
             TOperatorStore().signIn(QStringLiteral("002"), QStringLiteral("pw002"), NowUtc());
@@ -739,12 +749,12 @@ private slots:
         QTest::addColumn<int>("refusals");   // "Please enter the reason" shown
         QTest::newRow("modify") << "modify"
                                 << "new phone<Enter>"
-                                << R"(002; reason: new phone; UserName: "Operator 002" -> "Robert", )"
+                                << R"(002; reason: "new phone"; UserName: "Operator 002" -> "Robert", )"
                                    R"(Mobile: "" -> "555")"
                                 << 0;
         QTest::newRow("modify, blanks first") << "modify"
                                               << "<Enter>   <Enter>promoted<Enter>"
-                                              << R"(002; reason: promoted; UserName: "Operator 002" -> )"
+                                              << R"(002; reason: "promoted"; UserName: "Operator 002" -> )"
                                                  R"("Robert", Mobile: "" -> "555")"
                                               << 2;
         QTest::newRow("modify, no reason") << "modify"
@@ -752,13 +762,13 @@ private slots:
                                            << "" << 0;
         QTest::newRow("delete") << "delete"
                                 << "left the company<Enter>"
-                                << "002; reason: left the company" << 0;
+                                << R"(002; reason: "left the company")" << 0;
         QTest::newRow("delete, blank") << "delete"
                                        << " <Enter><Esc>"
                                        << "" << 1;
         QTest::newRow("unlock") << "unlock"
                                 << "forgot<Enter>"
-                                << "002; reason: forgot" << 0;
+                                << R"(002; reason: "forgot")" << 0;
         QTest::newRow("unlock, no reason") << "unlock"
                                            << "<Esc>"
                                            << "" << 0;
