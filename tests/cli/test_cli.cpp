@@ -323,6 +323,10 @@ private slots:
         const QByteArray csvBytes = ReadAll(csv);
         QVERIFY(csvBytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(csvBytes.contains("Jane"));
+        QCOMPARE(
+            m_db->joinedRows(QStringLiteral("select UserId, OperType, OperMem from LogOper where OperTitle = "
+                                            "'Upload history exported'")),
+            QStringList{QStringLiteral("%1|CSV|%2; 1 row").arg(kOperator, csv)});
     }
 
     // The trail verified as a script runs it: the heads printed, status 1 and
