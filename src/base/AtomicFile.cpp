@@ -85,14 +85,15 @@ struct InjectedFault
 {
     AtomicWriteStep step = AtomicWriteStep::Open;
     int error = 0;
+    QString fileName; // empty: any file
 };
 InjectedFault g_nextFault;
 
 } // namespace
 
-void FailNextAtomicWrite(AtomicWriteStep step, int error)
+void FailNextAtomicWrite(AtomicWriteStep step, int error, const QString& fileName)
 {
-    g_nextFault = {step, error};
+    g_nextFault = {step, error, fileName};
 }
 
 bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* error)
@@ -115,8 +116,10 @@ bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* error)
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                          QFileDevice::Permissions newFilePermissions)
 {
-    // A fault set for the next write is this write's, whatever happens to it.
-    const InjectedFault fault = std::exchange(g_nextFault, {});
+    // A fault set for the next write (of that file) is this write's, whatever happens to it.
+    const bool faultHere =
+        g_nextFault.fileName.isEmpty() || g_nextFault.fileName == QFileInfo(path).fileName();
+    const InjectedFault fault = faultHere ? std::exchange(g_nextFault, {}) : InjectedFault{};
     const auto injected = [&fault](AtomicWriteStep step) { return fault.step == step ? fault.error : 0; };
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());

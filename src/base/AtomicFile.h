@@ -26,11 +26,11 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 
 // The steps of WriteFileAtomically where a device can fail.
 enum class AtomicWriteStep { Open, Write, Sync, Rename };
-// Makes the next WriteFileAtomically fail at the step with the error number,
-// as a failing device would, whoever runs it (file permissions do not stop
-// the superuser). For tests of what callers do with such a failure; the
-// program itself never calls it.
-void FailNextAtomicWrite(AtomicWriteStep step, int error);
+// Makes the next WriteFileAtomically (of a file of that name, when given)
+// fail at the step with the error number, as a failing device would,
+// whoever runs it (file permissions do not stop the superuser). For tests of
+// what callers do with such a failure; the program itself never calls it.
+void FailNextAtomicWrite(AtomicWriteStep step, int error, const QString& fileName = QString());
 
 // Makes a write past the process's file-size limit (RLIMIT_FSIZE) fail with
 // EFBIG, which the writers report, instead of ending the program with

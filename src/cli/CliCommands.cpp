@@ -199,6 +199,9 @@ bool SignIn(const CliRequest& request)
         Fail(signedIn);
         return false;
     }
+    // Rows kept on this computer go first, among them those of an upload
+    // stopped before it kept its row: its row is completed now.
+    static_cast<void>(SendQueuedUploads(ZConnection()));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "base/AppDir.h"
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
+#include "base/FaultPoint.h"
 #include "settings/SettingsText.h"
 #include "upload/RemovableDrives.h"
 
@@ -75,13 +76,16 @@ QString TargetPath(const QString& directory)
     return JoinNative(directory, QStringLiteral("SETTING.txt"));
 }
 
-UploadOutcome WriteAndReadBack(const QString& path, const QByteArray& bytes)
+UploadOutcome WriteAndReadBack(const QString& path, const QByteArray& bytes, const BeforeUploadWrite& before)
 {
     const QString sha256 =
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     QString error;
+    if (before && !before(path, sha256, &error))
+        return Failed(path, error, sha256);
     if (!WriteFileAtomically(path, bytes, &error))
         return Failed(path, ExplainWriteFailure(path, bytes.size(), error), sha256);
+    FaultPoint("upload-written");
     if (AfterWriteHook())
         AfterWriteHook()(path);
     // A logger's drive can lose a write without telling; only a read-back
@@ -94,7 +98,7 @@ UploadOutcome WriteAndReadBack(const QString& path, const QByteArray& bytes)
 } // namespace
 
 UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QString& directory,
-                                 UploadTarget target)
+                                 UploadTarget target, const BeforeUploadWrite& before)
 {
     const QString path = TargetPath(directory);
     if (const QString problem = TargetProblem(directory, target); !problem.isEmpty())
@@ -106,13 +110,14 @@ UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QStri
     if (!check.ok)
         return Failed(path, check.message.isEmpty() ? Words::tr("The configuration is incomplete.")
                                                     : check.message);
-    return WriteAndReadBack(path, BuildSettingsText(settings, NowUtc()));
+    return WriteAndReadBack(path, BuildSettingsText(settings, NowUtc()), before);
 }
 
-UploadOutcome UploadBytes(const QByteArray& bytes, const QString& directory, UploadTarget target)
+UploadOutcome UploadBytes(const QByteArray& bytes, const QString& directory, UploadTarget target,
+                          const BeforeUploadWrite& before)
 {
     const QString path = TargetPath(directory);
     if (const QString problem = TargetProblem(directory, target); !problem.isEmpty())
         return Failed(path, problem);
-    return WriteAndReadBack(path, bytes);
+    return WriteAndReadBack(path, bytes, before);
 }

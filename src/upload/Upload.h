@@ -38,12 +38,19 @@ QStringList OwnDisks();
 // never created. On failure an earlier SETTING.txt is left as it was unless
 // the new file was already in place when the failure happened (a drive that
 // does not read back what was written).
+//
+// before, when given, runs once the bytes are built and the directory
+// checked, just before the file is written, with its path and the SHA-256
+// of the bytes: an upload whose `before` fails writes nothing and fails with
+// its reason (the upload history's note of an upload about to be made).
+using BeforeUploadWrite = std::function<bool(const QString& path, const QString& sha256, QString* error)>;
 UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QString& directory,
-                                 UploadTarget target);
+                                 UploadTarget target, const BeforeUploadWrite& before = {});
 // The same upload of a text built elsewhere (the older window's format):
 // checks the directory, writes the bytes as directory/SETTING.txt atomically
 // and reads them back. The caller has checked the configuration.
-UploadOutcome UploadBytes(const QByteArray& bytes, const QString& directory, UploadTarget target);
+UploadOutcome UploadBytes(const QByteArray& bytes, const QString& directory, UploadTarget target,
+                          const BeforeUploadWrite& before = {});
 
 // Test seam: runs once the new file is in place, before it is read back, as
 // a drive pulled out at that moment or one that keeps other bytes would.

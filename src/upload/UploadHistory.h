@@ -40,6 +40,14 @@ struct UploadRecord
 
 // The outcome of an upload that worked.
 inline const QString kUploadConfigured = QStringLiteral("configured");
+// The outcomes of an upload whose process stopped before it kept its row
+// (upload/UploadQueue.h), as the device showed when the row was completed.
+inline const QString kUploadConfiguredAfterInterruption =
+    QStringLiteral("configured (recorded after an interruption)");
+inline const QString kUploadInterruptedNotThere =
+    QStringLiteral("interrupted: the logger does not hold this configuration");
+inline const QString kUploadInterrupted =
+    QStringLiteral("interrupted: not known whether the logger was configured");
 
 // A new key for an upload's row: a random UUID.
 QString NewUploadRowKey();

@@ -2,28 +2,40 @@
 
 #include "base/AppDir.h"
 #include "base/AtomicFile.h"
+#include "base/FaultPoint.h"
 #include "upload/Upload.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLockFile>
+#include <QSet>
 
 #include <optional>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
 constexpr const char* kTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
-// One line of the queue as read: the row, where it is one.
+// One line of the queue as read: the row, where it is one, and whether it
+// is the note of an upload about to be made by the process pid.
 struct TQueueLine
 {
     QByteArray text; // without its line end
     std::optional<UploadRecord> record;
+    bool intent = false;
+    qint64 pid = 0;
 };
 
-QByteArray LineOf(const UploadRecord& r)
+QByteArray LineOf(const UploadRecord& r, qint64 intentOf = 0)
 {
     QJsonObject row{
         {QStringLiteral("key"), r.rowKey},
@@ -41,6 +53,10 @@ QByteArray LineOf(const UploadRecord& r)
     // Only a row that relied on an approval names it; a line without reads as none.
     if (r.approvalId != 0)
         row.insert(QStringLiteral("approval"), double(r.approvalId));
+    if (intentOf != 0) {
+        row.insert(QStringLiteral("intent"), true);
+        row.insert(QStringLiteral("pid"), double(intentOf));
+    }
     return QJsonDocument(row).toJson(QJsonDocument::Compact);
 }
 
@@ -105,7 +121,13 @@ bool ReadQueue(QList<TQueueLine>* lines, QString* error)
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        lines->append(TQueueLine{line, RecordOf(line)});
+        TQueueLine read{line, RecordOf(line)};
+        if (read.record) {
+            const QJsonObject row = QJsonDocument::fromJson(line).object();
+            read.intent = row.value(QLatin1String("intent")).toBool();
+            read.pid = qint64(row.value(QLatin1String("pid")).toDouble());
+        }
+        lines->append(read);
     }
     return true;
 }
@@ -129,14 +151,64 @@ bool WriteQueue(const QList<TQueueLine>& lines, QString* error)
                                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// Appends a row to the queue; false with the reason when it cannot be written.
-bool Enqueue(const UploadRecord& record, QString* error)
+// The queue is read and rewritten whole: one process at a time (the window
+// and a command line may share the application directory).
+class TQueueLock
 {
+public:
+    TQueueLock() : m_lock(UploadQueuePath() + QStringLiteral(".lock")) { m_locked = m_lock.tryLock(10000); }
+    Q_DISABLE_COPY_MOVE(TQueueLock)
+
+    bool held(QString* error) const
+    {
+        if (!m_locked && error)
+            *error = QCoreApplication::translate("UploadQueue",
+                                                 "another program kept the queued upload history locked");
+        return m_locked;
+    }
+
+private:
+    QLockFile m_lock;
+    bool m_locked = false;
+};
+
+// Appends a row (intentOf: as the note of an upload the process is about to
+// make) to the queue; false with the reason when it cannot be written.
+bool Enqueue(const UploadRecord& record, QString* error, qint64 intentOf = 0)
+{
+    const TQueueLock lock;
     QList<TQueueLine> lines;
-    if (!ReadQueue(&lines, error))
+    if (!lock.held(error) || !ReadQueue(&lines, error))
         return false;
-    lines.append(TQueueLine{LineOf(record), record});
+    lines.append(TQueueLine{LineOf(record, intentOf), record, intentOf != 0, intentOf});
     return WriteQueue(lines, error);
+}
+
+// Whether a process of this computer is still running.
+bool Running(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// What an upload whose process stopped before its row was kept came to, as
+// far as the device tells now: the configuration is there byte for byte, or
+// it is not, or the device cannot be read (taken out).
+UploadRecord Completed(UploadRecord r)
+{
+    QFile file(r.targetPath);
+    const QFileInfo folder(QFileInfo(r.targetPath).absolutePath());
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        const bool same =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) ==
+            r.sha256;
+        r.ok = same;
+        r.outcome = same ? kUploadConfiguredAfterInterruption : kUploadInterruptedNotThere;
+    } else {
+        r.ok = false;
+        r.outcome = folder.isDir() ? kUploadInterruptedNotThere : kUploadInterrupted;
+    }
+    return r;
 }
 
 } // namespace
@@ -153,23 +225,43 @@ TResult Send(const QSqlDatabase& db, int* sent, bool* waiting)
 {
     *sent = 0;
     *waiting = false;
+    const TQueueLock lock;
     QList<TQueueLine> lines;
     QString error;
-    if (!ReadQueue(&lines, &error))
+    if (!lock.held(&error) || !ReadQueue(&lines, &error))
         return TResult::Failure(
             QCoreApplication::translate("UploadQueue", "The queued upload history cannot be read."), error);
+    QSet<QString> finished; // keys whose row itself is queued
+    for (const TQueueLine& line : std::as_const(lines)) {
+        if (line.record && !line.intent)
+            finished.insert(line.record->rowKey);
+    }
     QList<TQueueLine> left;
     QString refused;
+    bool changed = false;
     for (const TQueueLine& line : std::as_const(lines)) {
+        // An upload still being made keeps its note; one whose row is queued
+        // needs it no more.
+        if (line.intent && (Running(line.pid) || finished.contains(line.record->rowKey))) {
+            if (Running(line.pid))
+                left.append(line);
+            else
+                changed = true;
+            continue;
+        }
+        // A note whose process stopped becomes the row of what the device
+        // holds; a row already kept under its key is passed over.
+        const std::optional<UploadRecord> row =
+            line.intent ? std::optional<UploadRecord>(Completed(*line.record)) : line.record;
         // Once one is refused the rest wait too, so the history keeps their order.
-        if (!line.record || *waiting || !RecordUpload(db, *line.record, &refused)) {
-            *waiting = *waiting || line.record.has_value();
+        if (!row || *waiting || !RecordUpload(db, *row, &refused)) {
+            *waiting = *waiting || row.has_value();
             left.append(line);
             continue;
         }
         ++*sent;
     }
-    if (*sent > 0 && !WriteQueue(left, &error))
+    if ((*sent > 0 || changed) && !WriteQueue(left, &error))
         return TResult::Failure(
             QCoreApplication::translate("UploadQueue",
                                         "The queued upload history was sent, but the queue cannot be "
@@ -240,12 +332,70 @@ QList<UploadRecord> QueuedUploads(QString* error)
     return records;
 }
 
+namespace {
+
+// Removes the note of the upload with this key; one left behind is passed
+// over when the queue is next sent, as its row is kept under the same key.
+void ClearIntent(const QString& key)
+{
+    const TQueueLock lock;
+    QList<TQueueLine> lines;
+    QString error;
+    if (!lock.held(&error) || !ReadQueue(&lines, &error))
+        return;
+    const qsizetype before = lines.size();
+    lines.removeIf([&key](const TQueueLine& line) { return line.intent && line.record->rowKey == key; });
+    if (lines.size() != before)
+        WriteQueue(lines, &error);
+}
+
+} // namespace
+
+RecordedUpload RecordedWrite(const QSqlDatabase& db, const UploadWrite& write, const DriveInfo& drive,
+                             const QString& profile, qint64 approvalId, const TCurrentOperator& by)
+{
+    // Before the device is written, its row is noted on this computer,
+    // synced, under the key the row will have: a process stopped at any
+    // point after leaves the note, which the next send completes from what
+    // the device then holds.
+    UploadRecord intent = UploadRecordOf(UploadOutcome(), drive, profile, approvalId, by);
+    intent.outcome = kUploadInterrupted;
+    bool noted = false;
+    const auto note = [&](const QString& path, const QString& sha256, QString* error) {
+        intent.targetPath = path;
+        intent.sha256 = sha256;
+        if (!Enqueue(intent, error, QCoreApplication::applicationPid())) {
+            *error = QCoreApplication::translate(
+                         "UploadQueue", "The upload could not be noted in its history beforehand, so "
+                                        "nothing was written: %1")
+                         .arg(*error);
+            return false;
+        }
+        noted = true;
+        FaultPoint("upload-noted");
+        return true;
+    };
+    RecordedUpload done;
+    done.outcome = write(note);
+    FaultPoint("upload-read-back");
+    UploadRecord row = UploadRecordOf(done.outcome, drive, profile, approvalId, by);
+    if (noted)
+        row.rowKey = intent.rowKey;
+    done.kept = KeepUpload(db, row);
+    FaultPoint("upload-recorded");
+    if (noted)
+        ClearIntent(intent.rowKey);
+    return done;
+}
+
 RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
                                const QString& directory, UploadTarget target, const DriveInfo& drive,
                                const QString& profile, qint64 approvalId, const TCurrentOperator& by)
 {
-    RecordedUpload done;
-    done.outcome = UploadSettingsText(settings, directory, target);
-    done.kept = KeepUpload(db, UploadRecordOf(done.outcome, drive, profile, approvalId, by));
-    return done;
+    return RecordedWrite(
+        db,
+        [&](const BeforeUploadWrite& before) {
+            return UploadSettingsText(settings, directory, target, before);
+        },
+        drive, profile, approvalId, by);
 }

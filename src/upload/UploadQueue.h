@@ -16,6 +16,16 @@
 // when the database cannot be written, and a file of our own that is
 // replaced whole shares no lock, journal or connection with it.
 //
+// An upload is noted here before its device is written: the same line with
+// "intent":true and the "pid" of the process making it, the outcome
+// kUploadInterrupted, removed once the row is kept. A note whose process no
+// longer runs (stopped before it kept the row) is sent as the row of what
+// the device holds then: kUploadConfiguredAfterInterruption when SETTING.txt
+// there is the one written, byte for byte; otherwise kUploadInterruptedNotThere,
+// or kUploadInterrupted when the device cannot be read. So a process stopped
+// at any point leaves either nothing on the device or a row for it. The
+// file is read and rewritten by one process at a time (UploadQueue.jsonl.lock).
+//
 // Format: UTF-8, one JSON object per line, oldest first:
 //   {"key":"<UUID>","time":"yyyy-MM-dd HH:mm:ss","userId":"002","userName":"Jane",
 //    "target":"/media/LOGGER/SETTING.txt","driveLabel":"LOGGER","fsId":"1A2B-3C4D",
@@ -27,11 +37,14 @@
 // as such a row (one edited by hand) is kept as it is and never sent.
 
 #include "base/Result.h"
+#include "upload/Upload.h"
 #include "upload/UploadHistory.h"
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <functional>
 
 // AppFilePath("UploadQueue.jsonl").
 QString UploadQueuePath();
@@ -66,6 +79,13 @@ struct RecordedUpload
     UploadOutcome outcome;
     TKeptUpload kept;
 };
+// The same around any write of SETTING.txt (the older window's text): the
+// write is given the step that notes the upload before the device is
+// written (Upload.h, BeforeUploadWrite), and must pass it on.
+using UploadWrite = std::function<UploadOutcome(const BeforeUploadWrite& before)>;
+RecordedUpload RecordedWrite(const QSqlDatabase& db, const UploadWrite& write, const DriveInfo& drive,
+                             const QString& profile, qint64 approvalId = 0,
+                             const TCurrentOperator& by = CurrentOperator());
 RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
                                const QString& directory, UploadTarget target, const DriveInfo& drive,
                                const QString& profile, qint64 approvalId = 0,

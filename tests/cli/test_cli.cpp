@@ -2,6 +2,7 @@
 #include "FixtureDatabase.h"
 #include "TestFiles.h"
 #include "WorkedExample.h"
+#include "upload/UploadHistory.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -277,6 +278,58 @@ private slots:
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains("Unable to connect to Microsoft Excel"), run.err.constData());
         QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // An upload whose process is stopped dead at any step (as kill -9 or a
+    // power cut would) loses nothing: the device holds nothing new, or the
+    // history holds a row for what it holds, completed at the next start.
+    void aKilledUploadLosesNoRecord_data()
+    {
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<bool>("onDevice");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("noted, not yet written")
+            << QByteArray("upload-noted") << false << kUploadInterruptedNotThere;
+        QTest::newRow("written, not yet read back")
+            << QByteArray("upload-written") << true << kUploadConfiguredAfterInterruption;
+        QTest::newRow("read back, not yet recorded")
+            << QByteArray("upload-read-back") << true << kUploadConfiguredAfterInterruption;
+        QTest::newRow("recorded, note not yet cleared")
+            << QByteArray("upload-recorded") << true << kUploadConfigured;
+    }
+    void aKilledUploadLosesNoRecord()
+    {
+        QFETCH(QByteArray, point);
+        QFETCH(bool, onDevice);
+        QFETCH(QString, outcome);
+        makeDatabase();
+        const QString stick = m_dir->filePath(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(stick));
+        qputenv("PARAMCONFIG_FAULT_POINT", point);
+        const CliRun killed =
+            asOperator({QStringLiteral("upload"), m_profile, stick, QStringLiteral("--any-folder")});
+        qunsetenv("PARAMCONFIG_FAULT_POINT");
+        QVERIFY2(!killed.finished, "the upload was stopped at its fault point");
+        const QString target = stick + QStringLiteral("/SETTING.txt");
+        QCOMPARE(QFileInfo::exists(target), onDevice);
+
+        // The next start completes the row from what the device holds.
+        QCOMPARE(asOperator({QStringLiteral("history")}).status, 0);
+        const QString sha256 =
+            onDevice ? QString::fromLatin1(
+                           QCryptographicHash::hash(ReadAll(target), QCryptographicHash::Sha256).toHex())
+                     : QString();
+        const QStringList rows =
+            m_db->joinedRows(QStringLiteral("select TargetPath, Ok, Outcome from UploadHistory"));
+        QCOMPARE(rows,
+                 QStringList{QStringLiteral("%1|%2|%3").arg(target).arg(onDevice ? 1 : 0).arg(outcome)});
+        if (onDevice)
+            QCOMPARE(m_db->joinedRows(QStringLiteral("select Sha256 from UploadHistory")),
+                     QStringList{sha256});
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("UploadQueue.jsonl"))));
+        // Another start finds nothing more to complete.
+        QCOMPARE(asOperator({QStringLiteral("history")}).status, 0);
+        QCOMPARE(m_db->joinedRows(QStringLiteral("select count(*) from UploadHistory")), QStringList{"1"});
     }
 
     void uploadsForTheOperator()

@@ -6,9 +6,11 @@
 #include "base/AtomicFile.h"
 #include "upload/UploadQueue.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -262,6 +264,47 @@ private slots:
         // The database itself refuses a key twice.
         QVERIFY(!f.db().exec(QStringLiteral("insert into UploadHistory (UploadTime, Ok, RowKey) "
                                             "values ('2026-12-12 09:30:00', 1, 'k1')")));
+    }
+
+    // The note of an upload still being made is left to its process; one
+    // whose process no longer runs is completed from what the device holds.
+    void notesOfRunningUploadsWait()
+    {
+        QueueFixture f;
+        QVERIFY(f.ok());
+        QTemporaryDir device;
+        const QByteArray written("Stop mode:automatic\r\n");
+        QVERIFY(WriteBytes(device.filePath(QStringLiteral("SETTING.txt")), written));
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForFinished());
+        const auto noteOf = [&](const QString& key, qint64 pid) {
+            QJsonObject line{
+                {QStringLiteral("key"), key},
+                {QStringLiteral("time"), QStringLiteral("2026-12-12 09:30:00")},
+                {QStringLiteral("userId"), QStringLiteral("002")},
+                {QStringLiteral("userName"), QStringLiteral("Jane")},
+                {QStringLiteral("target"), device.filePath(QStringLiteral("SETTING.txt"))},
+                {QStringLiteral("driveLabel"), QString()},
+                {QStringLiteral("fsId"), QString()},
+                {QStringLiteral("profile"), QString()},
+                {QStringLiteral("ok"), false},
+                {QStringLiteral("outcome"), kUploadInterrupted},
+                {QStringLiteral("sha256"),
+                 QString::fromLatin1(QCryptographicHash::hash(written, QCryptographicHash::Sha256).toHex())},
+                {QStringLiteral("intent"), true},
+                {QStringLiteral("pid"), double(pid)}};
+            return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+        };
+        const QByteArray running = noteOf(QStringLiteral("running"), QCoreApplication::applicationPid());
+        QVERIFY(
+            WriteBytes(UploadQueuePath(), running + noteOf(QStringLiteral("stopped"), ended.processId())));
+        int sent = 0;
+        QVERIFY(SendQueuedUploads(f.desk(), &sent).ok);
+        QCOMPARE(sent, 1);
+        QCOMPARE(f.db().joinedRows(QStringLiteral("select RowKey, Ok, Outcome from UploadHistory")),
+                 QStringList{QStringLiteral("stopped|1|") + kUploadConfiguredAfterInterruption});
+        QCOMPARE(ReadAll(UploadQueuePath()), running);
     }
 
     // A row neither the database nor the queue takes is told as lost, with

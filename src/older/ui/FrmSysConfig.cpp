@@ -362,13 +362,16 @@ void TFrmSysConfig::btnUploadClick()
         return;
     }
     const QString directory = edtDevicePath->text();
-    const UploadOutcome outcome =
-        UploadBytes(BuildOlderSettingsText(*settings), directory,
-                    chkAnyFolder->isChecked() ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive);
-    const TKeptUpload kept = KeepUpload(
-        ZConnection(), UploadRecordOf(outcome, DriveAt(*m_drives, directory),
-                                      UploadedProfile(m_loadedProfile, m_loadedSettings, *settings),
-                                      approved.approval ? approved.approval->id : 0));
+    const QByteArray bytes = BuildOlderSettingsText(*settings);
+    const UploadTarget target =
+        chkAnyFolder->isChecked() ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive;
+    const RecordedUpload done = RecordedWrite(
+        ZConnection(),
+        [&](const BeforeUploadWrite& before) { return UploadBytes(bytes, directory, target, before); },
+        DriveAt(*m_drives, directory), UploadedProfile(m_loadedProfile, m_loadedSettings, *settings),
+        approved.approval ? approved.approval->id : 0);
+    const UploadOutcome& outcome = done.outcome;
+    const TKeptUpload& kept = done.kept;
     if (!outcome.ok) {
         qWarning("Writing the settings text %s failed: %s", qUtf8Printable(outcome.target),
                  qUtf8Printable(outcome.reason));

@@ -826,7 +826,6 @@ private slots:
         control<QLineEdit>("edtAlarmTemperature1")->setText(QStringLiteral("-18"));
         const TIndicatorSettings before = settings();
 
-        std::unique_ptr<FileSizeLimit> limit;
         switch (fault) {
         case DirectoryRemoved:
             QVERIFY(QDir(device).removeRecursively());
@@ -836,21 +835,20 @@ private slots:
             QVERIFY(WriteBytes(device, "not a directory"));
             break;
         case DeviceRefuses:
-            FailNextAtomicWrite(AtomicWriteStep::Open, EACCES);
+            FailNextAtomicWrite(AtomicWriteStep::Open, EACCES, QStringLiteral("SETTING.txt"));
             break;
         case DrivePulled:
-            FailNextAtomicWrite(AtomicWriteStep::Rename, EIO);
+            FailNextAtomicWrite(AtomicWriteStep::Rename, EIO, QStringLiteral("SETTING.txt"));
             break;
         case DriveFull:
-            limit = std::make_unique<FileSizeLimit>(64);
-            QVERIFY(limit->ok());
+            // The logger's drive alone is full: the computer's disk takes the
+            // note of the upload made before the device is written.
+            FailNextAtomicWrite(AtomicWriteStep::Write, EFBIG, QStringLiteral("SETTING.txt"));
             break;
         }
 
         upload();
 
-        if (limit)
-            limit->lift();
         const QList<ScriptedPrompts::Message> shown = m_prompts->take();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text, kUploadFailed);

@@ -1,0 +1,13 @@
+#include "FaultPoint.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <csignal>
+
+void FaultPoint(const char* name)
+{
+    static const QByteArray chosen = qgetenv("PARAMCONFIG_FAULT_POINT");
+    if (!chosen.isEmpty() && chosen == name)
+        std::raise(SIGKILL);
+}
