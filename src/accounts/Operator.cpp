@@ -53,9 +53,11 @@ QString Quoted(const QString& value)
 
 } // namespace
 
-TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem)
+TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem,
+                          const QString& subjectId)
 {
-    const TLogEntry entry = LogEntry(operTitle, operType, operMem, NowLocal());
+    TLogEntry entry = LogEntry(operTitle, operType, operMem, NowLocal());
+    entry.SubjectId = TrimAsciiBlanks(subjectId);
     QString error;
     if (!TOperatorStore().appendLog(entry, &error))
         return TResult::Failure(QCoreApplication::translate("Operator", "插入日志时失败!"), error);
@@ -113,8 +115,9 @@ TResult UnlockOperator(const QString& id, const QString& reason, const QDateTime
                         "it unlocks itself when the lock runs out."));
     if (TrimAsciiBlanks(reason).isEmpty())
         return TResult::Failure(ReasonMissingText());
-    const TLogEntry entry = LogEntry(kAccountUnlockedTitle, kAccountUnlockedTitle,
-                                     ReasonRemark(TrimAsciiBlanks(id), reason), nowUtc.toLocalTime());
+    TLogEntry entry = LogEntry(kAccountUnlockedTitle, kAccountUnlockedTitle,
+                               ReasonRemark(TrimAsciiBlanks(id), reason), nowUtc.toLocalTime());
+    entry.SubjectId = TrimAsciiBlanks(id);
     bool wasLocked = false;
     QString error;
     if (!store.unlock(id, nowUtc, entry, &wasLocked, &error))
@@ -173,10 +176,10 @@ TResult LogWrongPassword(const TSignInResult& check, const QString& id, const QS
     if (check.outcome != TSignInResult::Outcome::WrongPassword)
         return TResult::Success();
     const QString subject = TrimAsciiBlanks(id);
-    const TResult failed = WriteOperationLog(kLoginFailedTitle, where, subject);
+    const TResult failed = WriteOperationLog(kLoginFailedTitle, where, subject, subject);
     if (!failed.ok || !check.lockedNow)
         return failed;
-    return WriteOperationLog(kAccountLockedTitle, where, subject);
+    return WriteOperationLog(kAccountLockedTitle, where, subject, subject);
 }
 
 TOperatorStore::AccountLog AccountAddedLog()
@@ -188,7 +191,9 @@ TOperatorStore::AccountLog AccountAddedLog()
                      Quoted(TrimAsciiBlanks(added.DepId)), Quoted(TrimAsciiBlanks(added.DepName)),
                      Quoted(TrimAsciiBlanks(added.Mobile)))
                 .arg(added.RoleType);
-        return LogEntry(kOperatorAddedTitle, kOperatorAddedTitle, details, NowLocal());
+        TLogEntry entry = LogEntry(kOperatorAddedTitle, kOperatorAddedTitle, details, NowLocal());
+        entry.SubjectId = TrimAsciiBlanks(added.UserId);
+        return entry;
     };
 }
 
@@ -221,6 +226,8 @@ TOperatorStore::AccountLog AccountChangeLog(const QString& title, const QString&
 {
     return [title, reason, after](const TOperatorRecord& before) {
         const QString changes = after ? OperatorChanges(before, *after) : QString();
-        return LogEntry(title, title, ReasonRemark(before.UserId, reason, changes), NowLocal());
+        TLogEntry entry = LogEntry(title, title, ReasonRemark(before.UserId, reason, changes), NowLocal());
+        entry.SubjectId = TrimAsciiBlanks(before.UserId);
+        return entry;
     };
 }

@@ -44,7 +44,8 @@ TCurrentOperator OperatorFromRecord(const TOperatorRecord& account);
 // A failure returns the message "插入日志时失败!" with the database's
 // message as its reason (see LogOperation, which tells it) and goes no
 // further: the caller carries on.
-TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem);
+TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem,
+                          const QString& subjectId = QString());
 
 // The operation log's trail of sign-ins (title and type alike): a sign-in,
 // a failed one and the lock a failure brought. The remark of a failed one

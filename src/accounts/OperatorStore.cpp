@@ -185,6 +185,9 @@ TTrailValues LogValues(const TLogEntry& entry)
                         {QStringLiteral("OperMem"), text(entry.OperMem)},
                         {QStringLiteral("OperTime"), text(entry.OperTime)}};
     values << TrailTimeValues(entry.At.isValid() ? entry.At : NowLocal());
+    // Only where there is one, so a database not brought up to date takes the row as before.
+    if (!entry.SubjectId.isEmpty())
+        values << QPair<QString, QVariant>{QStringLiteral("SubjectId"), entry.SubjectId};
     return values;
 }
 

@@ -131,6 +131,8 @@ struct TLogEntry
     // The instant of OperTime, kept beside it in UTC with the zone offset;
     // the clock's now when not given.
     QDateTime At;
+    // The operator the row is about, where it is one (stored NULL when empty).
+    QString SubjectId;
 };
 
 // The grid of the operators window: every account, by ID, with the columns

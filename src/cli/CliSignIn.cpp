@@ -36,9 +36,9 @@ extern "C" void RestoreEchoAndEnd(int signal)
 
 // Writes a rule row of the operation log for the sign-in of the ID typed;
 // a log that cannot be written does not stop the sign-in (as in the window).
-void Log(const QString& title, const QString& remark)
+void Log(const QString& title, const QString& remark, const QString& subjectId = QString())
 {
-    (void)WriteOperationLog(title, kCommandLineLogType, remark);
+    (void)WriteOperationLog(title, kCommandLineLogType, remark, subjectId);
 }
 
 } // namespace
@@ -148,12 +148,12 @@ TResult SignInOperator(const QString& typedId, const QString& typedPassword)
         Log(kLoginFailedTitle, FailedSignInRemark(id, false));
         return TResult::Failure(QStringLiteral("Operator ID does not exist. Please re-enter it!"));
     case Outcome::Locked:
-        Log(kLoginFailedTitle, FailedSignInRemark(id, true));
+        Log(kLoginFailedTitle, FailedSignInRemark(id, true), id);
         return TResult::Failure(LockedOutText(id, attempt.lockedUntil));
     case Outcome::WrongPassword:
-        Log(kLoginFailedTitle, FailedSignInRemark(id, true));
+        Log(kLoginFailedTitle, FailedSignInRemark(id, true), id);
         if (attempt.lockedNow) {
-            Log(kAccountLockedTitle, FailedSignInRemark(id, true));
+            Log(kAccountLockedTitle, FailedSignInRemark(id, true), id);
             return TResult::Failure(LockedOutText(id, attempt.lockedUntil));
         }
         return TResult::Failure(QStringLiteral("Password error, please re-enter!"));

@@ -198,6 +198,15 @@ INSERT INTO TrailStart (TableName, RowsBefore)
     WHERE NOT EXISTS (SELECT 1 FROM TrailStart WHERE TableName = 'UploadHistory');
 )sql");
 
+// The operator a log row is about, where it is another than the one who
+// wrote it (failed sign-ins, locks and unlocks, accounts added, modified and
+// deleted), so that the trail window finds every row about an operator.
+// Rows from before have NULL there, which the chain leaves out as before.
+const QString kLogSubject = QStringLiteral(R"sql(
+ALTER TABLE LogOper ADD COLUMN SubjectId TEXT;
+CREATE INDEX IF NOT EXISTS LogOperSubjectTime ON LogOper (SubjectId, OperTime);
+)sql");
+
 // The version reached, in the one row the table holds.
 const QString kVersionTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS SchemaVersion (Id INTEGER NOT NULL PRIMARY KEY CHECK (Id = 1), "
@@ -355,6 +364,7 @@ const QList<TMigration>& SchemaMigrations()
         {11, QStringLiteral("start of the trail's chains"), kTrailStart, QString()},
         // The server's own: on SQLite, one person's file, the program appends.
         {12, QStringLiteral("the server appends to the trail"), QString(), kTrailAppendSql},
+        {13, QStringLiteral("subject of a log row"), kLogSubject, QString()},
     };
     return migrations;
 }

@@ -727,6 +727,7 @@ const QStringList& TrailFields(const QString& table)
         QStringLiteral("ChainSeq"),  QStringLiteral("UserId"),   QStringLiteral("UserName"),
         QStringLiteral("OperTitle"), QStringLiteral("OperType"), QStringLiteral("OperMem"),
         QStringLiteral("OperTime"),  QStringLiteral("UtcTime"),  QStringLiteral("ZoneOffset"),
+        QStringLiteral("SubjectId"),
     };
     static const QStringList uploads = {
         QStringLiteral("ChainSeq"),    QStringLiteral("UploadTime"), QStringLiteral("UtcTime"),

@@ -107,6 +107,7 @@ struct TTableShape
     QString keyAsOf; // a bound key as the key column's type
     QString keyOrder;
     QStringList searched;
+    bool subject = false; // rows name the operator they are about (SubjectId)
 };
 
 TTableShape LogShape(const QSqlDatabase& db)
@@ -121,7 +122,9 @@ TTableShape LogShape(const QSqlDatabase& db)
             server ? QStringLiteral("cast(? as tid)") : QStringLiteral("?"),
             server ? QStringLiteral("ctid") : QStringLiteral("rowid"),
             {QStringLiteral("UserId"), QStringLiteral("UserName"), QStringLiteral("OperTitle"),
-             QStringLiteral("OperType"), QStringLiteral("OperMem"), QStringLiteral("OperTime")}};
+             QStringLiteral("OperType"), QStringLiteral("OperMem"), QStringLiteral("OperTime")},
+            // A database not brought up to date has no such column.
+            TableColumns(db, QStringLiteral("LogOper")).contains(QStringLiteral("SubjectId"))};
 }
 
 TTableShape UploadShape()
@@ -133,7 +136,8 @@ TTableShape UploadShape()
             QStringLiteral("Id"),
             {QStringLiteral("UserId"), QStringLiteral("UserName"), QStringLiteral("TargetPath"),
              QStringLiteral("DriveLabel"), QStringLiteral("FsId"), QStringLiteral("ProfilePath"),
-             QStringLiteral("Outcome"), QStringLiteral("Sha256"), QStringLiteral("UploadTime")}};
+             QStringLiteral("Outcome"), QStringLiteral("Sha256"), QStringLiteral("UploadTime")},
+            false};
 }
 
 TPageQuery PageQuery(const TTableShape& shape, const TTrailFilter& filter, bool upload,
@@ -152,8 +156,14 @@ TPageQuery PageQuery(const TTableShape& shape, const TTrailFilter& filter, bool 
         page.values << filter.to.addDays(1).startOfDay().toString(QLatin1String(kTimeFormat));
     }
     if (!filter.userId.trimmed().isEmpty()) {
-        where << QStringLiteral("UserId = ?");
-        page.values << filter.userId.trimmed();
+        // The log's rows about the operator too (a failed sign-in, a lock, an account change).
+        if (shape.subject) {
+            where << QStringLiteral("(UserId = ? or SubjectId = ?)");
+            page.values << filter.userId.trimmed() << filter.userId.trimmed();
+        } else {
+            where << QStringLiteral("UserId = ?");
+            page.values << filter.userId.trimmed();
+        }
     }
     if (filter.kind && !upload) {
         const bool other = *filter.kind == TrailKind::Other;

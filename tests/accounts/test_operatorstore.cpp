@@ -676,7 +676,8 @@ private slots:
         QVERIFY(!found);
         QCOMPARE(store.signIn(text, text, kStart).outcome, Outcome::UnknownId);
 
-        TLogEntry entry{text, text, text, text, text, QStringLiteral("2025-06-02 09:00:00"), QDateTime()};
+        TLogEntry entry{text,        text, text, text, text, QStringLiteral("2025-06-02 09:00:00"),
+                        QDateTime(), text};
         QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
         QCOMPARE(m_db->rows(QStringLiteral("select OperMem from LogOper"))[0][0].toString(), text);
         QStringList names;

@@ -6,6 +6,7 @@
 #include "FixtureDatabase.h"
 #include "PgCluster.h"
 #include "accounts/Operator.h"
+#include "accounts/OperatorStore.h"
 #include "accounts/ProfileApproval.h"
 #include "trail/Trail.h"
 #include "trail/TrailModel.h"
@@ -321,6 +322,56 @@ private slots:
         for (int row = 0; row < model.rowCount(); ++row)
             actions << model.entryAt(row)->action;
         QCOMPARE(actions, expected);
+    }
+
+    // The operator filter finds the rows about an operator that someone else
+    // wrote: 003's failed sign-in and lock (no one signed in), the unlock and
+    // the change an administrator made.
+    void operatorFilterFindsRowsAboutTheOperator_data() { AddEngineRows(); }
+    void operatorFilterFindsRowsAboutTheOperator()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        TTrailFilter filter;
+        filter.userId = QStringLiteral("003");
+        const auto found = [&] {
+            TTrailModel model(m_fixture->connection(), nullptr);
+            if (!model.setFilter(filter).ok)
+                return QStringList{QStringLiteral("the trail could not be read")};
+            while (model.canFetchMore(QModelIndex()))
+                model.fetchMore(QModelIndex());
+            QStringList actions;
+            for (int row = 0; row < model.rowCount(); ++row)
+                actions << model.entryAt(row)->action;
+            actions.sort();
+            return actions;
+        };
+        const QStringList before = found(); // 003's own rows
+        TOperatorStore store(m_fixture->connection());
+        QString error;
+        // As the login writes them, with no one signed in.
+        for (const QString& title : {kLoginFailedTitle, kAccountLockedTitle}) {
+            TLogEntry entry;
+            entry.OperTitle = title;
+            entry.OperType = title;
+            entry.OperMem = QStringLiteral("003");
+            entry.OperTime = QStringLiteral("2026-03-04 08:00:00");
+            entry.SubjectId = QStringLiteral("003");
+            QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
+        }
+        CurrentOperator() =
+            TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Administrator"), {}, {}, {}};
+        TOperatorRecord added;
+        added.UserId = QStringLiteral("003");
+        added.UserName = QStringLiteral("Quinn");
+        added.RoleType = 2;
+        const bool written = store.addOperator(added, QStringLiteral("580264"), AccountAddedLog(), &error);
+        CurrentOperator() = TCurrentOperator{};
+        QVERIFY2(written, qPrintable(error));
+        QStringList expected =
+            before + QStringList{kAccountLockedTitle, kLoginFailedTitle, kOperatorAddedTitle};
+        expected.sort();
+        QCOMPARE(found(), expected);
     }
 
     // What a filter shows, with a cell a spreadsheet would take for a formula

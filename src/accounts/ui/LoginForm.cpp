@@ -334,13 +334,13 @@ void TellRefusedSignIn(const TSignInResult& attempt, const QString& id)
         ShowPrompt(NotRecordedText(attempt), PromptCaption(), MsgError, attempt.reason);
         return;
     case Outcome::Locked:
-        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
+        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true), id);
         ShowPrompt(LockedOutText(id, attempt.lockedUntil), PromptCaption(), MsgInformation);
         return;
     case Outcome::WrongPassword:
-        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true));
+        LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, true), id);
         if (attempt.lockedNow) {
-            LogOperation(kAccountLockedTitle, kAccountLockedTitle, FailedSignInRemark(id, true));
+            LogOperation(kAccountLockedTitle, kAccountLockedTitle, FailedSignInRemark(id, true), id);
             ShowPrompt(LockedOutText(id, attempt.lockedUntil), PromptCaption(), MsgInformation);
             return;
         }

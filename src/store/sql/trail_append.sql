@@ -33,7 +33,7 @@ DECLARE
 BEGIN
     IF p_table = 'LogOper' THEN
         fields := ARRAY['ChainSeq', 'UserId', 'UserName', 'OperTitle', 'OperType', 'OperMem',
-                        'OperTime', 'UtcTime', 'ZoneOffset'];
+                        'OperTime', 'UtcTime', 'ZoneOffset', 'SubjectId'];
     ELSIF p_table = 'UploadHistory' THEN
         fields := ARRAY['ChainSeq', 'UploadTime', 'UtcTime', 'ZoneOffset', 'UserId', 'UserName',
                         'TargetPath', 'DriveLabel', 'FsId', 'ProfilePath', 'Ok', 'Outcome', 'Sha256',
