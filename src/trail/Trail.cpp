@@ -206,7 +206,8 @@ TTrailEntry EntryFrom(const QSqlQuery& query, bool upload)
     entry.table = upload ? QStringLiteral("UploadHistory") : QStringLiteral("LogOper");
     for (int i = 0; i < row.count(); ++i) {
         const QString name = row.fieldName(i);
-        const QString value = query.value(i).toString();
+        // NULL is no value (a NULL number would read as 0 on the server).
+        const QString value = query.isNull(i) ? QString() : query.value(i).toString();
         if (name.compare(QLatin1String("TrailKey"), Qt::CaseInsensitive) == 0) {
             entry.key = value;
             continue;
@@ -415,7 +416,8 @@ TResult ExportTrailCsv(const QSqlDatabase& db, const TTrailFilter& filter, const
     };
     bool written = file.write("\xEF\xBB\xBF") == 3 &&
                    write(QStringLiteral("Time,Kind,Operator ID,Operator name,Action,Details,Type,Profile,"
-                                        "Drive label,Filesystem ID,SHA-256\r\n"));
+                                        "Drive label,Filesystem ID,SHA-256,UTC time,Zone offset,Approval,"
+                                        "Subject ID\r\n"));
     TTrailReader reader(db, filter);
     qint64 count = 0;
     QList<TTrailEntry> page;
@@ -435,7 +437,11 @@ TResult ExportTrailCsv(const QSqlDatabase& db, const TTrailFilter& filter, const
                                         FieldValue(e, "ProfilePath"),
                                         FieldValue(e, "DriveLabel"),
                                         FieldValue(e, "FsId"),
-                                        FieldValue(e, "Sha256")};
+                                        FieldValue(e, "Sha256"),
+                                        FieldValue(e, "UtcTime"),
+                                        FieldValue(e, "ZoneOffset"),
+                                        FieldValue(e, "ApprovalId"),
+                                        FieldValue(e, "SubjectId")};
             QStringList quoted;
             for (const QString& f : fields)
                 quoted << CsvField(f);

@@ -399,7 +399,7 @@ private slots:
         QVERIFY(lines[0].startsWith(QStringLiteral("Time,Kind,Operator ID")));
         QCOMPARE(lines[1],
                  QStringLiteral("2026-03-03 10:00:00,Upload,002,Jane,'=cmd|' /C calc'!A0,configured,,,,,"
-                                "abc123"));
+                                "abc123,,,,"));
         QVERIFY(lines[3].startsWith(QStringLiteral("2026-03-01 08:05:00,Account change,002,Jane,修改密码")));
 
         const QString nowhere = dir.filePath(QStringLiteral("missing/trail.csv"));

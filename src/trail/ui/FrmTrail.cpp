@@ -180,6 +180,8 @@ QWidget* TFrmTrail::buildFilters()
     cbKind->addItem(tr("All kinds"), -1);
     for (const TrailKind kind : TrailKinds())
         cbKind->addItem(TrailKindName(kind), int(kind));
+    // A kind chosen applies at once, so the list always matches the filters shown.
+    connect(cbKind, &QComboBox::currentIndexChanged, this, &TFrmTrail::btnSearchClick);
 
     edtSearch = new QLineEdit(box);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextOption>
 
 namespace {
 
@@ -19,12 +20,23 @@ struct Words
 constexpr int kResolution = 300; // dots per inch
 constexpr int kReadRows = 500;
 
-// The page as the painter sees it, and where the next row goes.
+// Text wraps between words; only a word longer than its column (a path, a
+// hash) is broken inside.
+QTextOption Wrapping()
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// The page as the painter sees it, and where the next row goes. A dry run
+// lays the pages out without drawing, to count them for "Page N of M".
 class TPages
 {
 public:
-    TPages(QPdfWriter& writer, QPainter& painter, const TTrailFilter& filter, const TTrailReportHead& head)
-        : m_writer(writer), m_painter(painter), m_filter(filter), m_head(head)
+    TPages(QPdfWriter& writer, QPainter& painter, const TTrailFilter& filter, const TTrailReportHead& head,
+           bool dry, int total)
+        : m_writer(writer), m_painter(painter), m_filter(filter), m_head(head), m_dry(dry), m_total(total)
     {
         m_area = QRectF(QPointF(0, 0), writer.pageLayout().paintRectPixels(kResolution).size());
         m_text.setPointSizeF(8);
@@ -35,7 +47,7 @@ public:
         m_title.setBold(true);
         const double w = m_area.width();
         // Time, kind, operator, action, details.
-        const double widths[] = {0.18, 0.12, 0.14, 0.24, 0.32};
+        const double widths[] = {0.20, 0.13, 0.13, 0.21, 0.33};
         double x = 0;
         for (double part : widths) {
             m_columns.append({x, w * part - mm(1.5)});
@@ -44,15 +56,19 @@ public:
     }
 
     void start() { beginPage(); }
+    int pages() const { return m_page; }
 
     void row(const QStringList& cells)
     {
-        const double height = rowHeight(cells);
+        const double height = rowHeight(cells, m_text);
         if (m_y + height > m_bottom) {
-            m_writer.newPage();
+            if (!m_dry)
+                m_writer.newPage();
             beginPage();
         }
         drawRow(cells, m_text, height);
+        if (m_dry)
+            return;
         m_painter.setPen(QPen(Qt::lightGray, 1));
         m_painter.drawLine(QPointF(0, m_y - mm(0.5)), QPointF(m_area.width(), m_y - mm(0.5)));
         m_painter.setPen(Qt::black);
@@ -60,6 +76,8 @@ public:
 
     void noRows()
     {
+        if (m_dry)
+            return;
         m_painter.setFont(m_text);
         m_painter.drawText(QPointF(0, m_y + QFontMetricsF(m_text, &m_writer).ascent()),
                            Words::tr("No rows match the filters."));
@@ -68,37 +86,39 @@ public:
 private:
     double mm(double millimetres) const { return millimetres * kResolution / 25.4; }
 
-    double rowHeight(const QStringList& cells) const
+    double textHeight(const QString& text, const QFont& font, double width) const
+    {
+        m_painter.setFont(font);
+        return m_painter.boundingRect(QRectF(0, 0, width, 1e6), text, Wrapping()).height();
+    }
+
+    double rowHeight(const QStringList& cells, const QFont& font) const
     {
         double height = 0;
-        const QFontMetricsF metrics(m_text, &m_writer);
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            const QRectF box(0, 0, m_columns[i].second, 1e6);
-            height = std::max(
-                height, metrics.boundingRect(box, Qt::TextWrapAnywhere | Qt::AlignLeft, cells[i]).height());
-        }
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            height = std::max(height, textHeight(cells[i], font, m_columns[i].second));
         return height + mm(1.2);
     }
 
     void drawRow(const QStringList& cells, const QFont& font, double height)
     {
-        m_painter.setFont(font);
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            const QRectF box(m_columns[i].first, m_y, m_columns[i].second, height);
-            m_painter.drawText(box, Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, cells[i]);
+        if (!m_dry) {
+            m_painter.setFont(font);
+            for (qsizetype i = 0; i < cells.size(); ++i)
+                m_painter.drawText(QRectF(m_columns[i].first, m_y, m_columns[i].second, height), cells[i],
+                                   Wrapping());
         }
         m_y += height;
     }
 
     void line(const QString& text, const QFont& font)
     {
-        const QFontMetricsF metrics(font, &m_writer);
-        const QRectF box(0, m_y, m_area.width(), 1e6);
-        const QRectF used = metrics.boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft, text);
-        m_painter.setFont(font);
-        m_painter.drawText(QRectF(0, m_y, m_area.width(), used.height()), Qt::TextWordWrap | Qt::AlignLeft,
-                           text);
-        m_y += used.height() + mm(0.8);
+        const double height = textHeight(text, font, m_area.width());
+        if (!m_dry) {
+            m_painter.setFont(font);
+            m_painter.drawText(QRectF(0, m_y, m_area.width(), height), text, Wrapping());
+        }
+        m_y += height + mm(0.8);
     }
 
     void beginPage()
@@ -113,28 +133,31 @@ private:
             m_head.verification.head.isEmpty() ? Words::tr("unknown") : m_head.verification.head;
         line(Words::tr("Verification: %1; head value: %2").arg(m_head.verification.outcome, head), m_bold);
         line(Words::tr("Printed %1 by %2")
-                 .arg(m_head.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), m_head.printedBy),
+                 .arg(m_head.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")), m_head.printedBy),
              m_text);
         m_y += mm(1.5);
-        drawRow({Words::tr("Time"), Words::tr("Kind"), Words::tr("Operator"), Words::tr("Action"),
-                 Words::tr("Details")},
-                m_bold,
-                rowHeight({Words::tr("Time"), Words::tr("Kind"), Words::tr("Operator"), Words::tr("Action"),
-                           Words::tr("Details")}));
-        m_painter.drawLine(QPointF(0, m_y), QPointF(m_area.width(), m_y));
+        const QStringList heads{Words::tr("Time (offset from UTC)"), Words::tr("Kind"), Words::tr("Operator"),
+                                Words::tr("Action"), Words::tr("Details")};
+        drawRow(heads, m_bold, rowHeight(heads, m_bold));
+        if (!m_dry)
+            m_painter.drawLine(QPointF(0, m_y), QPointF(m_area.width(), m_y));
         m_y += mm(1);
         // The page number at the foot, under the last row's room.
         const QFontMetricsF metrics(m_text, &m_writer);
         m_bottom = m_area.height() - metrics.height() - mm(2);
+        if (m_dry)
+            return;
         m_painter.setFont(m_text);
         m_painter.drawText(QRectF(0, m_area.height() - metrics.height(), m_area.width(), metrics.height()),
-                           Qt::AlignRight, Words::tr("Page %1").arg(m_page));
+                           Qt::AlignRight, Words::tr("Page %1 of %2").arg(m_page).arg(m_total));
     }
 
     QPdfWriter& m_writer;
     QPainter& m_painter;
     const TTrailFilter& m_filter;
     const TTrailReportHead& m_head;
+    bool m_dry;
+    int m_total;
     QRectF m_area;
     QFont m_text;
     QFont m_bold;
@@ -144,6 +167,17 @@ private:
     double m_y = 0;
     double m_bottom = 0;
 };
+
+// A row's time as stored, with its offset from UTC where the row keeps it.
+QString TimeWithOffset(const TTrailEntry& entry)
+{
+    for (const TTrailField& field : entry.fields) {
+        if (field.name.compare(QLatin1String("ZoneOffset"), Qt::CaseInsensitive) == 0 &&
+            !field.value.isEmpty())
+            return entry.time + QLatin1Char(' ') + field.value;
+    }
+    return entry.time;
+}
 
 QString Details(const TTrailEntry& entry)
 {
@@ -172,7 +206,6 @@ TResult WriteTrailPdf(const QSqlDatabase& db, const TTrailFilter& filter, const 
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return TResult::Failure(failed, file.errorString());
-    TTrailReader reader(db, filter);
     qint64 count = 0;
     {
         QPdfWriter writer(&file);
@@ -184,24 +217,31 @@ TResult WriteTrailPdf(const QSqlDatabase& db, const TTrailFilter& filter, const 
         QPainter painter;
         if (!painter.begin(&writer))
             return TResult::Failure(failed, Words::tr("the PDF writer could not start"));
-        TPages pages(writer, painter, filter, head);
-        pages.start();
-        QList<TTrailEntry> page;
-        while (!reader.atEnd()) {
-            const TResult read = reader.next(kReadRows, &page);
-            if (!read.ok) {
-                painter.end();
-                return TResult::Failure(failed, read.reason); // the file is left as it was
+        // Laid out once to count the pages, then drawn: the rows are read twice.
+        int total = 0;
+        for (const bool dry : {true, false}) {
+            TTrailReader reader(db, filter);
+            TPages pages(writer, painter, filter, head, dry, total);
+            pages.start();
+            count = 0;
+            QList<TTrailEntry> page;
+            while (!reader.atEnd()) {
+                const TResult read = reader.next(kReadRows, &page);
+                if (!read.ok) {
+                    painter.end();
+                    return TResult::Failure(failed, read.reason); // the file is left as it was
+                }
+                for (const TTrailEntry& e : std::as_const(page)) {
+                    const QString who =
+                        e.userName.isEmpty() ? e.userId : e.userId + QLatin1Char(' ') + e.userName;
+                    pages.row({TimeWithOffset(e), TrailKindName(e.kind), who, e.action, Details(e)});
+                }
+                count += page.size();
             }
-            for (const TTrailEntry& e : std::as_const(page)) {
-                const QString who =
-                    e.userName.isEmpty() ? e.userId : e.userId + QLatin1Char(' ') + e.userName;
-                pages.row({e.time, TrailKindName(e.kind), who, e.action, Details(e)});
-            }
-            count += page.size();
+            if (count == 0)
+                pages.noRows();
+            total = pages.pages();
         }
-        if (count == 0)
-            pages.noRows();
         painter.end();
     }
     if (!file.commit())

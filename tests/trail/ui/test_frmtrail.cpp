@@ -221,7 +221,7 @@ private slots:
              {"Audit trail", "Period: any to any; Operator: 003; Kind: any; Search: any",
               "Verification: verified, every row follows its chain; head value: LogOper",
               "Printed 2026-03-10 12:00:00", "2026-03-02 08:00:05", "Account locked",
-              "/media/LOGGER/SETTING.txt", "SHA-256 feedc0de", "Page 1"})
+              "/media/LOGGER/", "SETTING.txt", "SHA-256 feedc0de", "Page 1 of 1"})
             QVERIFY2(text.contains(QLatin1String(expected)),
                      qPrintable(expected + QStringLiteral("\n") + text));
         QVERIFY(!text.contains(QLatin1String("Page 2")));
@@ -283,7 +283,8 @@ private slots:
         for (qsizetype i = 0; i < pages.size(); ++i) {
             QVERIFY(pages[i].contains(QLatin1String("Verification: verified, every row follows its chain")));
             QVERIFY(pages[i].contains(QLatin1String("Period: any to any")));
-            QVERIFY2(pages[i].contains(QStringLiteral("Page %1").arg(i + 1)), qPrintable(pages[i]));
+            QVERIFY2(pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())),
+                     qPrintable(pages[i]));
         }
         QVERIFY(pages.last().contains(QLatin1String("2026-03-01 00:00:00")));
     }
