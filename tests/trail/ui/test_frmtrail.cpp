@@ -220,8 +220,8 @@ private slots:
         for (const char* expected :
              {"Audit trail", "Period: any to any; Operator: 003; Kind: any; Search: any",
               "Verification: verified, every row follows its chain; head value: LogOper",
-              "Printed 2026-03-10 12:00:00", "2026-03-02 08:00:05", "Account locked",
-              "/media/LOGGER/", "SETTING.txt", "SHA-256 feedc0de", "Page 1 of 1"})
+              "Printed 2026-03-10 12:00:00", "2026-03-02 08:00:05", "Account locked", "/media/LOGGER/",
+              "SETTING.txt", "SHA-256 feedc0de", "Page 1 of 1"})
             QVERIFY2(text.contains(QLatin1String(expected)),
                      qPrintable(expected + QStringLiteral("\n") + text));
         QVERIFY(!text.contains(QLatin1String("Page 2")));
