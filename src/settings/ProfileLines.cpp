@@ -63,7 +63,9 @@ std::optional<QString> ReadProfileThreshold(QStringView text)
     QString shown = negative ? field.mid(1) : field;
     while (shown.size() > 3 && shown.startsWith(QLatin1Char('0')))
         shown.remove(0, 1);
-    if (negative && shown != QLatin1String("0.0"))
+    // A negative zero ("-00.0", what -0.04 is written as) keeps its sign, so
+    // that the profile written again is the profile read.
+    if (negative)
         shown.prepend(QLatin1Char('-'));
     return shown;
 }

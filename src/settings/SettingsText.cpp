@@ -173,7 +173,11 @@ QString FormatThresholdField(const QString& text)
     if (!ParseDecimal(text, Sign::Allowed, &value))
         return {};
     const double magnitude = std::fabs(value);
-    QString field = value < 0 ? QStringLiteral("-") : QString();
+    // A negative number has its sign; so has a zero written with a sign and
+    // a decimal ("-0.0", as a profile's "-00.0" line reads back), so that a
+    // profile loaded and written again gives its own bytes. "-0" is zero.
+    const bool signedZero = value == 0 && std::signbit(value) && text.contains(QLatin1Char('.'));
+    QString field = value < 0 || signedZero ? QStringLiteral("-") : QString();
     if (magnitude < 100) {
         // One decimal is at most three significant digits here.
         const auto tenths = static_cast<qint64>(RoundScaled(magnitude, 10.0));

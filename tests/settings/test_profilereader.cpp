@@ -301,12 +301,14 @@ void TestProfileReader::roundTrip_data()
     row(
         "probe out comes back as in", [](TIndicatorSettings& s) { s.ProbeType = 1; },
         [](TIndicatorSettings& e) { e.ProbeType = 0; });
+    // Written as "-00.0", read as -0.0 and written again as "-00.0": the
+    // profile's own bytes, so its SHA-256 matches the device's.
     row(
-        "negative zero threshold comes back as 0.0",
+        "negative zero threshold keeps its sign",
         [](TIndicatorSettings& s) {
             s.TemperatureAlarms[0] = Rule(0, QStringLiteral("-0.04"), 0, QStringLiteral("5"));
         },
-        [](TIndicatorSettings& e) { e.TemperatureAlarms[0].Threshold = QStringLiteral("0.0"); });
+        [](TIndicatorSettings& e) { e.TemperatureAlarms[0].Threshold = QStringLiteral("-0.0"); });
     for (const int zone : {0, 14, 23, 24, 25, 40, 48}) {
         const QByteArray name = "time zone " + TimeZoneText(zone).toLatin1();
         row(name.constData(), [zone](TIndicatorSettings& s) { s.TimeZoneIndex = zone; });

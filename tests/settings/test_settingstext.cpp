@@ -163,6 +163,8 @@ private slots:
         QTest::newRow("212") << QStringLiteral("212") << QStringLiteral("212.0");
         QTest::newRow("-148") << QStringLiteral("-148") << QStringLiteral("-148.0");
         QTest::newRow("-0.04") << QStringLiteral("-0.04") << QStringLiteral("-00.0");
+        // As "-00.0" reads back from a profile: written again as it was.
+        QTest::newRow("-0.0") << QStringLiteral("-0.0") << QStringLiteral("-00.0");
         QTest::newRow("minus alone") << QStringLiteral("-") << QString();
         QTest::newRow("empty") << QString() << QString();
         // 0.15 is stored just below the half; 0.25 and 2.25 are exact halves.
