@@ -13,20 +13,18 @@ bool RecordingKeyPasses(KeyRule rule, QChar key, const FieldState& field)
 {
     if (!IsDigit(key))
         return false;
-    const QString trimmed = field.text.trimmed();
+    // Judged on the text the key leaves: it replaces the selection, or goes
+    // in at the caret.
+    const QString after = field.typed(key).text.trimmed();
     // No leading zero.
-    if (key == QLatin1Char('0') && (trimmed.isEmpty() || field.wholeTextSelected()))
+    if (after.startsWith(QLatin1Char('0')))
         return false;
     if (rule == KeyRule::RecordingInterval)
         return true;
-    // Typing left to right cannot go beyond 400.
+    // No more than 400 days.
     bool ok = false;
-    const int days = trimmed.toInt(&ok);
-    if (ok && days > 40)
-        return false;
-    if (ok && days == 40)
-        return key == QLatin1Char('0');
-    return true;
+    const int days = after.toInt(&ok);
+    return !ok || days <= 400;
 }
 
 bool HumidityKeyPasses(QChar key, const QString& number)

@@ -52,8 +52,13 @@ private slots:
         row("days: 40 refuses 1", days, QStringLiteral("40"), 0, 0, '1', false);
         row("days: nothing after 41", days, QStringLiteral("41"), 0, 0, '0', false);
         row("days: 4 takes 1", days, QStringLiteral("4"), 0, 0, '1', true);
-        // The recording rules judge the whole text, selection included.
-        row("days: 400 selected refuses 5", days, QStringLiteral("400"), 0, 3, '5', false);
+        // The recording rules judge the text the key leaves: a selection it
+        // replaces is gone, a key before other digits comes first.
+        row("days: 400 selected takes 5", days, QStringLiteral("400"), 0, 3, '5', true);
+        row("days: 120 selected takes 3", days, QStringLiteral("120"), 0, 3, '3', true);
+        row("days: zero after 12", days, QStringLiteral("12"), 0, 0, '0', true); // the caret at the end
+        row("days: 5 over the 0 of 40", days, QStringLiteral("40"), 1, 1, '5', true);
+        row("days: 9 over the 0 of 401", days, QStringLiteral("401"), 2, 1, '9', false);
         row("days: letter", days, QStringLiteral("1"), 0, 0, 'a', false);
         row("temperature: minus", temperature, none, 0, 0, '-', true);
         row("temperature: minus anywhere", temperature, QStringLiteral("5"), 0, 0, '-', true);
@@ -109,7 +114,9 @@ private slots:
         QTest::newRow("days 4000 into an empty field") << KeyRule::RecordingDays << QString() << false
                                                        << QStringLiteral("04000") << QStringLiteral("400");
         QTest::newRow("days over a selected 400") << KeyRule::RecordingDays << QStringLiteral("400") << true
-                                                  << QStringLiteral("12") << QStringLiteral("400");
+                                                  << QStringLiteral("12") << QStringLiteral("12");
+        QTest::newRow("30 over a selected 120") << KeyRule::RecordingDays << QStringLiteral("120") << true
+                                                << QStringLiteral("30") << QStringLiteral("30");
     }
     void typedOneAfterTheOther()
     {

@@ -188,11 +188,15 @@ private slots:
         row("days: 40 refuses 1", days, "40", "1", "40");
         row("days: nothing after 41", days, "41", "0", "41");
         row("days: 4 takes 1", days, "4", "1", "41");
-        row("days: 400 selected refuses 5", days, "400", "<Ctrl+A>5", "400");
+        // Each key judged on the text it leaves: the selection replaced, at the caret.
+        row("days: 400 selected, 5", days, "400", "<Ctrl+A>5", "5");
+        row("days: 120 selected, 30", days, "120", "<Ctrl+A>30", "30");
         row("days: 400 selected, backspace", days, "400", "<Ctrl+A><BS>", none);
         row("days: zero over whole selection", days, "12", "<Ctrl+A>0", "12");
         row("days: letter", days, "1", "a", "1");
-        row("days: the caret is not looked at", days, "10", "<Home>9", "910");
+        row("days: 910 is too many", days, "10", "<Home>9", "10");
+        row("days: 310 typed before the 10", days, "10", "<Home>3", "310");
+        row("days: no leading zero before 10", days, "10", "<Home>0", "10");
         row("days: delete", days, "12", "<Home><Del>", "2");
         row("days: delete the selection", days, "400", "<Ctrl+A><Del>", none);
         row("days: arrows", days, "12", "<Left><Left><Right><Del>5", "15");
