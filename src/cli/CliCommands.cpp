@@ -447,13 +447,29 @@ int RunTrail(const CliRequest& request)
     const TTrailVerification verified = VerifyTrail(ZConnection(), request.heads);
     if (verified.chains.isEmpty())
         return Fail(verified);
-    for (const TChainCheck& check : verified.chains)
+    for (const TChainCheck& check : verified.chains) {
+        const QString head = check.head.chain.isEmpty() ? QStringLiteral("-") : check.head.chain;
+        if (check.finding != TChainCheck::Finding::None) {
+            // Where it stopped, and how far it got.
+            const QString before =
+                check.checked == 1
+                    ? Tr(QT_TRANSLATE_NOOP("Cli", "1 row before it checked"))
+                    : Tr(QT_TRANSLATE_NOOP("Cli", "%1 rows before it checked")).arg(check.checked);
+            Print(Tr(QT_TRANSLATE_NOOP("Cli", "%1: row %2 failed; %3; head %4 %5\n"))
+                      .arg(check.table)
+                      .arg(check.row)
+                      .arg(before)
+                      .arg(check.head.seq)
+                      .arg(head));
+            continue;
+        }
         Print((check.checked == 1 ? Tr(QT_TRANSLATE_NOOP("Cli", "%1: %2 row checked; head %3 %4\n"))
                                   : Tr(QT_TRANSLATE_NOOP("Cli", "%1: %2 rows checked; head %3 %4\n")))
                   .arg(check.table)
                   .arg(check.checked)
                   .arg(check.head.seq)
-                  .arg(check.head.chain.isEmpty() ? QStringLiteral("-") : check.head.chain));
+                  .arg(head));
+    }
     if (!verified.ok)
         return Fail(verified);
     Print(verified.message + QLatin1Char('\n'));

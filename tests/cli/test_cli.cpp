@@ -423,6 +423,9 @@ private slots:
         const CliRun edited = verify();
         QCOMPARE(edited.status, 1);
         QVERIFY2(edited.err.contains("UploadHistory: Row 2 was altered"), edited.err.constData());
+        // Where the check stopped, and how far it got.
+        QVERIFY2(edited.out.contains("\nUploadHistory: row 2 failed; 1 row before it checked; head 2 "),
+                 edited.out.constData());
     }
 
     void refusesUploads_data()
