@@ -33,6 +33,8 @@ PromptHandler* CurrentPromptHandler()
 
 MsgResult DefaultButton(MsgFlags flags)
 {
+    if (flags.safeDefault() && flags.buttons() != MsgButtons::Ok)
+        return DismissButton(flags);
     return flags.buttons() == MsgButtons::YesNo ? IdYes : IdOk;
 }
 

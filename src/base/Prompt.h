@@ -13,17 +13,28 @@ enum class MsgIcon : int { None = 0x00, Error = 0x10, Question = 0x20, Warning =
 class MsgFlags
 {
 public:
-    constexpr MsgFlags(MsgButtons buttons, MsgIcon icon) : m_buttons(buttons), m_icon(icon) {}
+    constexpr MsgFlags(MsgButtons buttons, MsgIcon icon, bool safeDefault = false)
+        : m_buttons(buttons), m_icon(icon), m_safeDefault(safeDefault)
+    {
+    }
 
     constexpr MsgButtons buttons() const { return m_buttons; }
     constexpr MsgIcon icon() const { return m_icon; }
-    // The Windows number of this box (buttons and icon added).
-    constexpr int value() const { return static_cast<int>(m_buttons) | static_cast<int>(m_icon); }
+    // Whether the second button (Cancel, No) is the default, for a question
+    // whose first answer loses something: Enter or a stray Space never gives it.
+    constexpr bool safeDefault() const { return m_safeDefault; }
+    constexpr MsgFlags withSafeDefault() const { return MsgFlags(m_buttons, m_icon, true); }
+    // The Windows number of this box (buttons, icon and default button added).
+    constexpr int value() const
+    {
+        return static_cast<int>(m_buttons) | static_cast<int>(m_icon) | (m_safeDefault ? 0x100 : 0);
+    }
     constexpr bool operator==(const MsgFlags&) const = default;
 
 private:
     MsgButtons m_buttons;
     MsgIcon m_icon;
+    bool m_safeDefault = false;
 };
 
 constexpr MsgFlags operator|(MsgButtons buttons, MsgIcon icon)
@@ -35,8 +46,11 @@ constexpr MsgFlags operator|(MsgButtons buttons, MsgIcon icon)
 inline constexpr MsgFlags MsgError = MsgButtons::Ok | MsgIcon::Error;                     // 16
 inline constexpr MsgFlags MsgOkCancelQuestion = MsgButtons::OkCancel | MsgIcon::Question; // 33
 inline constexpr MsgFlags MsgYesNoQuestion = MsgButtons::YesNo | MsgIcon::Question;       // 36
-inline constexpr MsgFlags MsgWarning = MsgButtons::Ok | MsgIcon::Warning;                 // 48
-inline constexpr MsgFlags MsgInformation = MsgButtons::Ok | MsgIcon::Information;         // 64
+// The same questions where OK or Yes loses something: Cancel or No is the default.
+inline constexpr MsgFlags MsgOkCancelRisky = MsgOkCancelQuestion.withSafeDefault(); // 289
+inline constexpr MsgFlags MsgYesNoRisky = MsgYesNoQuestion.withSafeDefault();       // 292
+inline constexpr MsgFlags MsgWarning = MsgButtons::Ok | MsgIcon::Warning;           // 48
+inline constexpr MsgFlags MsgInformation = MsgButtons::Ok | MsgIcon::Information;   // 64
 
 // Button results, with the Windows numbers.
 enum MsgResult : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };

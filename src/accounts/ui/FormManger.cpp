@@ -705,7 +705,7 @@ void TFormManger::btn_deleteClick()
     }
     if (ShowPrompt(tr("Are you sure you want to delete the operator whose name is %1?")
                        .arg(TrimAsciiBlanks(edt_UserName->text())),
-                   PromptCaption(), MsgOkCancelQuestion) != IdOk)
+                   PromptCaption(), MsgOkCancelRisky) != IdOk)
         return;
     const std::optional<QString> reason =
         AskReason(this, tr("Why is the operator with ID %1 deleted?").arg(id));

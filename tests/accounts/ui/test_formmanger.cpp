@@ -594,9 +594,12 @@ private slots:
         if (answer == IdOk)
             giveReason();
         click("btn_delete");
-        QCOMPARE(m_prompts->take(),
-                 QList{Question(QStringLiteral(
-                     "Are you sure you want to delete the operator whose name is Operator 002?"))});
+        // Cancel is the default: a key meant for the reason never deletes.
+        QCOMPARE(
+            m_prompts->take(),
+            (QList<ScriptedPrompts::Message>{
+                {QStringLiteral("Are you sure you want to delete the operator whose name is Operator 002?"),
+                 kPrompt, 289}}));
         QStringList ids;
         for (const QString& row : m_fixture->operators())
             ids << row.section(QLatin1Char('|'), 0, 0);
