@@ -1,6 +1,7 @@
 #include "ProfileSaving.h"
 
 #include "accounts/Operator.h"
+#include "accounts/ProfileApproval.h"
 #include "accounts/ui/OperationLog.h"
 #include "base/AppDir.h"
 #include "base/Clock.h"
@@ -9,6 +10,7 @@
 #include "base/ui/ResultPrompt.h"
 #include "settings/SettingsText.h"
 #include "settings/ui/ConfigEditor.h"
+#include "store/DataModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,6 +61,23 @@ bool RefusedAsProgramFile(const QString& path)
     return true;
 }
 
+namespace {
+
+// What replacing an approved profile loses, to add to the question: empty
+// when the file is no approved profile (or the database cannot tell).
+QString ApprovalLostNote(const QString& textPath)
+{
+    QString sha256;
+    std::optional<TProfileApproval> approval;
+    if (!QFileInfo::exists(textPath) || !ProfileSha256(textPath, &sha256).ok ||
+        !FindApproval(ZConnection(), sha256, &approval, nullptr) || !approval)
+        return QString();
+    return u' ' + Words::tr("The profile '%1' is approved (%2); replaced, it is no longer approved.")
+                      .arg(textPath, DescribeApproval(*approval));
+}
+
+} // namespace
+
 void LogProfileSaved(const QString& textPath, const QString& bookPath)
 {
     LogOperation(kProfileSavedTitle, kProfileSavedTitle, ProfileSavedRemark(textPath, bookPath));
@@ -90,8 +109,10 @@ void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& 
         if (QFileInfo::exists(path) && !existing.contains(path))
             existing << path;
     }
-    if (!existing.isEmpty() &&
-        ShowPrompt(ReplaceFilesQuestion(existing), PromptCaption(), MsgYesNoQuestion) != IdYes)
+    // No is the default: Enter never replaces a file. An approved profile
+    // replaced loses its approval, and the question says so.
+    if (!existing.isEmpty() && ShowPrompt(ReplaceFilesQuestion(existing) + ApprovalLostNote(textPath),
+                                          PromptCaption(), MsgYesNoRisky) != IdYes)
         return;
 
     // A failure is told and ends the flow.
@@ -116,7 +137,7 @@ void SaveAsExcel(QWidget* parent, const TIndicatorSettings& settings, WorkbookVa
         return;
     // The temperature-only workbook has always replaced a file without asking.
     if (variant == WorkbookVariant::Full && QFileInfo::exists(path) &&
-        ShowPrompt(ReplaceFilesQuestion({path}), PromptCaption(), MsgYesNoQuestion) != IdYes)
+        ShowPrompt(ReplaceFilesQuestion({path}), PromptCaption(), MsgYesNoRisky) != IdYes)
         return;
     SaveWorkbook(settings, path, variant);
 }

@@ -4,7 +4,9 @@
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
+#include "WorkedExample.h"
 #include "accounts/Operator.h"
+#include "accounts/ProfileApproval.h"
 #include "base/AppDir.h"
 #include "base/Clock.h"
 #include "settings/SettingsText.h"
@@ -14,6 +16,7 @@
 #include "settings/ui/EditorControls.h"
 #include "settings/ui/ParamConfigFrm.h"
 #include "shell/ui/MainWindow.h"
+#include "store/DataModule.h"
 
 #include <QAction>
 #include <QApplication>
@@ -664,6 +667,32 @@ private slots:
                    "Unable to connect to Microsoft Excel. Please see if EXCEL is installed.")}
             << true << false << 2;
     }
+    // Saving over an approved profile asks with No as the default and says
+    // that the approval would no longer hold; No keeps the file as signed.
+    void replacingAnApprovedProfileSaysWhatIsLost()
+    {
+        QVERIFY(m_setup->appDir().copyFromBuild(QString::fromLatin1(kWorkbookTemplateName)));
+        const QString profile = AddProfileToSign(*m_setup, WorkedExampleBytes());
+        QVERIFY(!profile.isEmpty());
+        SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
+        TProfileApproval made;
+        QVERIFY(SignProfile(ZConnection(), profile, kApproverPassword, NowUtc(), &made).ok);
+        m_dialogs->answer(profile);
+        m_dialogs->answer(m_setup->files().filePath(QStringLiteral("book.xlsx")));
+        m_prompts->answer(IdNo);
+        control<QCheckBox>("chkAlarm1")->setChecked(true);
+        QTest::mouseClick(control<QPushButton>("btnSave"), Qt::LeftButton);
+        const QList<ScriptedPrompts::Message> asked = m_prompts->take();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().flags, 292);
+        QVERIFY2(asked.first().text.contains(
+                     QStringLiteral("is approved (%1); replaced, it is no longer approved.")
+                         .arg(DescribeApproval(made))),
+                 qPrintable(asked.first().text));
+        QCOMPARE(ReadAll(profile), WorkedExampleBytes());
+        SignInAs(QString(), QString(), 0);
+    }
+
     void saveAsProfile()
     {
         QFETCH(SaveCase, saveCase);
@@ -719,7 +748,7 @@ private slots:
             if (m.text == QLatin1String("Save successed!"))
                 QCOMPARE(m.flags, 64);
             if (m.text.contains(QLatin1String("replace")))
-                QCOMPARE(m.flags, 36);
+                QCOMPARE(m.flags, 292); // No is the default
             // A failure keeps the program's text and says why in its detail.
             const bool failure =
                 m.text == QLatin1String("Save failed!") || m.text.startsWith(QLatin1String("Unable"));
