@@ -442,22 +442,23 @@ private slots:
         QCOMPARE(store.signIn(QStringLiteral("001"), QStringLiteral("472"), kNow).outcome, Outcome::SignedIn);
     }
 
-    // Many desks signing in with one ID at the same moment each get an
-    // answer about the password, however long its hashing takes: the lock
-    // that counts attempts is not held while a password is stretched.
-    void manySignInsOfOneIdEachGetAnAnswer()
+    // Desks signing in with one ID at the same moment each get an answer
+    // about the password, however long its hashing takes: the lock that
+    // counts attempts is not held while a password is stretched. Each hash
+    // here takes about as long as a desk may wait for the lock, so checks
+    // that hashed one after another inside it would run out of time; held
+    // only for the counting, the lock is free again in a moment.
+    void desksSigningInAtOnceEachGetAnAnswer()
     {
         layOut(Engine::PostgreSql);
-        constexpr int kDesks = 60;
-        PasswordHash::SetCost({8, 64u << 20});
+        constexpr int kDesks = 6;
+        PasswordHash::SetCost({40, 64u << 20});
         const QString slowHash = PasswordHash::Hash(QStringLiteral("472"));
         PasswordHash::SetCost(FixtureDatabase::FixtureHashCost);
         QVERIFY(m_fixture->exec(QStringLiteral("update Operators set PassWord = ? where UserId = '001'"),
                                 {slowHash}));
-        // Hashed one after another inside the lock, the checks would need
-        // several times the time each may wait.
         TServerSettings settings = m_cluster->settings(kDatabase);
-        settings.timeoutSeconds = 3;
+        settings.timeoutSeconds = 2;
         QMutex lock;
         QMap<int, int> outcomes;
         QStringList reasons;
