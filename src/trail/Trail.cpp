@@ -110,7 +110,7 @@ struct TTableShape
     bool subject = false; // rows name the operator they are about (SubjectId)
 };
 
-TTableShape LogShape(const QSqlDatabase& db)
+TTableShape LogShape(const QSqlDatabase& db, bool subject)
 {
     // The log has no row number of its own: SQLite's rowid, the server's
     // row address (rows are only ever added, never updated, so it grows with
@@ -123,8 +123,7 @@ TTableShape LogShape(const QSqlDatabase& db)
             server ? QStringLiteral("ctid") : QStringLiteral("rowid"),
             {QStringLiteral("UserId"), QStringLiteral("UserName"), QStringLiteral("OperTitle"),
              QStringLiteral("OperType"), QStringLiteral("OperMem"), QStringLiteral("OperTime")},
-            // A database not brought up to date has no such column.
-            TableColumns(db, QStringLiteral("LogOper")).contains(QStringLiteral("SubjectId"))};
+            subject};
 }
 
 TTableShape UploadShape()
@@ -327,6 +326,9 @@ TTrailReader::TTrailReader(const QSqlDatabase& db, const TTrailFilter& filter) :
         else
             m_uploads.exhausted = true;
     }
+    // A database not brought up to date has no such column.
+    m_logSubject =
+        !m_log.exhausted && TableColumns(db, QStringLiteral("LogOper")).contains(QStringLiteral("SubjectId"));
 }
 
 bool TTrailReader::fill(Source& source, int count, QString* error)
@@ -334,7 +336,7 @@ bool TTrailReader::fill(Source& source, int count, QString* error)
     if (source.exhausted || source.pending.size() >= count)
         return true;
     const int wanted = count - int(source.pending.size());
-    const TTableShape shape = source.upload ? UploadShape() : LogShape(m_db);
+    const TTableShape shape = source.upload ? UploadShape() : LogShape(m_db, m_logSubject);
     const TPageQuery page =
         PageQuery(shape, m_filter, source.upload, source.lastTime, source.lastKey, wanted);
     QSqlQuery query(m_db);

@@ -112,6 +112,9 @@ private:
 
     QSqlDatabase m_db;
     TTrailFilter m_filter;
+    // Whether the log names the operator a row is about (SubjectId): looked
+    // up once, not for every page.
+    bool m_logSubject = false;
     Source m_log;
     Source m_uploads;
 };
