@@ -169,19 +169,26 @@ bool CountUnchained(const QSqlDatabase& db, const QString& table, qint64* count,
     return true;
 }
 
-bool ReadHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error)
+// The row a select of (ChainSeq, Chain) names; no row leaves the head empty.
+bool HeadOf(const QSqlDatabase& db, const QString& sql, TTrailHead* head, QString* error)
 {
     *head = TTrailHead();
     QSqlQuery query(db);
-    if (!Run(db, query,
-             QStringLiteral("select ChainSeq, Chain from %1 where ChainSeq is not null "
-                            "order by ChainSeq desc limit 1")
-                 .arg(table),
-             {}, error))
+    if (!Run(db, query, sql, {}, error))
         return false;
     if (query.next())
         *head = {query.value(0).toLongLong(), query.value(1).toString()};
     return true;
+}
+
+// The chain's last row, as the check reads it.
+bool ReadHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error)
+{
+    return HeadOf(db,
+                  QStringLiteral("select ChainSeq, Chain from %1 where ChainSeq is not null "
+                                 "order by ChainSeq desc limit 1")
+                      .arg(table),
+                  head, error);
 }
 
 // The row a new one follows: the highest row in line (row 1, or one whose
@@ -193,21 +200,15 @@ bool ReadHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QS
 // unique index on ChainSeq finds each row's neighbours.
 bool ReadAppendHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error)
 {
-    *head = TTrailHead();
-    QSqlQuery query(db);
-    if (!Run(db, query,
-             QStringLiteral(
-                 "select t.ChainSeq, t.Chain from %1 t "
-                 "where t.ChainSeq >= 1 and t.ChainSeq < 9223372036854775807 "
-                 "and (t.ChainSeq = 1 or exists (select 1 from %1 p where p.ChainSeq = t.ChainSeq - 1)) "
-                 "and not exists (select 1 from %1 n where n.ChainSeq = t.ChainSeq + 1) "
-                 "order by t.ChainSeq desc limit 1")
-                 .arg(table),
-             {}, error))
-        return false;
-    if (query.next())
-        *head = {query.value(0).toLongLong(), query.value(1).toString()};
-    return true;
+    return HeadOf(db,
+                  QStringLiteral(
+                      "select t.ChainSeq, t.Chain from %1 t "
+                      "where t.ChainSeq >= 1 and t.ChainSeq < 9223372036854775807 "
+                      "and (t.ChainSeq = 1 or exists (select 1 from %1 p where p.ChainSeq = t.ChainSeq - 1)) "
+                      "and not exists (select 1 from %1 n where n.ChainSeq = t.ChainSeq + 1) "
+                      "order by t.ChainSeq desc limit 1")
+                      .arg(table),
+                  head, error);
 }
 
 // On the server the row is appended by the server's own function
