@@ -213,17 +213,18 @@ const QString kVersionTable = QStringLiteral(
     "Version INTEGER NOT NULL)");
 
 // Whether a statement failed because the database cannot be written now: a
-// read-only file or connection, or a lock another program holds (SQLite's
-// SQLITE_BUSY, SQLITE_LOCKED and SQLITE_READONLY; PostgreSQL's read-only
-// transaction and lock not available).
+// read-only file or connection (SQLITE_READONLY; PostgreSQL's read-only
+// transaction), or a lock another program holds longer than the wait allowed
+// (IsBusy).
 bool CannotWrite(const QSqlDatabase& db, const QSqlError& error)
 {
+    if (IsBusy(db, error))
+        return true;
     const QString code = error.nativeErrorCode();
     if (IsPostgreSql(db))
-        return code == QLatin1String("25006") || code == QLatin1String("55P03");
+        return code == QLatin1String("25006");
     bool numeric = false;
-    const int primary = code.toInt(&numeric) & 0xff;
-    return numeric && (primary == 5 || primary == 6 || primary == 8);
+    return (code.toInt(&numeric) & 0xff) == 8 && numeric; // SQLITE_READONLY
 }
 
 // How a step of the update failed.
