@@ -52,6 +52,21 @@ TOperatorRecord Operator(const QString& id, const QString& name)
     return record;
 }
 
+// Sign-in rows of operator 002 appended as the program appends them, their
+// remarks the pattern with each row's number (first to last).
+bool AppendSignIns(TOperatorStore& store, int first, int last, const QString& remark, QString* error)
+{
+    for (int i = first; i <= last; ++i) {
+        TLogEntry entry;
+        entry.UserId = QStringLiteral("002");
+        entry.OperTitle = QStringLiteral("Login system");
+        entry.OperMem = remark.arg(i);
+        if (!store.appendLog(entry, error))
+            return false;
+    }
+    return true;
+}
+
 UploadRecord Upload(const QString& userId, const QString& target)
 {
     UploadRecord r;
@@ -1130,13 +1145,7 @@ private slots:
         const QSqlDatabase db = desk(engine);
         TOperatorStore store(db);
         QString error;
-        for (int i = 1; i <= 5; ++i) {
-            TLogEntry entry;
-            entry.UserId = QStringLiteral("002");
-            entry.OperTitle = QStringLiteral("Login system");
-            entry.OperMem = QStringLiteral("remark %1").arg(i);
-            QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
-        }
+        QVERIFY2(AppendSignIns(store, 1, 5, QStringLiteral("remark %1"), &error), qPrintable(error));
         const QString printed = VerifyTrail(db).chains.value(0).head.chain;
         QVERIFY(!printed.isEmpty());
         const auto fill = [&printed](QString text) {
@@ -1209,21 +1218,12 @@ private slots:
         const QSqlDatabase db = desk(engine);
         TOperatorStore store(db);
         QString error;
-        const auto append = [&](int i) {
-            TLogEntry entry;
-            entry.UserId = QStringLiteral("002");
-            entry.OperTitle = QStringLiteral("Login system");
-            entry.OperMem = QStringLiteral("row %1").arg(i);
-            return store.appendLog(entry, &error);
-        };
-        for (int i = 1; i <= 3; ++i)
-            QVERIFY2(append(i), qPrintable(error));
+        QVERIFY2(AppendSignIns(store, 1, 3, QStringLiteral("row %1"), &error), qPrintable(error));
         QVERIFY2(m_fixture->exec(QStringLiteral("insert into LogOper (ChainSeq, Chain, UserId, OperTitle) "
                                                 "values (%1, 'ab', '900', 'Login system')")
                                      .arg(strayAt)),
                  qPrintable(m_fixture->error()));
-        for (int i = 4; i <= 6; ++i)
-            QVERIFY2(append(i), qPrintable(error));
+        QVERIFY2(AppendSignIns(store, 4, 6, QStringLiteral("row %1"), &error), qPrintable(error));
         QCOMPARE(
             m_fixture->joinedRows(QStringLiteral("select ChainSeq, OperMem from LogOper where UserId = "
                                                  "'002' order by ChainSeq")),
