@@ -195,13 +195,18 @@ bool Running(qint64 pid)
 // it is not, or the device cannot be read (taken out).
 UploadRecord Completed(UploadRecord r)
 {
+    // A settings text is a few hundred bytes: more is never the one written.
+    constexpr qint64 kMostSettingsBytes = 64 * 1024;
+    const QFileInfo info(r.targetPath);
+    const QFileInfo folder(info.absolutePath());
     QFile file(r.targetPath);
-    const QFileInfo folder(QFileInfo(r.targetPath).absolutePath());
-    if (file.exists() && file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
+    // A link in its place is not followed: it is not the file written.
+    if (!info.isSymLink() && info.isFile() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.read(kMostSettingsBytes + 1);
         const bool same =
+            bytes.size() <= kMostSettingsBytes &&
             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) ==
-            r.sha256;
+                r.sha256;
         r.ok = same;
         r.outcome = same ? kUploadConfiguredAfterInterruption : kUploadInterruptedNotThere;
     } else {

@@ -7,6 +7,7 @@
 #include "upload/UploadQueue.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -278,13 +279,18 @@ private slots:
         QProcess ended;
         ended.start(QStringLiteral("true"));
         QVERIFY(ended.waitForFinished());
-        const auto noteOf = [&](const QString& key, qint64 pid) {
+        // A link in the place of SETTING.txt, to the same bytes, is not followed.
+        QVERIFY(QDir().mkpath(device.filePath(QStringLiteral("linked"))));
+        QVERIFY(QFile::link(device.filePath(QStringLiteral("SETTING.txt")),
+                            device.filePath(QStringLiteral("linked/SETTING.txt"))));
+        const auto noteOf = [&](const QString& key, qint64 pid,
+                                const QString& target = QStringLiteral("SETTING.txt")) {
             QJsonObject line{
                 {QStringLiteral("key"), key},
                 {QStringLiteral("time"), QStringLiteral("2026-12-12 09:30:00")},
                 {QStringLiteral("userId"), QStringLiteral("002")},
                 {QStringLiteral("userName"), QStringLiteral("Jane")},
-                {QStringLiteral("target"), device.filePath(QStringLiteral("SETTING.txt"))},
+                {QStringLiteral("target"), device.filePath(target)},
                 {QStringLiteral("driveLabel"), QString()},
                 {QStringLiteral("fsId"), QString()},
                 {QStringLiteral("profile"), QString()},
@@ -297,13 +303,16 @@ private slots:
             return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
         };
         const QByteArray running = noteOf(QStringLiteral("running"), QCoreApplication::applicationPid());
-        QVERIFY(
-            WriteBytes(UploadQueuePath(), running + noteOf(QStringLiteral("stopped"), ended.processId())));
+        QVERIFY(WriteBytes(UploadQueuePath(), running + noteOf(QStringLiteral("stopped"), ended.processId()) +
+                                                  noteOf(QStringLiteral("linked"), ended.processId(),
+                                                         QStringLiteral("linked/SETTING.txt"))));
         int sent = 0;
         QVERIFY(SendQueuedUploads(f.desk(), &sent).ok);
-        QCOMPARE(sent, 1);
-        QCOMPARE(f.db().joinedRows(QStringLiteral("select RowKey, Ok, Outcome from UploadHistory")),
-                 QStringList{QStringLiteral("stopped|1|") + kUploadConfiguredAfterInterruption});
+        QCOMPARE(sent, 2);
+        QCOMPARE(
+            f.db().joinedRows(QStringLiteral("select RowKey, Ok, Outcome from UploadHistory order by Id")),
+            (QStringList{QStringLiteral("stopped|1|") + kUploadConfiguredAfterInterruption,
+                         QStringLiteral("linked|0|") + kUploadInterruptedNotThere}));
         QCOMPARE(ReadAll(UploadQueuePath()), running);
     }
 
