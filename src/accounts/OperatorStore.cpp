@@ -10,6 +10,8 @@
 #include "widgets/TypedInput.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -70,31 +72,10 @@ QString Describe(const QSqlDatabase& db, const QSqlError& error)
     return lost.isEmpty() ? DescribeSqlError(error) : lost;
 }
 
-// Prepares and runs one statement with its values bound, on a server
-// connection lost before opened again.
 bool Run(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantList& values,
          QString* error)
 {
-    if (!ReopenIfLost(db, error))
-        return false;
-    // The server prepares no SAVEPOINT: a statement without values is run as it is.
-    if (values.isEmpty()) {
-        if (query.exec(sql))
-            return true;
-        Fail(error, Describe(db, query.lastError()));
-        return false;
-    }
-    if (!query.prepare(sql)) {
-        Fail(error, Describe(db, query.lastError()));
-        return false;
-    }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        Fail(error, Describe(db, query.lastError()));
-        return false;
-    }
-    return true;
+    return RunAccountStatement(db, query, sql, values, error);
 }
 
 QString Text(const QSqlRecord& row, const char* column)
@@ -193,6 +174,42 @@ TTrailValues LogValues(const TLogEntry& entry)
 
 } // namespace
 
+bool RunAccountStatement(const QSqlDatabase& db, QSqlQuery& query, const QString& sql,
+                         const QVariantList& values, QString* error)
+{
+    if (!ReopenIfLost(db, error))
+        return false;
+    // The server prepares no SAVEPOINT: a statement without values is run as it is.
+    if (values.isEmpty()) {
+        if (query.exec(sql))
+            return true;
+        Fail(error, Describe(db, query.lastError()));
+        return false;
+    }
+    if (!query.prepare(sql)) {
+        Fail(error, Describe(db, query.lastError()));
+        return false;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        Fail(error, Describe(db, query.lastError()));
+        return false;
+    }
+    return true;
+}
+
+QString LogWordsJson(const TLogEntry& entry)
+{
+    QJsonObject words;
+    for (const auto& [name, value] : LogValues(entry)) {
+        if (name != QLatin1String("UserId") && name != QLatin1String("UserName") &&
+            name != QLatin1String("SubjectId"))
+            words.insert(name, value.toString());
+    }
+    return QString::fromUtf8(QJsonDocument(words).toJson(QJsonDocument::Compact));
+}
+
 bool AddDeliveredAdministrator(const QSqlDatabase& db, QString* error)
 {
     QString stored;
@@ -282,6 +299,15 @@ TOperatorListModel::~TOperatorListModel() = default;
 
 bool TOperatorListModel::reload(QString* error)
 {
+    if (AccountsOnServer(m_db)) {
+        QSqlQuery query(m_db);
+        if (!Run(m_db, query, QStringLiteral("select * from paramconfig_api.list_operators()"), {}, error)) {
+            clear();
+            return false;
+        }
+        setQuery(std::move(query));
+        return true;
+    }
     // The locks in force now, beside each account; a database whose guard
     // tables are missing (not brought up to date) has none to show.
     QSqlQuery query(m_db);
@@ -347,7 +373,10 @@ TOperatorListModel* TOperatorStore::createListModel(QObject* parent) const
 bool TOperatorStore::operatorNames(QStringList* names, QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!Run(m_db, query, QStringLiteral("select UserName from Operators order by UserId"), {}, error))
+    if (!Run(m_db, query,
+             onServer() ? QStringLiteral("select * from paramconfig_api.operator_names()")
+                        : QStringLiteral("select UserName from Operators order by UserId"),
+             {}, error))
         return false;
     names->clear();
     while (query.next())
@@ -358,6 +387,8 @@ bool TOperatorStore::operatorNames(QStringList* names, QString* error) const
 bool TOperatorStore::findOperator(const QString& id, std::optional<TOperatorRecord>* found,
                                   QString* error) const
 {
+    if (onServer())
+        return serverFindOperator(id, found, error);
     if (!ReopenIfLost(m_db, error))
         return false;
     QSqlQuery query(m_db);
@@ -375,7 +406,9 @@ bool TOperatorStore::findOperator(const QString& id, std::optional<TOperatorReco
 bool TOperatorStore::findIdByName(const QString& name, QString* id, QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!Run(m_db, query, QStringLiteral("select UserId from Operators where UserName = ? order by UserId"),
+    if (!Run(m_db, query,
+             onServer() ? QStringLiteral("select paramconfig_api.id_by_name(?)")
+                        : QStringLiteral("select UserId from Operators where UserName = ? order by UserId"),
              {name}, error))
         return false;
     *id = query.next() ? TrimAsciiBlanks(query.value(0).toString()) : QString();
@@ -396,6 +429,8 @@ bool TOperatorStore::storedPassword(const QString& id, std::optional<QString>* s
 
 TSignInResult TOperatorStore::signIn(const QString& id, const QString& password, const QDateTime& nowUtc)
 {
+    if (onServer())
+        return serverCheck(id, password, true);
     TSignInResult result;
     std::optional<TOperatorRecord> account;
     if (!findOperator(id, &account, &result.reason))
@@ -427,6 +462,8 @@ TSignInResult TOperatorStore::signIn(const QString& id, const QString& password,
 TSignInResult TOperatorStore::checkPassword(const QString& id, const QString& password,
                                             const QDateTime& nowUtc)
 {
+    if (onServer())
+        return serverCheck(id, password, false);
     std::optional<QString> stored;
     return check(id, password, nowUtc, &stored);
 }
@@ -492,6 +529,8 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
 
 bool TOperatorStore::setPassword(const QString& id, const QString& password, QString* error)
 {
+    if (onServer())
+        return serverSetPassword(id, password, error);
     QSqlQuery query(m_db);
     QString stored;
     if (!HashFor(password, &stored, error) || !EraseOverwritten(m_db, error) ||
@@ -530,6 +569,14 @@ bool TOperatorStore::lockedUntil(const QString& id, const QDateTime& nowUtc, std
                                  QString* error) const
 {
     until->reset();
+    if (onServer()) {
+        QVariant end;
+        if (!serverValue(QStringLiteral("select paramconfig_api.locked_until(?)"), {id}, &end, error))
+            return false;
+        if (!end.isNull())
+            *until = QDateTime::fromSecsSinceEpoch(end.toLongLong(), Qt::UTC);
+        return true;
+    }
     bool exist = false;
     if (!guardTablesExist(&exist, error))
         return false;
@@ -551,6 +598,8 @@ bool TOperatorStore::unlock(const QString& id, const QDateTime& nowUtc, const TL
                             QString* error)
 {
     *wasLocked = false;
+    if (onServer())
+        return serverUnlock(id, log, wasLocked, error);
     // Read and cleared in one transaction that holds the write lock: a lock
     // that runs out or is set again meanwhile is seen as it is.
     if (!begin(error))
@@ -605,6 +654,9 @@ bool TOperatorStore::commit(QString* error)
 
 bool TOperatorStore::prepareGuard(QString* error)
 {
+    // The server adds the row itself, from the seed each check sends.
+    if (onServer())
+        return true;
     QSqlQuery query(m_db);
     if (!Run(m_db, query, QStringLiteral("select count(*) from LoginPolicy"), {}, error))
         return false;
@@ -627,6 +679,8 @@ bool TOperatorStore::prepareGuard(QString* error)
 
 bool TOperatorStore::loginPolicy(TLoginPolicy* policy, QString* error) const
 {
+    if (onServer())
+        return serverLoginPolicy(policy, error);
     bool exist = false;
     if (!policyTableExists(&exist, error))
         return false;
@@ -660,6 +714,8 @@ bool TOperatorStore::loginPolicy(TLoginPolicy* policy, QString* error) const
 
 bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, const PolicyLog& logFor, QString* error)
 {
+    if (onServer())
+        return serverSetLoginPolicy(policy, &logFor, error);
     // The limits as they were read in the write's own transaction, so that
     // the row names what this save changed.
     TLoginPolicy before;
@@ -684,6 +740,8 @@ bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
             return false;
         }
     }
+    if (onServer())
+        return serverSetLoginPolicy(policy, nullptr, error);
     QSqlQuery query(m_db);
     if (!HasIdleMinutes(m_db))
         return Run(
@@ -747,7 +805,9 @@ bool TOperatorStore::nameTaken(const QString& name, const QString& exceptId, boo
 {
     // Exact and case-sensitive, on the whole stored value.
     QSqlQuery query(m_db);
-    if (!Run(m_db, query, QStringLiteral("select count(*) from Operators where UserName = ? and UserId <> ?"),
+    if (!Run(m_db, query,
+             onServer() ? QStringLiteral("select paramconfig_api.name_taken(?, ?)::integer")
+                        : QStringLiteral("select count(*) from Operators where UserName = ? and UserId <> ?"),
              {name, exceptId.isNull() ? QStringLiteral("") : exceptId}, error))
         return false;
     *taken = query.next() && query.value(0).toInt() > 0;
@@ -760,6 +820,13 @@ bool TOperatorStore::nextOperatorId(QString* id, QString* error) const
     // still naming operators show it (a database from before the counter, or
     // one whose operator was deleted before it). Numeric, not text order:
     // "1000" sorts below "999" as text.
+    if (onServer()) {
+        QVariant next;
+        if (!serverValue(QStringLiteral("select paramconfig_api.next_operator_id()"), {}, &next, error))
+            return false;
+        *id = next.toString();
+        return true;
+    }
     QStringList present;
     if (!ReopenIfLost(m_db, error) ||
         !ExistingTables(
@@ -799,6 +866,13 @@ bool TOperatorStore::rememberOperatorId(const QString& id, QString* error)
 
 bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) const
 {
+    if (onServer()) {
+        QVariant place;
+        if (!serverValue(QStringLiteral("select paramconfig_api.row_of_operator(?)"), {id}, &place, error))
+            return false;
+        *row = place.isNull() ? -1 : place.toInt();
+        return true;
+    }
     QSqlQuery query(m_db);
     if (!Run(m_db, query,
              QStringLiteral("select (select count(*) from Operators where UserId < ?), "
@@ -824,6 +898,8 @@ bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& p
 bool TOperatorStore::add(const TOperatorRecord& record, const QString& password, const AccountLog* logFor,
                          QString* error, QString* givenId)
 {
+    if (onServer())
+        return serverAdd(record, password, logFor, error, givenId);
     QString stored;
     if (!HashFor(password, &stored, error) || !begin(error))
         return false;
@@ -872,6 +948,19 @@ bool TOperatorStore::updateOperator(const TOperatorRecord& record, bool* found, 
 {
     if (changed)
         *changed = false;
+    if (onServer()) {
+        bool stale = false;
+        if (!serverUpdate(record, nullptr, found, &stale, error))
+            return false;
+        if (!stale)
+            return true;
+        if (changed) {
+            *changed = true;
+            return true;
+        }
+        Fail(error, OperatorChangedText(record.UserId));
+        return false;
+    }
     if (!ReopenIfLost(m_db, error))
         return false;
     QSqlQuery query(m_db);
@@ -908,6 +997,10 @@ bool TOperatorStore::updateOperator(const TOperatorRecord& record, bool* found, 
 
 bool TOperatorStore::deleteOperator(const QString& id, QString* error)
 {
+    if (onServer()) {
+        bool found = false;
+        return serverDelete(id, nullptr, &found, error);
+    }
     QSqlQuery query(m_db);
     return EraseOverwritten(m_db, error) &&
            Run(m_db, query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) &&
@@ -919,6 +1012,8 @@ bool TOperatorStore::updateOperator(const TOperatorRecord& record, const Account
 {
     *found = false;
     *changed = false;
+    if (onServer())
+        return serverUpdate(record, &logFor, found, changed, error);
     if (!begin(error))
         return false;
     std::optional<TOperatorRecord> before;
@@ -950,6 +1045,8 @@ bool TOperatorStore::updateOperator(const TOperatorRecord& record, const Account
 bool TOperatorStore::deleteOperator(const QString& id, const AccountLog& logFor, bool* found, QString* error)
 {
     *found = false;
+    if (onServer())
+        return serverDelete(id, &logFor, found, error);
     // Set before the transaction: SQLite takes it for the connection.
     if (!EraseOverwritten(m_db, error) || !begin(error))
         return false;

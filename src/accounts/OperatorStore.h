@@ -15,6 +15,7 @@
 #include <optional>
 
 class QSqlError;
+class QSqlQuery;
 
 // One account of Operators as stored (texts untrimmed). The password is never
 // read out of the store: it is only set and checked.
@@ -282,9 +283,29 @@ public:
     // A model of the accounts for a grid, not yet loaded (reload()).
     TOperatorListModel* createListModel(QObject* parent) const;
 
+    // Whether the accounts are kept by the server this store is connected to
+    // (a shared PostgreSQL server with its account functions): every
+    // operation above is then a call of one of them, which decides by the
+    // session a sign-in started on this connection (store/sql/accounts_api.sql).
+    bool onServer() const;
+
 private:
     bool add(const TOperatorRecord& record, const QString& password, const AccountLog* logFor, QString* error,
              QString* givenId);
+    // The operations as calls of the server's functions (OperatorStoreServer.cpp).
+    TSignInResult serverCheck(const QString& id, const QString& password, bool startSession);
+    bool serverSetPassword(const QString& id, const QString& password, QString* error);
+    bool serverFindOperator(const QString& id, std::optional<TOperatorRecord>* found, QString* error) const;
+    bool serverLoginPolicy(TLoginPolicy* policy, QString* error) const;
+    bool serverSetLoginPolicy(const TLoginPolicy& policy, const PolicyLog* logFor, QString* error);
+    bool serverAdd(const TOperatorRecord& record, const QString& password, const AccountLog* logFor,
+                   QString* error, QString* givenId);
+    bool serverUpdate(const TOperatorRecord& record, const AccountLog* logFor, bool* found, bool* changed,
+                      QString* error);
+    bool serverDelete(const QString& id, const AccountLog* logFor, bool* found, QString* error);
+    bool serverUnlock(const QString& id, const TLogEntry& log, bool* wasLocked, QString* error);
+    // Runs a call whose one value is the answer (null when it gave none).
+    bool serverValue(const QString& sql, const QVariantList& values, QVariant* answer, QString* error) const;
     bool storedPassword(const QString& id, std::optional<QString>* stored, QString* error) const;
     TSignInResult check(const QString& id, const QString& password, const QDateTime& nowUtc,
                         std::optional<QString>* stored);
@@ -305,3 +326,18 @@ private:
 
 // The reason a statement failed, in words a user can act on.
 QString DescribeSqlError(const QSqlError& error);
+
+// Prepares and runs one statement with its values bound, on a server
+// connection lost before opened again; false, with the reason, when it fails.
+bool RunAccountStatement(const QSqlDatabase& db, QSqlQuery& query, const QString& sql,
+                         const QVariantList& values, QString* error);
+
+// Whether the database is a shared server that keeps the accounts itself
+// (its schema has the account functions): then no statement touches the
+// accounts' tables, which a desk may not read or write, and the server
+// decides every operation by the session a sign-in on the connection started.
+bool AccountsOnServer(const QSqlDatabase& db);
+
+// The log row's words and times as the server's account functions take
+// them (the operator and subject come from the session and the call).
+QString LogWordsJson(const TLogEntry& entry);

@@ -24,6 +24,8 @@ constexpr qint64 kMaxArgonKiB = 1024 * 1024;
 constexpr int kMinSaltBytes = 1;
 constexpr int kSaltBytes = 16;
 constexpr int kPbkdf2HashBytes = 32;
+constexpr int kArgonKeyBytes = 32;
+const QString kPlainParams = QStringLiteral("plain");
 
 Cost g_cost = InteractiveCost();
 
@@ -201,6 +203,68 @@ bool NeedsRehash(const QString& stored)
     // Only ever upwards: a stronger hash than the one in force is kept.
     return parameters.passes < qint64(g_cost.passes) ||
            parameters.memoryKiB * 1024 < qint64(g_cost.memoryBytes);
+}
+
+Key NewKey(const QString& password)
+{
+    const QString stored = Hash(password);
+    return stored.isNull() ? Key{} : KeyOf(stored);
+}
+
+Key KeyOf(const QString& stored)
+{
+    switch (KindOf(stored)) {
+    case Kind::Plain:
+        return Key{kPlainParams, stored.toUtf8()};
+    case Kind::Unreadable:
+        return Key{};
+    case Kind::Hashed:
+    case Kind::OlderHash:
+        break;
+    }
+    const qsizetype last = stored.lastIndexOf(kSeparator);
+    QByteArray key;
+    if (!Decode(stored.mid(last + 1), &key))
+        return Key{};
+    return Key{stored.left(last), key};
+}
+
+QByteArray KeyFor(const QString& password, const QString& params)
+{
+    if (params == kPlainParams)
+        return password.toUtf8();
+    if (params.startsWith(kArgonTag)) {
+        ArgonParameters parameters;
+        // Read with a stand-in key of the length libsodium writes.
+        if (!SodiumReady() ||
+            !ParseArgon(params + QStringLiteral("$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), &parameters))
+            return {};
+        QByteArray salt;
+        if (!Decode(params.mid(params.lastIndexOf(kSeparator) + 1), &salt) ||
+            salt.size() < qsizetype(crypto_pwhash_SALTBYTES))
+            return {};
+        const QByteArray bytes = password.toUtf8();
+        QByteArray key(kArgonKeyBytes, Qt::Uninitialized);
+        if (crypto_pwhash(
+                reinterpret_cast<unsigned char*>(key.data()), static_cast<unsigned long long>(key.size()),
+                bytes.constData(), static_cast<unsigned long long>(bytes.size()),
+                reinterpret_cast<const unsigned char*>(salt.constData()),
+                static_cast<unsigned long long>(parameters.passes),
+                static_cast<std::size_t>(parameters.memoryKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
+            return {};
+        return key;
+    }
+    Parsed parsed;
+    if (!Parse(params + QStringLiteral("$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="), &parsed))
+        return {};
+    return Derive(password, parsed.salt, parsed.iterations);
+}
+
+bool KeyNeedsRenewal(const QString& params)
+{
+    // Only Argon2id keys are kept; of those, ones cheaper than the cost in force are renewed.
+    return !params.startsWith(kArgonTag) ||
+           NeedsRehash(params + QStringLiteral("$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
 }
 
 Cost CurrentCost()

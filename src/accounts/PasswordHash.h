@@ -57,6 +57,31 @@ bool Verify(const QString& password, const QString& stored);
 // force.
 bool NeedsRehash(const QString& stored);
 
+// A password as a shared server checks it: the desk stretches it and sends
+// the stretched key, the server keeps SHA-256 of the key beside the
+// parameters it was stretched with. The parameters are the stored form
+// without its last field, which is the key in base64:
+//   $argon2id$v=19$m=<KiB>,t=<passes>,p=1$<salt>  (key: the 32-byte hash)
+//   pbkdf2-sha256$<iterations>$<salt>              (key: the 32-byte hash)
+//   plain                                          (key: the password's UTF-8)
+// So a stored form's key is the key of its password under its parameters.
+struct Key
+{
+    QString params;
+    QByteArray key;
+};
+// A new key of the password with a fresh salt and the cost in force; empty
+// parameters when it could not be made.
+Key NewKey(const QString& password);
+// The key of a stored form (what its password stretches to); empty for a
+// form that cannot be read.
+Key KeyOf(const QString& stored);
+// The password stretched with the parameters a server handed out; empty
+// when they cannot be read (the server then counts a wrong password).
+QByteArray KeyFor(const QString& password, const QString& params);
+// Whether parameters should be replaced after a right password, as NeedsRehash.
+bool KeyNeedsRenewal(const QString& params);
+
 // The cost of new hashes. Tests lower it so that the many accounts they make
 // cost nothing; the program never changes it.
 Cost CurrentCost();

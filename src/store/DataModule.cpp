@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -249,8 +250,19 @@ bool ReopenIfLost(const QSqlDatabase& db, QString* error)
     if (!IsPostgreSql(db) || db.isOpen())
         return true;
     QSqlDatabase reopened = db;
-    if (reopened.open())
-        return true;
+    if (reopened.open()) {
+        const QString token = reopened.driver()->property(kServerSession).toString();
+        if (token.isEmpty())
+            return true;
+        QSqlQuery query(reopened);
+        if (query.prepare(QStringLiteral("select set_config('paramconfig.session', ?, false)"))) {
+            query.addBindValue(token);
+            if (query.exec())
+                return true;
+        }
+        Fail(error, query.lastError().text());
+        return false;
+    }
     Fail(error, QCoreApplication::translate("DataModule", "The database server cannot be reached: %1")
                     .arg(reopened.lastError().text().trimmed()));
     return false;

@@ -97,8 +97,12 @@ bool OpenServerConnection(const TServerSettings& settings, const QString& name, 
 
 // Before a statement: a server connection that was closed because the server
 // went away is opened again (within its timeout); false, with why, when the
-// server still cannot be reached. Other connections pass as they are.
+// server still cannot be reached. Other connections pass as they are. A
+// session a sign-in started on the connection is named on it again.
 bool ReopenIfLost(const QSqlDatabase& db, QString* error);
+// The property of a server connection's driver that keeps the token of the
+// session a sign-in started on it (the server's setting paramconfig.session).
+inline constexpr const char* kServerSession = "paramconfig.session";
 // After a failed statement: when it failed because the connection to the
 // server is lost, closes the connection so that the next statement opens it
 // again, and returns the reason in words a user can act on; otherwise an

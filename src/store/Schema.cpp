@@ -366,6 +366,7 @@ const QList<TMigration>& SchemaMigrations()
         // The server's own: on SQLite, one person's file, the program appends.
         {12, QStringLiteral("the server appends to the trail"), QString(), kTrailAppendSql},
         {13, QStringLiteral("subject of a log row"), kLogSubject, QString()},
+        {14, QStringLiteral("the server checks passwords and keeps sessions"), QString(), kAccountsApiSql},
     };
     return migrations;
 }

@@ -117,8 +117,6 @@ bool CopyTable(const QSqlDatabase& from, const QSqlDatabase& to, const TCopiedTa
 
 // What a desk's role is given on the tables, beyond using their schema.
 constexpr const char* kDeskGrants[] = {
-    "grant select, insert, update, delete on Operators, LoginFailures, LoginLocks to %1",
-    "grant select, insert, update, delete on LoginPolicy, Counters to %1",
     "grant select, insert, update on SiteSettings to %1",
     "grant select, insert on ProfileApprovals to %1",
     "grant select on LogOper, UploadHistory, TrailStart, SchemaVersion to %1",

@@ -114,11 +114,14 @@ bool LockForTransaction(const QSqlDatabase& db, int key, const QString& item, QS
     if (busy)
         *busy = waitedInVain;
     if (error)
-        *error = waitedInVain
-                     ? QCoreApplication::translate("SqlDialect",
-                                                   "The database server is busy: another desk held "
-                                                   "what this needs for longer than it may wait (%1).")
-                           .arg(query.lastError().text().trimmed())
-                     : Reason(db, query.lastError());
+        *error = waitedInVain ? ServerBusyText(query.lastError()) : Reason(db, query.lastError());
     return false;
+}
+
+QString ServerBusyText(const QSqlError& error)
+{
+    return QCoreApplication::translate("SqlDialect",
+                                       "The database server is busy: another desk held what this needs for "
+                                       "longer than it may wait (%1).")
+        .arg(error.text().trimmed());
 }

@@ -49,6 +49,9 @@ bool IsBusy(const QSqlDatabase& db, const QSqlError& error);
 bool LockForTransaction(const QSqlDatabase& db, int key, const QString& item, QString* error,
                         bool* busy = nullptr);
 
+// What a statement that waited its whole time for another desk's lock says.
+QString ServerBusyText(const QSqlError& error);
+
 // The keys of the program's advisory locks.
 namespace AdvisoryLock {
 inline constexpr int Schema = 0x50430001;

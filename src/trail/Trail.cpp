@@ -1,6 +1,7 @@
 #include "Trail.h"
 
 #include "accounts/Operator.h"
+#include "accounts/OperatorStore.h"
 #include "accounts/ProfileApproval.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
@@ -395,7 +396,10 @@ TResult TrailOperators(const QSqlDatabase& db, QList<TTrailField>* operators)
         return TResult::Failure(Words::tr("The operators could not be read."), error);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select UserId, UserName from Operators order by UserId"))) {
+    // A server that keeps the accounts lets a desk read them only through its functions.
+    if (!query.exec(AccountsOnServer(db)
+                        ? QStringLiteral("select UserId, UserName from paramconfig_api.list_operators()")
+                        : QStringLiteral("select UserId, UserName from Operators order by UserId"))) {
         const QString lost = ForgetLostConnection(db, query.lastError());
         return TResult::Failure(Words::tr("The operators could not be read."),
                                 lost.isEmpty() ? query.lastError().text() : lost);

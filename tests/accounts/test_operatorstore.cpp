@@ -170,6 +170,57 @@ private slots:
         QCOMPARE(PasswordHash::NeedsRehash(stored), plain);
     }
 
+    // What a server keeps of a stored form is the key its password stretches
+    // to under the form's parameters: a desk that is handed the parameters
+    // and stretches the typed password gets that key exactly, and only for
+    // the right password.
+    void keysAreWhatTheStoredFormsHold_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("argon2id") << PasswordHash::Hash(QStringLiteral("Secret1")) << "Secret1";
+        QTest::newRow("pbkdf2") << PasswordHash::HashPbkdf2(QStringLiteral("Secret1"), 8) << "Secret1";
+        QTest::newRow("pbkdf2, standard vector")
+            << QStringLiteral("pbkdf2-sha256$1$c2FsdA==$") +
+                   QString::fromLatin1(
+                       QByteArray::fromHex("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc")
+                           .toBase64())
+            << "passwd";
+        QTest::newRow("plain") << "472"
+                               << "472";
+        QTest::newRow("plain, empty") << ""
+                                      << "";
+        QTest::newRow("plain, not ASCII") << QStringLiteral("p\u00e4ss") << QStringLiteral("p\u00e4ss");
+    }
+    void keysAreWhatTheStoredFormsHold()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, password);
+        const PasswordHash::Key held = PasswordHash::KeyOf(stored);
+        QVERIFY(!held.params.isEmpty());
+        QVERIFY(!held.key.isEmpty() || password.isEmpty());
+        QCOMPARE(PasswordHash::KeyFor(password, held.params), held.key);
+        QVERIFY(PasswordHash::KeyFor(password + QLatin1Char('x'), held.params) != held.key);
+        QCOMPARE(PasswordHash::KeyNeedsRenewal(held.params), PasswordHash::NeedsRehash(stored));
+        // A new key is one of the form in force, with a salt of its own.
+        const PasswordHash::Key fresh = PasswordHash::NewKey(password);
+        QCOMPARE(PasswordHash::KeyFor(password, fresh.params), fresh.key);
+        QVERIFY(!PasswordHash::KeyNeedsRenewal(fresh.params));
+        QVERIFY(PasswordHash::NewKey(password).params != fresh.params);
+    }
+
+    // Parameters that cannot be read stretch to nothing, which no key matches.
+    void unreadableParametersGiveNoKey()
+    {
+        for (const QString& params :
+             {QStringLiteral("unreadable"),
+              QStringLiteral("$argon2id$v=19$m=99999999,t=2,p=1$c2FsdHNhbHRzYWx0c2FsdA"),
+              QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$c2FsdA"),
+              QStringLiteral("pbkdf2-sha256$0$c2FsdA=="), QStringLiteral("")}) {
+            QVERIFY2(PasswordHash::KeyFor(QStringLiteral("x"), params).isEmpty(), qPrintable(params));
+        }
+    }
+
     // Older forms are written anew at the next sign-in; an Argon2id hash only
     // when it is cheaper than the cost in force, never to make it cheaper.
     void olderFormsNeedRehash()

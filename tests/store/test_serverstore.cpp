@@ -41,6 +41,9 @@ namespace {
 
 const QDateTime kNow(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC);
 const QString kDatabase = QStringLiteral("store");
+// How far the server's clock may be from this one's reading of it in a test
+// (the same machine's clock, read a moment apart).
+constexpr qint64 kServerClockSlack = 120;
 QAtomicInt g_desks;
 
 TOperatorRecord Operator(const QString& id, const QString& name)
@@ -111,7 +114,7 @@ private slots:
     {
         QFETCH(Engine, engine);
         layOut(engine);
-        TOperatorStore store(desk(engine));
+        TOperatorStore store(adminDesk(engine));
         QString error;
         QString given;
         QVERIFY2(store.addOperator(Operator(QStringLiteral("002"), QStringLiteral("Jane")),
@@ -157,7 +160,7 @@ private slots:
     {
         QFETCH(Engine, engine);
         layOut(engine);
-        TOperatorStore store(desk(engine));
+        TOperatorStore store(adminDesk(engine));
         QString error;
         QVERIFY2(store.addOperator(Operator(QStringLiteral("002"), QStringLiteral("Jane")),
                                    QStringLiteral("secret1"), &error),
@@ -208,8 +211,8 @@ private slots:
         QVERIFY(m_fixture->addOperator(QStringLiteral("002"), QStringLiteral("Jane"),
                                        QStringLiteral("right1"), 2));
         // Two desks on one database: the policy one sets, the failures both count.
-        TOperatorStore first(desk(engine));
-        TOperatorStore second(desk(engine));
+        TOperatorStore first(adminDesk(engine));
+        TOperatorStore second(adminDesk(engine));
         QString error;
         QVERIFY2(first.setLoginPolicy({3, 15, 15}, &error), qPrintable(error));
         QVERIFY2(first.setLoginPolicy({4, 15, 15}, &error), qPrintable(error));
@@ -230,7 +233,12 @@ private slots:
         QCOMPARE(first.checkPassword(id, QStringLiteral("right1"), kNow).outcome, Outcome::Locked);
         std::optional<QDateTime> until;
         QVERIFY2(second.lockedUntil(id, kNow, &until, &error), qPrintable(error));
-        QCOMPARE(until, std::optional<QDateTime>(kNow.addSecs(15 * 60)));
+        QVERIFY(until);
+        QVERIFY2(qAbs(until->secsTo(lockEnd(engine, kNow))) < kServerClockSlack,
+                 qPrintable(until->toString(Qt::ISODate)));
+        // The lock runs out (on the server, whose clock counts, it is set back).
+        if (engine == Engine::PostgreSql)
+            QVERIFY(m_fixture->exec(QStringLiteral("update LoginLocks set LockedUntil = LockedUntil - 900")));
         QCOMPARE(first.checkPassword(id, QStringLiteral("right1"), kNow.addSecs(15 * 60)).outcome,
                  Outcome::SignedIn);
     }
@@ -351,7 +359,7 @@ private slots:
         QStringList errors;
         QMutex lock;
         race(2, [&](int deskNo) {
-            TOperatorStore store(desk(engine));
+            TOperatorStore store(adminDesk(engine));
             for (int i = 0; i < kEach; ++i) {
                 QString id;
                 QString error;
@@ -382,7 +390,7 @@ private slots:
                  2 * kEach);
         // A taken ID given as it is (no other accepted) still fails.
         QString error;
-        QVERIFY(!TOperatorStore(desk(engine))
+        QVERIFY(!TOperatorStore(adminDesk(engine))
                      .addOperator(Operator(QStringLiteral("002"), QStringLiteral("X")),
                                   QStringLiteral("secret1"), &error));
     }
@@ -494,6 +502,42 @@ private slots:
         QCOMPARE(outcomes.value(static_cast<int>(Outcome::SignedIn)), kDesks);
     }
 
+    // A password kept in any form a desk's database may hold (the password
+    // itself, the previous version's hash, Argon2id) still signs in once its
+    // rows are on the server, which keeps no form of it but the key's digest,
+    // and is stretched anew with Argon2id at that sign-in.
+    void olderPasswordFormsSignInOnTheServer_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("as typed") << QStringLiteral("right1");
+        QTest::newRow("pbkdf2") << PasswordHash::HashPbkdf2(QStringLiteral("right1"), 8);
+        QTest::newRow("argon2id") << PasswordHash::Hash(QStringLiteral("right1"));
+    }
+    void olderPasswordFormsSignInOnTheServer()
+    {
+        QFETCH(QString, stored);
+        layOut(Engine::PostgreSql);
+        QVERIFY(m_fixture->addPlainOperator(QStringLiteral("002"), QStringLiteral("Jane"), stored, 2));
+        QCOMPARE(m_fixture->joinedRows(QStringLiteral("select coalesce(PassWord, 'none') from Operators")),
+                 (QStringList{QStringLiteral("none"), QStringLiteral("none")}));
+        TOperatorStore store(desk(Engine::PostgreSql));
+        QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("right2"), kNow).outcome,
+                 Outcome::WrongPassword);
+        const TSignInResult signedIn = store.signIn(QStringLiteral("002"), QStringLiteral("right1"), kNow);
+        QVERIFY2(signedIn.ok, qPrintable(signedIn.reason));
+        QCOMPARE(signedIn.record.UserName, QStringLiteral("Jane"));
+        const QString params =
+            m_fixture->rows(QStringLiteral("select KeyParams from Operators where UserId = '002'"))
+                .value(0)
+                .value(0)
+                .toString();
+        QVERIFY2(params.startsWith(QLatin1String("$argon2id$")), qPrintable(params));
+        QCOMPARE(TOperatorStore(desk(Engine::PostgreSql))
+                     .checkPassword(QStringLiteral("002"), QStringLiteral("right1"), kNow)
+                     .outcome,
+                 Outcome::SignedIn);
+    }
+
     // Two desks saving the same operator: the second is told, and the first
     // desk's save stays.
     void secondSaveOfOneRowIsRefused_data() { AddEngineRows(); }
@@ -501,8 +545,8 @@ private slots:
     {
         QFETCH(Engine, engine);
         layOut(engine);
-        TOperatorStore first(desk(engine));
-        TOperatorStore second(desk(engine));
+        TOperatorStore first(adminDesk(engine));
+        TOperatorStore second(adminDesk(engine));
         std::optional<TOperatorRecord> atFirst;
         std::optional<TOperatorRecord> atSecond;
         QString error;
@@ -560,7 +604,15 @@ private slots:
         m_desks << name;
         const QSqlDatabase db = QSqlDatabase::database(name, false);
         TOperatorStore store(db);
+        QVERIFY(store.onServer());
+        // Before anyone signs in, nothing but the sign-in itself.
         QString given;
+        QVERIFY(!store.addOperator(Operator(QStringLiteral("900"), QStringLiteral("Ghost")),
+                                   QStringLiteral("secret1"), &error));
+        QVERIFY2(error.contains(QLatin1String("Not signed in")), qPrintable(error));
+        const TSignInResult admin = store.signIn(QStringLiteral("001"), QStringLiteral("472"), kNow);
+        QVERIFY2(admin.ok, qPrintable(admin.reason));
+        QCOMPARE(admin.record.RoleType, 1);
         QVERIFY2(store.addOperator(Operator(QStringLiteral("002"), QStringLiteral("Jane")),
                                    QStringLiteral("secret1"), &error, &given),
                  qPrintable(error));
@@ -579,7 +631,22 @@ private slots:
         QCOMPARE(RecentUploads(db, 10, &error).size(), 1);
         QString next;
         QVERIFY2(store.nextOperatorId(&next, &error), qPrintable(error));
-        QVERIFY2(store.deleteOperator(given, &error), qPrintable(error));
+        // A change of an account is logged by the server in the session's name.
+        CurrentOperator() = TCurrentOperator{1, QStringLiteral("002"), QStringLiteral("Not me"), {}, {}, {}};
+        bool found = false;
+        QVERIFY2(store.deleteOperator(given, AccountChangeLog(kOperatorDeletedTitle, QStringLiteral("left")),
+                                      &found, &error),
+                 qPrintable(error));
+        CurrentOperator() = TCurrentOperator{};
+        QVERIFY(found);
+        QCOMPARE(m_fixture->joinedRows(
+                     QStringLiteral(
+                         "select UserId, UserName, SubjectId, OperMem from LogOper where OperTitle = ?"),
+                     {kOperatorDeletedTitle}),
+                 QStringList{QStringLiteral(R"(001|Administrator|002|002; reason: "left")")});
+        QVERIFY2(store.addOperator(Operator(QStringLiteral("003"), QStringLiteral("Joe")),
+                                   QStringLiteral("secret1"), &error, &given),
+                 qPrintable(error));
 
         struct Refusal
         {
@@ -587,6 +654,35 @@ private slots:
             const char* code;
         };
         const Refusal refusals[] = {
+            // The accounts, the guard and the sessions: no right on any of their tables.
+            {"insert into Operators (UserId, UserName, RoleType, PassWord) values ('900', 'ghost', 1, "
+             "'Gh0st123')",
+             "42501"},
+            {"update Operators set PassWord = 'Hijack12' where UserId = '001'", "42501"},
+            {"update Operators set RoleType = 1", "42501"},
+            {"select PassWord from Operators", "42501"},
+            {"select KeyHash from Operators", "42501"},
+            {"select UserName from Operators", "42501"},
+            {"delete from LoginLocks", "42501"},
+            {"insert into LoginFailures (UserId, FailedAt) values ('001', 0)", "42501"},
+            {"update LoginPolicy set MaxFailedLogins = 10000", "42501"},
+            {"update Counters set Value = 0", "42501"},
+            {"select * from Sessions", "42501"},
+            {"insert into Sessions values ('x', '002', 1, now(), now())", "42501"},
+            {"select * from ServerSecret", "42501"},
+            // nor on the server's own helpers, which only its functions call
+            {"select paramconfig_key_bytes('AAAA')", "42501"},
+            {"select * from paramconfig_session(true)", "42501"},
+            {"select * from paramconfig_check('001', '\\x00', null)", "42501"},
+            // An operator's role is not changed by the operator's own administrator session.
+            {"select paramconfig_api.update_operator('{\"UserId\": \"001\", \"UserName\": \"A\", "
+             "\"RoleType\": 2, \"RowVersion\": 0}', null)",
+             "42501"},
+            {"select paramconfig_api.delete_operator('001', null)", "42501"},
+            {"select paramconfig_api.unlock_operator('001', null)", "42501"},
+            // A log row names its operator through the session.
+            {"select paramconfig_api.set_login_policy('{5,15,15,15}', '{\"UserId\": \"002\"}')", "22023"},
+            {"select paramconfig_api.set_password('003', 'plain', '\\x00')", "22023"},
             {"insert into LogOper (ChainSeq, Chain, UserId, OperTitle) values (3, 'ab', '001', 'Login')",
              "42501"},
             {"insert into LogOper (UserId, OperTitle) values ('001', 'Login')", "42501"},
@@ -614,10 +710,58 @@ private slots:
                      qPrintable(
                          QStringLiteral("%1: %2").arg(QLatin1String(refusal.sql), query.lastError().text())));
         }
-        QCOMPARE(m_fixture->joinedRows(QStringLiteral("select ChainSeq, UserName from LogOper")),
-                 QStringList{QStringLiteral("1|Jäne 张")});
+        QCOMPARE(
+            m_fixture->joinedRows(QStringLiteral("select ChainSeq, UserName from LogOper order by ChainSeq")),
+            (QStringList{QStringLiteral("1|Jäne 张"), QStringLiteral("2|Administrator")}));
         const TTrailVerification verified = VerifyTrail(db);
         QVERIFY2(verified.ok, qPrintable(verified.reason));
+
+        // Sessions decide: an operator's may not do an administrator's work,
+        // and a made-up one, or one that ran out, does nothing at all.
+        const auto call = [&](const QSqlDatabase& on, const QString& sql) {
+            QSqlQuery query(on);
+            return query.exec(sql) ? QStringLiteral("done") : query.lastError().nativeErrorCode();
+        };
+        const QString operatorDesk = QStringLiteral("desk-role-operator");
+        QVERIFY2(OpenServerConnection(m_cluster->settings(kDatabase, QStringLiteral("paramdesk")),
+                                      operatorDesk, &error),
+                 qPrintable(error));
+        m_desks << operatorDesk;
+        const QSqlDatabase joeDb = QSqlDatabase::database(operatorDesk, false);
+        TOperatorStore joe(joeDb);
+        QVERIFY(joe.signIn(given, QStringLiteral("secret1"), kNow).ok);
+        const QString addGhost =
+            QStringLiteral(
+                "select paramconfig_api.add_operator('{\"UserId\": \"900\", \"UserName\": \"Ghost\", "
+                "\"RoleType\": 1}', '$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHRzb21lc2FsdA', "
+                "'\\x%1', false, null)")
+                .arg(QString(64, u'a'));
+        QCOMPARE(call(joeDb, addGhost), QStringLiteral("42501"));
+        QCOMPARE(
+            call(joeDb, QStringLiteral("select paramconfig_api.set_login_policy('{10000,1,1,10000}', null)")),
+            QStringLiteral("42501"));
+        QVERIFY(!joe.setPassword(QStringLiteral("001"), QStringLiteral("Hijack12"), &error));
+        std::optional<TOperatorRecord> self;
+        QVERIFY2(joe.findOperator(given, &self, &error) && self, qPrintable(error));
+        QCOMPARE(
+            call(joeDb, QStringLiteral("select set_config('paramconfig.session', repeat('0', 64), false)")),
+            QStringLiteral("done"));
+        QCOMPARE(call(joeDb, QStringLiteral("select paramconfig_api.find_operator('001')")),
+                 QStringLiteral("28000"));
+        QCOMPARE(call(db, addGhost), QStringLiteral("done"));
+        QVERIFY(m_fixture->exec(QStringLiteral("update Sessions set LastUsed = now() - interval '1 day'")));
+        QCOMPARE(call(db, QStringLiteral("select paramconfig_api.delete_operator('900', null)")),
+                 QStringLiteral("28000"));
+        // The administrator's right password brings the session back (the idle lock).
+        QCOMPARE(store.checkPassword(QStringLiteral("001"), QStringLiteral("472"), kNow).outcome,
+                 Outcome::SignedIn);
+        QCOMPARE(call(db, QStringLiteral("select paramconfig_api.delete_operator('900', null)")),
+                 QStringLiteral("done"));
+        QCOMPARE(m_fixture->rows(QStringLiteral("select count(*) from Operators where RoleType = 1"))
+                     .value(0)
+                     .value(0)
+                     .toInt(),
+                 1);
     }
 
     // The server stops in the middle of a session: what needs it fails with
@@ -671,7 +815,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             (i % 2 == 0 ? first : second).checkPassword(id, QStringLiteral("wrong"), kNow);
 
-        const QSqlDatabase third = desk(engine);
+        const QSqlDatabase third = adminDesk(engine);
         TOperatorListModel grid(third, nullptr);
         QString error;
         QVERIFY2(grid.reload(&error), qPrintable(error));
@@ -679,11 +823,12 @@ private slots:
         QCOMPARE(grid.operatorAt(1).UserId, id);
         QCOMPARE(grid.operatorAt(1).UserName, QStringLiteral("Jane"));
         QCOMPARE(grid.lockedUntilAt(0), QDateTime());
-        QCOMPARE(grid.lockedUntilAt(1), kNow.addSecs(15 * 60));
+        const QDateTime end = grid.lockedUntilAt(1);
+        QVERIFY2(qAbs(end.secsTo(lockEnd(engine, kNow))) < kServerClockSlack, qPrintable(end.toString()));
         const int lockedColumn = grid.record().indexOf(QStringLiteral("LockedUntil"));
         QVERIFY(lockedColumn >= 0);
         QCOMPARE(grid.data(grid.index(1, lockedColumn), Qt::DisplayRole).toString(),
-                 kNow.addSecs(15 * 60).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+                 end.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 
         CurrentOperator() = TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
         const TResult unlocked = UnlockOperator(id, QStringLiteral("forgot the password"), kNow.addSecs(60),
@@ -792,7 +937,7 @@ private slots:
         m_desks << QStringLiteral("check");
         const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("check"), false);
         TOperatorStore store(db);
-        QCOMPARE(store.checkPassword(QStringLiteral("002"), QStringLiteral("right1"), kNow).outcome,
+        QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("right1"), kNow).outcome,
                  Outcome::SignedIn);
         QString next;
         QVERIFY(store.nextOperatorId(&next, &error));
@@ -1370,6 +1515,27 @@ private:
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kDatabaseBusyTimeoutMs * 5));
         db.open();
         return db;
+    }
+
+    // A desk signed in as the delivered administrator, as the operators
+    // window is used: on a server every change of an account needs that.
+    QSqlDatabase adminDesk(Engine engine)
+    {
+        const QSqlDatabase db = desk(engine);
+        if (engine == Engine::PostgreSql) {
+            const TSignInResult signedIn =
+                TOperatorStore(db).signIn(QStringLiteral("001"), QStringLiteral("472"), kNow);
+            if (!signedIn.ok)
+                qWarning().noquote() << "the administrator could not sign in:" << signedIn.reason;
+        }
+        return db;
+    }
+
+    // When a lock made now ends: the given time's on a desk's own database,
+    // the server's clock's on a server (which no desk may set).
+    static QDateTime lockEnd(Engine engine, const QDateTime& now)
+    {
+        return (engine == Engine::PostgreSql ? QDateTime::currentDateTimeUtc() : now).addSecs(15 * 60);
     }
 
     // Runs the work in that many threads at once, each a desk of its own

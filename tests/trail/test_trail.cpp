@@ -8,6 +8,7 @@
 #include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/ProfileApproval.h"
+#include "base/Clock.h"
 #include "trail/Trail.h"
 #include "trail/TrailModel.h"
 #include "upload/UploadHistory.h"
@@ -349,6 +350,9 @@ private slots:
         const QStringList before = found(); // 003's own rows
         TOperatorStore store(m_fixture->connection());
         QString error;
+        // The administrator who adds the operator below, signed in (on a
+        // server the accounts need that), before anyone else's rows.
+        QVERIFY(store.signIn(QStringLiteral("001"), QStringLiteral("472"), NowUtc()).ok);
         // As the login writes them, with no one signed in.
         for (const QString& title : {kLoginFailedTitle, kAccountLockedTitle}) {
             TLogEntry entry;

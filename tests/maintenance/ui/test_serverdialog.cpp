@@ -8,7 +8,9 @@
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "TestFiles.h"
+#include "accounts/OperatorStore.h"
 #include "accounts/ui/FormManger.h"
+#include "base/Clock.h"
 #include "base/IniFile.h"
 #include "maintenance/ui/DbSetForm.h"
 #include "store/AppConfig.h"
@@ -177,6 +179,8 @@ private slots:
         QVERIFY2(fixture.ok(), qPrintable(fixture.error()));
         QString error;
         QVERIFY2(ConnectServer(server, &error), qPrintable(error));
+        // The window is opened by a signed-in administrator.
+        QVERIFY(TOperatorStore().signIn(QStringLiteral("001"), QStringLiteral("472"), NowUtc()).ok);
         TFormManger window;
         window.show();
         window.activateWindow();
