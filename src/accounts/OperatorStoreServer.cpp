@@ -47,10 +47,11 @@ QString SeedArray()
 
 QJsonObject AccountJson(const TOperatorRecord& record)
 {
-    return QJsonObject{{QStringLiteral("UserId"), record.UserId},     {QStringLiteral("UserName"), record.UserName},
-                       {QStringLiteral("DepId"), record.DepId},       {QStringLiteral("DepName"), record.DepName},
-                       {QStringLiteral("Mobile"), record.Mobile},     {QStringLiteral("RoleType"), record.RoleType},
-                       {QStringLiteral("RowVersion"), record.RowVersion}};
+    return QJsonObject{
+        {QStringLiteral("UserId"), record.UserId},        {QStringLiteral("UserName"), record.UserName},
+        {QStringLiteral("DepId"), record.DepId},          {QStringLiteral("DepName"), record.DepName},
+        {QStringLiteral("Mobile"), record.Mobile},        {QStringLiteral("RoleType"), record.RoleType},
+        {QStringLiteral("RowVersion"), record.RowVersion}};
 }
 
 TOperatorRecord AccountFrom(const QJsonObject& account)
@@ -83,7 +84,7 @@ QVariant LogArgument(const std::function<TLogEntry()>& make)
 }
 
 // What an account's ID is written as in a log row made before the server gave it.
-const QString kGivenIdMark = QStringLiteral("\u0001");
+const QString kGivenIdMark = QString(QChar(1));
 
 } // namespace
 
@@ -132,9 +133,9 @@ TSignInResult TOperatorStore::serverCheck(const QString& id, const QString& pass
     // only for the count.
     const QByteArray key = PasswordHash::KeyFor(password, params.toString());
     QSqlQuery query(m_db);
-    const QString sql = startSession
-                            ? QStringLiteral("select paramconfig_api.sign_in(?, ?, ?::integer[])::text")
-                            : QStringLiteral("select paramconfig_api.check_password(?, ?, ?::integer[])::text");
+    const QString sql =
+        startSession ? QStringLiteral("select paramconfig_api.sign_in(?, ?, ?::integer[])::text")
+                     : QStringLiteral("select paramconfig_api.check_password(?, ?, ?::integer[])::text");
     if (!RunAccountStatement(m_db, query, sql, {id, key, SeedArray()}, &result.reason) || !query.next()) {
         result.busy = IsBusy(m_db, query.lastError());
         if (result.busy)
@@ -183,8 +184,8 @@ bool TOperatorStore::serverSetPassword(const QString& id, const QString& passwor
         return false;
     }
     QVariant found;
-    if (!serverValue(QStringLiteral("select paramconfig_api.set_password(?, ?, ?)"), {id, key.params, key.key},
-                     &found, error))
+    if (!serverValue(QStringLiteral("select paramconfig_api.set_password(?, ?, ?)"),
+                     {id, key.params, key.key}, &found, error))
         return false;
     if (!found.toBool()) {
         Fail(error, Words::tr("Operator ID %1 does not exist.").arg(id));
@@ -209,15 +210,17 @@ bool TOperatorStore::serverFindOperator(const QString& id, std::optional<TOperat
 bool TOperatorStore::serverLoginPolicy(TLoginPolicy* policy, QString* error) const
 {
     QVariant values;
-    if (!serverValue(QStringLiteral("select array_to_string(paramconfig_api.login_policy(?::integer[]), ',')"),
-                     {SeedArray()}, &values, error))
+    if (!serverValue(
+            QStringLiteral("select array_to_string(paramconfig_api.login_policy(?::integer[]), ',')"),
+            {SeedArray()}, &values, error))
         return false;
     const QStringList parts = values.toString().split(QLatin1Char(','));
     if (parts.size() != 4) {
         Fail(error, Words::tr("The server gave no lock-out values."));
         return false;
     }
-    *policy = TLoginPolicy{parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt(), parts.at(3).toInt()};
+    *policy =
+        TLoginPolicy{parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt(), parts.at(3).toInt()};
     return true;
 }
 
@@ -242,8 +245,8 @@ bool TOperatorStore::serverSetLoginPolicy(const TLoginPolicy& policy, const Poli
                        &done, error);
 }
 
-bool TOperatorStore::serverAdd(const TOperatorRecord& record, const QString& password, const AccountLog* logFor,
-                               QString* error, QString* givenId)
+bool TOperatorStore::serverAdd(const TOperatorRecord& record, const QString& password,
+                               const AccountLog* logFor, QString* error, QString* givenId)
 {
     const PasswordHash::Key key = PasswordHash::NewKey(password);
     if (key.params.isEmpty()) {
@@ -260,9 +263,10 @@ bool TOperatorStore::serverAdd(const TOperatorRecord& record, const QString& pas
         };
     }
     QVariant id;
-    if (!serverValue(QStringLiteral("select paramconfig_api.add_operator(?::jsonb, ?, ?, ?, ?::jsonb)"),
-                     {Compact(AccountJson(record)), key.params, key.key, givenId != nullptr, LogArgument(make)},
-                     &id, error))
+    if (!serverValue(
+            QStringLiteral("select paramconfig_api.add_operator(?::jsonb, ?, ?, ?, ?::jsonb)"),
+            {Compact(AccountJson(record)), key.params, key.key, givenId != nullptr, LogArgument(make)}, &id,
+            error))
         return false;
     if (givenId)
         *givenId = id.toString();

@@ -203,8 +203,28 @@ TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& 
     approval.profilePath = path;
     approval.sha256 = sha256;
 
-    // The approval and its log row are one: no signature goes unlogged.
     QString error;
+    if (AccountsOnServer(db)) {
+        // The server writes both in the name of its session's administrator,
+        // and numbers the approval where the row's words name it.
+        QSqlQuery call(db);
+        const TLogEntry log = LogEntry(kProfileApprovedTitle,
+                                       QStringLiteral("%1 %2 SHA-256 %3")
+                                           .arg(DescribeApproval(approval), approval.profilePath, sha256)
+                                           .replace(0, 2, QStringLiteral("#") + QChar(1)),
+                                       nowUtc);
+        if (!Run(db, call, QStringLiteral("select paramconfig_api.approve_profile(?, ?, ?, ?, ?::jsonb)"),
+                 {approval.profilePath, approval.sha256, approval.signedAt, approval.signedUtc,
+                  LogWordsJson(log)},
+                 &error) ||
+            !call.next())
+            return TResult::Failure(failed, error);
+        approval.id = call.value(0).toLongLong();
+        if (made)
+            *made = approval;
+        return TResult::Success(Words::tr("The profile is approved (%1).").arg(DescribeApproval(approval)));
+    }
+    // The approval and its log row are one: no signature goes unlogged.
     if (!BeginTrailWrite(db, &error))
         return TResult::Failure(failed, error);
     QSqlQuery insert(db);
@@ -298,6 +318,19 @@ TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
     if (CurrentOperator().RoleType != 1)
         return TResult::Failure(Words::tr("Only an administrator can change the site settings."));
     QString error;
+    const TLogEntry log = LogEntry(kSiteSettingTitle,
+                                   on ? QStringLiteral("Only approved profiles: on")
+                                      : QStringLiteral("Only approved profiles: off"),
+                                   NowUtc());
+    if (AccountsOnServer(db)) {
+        QSqlQuery call(db);
+        if (!Run(db, call, QStringLiteral("select paramconfig_api.set_site_setting(?, ?, ?::jsonb)"),
+                 {kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0"), LogWordsJson(log)},
+                 &error))
+            return TResult::Failure(failed, error);
+        LastKnownOnlyApproved() = on;
+        return {};
+    }
     if (!BeginTrailWrite(db, &error))
         return TResult::Failure(failed, error);
     QSqlQuery query(db);
@@ -307,12 +340,7 @@ TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
                 "insert into SiteSettings (Name, Value) values (?, ?) on conflict (Name) do update "
                 "set Value = excluded.Value"),
             {kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0")}, &error) &&
-        TOperatorStore(db).appendLogInTransaction(LogEntry(kSiteSettingTitle,
-                                                           on ? QStringLiteral("Only approved profiles: on")
-                                                              : QStringLiteral("Only approved profiles: off"),
-                                                           NowUtc()),
-                                                  &error) &&
-        Commit(db, &error);
+        TOperatorStore(db).appendLogInTransaction(log, &error) && Commit(db, &error);
     if (!written) {
         Abandon(db);
         return TResult::Failure(failed, error);

@@ -117,8 +117,7 @@ bool CopyTable(const QSqlDatabase& from, const QSqlDatabase& to, const TCopiedTa
 
 // What a desk's role is given on the tables, beyond using their schema.
 constexpr const char* kDeskGrants[] = {
-    "grant select, insert, update on SiteSettings to %1",
-    "grant select, insert on ProfileApprovals to %1",
+    "grant select on SiteSettings, ProfileApprovals to %1",
     "grant select on LogOper, UploadHistory, TrailStart, SchemaVersion to %1",
     "grant usage on schema paramconfig_api to %1",
     "grant execute on all functions in schema paramconfig_api to %1",

@@ -283,8 +283,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("Recording days:090days\r\r\n");
         }
-        const QSqlDatabase first = desk(engine);
-        const QSqlDatabase second = desk(engine);
+        const QSqlDatabase first = adminDesk(engine, QStringLiteral("003"), QStringLiteral("quinn1"));
+        const QSqlDatabase second = adminDesk(engine, QStringLiteral("003"), QStringLiteral("quinn1"));
         TProfileApproval one;
         TProfileApproval two;
         TResult signedNow = SignProfile(first, profile, QStringLiteral("quinn1"), kNow, &one);
@@ -670,6 +670,15 @@ private slots:
             {"select * from Sessions", "42501"},
             {"insert into Sessions values ('x', '002', 1, now(), now())", "42501"},
             {"select * from ServerSecret", "42501"},
+            // Approvals and site settings are read, and written only through the functions.
+            {"insert into ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, Meaning, ProfilePath, "
+             "Sha256) values ('001', 'Administrator', 'a', 'b', 'approved', 'p', 'cd')",
+             "42501"},
+            {"update ProfileApprovals set Sha256 = 'cd'", "42501"},
+            {"update SiteSettings set Value = '0'", "42501"},
+            {"insert into SiteSettings (Name, Value) values ('OnlyApprovedProfiles', '0')", "42501"},
+            {"select paramconfig_api.set_site_setting('Other', '1', null)", "22023"},
+            {"select paramconfig_api.approve_profile('p', 'not a digest', 'a', 'b', null)", "22023"},
             // nor on the server's own helpers, which only its functions call
             {"select paramconfig_key_bytes('AAAA')", "42501"},
             {"select * from paramconfig_session(true)", "42501"},
@@ -741,6 +750,18 @@ private slots:
             call(joeDb, QStringLiteral("select paramconfig_api.set_login_policy('{10000,1,1,10000}', null)")),
             QStringLiteral("42501"));
         QVERIFY(!joe.setPassword(QStringLiteral("001"), QStringLiteral("Hijack12"), &error));
+        const QString approve =
+            QStringLiteral("select paramconfig_api.approve_profile('p', '%1', 'a', 'b', null)")
+                .arg(QString(64, u'c'));
+        QCOMPARE(call(joeDb, approve), QStringLiteral("42501"));
+        QCOMPARE(
+            call(joeDb, QStringLiteral("select paramconfig_api.set_site_setting('OnlyApprovedProfiles', '0', "
+                                       "null)")),
+            QStringLiteral("42501"));
+        // An administrator approves only with the password typed again just before.
+        QVERIFY(
+            m_fixture->exec(QStringLiteral("update Sessions set CheckedAt = now() - interval '6 minutes'")));
+        QCOMPARE(call(db, approve), QStringLiteral("42501"));
         std::optional<TOperatorRecord> self;
         QVERIFY2(joe.findOperator(given, &self, &error) && self, qPrintable(error));
         QCOMPARE(
@@ -1519,12 +1540,12 @@ private:
 
     // A desk signed in as the delivered administrator, as the operators
     // window is used: on a server every change of an account needs that.
-    QSqlDatabase adminDesk(Engine engine)
+    QSqlDatabase adminDesk(Engine engine, const QString& id = QStringLiteral("001"),
+                           const QString& password = QStringLiteral("472"))
     {
         const QSqlDatabase db = desk(engine);
         if (engine == Engine::PostgreSql) {
-            const TSignInResult signedIn =
-                TOperatorStore(db).signIn(QStringLiteral("001"), QStringLiteral("472"), kNow);
+            const TSignInResult signedIn = TOperatorStore(db).signIn(id, password, kNow);
             if (!signedIn.ok)
                 qWarning().noquote() << "the administrator could not sign in:" << signedIn.reason;
         }

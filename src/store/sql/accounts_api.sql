@@ -585,6 +585,50 @@ BEGIN
 END
 $function$;
 
+-- Approves a profile in the name of the session's administrator, who typed
+-- the password again within the last five minutes. The row that tells it
+-- names the approval by its number where the words hold the mark for it.
+CREATE OR REPLACE FUNCTION paramconfig_api.approve_profile(p_path text, p_sha256 text, p_signed_at text,
+                                                           p_signed_utc text, p_log jsonb) RETURNS bigint
+LANGUAGE plpgsql SECURITY DEFINER
+AS $function$
+DECLARE
+    caller Sessions := paramconfig_session(true);
+    approval bigint;
+BEGIN
+    IF caller.CheckedAt < clock_timestamp() - interval '5 minutes' THEN
+        RAISE EXCEPTION 'The password must be typed again before a profile is approved.' USING ERRCODE = '42501';
+    END IF;
+    IF p_sha256 IS NULL OR p_sha256 !~ '^[0-9a-f]{64}$' OR p_path IS NULL THEN
+        RAISE EXCEPTION 'An approval names a profile and its SHA-256.' USING ERRCODE = '22023';
+    END IF;
+    INSERT INTO ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, Meaning, ProfilePath, Sha256)
+        VALUES (caller.UserId,
+                (SELECT btrim(UserName, E' \t\n\r\f\x0b') FROM Operators WHERE UserId = caller.UserId),
+                p_signed_at, p_signed_utc, 'approved', p_path, p_sha256)
+        RETURNING Id INTO approval;
+    PERFORM paramconfig_log(p_log, caller.UserId, NULL, approval::text);
+    RETURN approval;
+END
+$function$;
+
+-- Stores a site setting an administrator changed, with the row that tells it.
+CREATE OR REPLACE FUNCTION paramconfig_api.set_site_setting(p_name text, p_value text, p_log jsonb)
+RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER
+AS $function$
+DECLARE
+    caller Sessions := paramconfig_session(true);
+BEGIN
+    IF p_name IS DISTINCT FROM 'OnlyApprovedProfiles' OR p_value IS NULL OR p_value NOT IN ('0', '1') THEN
+        RAISE EXCEPTION 'No such site setting or value.' USING ERRCODE = '22023';
+    END IF;
+    INSERT INTO SiteSettings (Name, Value) VALUES (p_name, p_value)
+        ON CONFLICT (Name) DO UPDATE SET Value = excluded.Value;
+    PERFORM paramconfig_log(p_log, caller.UserId, NULL, NULL);
+END
+$function$;
+
 -- Every function finds the tables in the schema they were made in, and
 -- never in one a caller could put first; only the roles given them may call
 -- those of paramconfig_api, and nobody else the helpers.
@@ -619,6 +663,27 @@ BEGIN
           AND g.grantee <> c.relowner
     LOOP
         EXECUTE format('REVOKE ALL ON %I FROM %s', granted.tablename, granted.grantee);
+    END LOOP;
+END
+$do$;
+
+-- Approvals and site settings are read by the desks, and written only
+-- through the functions above.
+DO $do$
+DECLARE
+    granted record;
+BEGIN
+    FOR granted IN
+        SELECT DISTINCT c.relname AS tablename,
+               CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END AS grantee
+        FROM pg_class c, aclexplode(c.relacl) g
+        WHERE c.relnamespace = current_schema()::regnamespace
+          AND c.relname IN ('profileapprovals', 'sitesettings')
+          AND g.grantee <> c.relowner
+          AND g.privilege_type IN ('INSERT', 'UPDATE', 'DELETE', 'TRUNCATE')
+    LOOP
+        EXECUTE format('REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON %I FROM %s', granted.tablename,
+                       granted.grantee);
     END LOOP;
 END
 $do$;
