@@ -150,11 +150,18 @@ private slots:
             QVERIFY(
                 site.addOperator(QStringLiteral("003"), QStringLiteral("Ann"), QStringLiteral("1357"), 2));
         }
+        // The desks sign in to the server as a role given only what a desk needs.
+        QVERIFY2(m_cluster->exec(QStringLiteral("site"), {QStringLiteral("drop role if exists paramdesk"),
+                                                          QStringLiteral("create role paramdesk login")}),
+                 qPrintable(m_cluster->error()));
+        const CliRun granted = this->server({QStringLiteral("grant-desk"), QStringLiteral("paramdesk"),
+                                             QStringLiteral("--server-user"), PgCluster::Superuser()});
+        QVERIFY2(granted.status == 0, (granted.out + granted.err).constData());
         const CliAppDir other;
         QVERIFY(other.ok());
         for (const CliAppDir* desk : std::initializer_list<const CliAppDir*>{m_dir.get(), &other}) {
             QVERIFY(!desk->writeFile(QStringLiteral("Config.ini"),
-                                     ServerConfig(server, "3", PgCluster::Superuser()))
+                                     ServerConfig(server, "3", QStringLiteral("paramdesk")))
                          .isEmpty());
             QFile::remove(desk->filePath(QStringLiteral("ParamConfig.db")));
         }
