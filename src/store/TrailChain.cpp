@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibrary>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -22,6 +23,7 @@
 #include <future>
 #include <memory>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -374,10 +376,59 @@ private:
     bool m_done = false;
 };
 
-// Any other database, through Qt's values.
-// The server's own connection behind Qt's, or null on any other database.
+// libpq, loaded the first time a server's trail is read, not linked: the
+// command line's other commands never touch a server, and linking it would
+// load it and what it needs (Kerberos, LDAP, SASL, TLS) at every start. Qt's
+// PostgreSQL driver has loaded it already whenever there is a server connection.
+struct TPq
+{
+    decltype(&PQsendQueryParams) sendQueryParams = nullptr;
+    decltype(&PQerrorMessage) errorMessage = nullptr;
+    decltype(&PQsetSingleRowMode) setSingleRowMode = nullptr;
+    decltype(&PQgetResult) getResult = nullptr;
+    decltype(&PQclear) clear = nullptr;
+    decltype(&PQresultStatus) resultStatus = nullptr;
+    decltype(&PQresultErrorMessage) resultErrorMessage = nullptr;
+    decltype(&PQgetisnull) getIsNull = nullptr;
+    decltype(&PQgetvalue) getValue = nullptr;
+    decltype(&PQgetlength) getLength = nullptr;
+    decltype(&PQgetCancel) getCancel = nullptr;
+    decltype(&PQcancel) cancel = nullptr;
+    decltype(&PQfreeCancel) freeCancel = nullptr;
+    bool ok = false;
+};
+
+const TPq& Pq()
+{
+    static const TPq pq = [] {
+        TPq found;
+        QLibrary library(QStringLiteral("pq"), 5);
+        if (!library.load())
+            return found;
+        const auto resolve = [&library](auto* function, const char* name) {
+            *function = reinterpret_cast<std::remove_pointer_t<decltype(function)>>(library.resolve(name));
+            return *function != nullptr;
+        };
+        found.ok = resolve(&found.sendQueryParams, "PQsendQueryParams") &&
+                   resolve(&found.errorMessage, "PQerrorMessage") &&
+                   resolve(&found.setSingleRowMode, "PQsetSingleRowMode") &&
+                   resolve(&found.getResult, "PQgetResult") && resolve(&found.clear, "PQclear") &&
+                   resolve(&found.resultStatus, "PQresultStatus") &&
+                   resolve(&found.resultErrorMessage, "PQresultErrorMessage") &&
+                   resolve(&found.getIsNull, "PQgetisnull") && resolve(&found.getValue, "PQgetvalue") &&
+                   resolve(&found.getLength, "PQgetlength") && resolve(&found.getCancel, "PQgetCancel") &&
+                   resolve(&found.cancel, "PQcancel") && resolve(&found.freeCancel, "PQfreeCancel");
+        return found;
+    }();
+    return pq;
+}
+
+// The server's own connection behind Qt's, or null on any other database
+// (and where libpq cannot be loaded, which the check then reports).
 PGconn* PostgreSqlConnection(const QSqlDatabase& db)
 {
+    if (!Pq().ok)
+        return nullptr;
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // Qt names the type after its declaration or after the struct behind it.
     if (!handle.isValid() ||
@@ -407,11 +458,11 @@ public:
         const QByteArray from = QByteArray::number(first);
         const QByteArray to = QByteArray::number(last);
         const std::array<const char*, 2> values = {from.constData(), to.constData()};
-        if (PQsendQueryParams(m_connection, text.constData(), 2, nullptr, values.data(), nullptr, nullptr,
-                              0) != 1)
-            return Fail(error, QString::fromUtf8(PQerrorMessage(m_connection)));
+        if (Pq().sendQueryParams(m_connection, text.constData(), 2, nullptr, values.data(), nullptr, nullptr,
+                                 0) != 1)
+            return Fail(error, QString::fromUtf8(Pq().errorMessage(m_connection)));
         m_busy = true;
-        return PQsetSingleRowMode(m_connection) == 1 ||
+        return Pq().setSingleRowMode(m_connection) == 1 ||
                Fail(error, Tr("the rows could not be read one by one"));
     }
 
@@ -420,27 +471,27 @@ public:
         batch->clear();
         const int chainColumn = int(m_names.size());
         while (batch->size() < TChainBatch::kRows && m_busy) {
-            const std::unique_ptr<PGresult, decltype(&PQclear)> row(PQgetResult(m_connection), PQclear);
+            const std::unique_ptr<PGresult, decltype(&PQclear)> row(Pq().getResult(m_connection), Pq().clear);
             if (!row) {
                 m_busy = false;
                 break;
             }
-            const ExecStatusType status = PQresultStatus(row.get());
+            const ExecStatusType status = Pq().resultStatus(row.get());
             if (status == PGRES_TUPLES_OK) // the end; the next result is none
                 continue;
             if (status != PGRES_SINGLE_TUPLE) {
-                const QString reason = QString::fromUtf8(PQresultErrorMessage(row.get())).trimmed();
+                const QString reason = QString::fromUtf8(Pq().resultErrorMessage(row.get())).trimmed();
                 finish();
                 return Fail(error, reason.isEmpty() ? Tr("the database is not connected") : reason);
             }
             for (int i = 0; i < chainColumn; ++i) {
-                if (!PQgetisnull(row.get(), 0, i))
-                    batch->putField(m_names[i], QByteArrayView(PQgetvalue(row.get(), 0, i),
-                                                               PQgetlength(row.get(), 0, i)));
+                if (!Pq().getIsNull(row.get(), 0, i))
+                    batch->putField(m_names[i], QByteArrayView(Pq().getValue(row.get(), 0, i),
+                                                               Pq().getLength(row.get(), 0, i)));
             }
-            batch->endRow(std::strtoll(PQgetvalue(row.get(), 0, 0), nullptr, 10),
-                          QByteArrayView(PQgetvalue(row.get(), 0, chainColumn),
-                                         PQgetlength(row.get(), 0, chainColumn)));
+            batch->endRow(std::strtoll(Pq().getValue(row.get(), 0, 0), nullptr, 10),
+                          QByteArrayView(Pq().getValue(row.get(), 0, chainColumn),
+                                         Pq().getLength(row.get(), 0, chainColumn)));
         }
         return true;
     }
@@ -451,13 +502,13 @@ private:
     {
         if (!m_busy)
             return;
-        if (PGcancel* cancel = PQgetCancel(m_connection)) {
+        if (PGcancel* cancel = Pq().getCancel(m_connection)) {
             std::array<char, 256> ignored{};
-            PQcancel(cancel, ignored.data(), int(ignored.size()));
-            PQfreeCancel(cancel);
+            Pq().cancel(cancel, ignored.data(), int(ignored.size()));
+            Pq().freeCancel(cancel);
         }
-        while (PGresult* rest = PQgetResult(m_connection))
-            PQclear(rest);
+        while (PGresult* rest = Pq().getResult(m_connection))
+            Pq().clear(rest);
         m_busy = false;
     }
 
