@@ -393,23 +393,26 @@ int RunHistory(const CliRequest& request)
             return Fail(logged);
         return kCliOk;
     }
-    // The window's tab shows the latest 50; a date asks for all since then.
+    // The window's tab shows the latest 50; a date asks for all since then,
+    // printed as they are read.
     constexpr int kLatest = 50;
+    TUploadRange range;
+    range.since = QDateTime(QDate::fromString(request.since, Qt::ISODate), QTime(0, 0));
+    range.limit = range.since.isValid() ? 0 : kLatest;
     QString error;
-    const QList<UploadRecord> records =
-        RecentUploads(ZConnection(), request.since.isEmpty() ? kLatest : 0, &error);
-    if (!error.isEmpty())
+    const bool read = ReadUploads(
+        ZConnection(), range,
+        [](const UploadRecord& r, const QString&) {
+            const QString who = r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName;
+            Print(QStringList{TimeText(r.time), who, r.targetPath, r.driveLabel, r.profilePath, r.outcome,
+                              r.sha256, r.approval}
+                      .join(QLatin1Char('\t')) +
+                  QLatin1Char('\n'));
+            return true;
+        },
+        &error);
+    if (!read)
         return Fail(TResult::Failure(QStringLiteral("The upload history cannot be read: %1").arg(error)));
-    const QDateTime since(QDate::fromString(request.since, Qt::ISODate), QTime(0, 0));
-    for (const UploadRecord& r : records) {
-        if (since.isValid() && r.time < since)
-            continue;
-        const QString who = r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName;
-        Print(QStringList{TimeText(r.time), who, r.targetPath, r.driveLabel, r.profilePath, r.outcome,
-                          r.sha256, r.approval}
-                  .join(QLatin1Char('\t')) +
-              QLatin1Char('\n'));
-    }
     return kCliOk;
 }
 

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <iterator>
+
 namespace {
 
 constexpr const char* kTimeFormat = "yyyy-MM-dd HH:mm:ss";
@@ -42,61 +44,138 @@ bool Fail(QString* error, const QSqlDatabase& db, const QSqlQuery& query)
                            : text);
 }
 
-UploadRecord RecordFrom(const QSqlQuery& query)
+// Whether a stored time has the shape "yyyy-MM-dd HH:mm:ss" (digits and the
+// separators where they belong), checked without reading it as a time.
+bool HasTimeShape(const QString& text)
 {
-    const QSqlRecord row = query.record();
-    const auto text = [&](const char* column) {
-        return query.value(row.indexOf(QLatin1String(column))).toString();
-    };
+    constexpr char kShape[] = "0000-00-00 00:00:00";
+    if (text.size() != qsizetype(sizeof(kShape) - 1))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (kShape[i] == '0' ? !(c >= u'0' && c <= u'9') : c != QLatin1Char(kShape[i]))
+            return false;
+    }
+    return true;
+}
+
+// Where a row's columns are, found once for a whole read.
+struct TUploadColumns
+{
+    explicit TUploadColumns(const QSqlRecord& row)
+        : time(row.indexOf(QLatin1String("UploadTime"))), userId(row.indexOf(QLatin1String("UserId"))),
+          userName(row.indexOf(QLatin1String("UserName"))), target(row.indexOf(QLatin1String("TargetPath"))),
+          label(row.indexOf(QLatin1String("DriveLabel"))), fsId(row.indexOf(QLatin1String("FsId"))),
+          profile(row.indexOf(QLatin1String("ProfilePath"))), ok(row.indexOf(QLatin1String("Ok"))),
+          outcome(row.indexOf(QLatin1String("Outcome"))), sha256(row.indexOf(QLatin1String("Sha256"))),
+          // A database from before keys has no such column, nor one from before approvals an ApprovalId.
+          rowKey(row.indexOf(QLatin1String("RowKey"))), approvalId(row.indexOf(QLatin1String("ApprovalId")))
+    {
+    }
+    int time, userId, userName, target, label, fsId, profile, ok, outcome, sha256, rowKey, approvalId;
+};
+
+UploadRecord RecordFrom(const QSqlQuery& query, const TUploadColumns& at, bool parseTime)
+{
+    const auto text = [&](int column) { return column < 0 ? QString() : query.value(column).toString(); };
     UploadRecord r;
-    r.time = QDateTime::fromString(text("UploadTime"), QLatin1String(kTimeFormat));
-    r.userId = text("UserId");
-    r.userName = text("UserName");
-    r.targetPath = text("TargetPath");
-    r.driveLabel = text("DriveLabel");
-    r.fsId = text("FsId");
-    r.profilePath = text("ProfilePath");
-    r.ok = query.value(row.indexOf(QStringLiteral("Ok"))).toInt() == 1;
-    r.outcome = text("Outcome");
-    r.sha256 = text("Sha256");
-    // A database from before keys has no such column.
-    if (row.indexOf(QLatin1String("RowKey")) >= 0)
-        r.rowKey = text("RowKey");
-    // Nor one from before approvals an ApprovalId.
-    if (const int approval = row.indexOf(QLatin1String("ApprovalId")); approval >= 0)
-        r.approvalId = query.value(approval).toLongLong();
+    if (parseTime)
+        r.time = QDateTime::fromString(text(at.time), QLatin1String(kTimeFormat));
+    r.userId = text(at.userId);
+    r.userName = text(at.userName);
+    r.targetPath = text(at.target);
+    r.driveLabel = text(at.label);
+    r.fsId = text(at.fsId);
+    r.profilePath = text(at.profile);
+    r.ok = query.value(at.ok).toInt() == 1;
+    r.outcome = text(at.outcome);
+    r.sha256 = text(at.sha256);
+    r.rowKey = text(at.rowKey);
+    if (at.approvalId >= 0)
+        r.approvalId = query.value(at.approvalId).toLongLong();
     return r;
 }
 
-// Fills in how each row's approval reads; a row whose approval cannot be
+// How the approvals rows rely on read, all read before the rows are: a
+// server connection reading rows one at a time takes no other statement
+// meanwhile, and a site has few approvals. A row whose approval cannot be
 // found keeps its number.
-void DescribeApprovals(const QSqlDatabase& db, QList<UploadRecord>* records)
+class TApprovalTexts
 {
-    QHash<qint64, QString> described;
-    for (UploadRecord& r : *records) {
-        if (r.approvalId == 0)
-            continue;
-        if (!described.contains(r.approvalId)) {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            QString text = QStringLiteral("#%1").arg(r.approvalId);
-            if (query.prepare(QStringLiteral("select Id, SignerId, SignerName, SignedAt, Meaning from "
-                                             "ProfileApprovals where Id = ?"))) {
-                query.addBindValue(r.approvalId);
-                if (query.exec() && query.next()) {
-                    TProfileApproval approval;
-                    approval.id = query.value(0).toLongLong();
-                    approval.signerId = query.value(1).toString();
-                    approval.signerName = query.value(2).toString();
-                    approval.signedAt = query.value(3).toString();
-                    approval.meaning = query.value(4).toString();
-                    text = DescribeApproval(approval);
-                }
-            }
-            described.insert(r.approvalId, text);
+public:
+    explicit TApprovalTexts(const QSqlDatabase& db)
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        // A database without approvals (not brought up to date) names none.
+        if (!query.exec(
+                QStringLiteral("select Id, SignerId, SignerName, SignedAt, Meaning from ProfileApprovals")))
+            return;
+        while (query.next()) {
+            TProfileApproval approval;
+            approval.id = query.value(0).toLongLong();
+            approval.signerId = query.value(1).toString();
+            approval.signerName = query.value(2).toString();
+            approval.signedAt = query.value(3).toString();
+            approval.meaning = query.value(4).toString();
+            m_described.insert(approval.id, DescribeApproval(approval));
         }
-        r.approval = described.value(r.approvalId);
     }
+
+    QString of(qint64 id) const
+    {
+        if (id == 0)
+            return QString();
+        return m_described.value(id, QStringLiteral("#%1").arg(id));
+    }
+
+private:
+    QHash<qint64, QString> m_described;
+};
+
+bool ReadUploadRows(const QSqlDatabase& db, const TUploadRange& range, bool parseTimes,
+                    const std::function<bool(const UploadRecord&, const QString&)>& each, QString* error)
+{
+    if (!ReopenIfLost(db, error))
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QString sql = QStringLiteral("select * from UploadHistory");
+    QVariantList values;
+    // The stored text sorts as time does; compared as text, the index of times is used.
+    if (range.since.isValid()) {
+        sql += QStringLiteral(" where UploadTime >= ?");
+        values << range.since.toString(QLatin1String(kTimeFormat));
+    }
+    sql += range.oldestFirst ? QStringLiteral(" order by Id") : QStringLiteral(" order by Id desc");
+    // Without a limit, none: the server refuses a negative one.
+    if (range.limit > 0) {
+        sql += QStringLiteral(" limit ?");
+        values << range.limit;
+    }
+    if (!query.prepare(sql)) {
+        Fail(error, db, query);
+        return false;
+    }
+    for (const QVariant& value : std::as_const(values))
+        query.addBindValue(value);
+    const TApprovalTexts approvals(db);
+    if (!query.exec()) {
+        Fail(error, db, query);
+        return false;
+    }
+    const TUploadColumns at(query.record());
+    while (query.next()) {
+        UploadRecord r = RecordFrom(query, at, parseTimes);
+        r.approval = approvals.of(r.approvalId);
+        if (!each(r, query.value(at.time).toString()))
+            break;
+    }
+    if (query.lastError().isValid()) {
+        Fail(error, db, query);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -182,27 +261,21 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
 
 QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error)
 {
-    if (!ReopenIfLost(db, error))
-        return {};
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    // Without a limit, none: the server refuses a negative one.
-    const QString sql = QStringLiteral("select * from UploadHistory order by Id desc");
-    if (!query.prepare(limit > 0 ? sql + QStringLiteral(" limit ?") : sql)) {
-        Fail(error, db, query);
-        return {};
-    }
-    if (limit > 0)
-        query.addBindValue(limit);
-    if (!query.exec()) {
-        Fail(error, db, query);
-        return {};
-    }
     QList<UploadRecord> records;
-    while (query.next())
-        records.append(RecordFrom(query));
-    DescribeApprovals(db, &records);
-    return records;
+    const bool read = ReadUploads(
+        db, TUploadRange{limit, QDateTime(), false},
+        [&records](const UploadRecord& r, const QString&) {
+            records.append(r);
+            return true;
+        },
+        error);
+    return read ? records : QList<UploadRecord>();
+}
+
+bool ReadUploads(const QSqlDatabase& db, const TUploadRange& range,
+                 const std::function<bool(const UploadRecord&, const QString&)>& each, QString* error)
+{
+    return ReadUploadRows(db, range, true, each, error);
 }
 
 QString CsvField(const QString& value)
@@ -230,38 +303,54 @@ TResult LogUploadHistoryExport(const QString& path, qint64 rows)
 
 bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString* error, qint64* rows)
 {
-    QString readError;
-    const QList<UploadRecord> records = RecentUploads(db, 0, &readError);
-    if (!readError.isEmpty())
-        return Fail(error, readError);
-    QString csv = QStringLiteral("Time,Operator ID,Operator name,Target,Drive label,Filesystem ID,Profile,"
-                                 "Result,SHA-256,Approval\r\n");
-    // Oldest first, as a log reads.
-    for (qsizetype i = records.size() - 1; i >= 0; --i) {
-        const UploadRecord& r = records[i];
-        const QStringList fields = {r.time.toString(QLatin1String(kTimeFormat)),
-                                    r.userId,
-                                    r.userName,
-                                    r.targetPath,
-                                    r.driveLabel,
-                                    r.fsId,
-                                    r.profilePath,
-                                    r.outcome,
-                                    r.sha256,
-                                    r.approval};
-        QStringList quoted;
-        for (const QString& f : fields)
-            quoted << CsvField(f);
-        csv += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    }
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return Fail(error, file.errorString());
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // Written as the rows are read, a part at a time: the file's size, not the
+    // history's, never sits in memory. Times are written as stored, with no
+    // conversion to and from local time for each row.
+    constexpr qsizetype kPart = 64 * 1024;
+    QByteArray part =
+        QByteArrayLiteral("\xEF\xBB\xBF"
+                          "Time,Operator ID,Operator name,Target,Drive label,Filesystem ID,Profile,"
+                          "Result,SHA-256,Approval\r\n");
+    qint64 written = 0;
+    bool failedWrite = false;
+    const auto flush = [&] {
+        failedWrite = failedWrite || file.write(part) != part.size();
+        part.clear();
+        return !failedWrite;
+    };
+    QString readError;
+    // Oldest first, as a log reads.
+    const bool read = ReadUploadRows(
+        db, TUploadRange{0, QDateTime(), true}, false,
+        [&](const UploadRecord& r, const QString& storedTime) {
+            const QString fields[] = {HasTimeShape(storedTime) ? storedTime : QString(),
+                                      r.userId,
+                                      r.userName,
+                                      r.targetPath,
+                                      r.driveLabel,
+                                      r.fsId,
+                                      r.profilePath,
+                                      r.outcome,
+                                      r.sha256,
+                                      r.approval};
+            QString line = CsvField(fields[0]);
+            for (qsizetype i = 1; i < qsizetype(std::size(fields)); ++i)
+                line += QLatin1Char(',') + CsvField(fields[i]);
+            line += QStringLiteral("\r\n");
+            part += line.toUtf8();
+            ++written;
+            return part.size() < kPart || flush();
+        },
+        &readError);
+    if (!read)
+        return Fail(error, readError);
+    if (!flush() || !file.commit())
         return Fail(error, file.errorString());
     if (rows)
-        *rows = records.size();
+        *rows = written;
     return true;
 }

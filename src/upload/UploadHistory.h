@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 #include "accounts/Operator.h"
 #include "upload/Upload.h"
 
@@ -70,6 +72,21 @@ QString UploadedProfile(const QString& loadedPath, const TIndicatorSettings& loa
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& record, QString* error = nullptr);
 // The latest uploads, newest first; `limit` <= 0 gives all of them.
 QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error = nullptr);
+// Which uploads to read: the latest `limit` (<= 0: all), those made at or
+// after `since` (local time; an invalid one: any), newest or oldest first.
+struct TUploadRange
+{
+    int limit = 0;
+    QDateTime since;
+    bool oldestFirst = false;
+};
+// Reads the uploads of the range one at a time, never all of them at once:
+// `each` gets the row and its time as stored ("yyyy-MM-dd HH:mm:ss", local),
+// and returns false to stop. The date is looked up in the table's index of
+// times, so a range with few rows costs little however long the history is.
+bool ReadUploads(const QSqlDatabase& db, const TUploadRange& range,
+                 const std::function<bool(const UploadRecord& record, const QString& storedTime)>& each,
+                 QString* error = nullptr);
 // The whole history as CSV (UTF-8 with a byte-order mark, so spreadsheet
 // programs read names in any script), written atomically; *rows, when given,
 // the uploads written.

@@ -309,6 +309,7 @@ private slots:
         relied.approvalId = two.id;
         QVERIFY2(RecordUpload(second, relied, &error), qPrintable(error));
         const QList<UploadRecord> read = RecentUploads(first, 1, &error);
+        QVERIFY2(read.size() == 1, qPrintable(error));
         QCOMPARE(read.first().approvalId, two.id);
         QVERIFY2(read.first().approval.startsWith(QStringLiteral("#%1 approved by 003 Quinn").arg(two.id)),
                  qPrintable(read.first().approval));
