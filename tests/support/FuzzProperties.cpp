@@ -147,15 +147,20 @@ QString CheckTemplateFillsOrFails(const QByteArray& package)
         return book.errorString().isEmpty() ? QStringLiteral("a template was refused without a reason")
                                             : QString();
 
-    // Every cell the export writes, with texts that need escaping.
-    const QString texts[] = {
-        QStringLiteral("30"),      QStringLiteral(" lead & trail "),    QStringLiteral("<b>\"x\"</b>"),
-        QStringLiteral("_x0041_"), QStringLiteral("line\r\nbreak\x01"), QString()};
+    // Every cell the export writes, with texts that need escaping and
+    // numbers that need a format of their own in column C.
+    const QString texts[] = {QStringLiteral("30"),
+                             QStringLiteral(" lead & trail "),
+                             QStringLiteral("<b>\"x\"</b>"),
+                             QStringLiteral("_x0041_"),
+                             QStringLiteral("line\r\nbreak\x01"),
+                             QString(),
+                             QStringLiteral("-2.5"),
+                             QStringLiteral("008.0")};
     int n = 0;
     const auto write = [&](int row, int column) {
-        if (!book.setCellText(row, column, texts[n++ % std::size(texts)]))
-            return false;
-        return true;
+        const QString& text = texts[n++ % std::size(texts)];
+        return column == 3 ? book.setCellNumber(row, column, text) : book.setCellText(row, column, text);
     };
     for (int row : {4, 5})
         if (!write(row, 3))
