@@ -490,6 +490,10 @@ bool TIniFile::writeString(const QString& section, const QString& key, const QSt
         document = TIniDocument(m_defaults);
     if (!document.writeString(section, key, value, &reason))
         return notChanged(reason);
+    // A file past the limit would not be read again, nor written.
+    if (document.bytes().size() > kMaxFileSize)
+        return notChanged(Words::tr("it would then be larger than %1 bytes, more than the program reads")
+                              .arg(kMaxFileSize));
     // A new settings file may hold connection values: its owner's only.
     if (!WriteFileAtomically(m_path, document.bytes(), &reason,
                              QFileDevice::ReadOwner | QFileDevice::WriteOwner))

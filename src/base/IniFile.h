@@ -131,8 +131,9 @@ public:
 
     // Sets the key, creating the file, the section or the key as needed. False
     // with a message naming the file and the reason when the value cannot be
-    // stored (a line break would inject further keys), the file cannot be read
-    // or cannot be written; the file is then unchanged.
+    // stored (a line break would inject further keys), the file cannot be read,
+    // would grow past kMaxFileSize or cannot be written; the file is then
+    // unchanged.
     bool writeString(const QString& section, const QString& key, const QString& value,
                      QString* error = nullptr);
 

@@ -463,6 +463,43 @@ private slots:
             QCOMPARE(ReadAll(path), before);
     }
 
+    // The reader stops at kMaxFileSize: a write that would grow the file past
+    // it is refused, as the file could be neither read nor written after it.
+    void writeIsRefusedPastTheReadLimit_data()
+    {
+        QTest::addColumn<qsizetype>("room"); // bytes the file may still grow by
+        QTest::addColumn<bool>("written");
+        QTest::newRow("the file is at the limit") << qsizetype(0) << false;
+        QTest::newRow("one byte short of the room") << qsizetype(4) << false;
+        QTest::newRow("room enough: exactly at the limit after") << qsizetype(5) << true;
+    }
+    void writeIsRefusedPastTheReadLimit()
+    {
+        QFETCH(qsizetype, room);
+        QFETCH(bool, written);
+        TestAppDir dir;
+        const QByteArray head = "[Server]\r\nDBMod=2\r\n;";
+        const QByteArray before =
+            head + QByteArray(TIniFile::kMaxFileSize - room - head.size() - 2, 'x') + "\r\n";
+        QCOMPARE(before.size(), TIniFile::kMaxFileSize - room);
+        QVERIFY(dir.writeFile(QStringLiteral("Config.ini"), before));
+
+        QString error;
+        // "K=v" and a line end after the last key of [Server].
+        QCOMPARE(
+            WriteConfigString(QStringLiteral("Server"), QStringLiteral("K"), QStringLiteral("v"), &error),
+            written);
+        if (written) {
+            QCOMPARE(QFileInfo(ConfigFilePath()).size(), TIniFile::kMaxFileSize);
+            QCOMPARE(ReadConfigString(QStringLiteral("Server"), QStringLiteral("K")), QStringLiteral("v"));
+        } else {
+            QVERIFY2(error.startsWith(ConfigFilePath()) &&
+                         error.contains(QLatin1String("larger than 1048576")),
+                     qPrintable(error));
+            QCOMPARE(ReadAll(ConfigFilePath()), before);
+        }
+    }
+
     void unwritableFileReportsError()
     {
         TestAppDir dir;
