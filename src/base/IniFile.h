@@ -14,13 +14,14 @@
 // exactly what a later read sees and every other line stays byte for byte as
 // it was:
 // - a line ends at CR LF, at LF or at a lone CR;
-// - blanks are the space and every control character (NUL included), so a
-//   run of NULs left by a power cut is an empty line, and blanks around
-//   names and values do not count;
-// - a line starting with "[" is a section header; its name runs to the first
-//   "]" on the line, or to the line's end when there is none;
+// - blanks are those Windows trims (space, TAB, LF, VT, FF, CR and ^Z) and
+//   NUL, so a run of NULs left by a power cut is an empty line; blanks around
+//   names and values do not count, other control characters do;
+// - a line starting with "[" and holding a "]" is a section header; its name
+//   runs to the last "]" on the line;
 // - a line starting with ";" or "#" is a comment; any other line with "=" is
-//   a key; the remaining lines are kept and ignored;
+//   a key, and so is one without "=": a key with an empty value (which hides
+//   a later line of that key); empty lines are kept and ignored;
 // - keys before the first section belong to none; of sections with the same
 //   name only the first counts: keys under a later one are not read, and
 //   writes go to the first;
@@ -78,6 +79,7 @@ private:
         qsizetype contentEnd = 0; // where its line end starts
         qsizetype end = 0;        // after its line end
         QString name;             // section or key name, trimmed and decoded
+        bool hasEquals = false;   // a key line without "=" has an empty value
         qsizetype valueStart = 0; // the value as stored (trimmed, quotes included)
         qsizetype valueEnd = 0;
     };
