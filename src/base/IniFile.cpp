@@ -46,9 +46,26 @@ bool IsBlankUnit(QChar c)
     return u == 0 || (u >= 0x09 && u <= 0x0D) || u == 0x1A || u == 0x20;
 }
 
+// Names compare without regard to case, one code point at a time. Half of a
+// surrogate pair stays as it is: folding the whole text would turn it into
+// U+FFFD and make it equal to a name that holds that character.
 QString Folded(const QString& name)
 {
-    return name.toCaseFolded();
+    QString folded;
+    folded.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name[i + 1]));
+            folded += QString::fromUcs4(&point, 1);
+            ++i;
+        } else if (c.isSurrogate()) {
+            folded += c;
+        } else {
+            folded += QChar(QChar::toCaseFolded(c.unicode()));
+        }
+    }
+    return folded;
 }
 
 bool HasLineBreak(const QString& text)
@@ -516,6 +533,11 @@ bool TIniFile::writeString(const QString& section, const QString& key, const QSt
     m_status = Status::Loaded;
     m_error.clear();
     return true;
+}
+
+bool SameIniName(const QString& a, const QString& b)
+{
+    return Folded(a) == Folded(b);
 }
 
 QString ConfigFilePath()

@@ -22,6 +22,7 @@
 // - a line starting with ";" or "#" is a comment; any other line with "=" is
 //   a key, and so is one without "=": a key with an empty value (which hides
 //   a later line of that key); empty lines are kept and ignored;
+// - names compare without regard to case (SameIniName);
 // - keys before the first section belong to none; of sections with the same
 //   name only the first counts: keys under a later one are not read, and
 //   writes go to the first;
@@ -159,6 +160,10 @@ private:
     QString m_error;
     QByteArray m_defaults;
 };
+
+// Whether two section or key names are the same name to the reader: case
+// does not count, half of a surrogate pair is compared as it is.
+bool SameIniName(const QString& a, const QString& b);
 
 // The program's own settings file: AppFilePath("Config.ini").
 inline constexpr const char* kConfigFileName = "Config.ini";

@@ -177,6 +177,11 @@ private slots:
             << QString() << path << device << kAbsent;
         QTest::newRow("a name without equals sign: empty, and hides a later one")
             << QByteArray("[Path]\r\nDevice Path\r\nDevice Path=/a\r\n") << QString() << path << device << "";
+        QTest::newRow("half a surrogate pair is not the replacement character")
+            << Utf16(QStringLiteral("[Pa") + QChar(0xDFFF) + QStringLiteral("]\r\nDevice Path=/a\r\n[PA") +
+                         QChar(0xFFFD) + QStringLiteral("]\r\nDevice Path=/b\r\n"),
+                     true)
+            << QString() << QStringLiteral("pa") + QChar(0xFFFD) << device << "/b";
         QTest::newRow("a NUL ends the value")
             << Raw("[Path]\r\nDevice Path=/media/a\0/etc\r\n") << QString() << path << device << "/media/a";
     }
@@ -301,6 +306,13 @@ private slots:
             << QByteArray("[Path]\r\nDevice Path \r\nDevice Path=/a\r\n") << "Path"
             << "Device Path"
             << "/b" << QByteArray("[Path]\r\nDevice Path=/b \r\nDevice Path=/a\r\n");
+        QTest::newRow("half a surrogate pair: a section of its own")
+            << Utf16(QStringLiteral("[Pa") + QChar(0xDFFF) + QStringLiteral("]\r\nA=1\r\n"), true)
+            << QStringLiteral("PA") + QChar(0xFFFD) << "A"
+            << "2"
+            << Utf16(QStringLiteral("[Pa") + QChar(0xDFFF) + QStringLiteral("]\r\nA=1\r\n[PA") +
+                         QChar(0xFFFD) + QStringLiteral("]\r\nA=2\r\n"),
+                     true);
         QTest::newRow("duplicated key: the first is set")
             << QByteArray("[Path]\nDevice Path=/a\n[path]\ndevice path=/b\n") << "Path"
             << "Device Path"

@@ -29,16 +29,12 @@ bool IsOrdinaryName(const QString& name)
            std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber() || c == u' '; });
 }
 
-bool SameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 QList<TIniDocument::Entry> Without(QList<TIniDocument::Entry> entries, const QString& section,
                                    const QString& key)
 {
-    entries.removeIf(
-        [&](const TIniDocument::Entry& e) { return SameName(e.section, section) && SameName(e.key, key); });
+    entries.removeIf([&](const TIniDocument::Entry& e) {
+        return SameIniName(e.section, section) && SameIniName(e.key, key);
+    });
     return entries;
 }
 
