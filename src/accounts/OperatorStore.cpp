@@ -1,5 +1,6 @@
 #include "OperatorStore.h"
 
+#include "accounts/Operator.h"
 #include "accounts/PasswordHash.h"
 #include "base/Clock.h"
 #include "base/IniFile.h"
@@ -218,6 +219,17 @@ bool PasswordCanBeTyped(const QString& password)
             return false;
     }
     return true;
+}
+
+bool PasswordTooLong(const QString& password)
+{
+    return password.size() > OperatorLimits::PassWord;
+}
+
+QString PasswordTooLongText()
+{
+    return Words::tr("A password has at most %1 characters; the one typed is longer. Please re-enter it!")
+        .arg(OperatorLimits::PassWord);
 }
 
 QString OperatorChangedText(const QString& id)
@@ -492,6 +504,10 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
 
 bool TOperatorStore::setPassword(const QString& id, const QString& password, QString* error)
 {
+    if (PasswordTooLong(password)) {
+        Fail(error, PasswordTooLongText());
+        return false;
+    }
     QSqlQuery query(m_db);
     QString stored;
     if (!HashFor(password, &stored, error) || !EraseOverwritten(m_db, error) ||

@@ -53,6 +53,12 @@ bool AddDeliveredAdministrator(const QSqlDatabase& db, QString* error);
 // never sign in. An empty password is refused too.
 bool PasswordCanBeTyped(const QString& password);
 
+// A password has at most OperatorLimits::PassWord characters. A longer one
+// is refused wherever it is typed, never cut to that length: cut, a wrong
+// password with the right start would be taken.
+bool PasswordTooLong(const QString& password);
+QString PasswordTooLongText();
+
 // Limits on guessing: MaxFailures wrong passwords for one ID within
 // WindowMinutes lock that ID for LockMinutes. They live with the accounts, in
 // the database's one LoginPolicy row, which an administrator sets in the

@@ -247,7 +247,7 @@ QGroupBox* TFormManger::buildDetails()
     edt_Mobile->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edt_Mobile));
     edt_PassWord = edit("edt_PassWord");
-    edt_PassWord->setMaxLength(OperatorLimits::PassWord);
+    edt_PassWord->setMaxLength(OperatorLimits::PassWordField);
     // Only what the login's password field lets through.
     InstallQuoteKeyFilter(edt_PassWord);
     edt_PassWord->setEchoMode(QLineEdit::Password);
@@ -586,6 +586,11 @@ bool TFormManger::nameTaken(const QString& name, const QString& exceptUserId, bo
 bool TFormManger::passwordUsable()
 {
     const QString password = TrimAsciiBlanks(edt_PassWord->text());
+    if (PasswordTooLong(password)) {
+        Warn(PasswordTooLongText());
+        edt_PassWord->setFocus();
+        return false;
+    }
     if (PasswordCanBeTyped(password))
         return true;
     // An account whose password the login cannot take could never sign in.

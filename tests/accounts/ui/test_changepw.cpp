@@ -157,6 +157,11 @@ private slots:
         QTest::newRow("the administrator's initial password") << "bob1"
                                                               << " 472"
                                                               << "472 " << initial << 64 << "edt_NewPW";
+        const QString tooLong = QStringLiteral(
+            "A password has at most 8 characters; the one typed is longer. Please re-enter it!");
+        QTest::newRow("old password longer than 8, not counted") << "bob1bob1x"
+                                                                 << "fresh1"
+                                                                 << "fresh1" << tooLong << 64 << "edt_OldPW";
         QTest::newRow("pasted apostrophe") << "bob1"
                                            << "it's"
                                            << "it's" << untypable << 64 << "edt_NewPW";
@@ -180,6 +185,23 @@ private slots:
         // Only a wrong old password is logged.
         const bool wrongOld = message == QLatin1String("Old password incorrect!");
         QCOMPARE(m_fixture->logRows(), wrongOld ? QStringList{kWrongOldRow} : QStringList());
+    }
+
+    // Typed longer than a password can be, the new password is refused where
+    // it is typed, never stored cut to its first eight characters.
+    void aNewPasswordLongerThanEightIsRefused()
+    {
+        type("edt_OldPW", QStringLiteral("bob1"));
+        type("edt_NewPW", QStringLiteral("Bravo#2026"));
+        type("edt_ConfirmPW", QStringLiteral("Bravo#2026"));
+        QCOMPARE(edit("edt_NewPW")->text(), QStringLiteral("Bravo#2026"));
+        QTest::mouseClick(Control<QPushButton>(m_window, "BitBtn1"), Qt::LeftButton);
+        QCOMPARE(m_prompts->texts(),
+                 QStringList{QStringLiteral(
+                     "A password has at most 8 characters; the one typed is longer. Please re-enter it!")});
+        QCOMPARE(m_window->focusWidget(), edit("edt_NewPW"));
+        QVERIFY(passwordIs(QStringLiteral("bob1")));
+        QCOMPARE(m_fixture->logRows(), QStringList());
     }
 
     // The first save changes the password the second one must give as old.
