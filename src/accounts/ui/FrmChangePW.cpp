@@ -201,8 +201,6 @@ bool TFrmChangePW::checkNewPassword(const QString& newPassword, const QString& c
     };
     if (newPassword.isEmpty())
         return refuse(tr("Please enter the new password!"), edt_NewPW);
-    if (PasswordTooLong(newPassword))
-        return refuse(PasswordTooLongText(), edt_NewPW);
     if (confirmation.isEmpty())
         return refuse(tr("Please enter the new password again!"), edt_ConfirmPW);
     if (newPassword != confirmation)
@@ -217,6 +215,15 @@ bool TFrmChangePW::checkNewPassword(const QString& newPassword, const QString& c
     if (IsDefaultPassword(newPassword))
         return refuse(tr("The new password cannot be an initial password. Please choose another one!"),
                       edt_NewPW);
+    // As long as an administrator asks, and never cut to fit.
+    TLoginPolicy policy;
+    QString error;
+    if (!TOperatorStore().loginPolicy(&policy, &error)) {
+        Tell(FailedText() + error, MsgError);
+        return false;
+    }
+    if (const QString problem = PasswordLengthProblem(newPassword, policy); !problem.isEmpty())
+        return refuse(problem, edt_NewPW);
     return true;
 }
 
