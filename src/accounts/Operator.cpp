@@ -205,6 +205,7 @@ TOperatorStore::PolicyLog LoginLimitsLog(const TLoginPolicy& after)
             {"FailureWindowMinutes", {before.WindowMinutes, after.WindowMinutes}},
             {"LockMinutes", {before.LockMinutes, after.LockMinutes}},
             {"IdleMinutes", {before.IdleMinutes, after.IdleMinutes}},
+            {"MinPasswordLength", {before.MinPasswordLength, after.MinPasswordLength}},
         };
         QStringList changes;
         for (const auto& [name, change] : values) {

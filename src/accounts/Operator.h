@@ -27,7 +27,10 @@ struct TCurrentOperator
 namespace OperatorLimits {
 constexpr int UserId = 8;
 constexpr int UserName = 20;
-constexpr int PassWord = 8; // the typing limit of every password field
+constexpr int PassWord = kLongestPassword; // the most characters a password has
+// What a password field holds: more than a password has, so that a longer
+// one typed or pasted is refused with a message instead of being cut.
+constexpr int PassWordField = 64;
 constexpr int DepId = 8;
 constexpr int DepName = 8;
 constexpr int LocalIP = 16;

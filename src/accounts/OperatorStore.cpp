@@ -1,5 +1,6 @@
 #include "OperatorStore.h"
 
+#include "accounts/Operator.h"
 #include "accounts/PasswordHash.h"
 #include "base/Clock.h"
 #include "base/IniFile.h"
@@ -105,12 +106,20 @@ bool PolicyValueUsable(int value)
     return value >= kMinLoginPolicyValue && value <= kMaxLoginPolicyValue;
 }
 
-int PolicyValue(const QString& key, int defaultValue)
+int PolicyValue(const QString& key, int defaultValue, int most = kMaxLoginPolicyValue)
 {
     bool numeric = false;
     const int value =
         TrimAsciiBlanks(ReadConfigString(QStringLiteral("Security"), key, QString())).toInt(&numeric);
-    return numeric && PolicyValueUsable(value) ? value : defaultValue;
+    return numeric && value >= kMinLoginPolicyValue && value <= most ? value : defaultValue;
+}
+
+// The site setting (SiteSettings) that holds the shortest password.
+const QString kMinPasswordLengthName = QStringLiteral("MinPasswordLength");
+
+bool PasswordLengthUsable(int length)
+{
+    return length >= 1 && length <= kLongestPassword;
 }
 
 // The stored form of a new password; false (and why) when it could not be made.
@@ -237,6 +246,17 @@ bool PasswordCanBeTyped(const QString& password)
     return true;
 }
 
+bool PasswordTooLong(const QString& password)
+{
+    return password.size() > OperatorLimits::PassWord;
+}
+
+QString PasswordTooLongText()
+{
+    return Words::tr("A password has at most %1 characters; the one typed is longer. Please re-enter it!")
+        .arg(OperatorLimits::PassWord);
+}
+
 QString OperatorChangedText(const QString& id)
 {
     return QCoreApplication::translate("OperatorStore",
@@ -253,7 +273,19 @@ TLoginPolicy LoginPolicySeed()
     policy.WindowMinutes = PolicyValue(QStringLiteral("FailureWindowMinutes"), defaults.WindowMinutes);
     policy.LockMinutes = PolicyValue(QStringLiteral("LockMinutes"), defaults.LockMinutes);
     policy.IdleMinutes = PolicyValue(QStringLiteral("IdleMinutes"), defaults.IdleMinutes);
+    policy.MinPasswordLength =
+        PolicyValue(kMinPasswordLengthName, defaults.MinPasswordLength, kLongestPassword);
     return policy;
+}
+
+QString PasswordLengthProblem(const QString& password, const TLoginPolicy& policy)
+{
+    if (PasswordTooLong(password))
+        return PasswordTooLongText();
+    if (password.size() < policy.MinPasswordLength)
+        return Words::tr("A password has at least %1 characters. Please choose a longer one!")
+            .arg(policy.MinPasswordLength);
+    return {};
 }
 
 QString GuardNotWritableText()
@@ -529,6 +561,10 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
 
 bool TOperatorStore::setPassword(const QString& id, const QString& password, QString* error)
 {
+    if (PasswordTooLong(password)) {
+        Fail(error, PasswordTooLongText());
+        return false;
+    }
     if (onServer())
         return serverSetPassword(id, password, error);
     QSqlQuery query(m_db);
@@ -681,6 +717,54 @@ bool TOperatorStore::loginPolicy(TLoginPolicy* policy, QString* error) const
 {
     if (onServer())
         return serverLoginPolicy(policy, error);
+    return readLockoutLimits(policy, error) && readMinPasswordLength(policy, error);
+}
+
+// A database whose site settings are not there yet (not brought up to date)
+// has the seed's.
+bool TOperatorStore::readMinPasswordLength(TLoginPolicy* policy, QString* error) const
+{
+    QStringList present;
+    if (!ExistingTables(m_db, {QStringLiteral("SiteSettings")}, &present, error))
+        return false;
+    if (present.isEmpty())
+        return true;
+    QSqlQuery query(m_db);
+    if (!Run(m_db, query, QStringLiteral("select Value from SiteSettings where Name = ?"),
+             {kMinPasswordLengthName}, error))
+        return false;
+    if (!query.next())
+        return true;
+    bool numeric = false;
+    const int stored = query.value(0).toString().toInt(&numeric);
+    policy->MinPasswordLength =
+        numeric && PasswordLengthUsable(stored) ? stored : TLoginPolicy().MinPasswordLength;
+    return true;
+}
+
+bool TOperatorStore::writeMinPasswordLength(int length, QString* error)
+{
+    QStringList present;
+    if (!ExistingTables(m_db, {QStringLiteral("SiteSettings")}, &present, error))
+        return false;
+    if (present.isEmpty()) {
+        // Nowhere to keep another: only the length in force (the seed's) stands.
+        if (length == LoginPolicySeed().MinPasswordLength)
+            return true;
+        Fail(error, Words::tr("The database has no site settings yet (it was not brought up to date), so the "
+                              "shortest password cannot be kept."));
+        return false;
+    }
+    QSqlQuery query(m_db);
+    return Run(
+        m_db, query,
+        QStringLiteral("insert into SiteSettings (Name, Value) values (?, ?) on conflict (Name) do update "
+                       "set Value = excluded.Value"),
+        {kMinPasswordLengthName, QString::number(length)}, error);
+}
+
+bool TOperatorStore::readLockoutLimits(TLoginPolicy* policy, QString* error) const
+{
     bool exist = false;
     if (!policyTableExists(&exist, error))
         return false;
@@ -740,8 +824,15 @@ bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
             return false;
         }
     }
+    if (!PasswordLengthUsable(policy.MinPasswordLength)) {
+        Fail(error,
+             Words::tr("The shortest password must have from 1 to %1 characters.").arg(kLongestPassword));
+        return false;
+    }
     if (onServer())
         return serverSetLoginPolicy(policy, nullptr, error);
+    if (!writeMinPasswordLength(policy.MinPasswordLength, error))
+        return false;
     QSqlQuery query(m_db);
     if (!HasIdleMinutes(m_db))
         return Run(

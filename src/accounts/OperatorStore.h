@@ -54,6 +54,13 @@ bool AddDeliveredAdministrator(const QSqlDatabase& db, QString* error);
 // never sign in. An empty password is refused too.
 bool PasswordCanBeTyped(const QString& password);
 
+// A password has at most kLongestPassword characters. A longer one is
+// refused wherever it is typed, never cut to that length: cut, a wrong
+// password with the right start would be taken.
+inline constexpr int kLongestPassword = 8;
+bool PasswordTooLong(const QString& password);
+QString PasswordTooLongText();
+
 // Limits on guessing: MaxFailures wrong passwords for one ID within
 // WindowMinutes lock that ID for LockMinutes. They live with the accounts, in
 // the database's one LoginPolicy row, which an administrator sets in the
@@ -66,16 +73,26 @@ struct TLoginPolicy
     int WindowMinutes = 15;
     int LockMinutes = 15;
     int IdleMinutes = 15;
+    // The fewest characters a new password may have, from 1 to
+    // kLongestPassword; kept as a site setting (SiteSettings,
+    // MinPasswordLength) and set with the limits above.
+    int MinPasswordLength = 6;
 };
 inline constexpr int kMinLoginPolicyValue = 1;
 inline constexpr int kMaxLoginPolicyValue = 10000;
 
 // The limits a database without a LoginPolicy row starts with: Config.ini,
 // section Security (keys MaxFailedLogins, FailureWindowMinutes, LockMinutes,
-// IdleMinutes);
-// a missing key, or a value that is not a whole number from 1 to 10000, takes
-// the default. Once the row is there the file plays no part.
+// IdleMinutes, MinPasswordLength);
+// a missing key, or a value that is not a whole number from 1 to 10000 (for
+// MinPasswordLength from 1 to kLongestPassword), takes the default. Once the
+// database holds a value the file plays no part for it.
 TLoginPolicy LoginPolicySeed();
+
+// Why a new password is refused for its length (longer than any password,
+// or shorter than the policy's shortest), empty when its length is right.
+// Every password change asks it.
+QString PasswordLengthProblem(const QString& password, const TLoginPolicy& policy);
 
 // What a refused check says when the attempt could not be counted.
 QString GuardNotWritableText();
@@ -220,9 +237,11 @@ public:
     // check of a password, in its transaction.
     bool prepareGuard(QString* error);
     // The limits in force: the LoginPolicy row, a value outside 1 to 10000
-    // taking its default; the seed when the row is not there yet.
+    // taking its default; the seed when the row is not there yet. The
+    // shortest password likewise from its site setting.
     bool loginPolicy(TLoginPolicy* policy, QString* error) const;
-    // Stores the limits (every value from 1 to 10000, else refused with the reason).
+    // Stores the limits (every value from 1 to 10000, the shortest password
+    // from 1 to kLongestPassword, else refused with the reason).
     bool setLoginPolicy(const TLoginPolicy& policy, QString* error);
     // The same with the log row that tells it, made from the limits as they
     // were, written in the same transaction.
@@ -316,6 +335,9 @@ private:
     bool clearGuard(const QString& id, QString* error);
     bool guardTablesExist(bool* exist, QString* error) const;
     bool policyTableExists(bool* exist, QString* error) const;
+    bool readLockoutLimits(TLoginPolicy* policy, QString* error) const;
+    bool readMinPasswordLength(TLoginPolicy* policy, QString* error) const;
+    bool writeMinPasswordLength(int length, QString* error);
     // busy, when given, tells whether a failed begin waited in vain for another program's lock.
     bool begin(QString* error, bool* busy = nullptr);
     bool commit(QString* error);

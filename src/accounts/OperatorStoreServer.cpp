@@ -35,14 +35,21 @@ void Fail(QString* error, const QString& text)
         *error = text;
 }
 
+// The limits as the server's functions take them.
+QString PolicyArray(const TLoginPolicy& policy)
+{
+    return QStringLiteral("{%1,%2,%3,%4,%5}")
+        .arg(policy.MaxFailures)
+        .arg(policy.WindowMinutes)
+        .arg(policy.LockMinutes)
+        .arg(policy.IdleMinutes)
+        .arg(policy.MinPasswordLength);
+}
+
 QString SeedArray()
 {
     const TLoginPolicy seed = LoginPolicySeed();
-    return QStringLiteral("{%1,%2,%3,%4}")
-        .arg(seed.MaxFailures)
-        .arg(seed.WindowMinutes)
-        .arg(seed.LockMinutes)
-        .arg(seed.IdleMinutes);
+    return PolicyArray(seed);
 }
 
 QJsonObject AccountJson(const TOperatorRecord& record)
@@ -215,12 +222,15 @@ bool TOperatorStore::serverLoginPolicy(TLoginPolicy* policy, QString* error) con
             {SeedArray()}, &values, error))
         return false;
     const QStringList parts = values.toString().split(QLatin1Char(','));
-    if (parts.size() != 4) {
+    if (parts.size() != 5) {
         Fail(error, Words::tr("The server gave no lock-out values."));
         return false;
     }
-    *policy =
-        TLoginPolicy{parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt(), parts.at(3).toInt()};
+    policy->MaxFailures = parts.at(0).toInt();
+    policy->WindowMinutes = parts.at(1).toInt();
+    policy->LockMinutes = parts.at(2).toInt();
+    policy->IdleMinutes = parts.at(3).toInt();
+    policy->MinPasswordLength = parts.at(4).toInt();
     return true;
 }
 
@@ -236,13 +246,7 @@ bool TOperatorStore::serverSetLoginPolicy(const TLoginPolicy& policy, const Poli
     }
     QVariant done;
     return serverValue(QStringLiteral("select paramconfig_api.set_login_policy(?::integer[], ?::jsonb)"),
-                       {QStringLiteral("{%1,%2,%3,%4}")
-                            .arg(policy.MaxFailures)
-                            .arg(policy.WindowMinutes)
-                            .arg(policy.LockMinutes)
-                            .arg(policy.IdleMinutes),
-                        LogArgument(make)},
-                       &done, error);
+                       {PolicyArray(policy), LogArgument(make)}, &done, error);
 }
 
 bool TOperatorStore::serverAdd(const TOperatorRecord& record, const QString& password,

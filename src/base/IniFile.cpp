@@ -37,15 +37,35 @@ constexpr char16_t kNul = u'\0';
 // m_sectionOf for a line under a later section of a name already seen.
 constexpr qsizetype kLaterSection = -2;
 
-// The space and every control character, NUL included.
+// The blanks Windows trims around names and values (space, TAB, LF, VT, FF,
+// CR and the ^Z of old DOS files), and NUL, so that a run of NULs left by a
+// power cut is an empty line.
 bool IsBlankUnit(QChar c)
 {
-    return c.unicode() <= 0x20;
+    const char16_t u = c.unicode();
+    return u == 0 || (u >= 0x09 && u <= 0x0D) || u == 0x1A || u == 0x20;
 }
 
+// Names compare without regard to case, one code point at a time. Half of a
+// surrogate pair stays as it is: folding the whole text would turn it into
+// U+FFFD and make it equal to a name that holds that character.
 QString Folded(const QString& name)
 {
-    return name.toCaseFolded();
+    QString folded;
+    folded.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name[i + 1]));
+            folded += QString::fromUcs4(&point, 1);
+            ++i;
+        } else if (c.isSurrogate()) {
+            folded += c;
+        } else {
+            folded += QChar(QChar::toCaseFolded(c.unicode()));
+        }
+    }
+    return folded;
 }
 
 bool HasLineBreak(const QString& text)
@@ -212,12 +232,15 @@ void TIniDocument::parse()
             return decode(from, to);
         };
 
-        if (first < last && m_units[first] == u'[') {
-            qsizetype close = first + 1;
-            while (close < last && m_units[close] != u']')
-                ++close;
+        // A section's name runs to the line's last "]"; without one the line
+        // is no section and is read by the key rules below.
+        qsizetype close = last;
+        if (first < last && m_units[first] == u'[')
+            while (close > first + 1 && m_units[close - 1] != u']')
+                --close;
+        if (first < last && m_units[first] == u'[' && close > first + 1) {
             line.kind = Line::Section;
-            line.name = trimmedName(first + 1, close);
+            line.name = trimmedName(first + 1, close - 1);
             const QString folded = Folded(line.name);
             section = seenSections.contains(folded) ? kLaterSection : m_lines.size();
             seenSections.insert(folded);
@@ -226,6 +249,7 @@ void TIniDocument::parse()
             if (equals >= 0 && equals < last) {
                 line.name = trimmedName(first, equals);
                 line.kind = line.name.isEmpty() ? Line::Other : Line::Key;
+                line.hasEquals = true;
                 qsizetype valueEnd = equals + 1;
                 while (valueEnd < last && m_units[valueEnd] != kNul)
                     ++valueEnd;
@@ -236,6 +260,12 @@ void TIniDocument::parse()
                     --valueEnd;
                 line.valueStart = valueStart;
                 line.valueEnd = valueEnd;
+            } else {
+                // A name alone is a key with an empty value, and hides a
+                // later line of the same key.
+                line.kind = Line::Key;
+                line.name = decode(first, last);
+                line.valueStart = line.valueEnd = last;
             }
         }
         m_lines.append(line);
@@ -382,7 +412,8 @@ bool TIniDocument::writeString(const QString& section, const QString& key, const
 
     if (const qsizetype found = findKey(section, key); found >= 0) {
         const Line& line = m_lines[found];
-        units.replace(line.valueStart, line.valueEnd - line.valueStart, stored);
+        units.replace(line.valueStart, line.valueEnd - line.valueStart,
+                      line.hasEquals ? stored : QLatin1Char('=') + stored);
     } else {
         const QString keyLine = encodeText(key) + QLatin1Char('=') + stored + eol;
         qsizetype header = -1;
@@ -490,6 +521,10 @@ bool TIniFile::writeString(const QString& section, const QString& key, const QSt
         document = TIniDocument(m_defaults);
     if (!document.writeString(section, key, value, &reason))
         return notChanged(reason);
+    // A file past the limit would not be read again, nor written.
+    if (document.bytes().size() > kMaxFileSize)
+        return notChanged(Words::tr("it would then be larger than %1 bytes, more than the program reads")
+                              .arg(kMaxFileSize));
     // A new settings file may hold connection values: its owner's only.
     if (!WriteFileAtomically(m_path, document.bytes(), &reason,
                              QFileDevice::ReadOwner | QFileDevice::WriteOwner))
@@ -498,6 +533,11 @@ bool TIniFile::writeString(const QString& section, const QString& key, const QSt
     m_status = Status::Loaded;
     m_error.clear();
     return true;
+}
+
+bool SameIniName(const QString& a, const QString& b)
+{
+    return Folded(a) == Folded(b);
 }
 
 QString ConfigFilePath()

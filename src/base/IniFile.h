@@ -14,13 +14,15 @@
 // exactly what a later read sees and every other line stays byte for byte as
 // it was:
 // - a line ends at CR LF, at LF or at a lone CR;
-// - blanks are the space and every control character (NUL included), so a
-//   run of NULs left by a power cut is an empty line, and blanks around
-//   names and values do not count;
-// - a line starting with "[" is a section header; its name runs to the first
-//   "]" on the line, or to the line's end when there is none;
+// - blanks are those Windows trims (space, TAB, LF, VT, FF, CR and ^Z) and
+//   NUL, so a run of NULs left by a power cut is an empty line; blanks around
+//   names and values do not count, other control characters do;
+// - a line starting with "[" and holding a "]" is a section header; its name
+//   runs to the last "]" on the line;
 // - a line starting with ";" or "#" is a comment; any other line with "=" is
-//   a key; the remaining lines are kept and ignored;
+//   a key, and so is one without "=": a key with an empty value (which hides
+//   a later line of that key); empty lines are kept and ignored;
+// - names compare without regard to case (SameIniName);
 // - keys before the first section belong to none; of sections with the same
 //   name only the first counts: keys under a later one are not read, and
 //   writes go to the first;
@@ -78,6 +80,7 @@ private:
         qsizetype contentEnd = 0; // where its line end starts
         qsizetype end = 0;        // after its line end
         QString name;             // section or key name, trimmed and decoded
+        bool hasEquals = false;   // a key line without "=" has an empty value
         qsizetype valueStart = 0; // the value as stored (trimmed, quotes included)
         qsizetype valueEnd = 0;
     };
@@ -131,8 +134,9 @@ public:
 
     // Sets the key, creating the file, the section or the key as needed. False
     // with a message naming the file and the reason when the value cannot be
-    // stored (a line break would inject further keys), the file cannot be read
-    // or cannot be written; the file is then unchanged.
+    // stored (a line break would inject further keys), the file cannot be read,
+    // would grow past kMaxFileSize or cannot be written; the file is then
+    // unchanged.
     bool writeString(const QString& section, const QString& key, const QString& value,
                      QString* error = nullptr);
 
@@ -156,6 +160,10 @@ private:
     QString m_error;
     QByteArray m_defaults;
 };
+
+// Whether two section or key names are the same name to the reader: case
+// does not count, half of a surrogate pair is compared as it is.
+bool SameIniName(const QString& a, const QString& b);
 
 // The program's own settings file: AppFilePath("Config.ini").
 inline constexpr const char* kConfigFileName = "Config.ini";

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -235,6 +236,41 @@ QString ProgramHelp()
     return help;
 }
 
+// A command's arguments, each named whole in a column as wide as the
+// longest name, its description broken into lines of at most 79 characters.
+// (Qt's help puts them in the options' column and breaks a longer name in
+// two.)
+QString ArgumentsHelp(const QList<Positional>& positional)
+{
+    if (positional.isEmpty())
+        return {};
+    qsizetype width = 0;
+    for (const Positional& p : positional)
+        width = std::max(width, qsizetype(qstrlen(p.name)));
+    const qsizetype column = 2 + width + 2;
+    const qsizetype room = std::max<qsizetype>(20, 79 - column);
+    QString text = QLatin1Char('\n') + Tr(QT_TRANSLATE_NOOP("Cli", "Arguments:")) + QLatin1Char('\n');
+    for (const Positional& p : positional) {
+        QString line = QStringLiteral("  ") + QString::fromLatin1(p.name).leftJustified(width + 2);
+        qsizetype used = 0;
+        for (const QString& word : Tr(p.description).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (used > 0 && used + 1 + word.size() > room) {
+                text += line + QLatin1Char('\n');
+                line = QString(column, QLatin1Char(' '));
+                used = 0;
+            }
+            if (used > 0) {
+                line += QLatin1Char(' ');
+                ++used;
+            }
+            line += word;
+            used += word.size();
+        }
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
 void AddOperatorOptions(QCommandLineParser& parser)
 {
     parser.addOption(QCommandLineOption(
@@ -278,10 +314,8 @@ CliRequest ParseCommand(const CommandEntry& entry, const QStringList& arguments)
     if (entry.needs == Needs::Operator)
         AddOperatorOptions(parser);
     QString synopsis;
-    for (const Positional& p : entry.positional) {
-        parser.addPositionalArgument(QString::fromLatin1(p.name), Tr(p.description));
+    for (const Positional& p : entry.positional)
         synopsis += QLatin1Char(' ') + QString::fromLatin1(p.name);
-    }
     if (entry.repeatLast)
         synopsis += QStringLiteral("...");
 
@@ -291,11 +325,11 @@ CliRequest ParseCommand(const CommandEntry& entry, const QStringList& arguments)
     const bool parsed = parser.parse(withProgram);
     if (parser.isSet(help)) {
         QString text = parser.helpText();
-        // Qt's first line lists the arguments without "..." for a repeated one.
+        // Qt's first line names no arguments; ours names them, with "..." for a repeated one.
         const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
         text.replace(0, lineEnd,
                      Tr(QT_TRANSLATE_NOOP("Cli", "Usage: %1 %2 [options]%3")).arg(Program(), name, synopsis));
-        return Answer(kCliOk, text);
+        return Answer(kCliOk, text + ArgumentsHelp(entry.positional));
     }
 
     QStringList reasons;

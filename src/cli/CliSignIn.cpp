@@ -136,8 +136,10 @@ TResult SignInOperator(const QString& typedId, const QString& typedPassword)
 {
     using Outcome = TSignInResult::Outcome;
     const QString id = TrimAsciiBlanks(typedId);
-    // The login's password field holds at most this many characters.
-    const QString password = TrimAsciiBlanks(typedPassword).left(OperatorLimits::PassWord);
+    // Refused as the login refuses it, never cut to a password's length.
+    const QString password = TrimAsciiBlanks(typedPassword);
+    if (PasswordTooLong(password))
+        return TResult::Failure(PasswordTooLongText());
     const TSignInResult attempt = TOperatorStore().signIn(id, password, NowUtc());
     switch (attempt.outcome) {
     case Outcome::Failed:

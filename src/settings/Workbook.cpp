@@ -36,6 +36,8 @@ struct CellText
     int row;
     int column;
     QString text;
+    // A number typed as the text is kept as a number (sums work), shown as typed.
+    bool number = false;
 };
 
 // The whole number an alarm time stands for; false when none can be read
@@ -83,11 +85,12 @@ bool AppendAlarmTable(QList<CellText>& cells, const TAlarmSet& set, const QStrin
                              .arg(number);
             return false;
         }
-        cells.append({row, kColumnC, rule.Threshold});
+        cells.append({row, kColumnC, rule.Threshold, true});
         cells.append(
             {row, kColumnD,
-             rule.Direction == TAlarmRule::Below ? QStringLiteral("Decrease") : QStringLiteral("Increase")});
-        cells.append({row, kColumnE, time});
+             rule.Direction == TAlarmRule::Below ? QStringLiteral("Decrease") : QStringLiteral("Increase"),
+             false});
+        cells.append({row, kColumnE, time, false});
         ++row;
     }
     return true;
@@ -99,7 +102,7 @@ bool AppendAlarmTable(QList<CellText>& cells, const TAlarmSet& set, const QStrin
 void AppendSettingsBlock(QList<CellText>& cells, const TIndicatorSettings& settings, const QDateTime& utcNow)
 {
     int row = kSettingsBlockRow;
-    cells.append({row, kColumnB, QStringLiteral("setting.txt")});
+    cells.append({row, kColumnB, QStringLiteral("setting.txt"), false});
     bool outputFormatSeen = false;
     for (const SettingsLine& line : BuildSettingsLines(settings, utcNow)) {
         ++row;
@@ -108,12 +111,12 @@ void AppendSettingsBlock(QList<CellText>& cells, const TIndicatorSettings& setti
             const QString text = line.customMark.isEmpty()
                                      ? line.formatPart
                                      : line.formatPart + QStringLiteral("   ") + line.customMark;
-            cells.append({row, kColumnB, text});
+            cells.append({row, kColumnB, text, false});
             continue;
         }
         if (line.kind == SettingsLine::TimeZone && !outputFormatSeen)
             ++row;
-        cells.append({row, kColumnB, line.text});
+        cells.append({row, kColumnB, line.text, false});
     }
 }
 
@@ -121,8 +124,8 @@ bool BuildCells(const TIndicatorSettings& settings, WorkbookVariant variant, con
                 QList<CellText>* cells, QString* error)
 {
     const QString temperature = Words::tr("Temperature");
-    cells->append({kIntervalRow, kColumnC, settings.RecordingInterval});
-    cells->append({kDelayRow, kColumnC, settings.DelayedStart});
+    cells->append({kIntervalRow, kColumnC, settings.RecordingInterval, true});
+    cells->append({kDelayRow, kColumnC, settings.DelayedStart, true});
     if (variant == WorkbookVariant::TemperatureOnly)
         return AppendAlarmTable(*cells, settings.TemperatureAlarms, temperature, kTemperatureTableRow,
                                 NumberForm::AsEntered, error);
@@ -182,7 +185,10 @@ WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const Q
     if (!BuildCells(settings, variant, NowUtc(), &cells, &error))
         return SaveFailed(error);
     for (const CellText& cell : cells)
-        book.setCellText(cell.row, cell.column, cell.text);
+        if (cell.number)
+            book.setCellNumber(cell.row, cell.column, cell.text);
+        else
+            book.setCellText(cell.row, cell.column, cell.text);
 
     const QByteArray bytes = book.save();
     if (bytes.isEmpty())

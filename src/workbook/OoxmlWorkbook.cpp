@@ -1,6 +1,7 @@
 #include "OoxmlWorkbook.h"
 
 #include "workbook/CellAddress.h"
+#include "workbook/CellNumber.h"
 #include "workbook/ZipParts.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,6 +37,9 @@ const char* const kTemplateMainType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
 const char* const kSheetMainType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+
+// Number format ids we add stay well inside what readers take.
+constexpr int kMaxNumberFormatId = 0xFFFF;
 
 // Keep what we re-serialise as it was stored: blanks in cell texts, line ends
 // and attribute values, comments and processing instructions.
@@ -281,6 +286,13 @@ struct OoxmlWorkbook::Private
     std::vector<SharedFormula> orphanedShared;
     bool formulaReplaced = false;
 
+    std::string stylesPart; // empty: the workbook has none
+    pugi::xml_document styles;
+    bool stylesRead = false;
+    bool stylesChanged = false;
+    // Styles made for numbers: (the cell's style, number format) to the new one.
+    std::map<std::pair<std::string, std::string>, std::string> numberStyles;
+
     bool fail(const QString& message)
     {
         error = message;
@@ -309,7 +321,12 @@ struct OoxmlWorkbook::Private
     pugi::xml_node findRow(int row, Missing missing);
     pugi::xml_node findCell(pugi::xml_node rowNode, int row, int column, Missing missing);
     std::string defaultStyle(pugi::xml_node rowNode, int column) const;
+    pugi::xml_node cellToWrite(int row, int column, Missing missing);
+    void clearValue(pugi::xml_node cell, int row, int column);
     void replaceValue(pugi::xml_node cell, int row, int column, const QString& text);
+    bool readStyles();
+    std::string numberFormatId(const std::string& format);
+    std::string numberStyle(const std::string& style, const std::string& format);
     void repairFormulas();
     void updateDimension();
     bool dropCalcChain();
@@ -363,6 +380,12 @@ bool OoxmlWorkbook::Private::findActiveSheet()
         sheetPart = ResolveTarget(DirectoryOf(workbookPart), rel.target);
         break;
     }
+    for (const Relationship& rel : RelationshipsIn(rels))
+        if (EndsWith(rel.type, "/styles")) {
+            const ZipPart* stylesEntry = find(ResolveTarget(DirectoryOf(workbookPart), rel.target));
+            stylesPart = stylesEntry ? stylesEntry->name : std::string();
+            break;
+        }
     ZipPart* sheetEntry = sheetPart.empty() ? nullptr : find(sheetPart);
     if (!sheetEntry)
         return fail(Words::tr("The active sheet is missing"));
@@ -485,7 +508,7 @@ std::string OoxmlWorkbook::Private::defaultStyle(pugi::xml_node rowNode, int col
     return {};
 }
 
-void OoxmlWorkbook::Private::replaceValue(pugi::xml_node cell, int row, int column, const QString& text)
+void OoxmlWorkbook::Private::clearValue(pugi::xml_node cell, int row, int column)
 {
     for (pugi::xml_node child = cell.first_child(); child;) {
         const pugi::xml_node next = child.next_sibling();
@@ -503,6 +526,11 @@ void OoxmlWorkbook::Private::replaceValue(pugi::xml_node cell, int row, int colu
     cell.remove_attribute("t");
     cell.remove_attribute("vm"); // value and cell metadata belong to the old value
     cell.remove_attribute("cm");
+}
+
+void OoxmlWorkbook::Private::replaceValue(pugi::xml_node cell, int row, int column, const QString& text)
+{
+    clearValue(cell, row, column);
     if (text.isEmpty())
         return;
 
@@ -516,6 +544,108 @@ void OoxmlWorkbook::Private::replaceValue(pugi::xml_node cell, int row, int colu
     if (NeedsPreserve(value))
         t.append_attribute("xml:space").set_value("preserve");
     t.append_child(pugi::node_pcdata).set_value(value.c_str());
+}
+
+bool OoxmlWorkbook::Private::readStyles()
+{
+    if (!stylesRead) {
+        stylesRead = true;
+        const ZipPart* entry = stylesPart.empty() ? nullptr : find(stylesPart);
+        if (!entry || !Parse(styles, entry->data) || !Is(styles.document_element(), "styleSheet"))
+            styles.reset();
+    }
+    return bool(styles.document_element());
+}
+
+// The id of a number format with this code: the built-in "0", one the
+// workbook has, or one added after the highest id in use; empty when no id
+// is left.
+std::string OoxmlWorkbook::Private::numberFormatId(const std::string& format)
+{
+    if (format == "0")
+        return "1";
+    pugi::xml_node root = styles.document_element();
+    pugi::xml_node formats = Child(root, "numFmts");
+    int highest = 163; // custom formats start at 164
+    for (pugi::xml_node f = Child(formats, "numFmt"); f; f = Next(f, "numFmt")) {
+        if (format == f.attribute("formatCode").value())
+            return f.attribute("numFmtId").value();
+        highest = std::max(highest, f.attribute("numFmtId").as_int());
+    }
+    if (highest >= kMaxNumberFormatId)
+        return {};
+    const std::string prefix = PrefixOf(root);
+    if (!formats) {
+        // numFmts comes first in the style sheet.
+        pugi::xml_node first;
+        for (pugi::xml_node child : root.children())
+            if (child.type() == pugi::node_element) {
+                first = child;
+                break;
+            }
+        const std::string name = prefix + "numFmts";
+        formats = first ? root.insert_child_before(name.c_str(), first) : root.append_child(name.c_str());
+    }
+    stylesChanged = true;
+    pugi::xml_node added = formats.append_child((prefix + "numFmt").c_str());
+    const std::string id = std::to_string(highest + 1);
+    added.append_attribute("numFmtId").set_value(id.c_str());
+    added.append_attribute("formatCode").set_value(format.c_str());
+    int count = 0;
+    for (pugi::xml_node f = Child(formats, "numFmt"); f; f = Next(f, "numFmt"))
+        ++count;
+    (formats.attribute("count") ? formats.attribute("count") : formats.append_attribute("count"))
+        .set_value(count);
+    return id;
+}
+
+// The index of a cell format that looks as the given one (font, fill,
+// border, alignment, protection) and shows numbers with the given format;
+// empty when the workbook's styles cannot be read or do not hold that style.
+std::string OoxmlWorkbook::Private::numberStyle(const std::string& style, const std::string& format)
+{
+    const auto key = std::make_pair(style, format);
+    if (const auto known = numberStyles.find(key); known != numberStyles.end())
+        return known->second;
+    if (!readStyles())
+        return {};
+    pugi::xml_node cellFormats = Child(styles.document_element(), "cellXfs");
+    std::vector<pugi::xml_node> xfs;
+    for (pugi::xml_node xf = Child(cellFormats, "xf"); xf; xf = Next(xf, "xf"))
+        xfs.push_back(xf);
+    size_t index = 0;
+    if (!style.empty()) {
+        const std::string_view digits = style;
+        if (digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return {};
+        index = size_t(std::stoul(style));
+    }
+    if (index >= xfs.size())
+        return {};
+
+    const std::string formatId = numberFormatId(format);
+    if (formatId.empty())
+        return {};
+    std::string result;
+    if (formatId == xfs[index].attribute("numFmtId").value()) {
+        result = style.empty() ? std::string("0") : style;
+    } else {
+        pugi::xml_node copy = cellFormats.insert_copy_after(xfs[index], xfs.back());
+        (copy.attribute("numFmtId") ? copy.attribute("numFmtId") : copy.append_attribute("numFmtId"))
+            .set_value(formatId.c_str());
+        (copy.attribute("applyNumberFormat") ? copy.attribute("applyNumberFormat")
+                                             : copy.append_attribute("applyNumberFormat"))
+            .set_value("1");
+        copy.remove_attribute("quotePrefix"); // marks a number typed as text
+        (cellFormats.attribute("count") ? cellFormats.attribute("count")
+                                        : cellFormats.append_attribute("count"))
+            .set_value(xfs.size() + 1);
+        result = std::to_string(xfs.size());
+        stylesChanged = true;
+    }
+    numberStyles.emplace(key, result);
+    return result;
 }
 
 void OoxmlWorkbook::Private::repairFormulas()
@@ -757,20 +887,52 @@ bool OoxmlWorkbook::loadFile(const QString& path)
     return load(package);
 }
 
+pugi::xml_node OoxmlWorkbook::Private::cellToWrite(int row, int column, Missing missing)
+{
+    pugi::xml_node rowNode = findRow(row, missing);
+    pugi::xml_node cell = rowNode ? findCell(rowNode, row, column, missing) : pugi::xml_node();
+    written.insert({row, column});
+    return cell;
+}
+
 bool OoxmlWorkbook::setCellText(int row, int column, const QString& text)
 {
     if (!d->sheetData || row < 1 || row > kSheetMaxRows || column < 1 || column > kSheetMaxColumns)
         return false;
     // An empty text adds nothing: a cell that is not there is empty already.
-    const auto missing = text.isEmpty() ? Private::Missing::Left : Private::Missing::Added;
-    pugi::xml_node rowNode = d->findRow(row, missing);
-    pugi::xml_node cell = rowNode ? d->findCell(rowNode, row, column, missing) : pugi::xml_node();
-    d->written.insert({row, column});
+    pugi::xml_node cell =
+        d->cellToWrite(row, column, text.isEmpty() ? Private::Missing::Left : Private::Missing::Added);
     if (!cell)
         return true; // blank stays blank
     d->replaceValue(cell, row, column, text);
     if (!text.isEmpty())
         d->writtenArea.include(row, column);
+    d->sheetChanged = true;
+    return true;
+}
+
+bool OoxmlWorkbook::setCellNumber(int row, int column, const QString& text)
+{
+    const std::optional<CellNumber> number = ReadCellNumber(text);
+    if (!number || !d->sheetData || row < 1 || row > kSheetMaxRows || column < 1 || column > kSheetMaxColumns)
+        return setCellText(row, column, text);
+    pugi::xml_node cell = d->cellToWrite(row, column, Private::Missing::Added);
+    const std::string style =
+        cell ? d->numberStyle(cell.attribute("s").value(), number->format) : std::string();
+    if (style.empty())
+        return setCellText(row, column, text);
+
+    d->clearValue(cell, row, column);
+    if (style == "0")
+        cell.remove_attribute("s");
+    else
+        (cell.attribute("s") ? cell.attribute("s") : cell.append_attribute("s")).set_value(style.c_str());
+    const std::string prefix = PrefixOf(cell);
+    const pugi::xml_node extension = Child(cell, "extLst");
+    pugi::xml_node v = extension ? cell.insert_child_before((prefix + "v").c_str(), extension)
+                                 : cell.append_child((prefix + "v").c_str());
+    v.append_child(pugi::node_pcdata).set_value(number->value.c_str());
+    d->writtenArea.include(row, column);
     d->sheetChanged = true;
     return true;
 }
@@ -787,6 +949,9 @@ QByteArray OoxmlWorkbook::save()
         if (ZipPart* entry = d->find(d->sheetPart))
             entry->data = Serialize(d->sheet);
     }
+    if (d->stylesChanged)
+        if (ZipPart* entry = d->find(d->stylesPart))
+            entry->data = Serialize(d->styles);
     if ((d->formulaReplaced && !d->dropCalcChain()) || !d->requestRecalculation() ||
         !d->fixTemplateContentType())
         return {};

@@ -6,8 +6,9 @@
 
 #include <memory>
 
-// A spreadsheet package (.xlsx) held in memory: opened from a template, text
-// written into cells of the sheet the package marks active, then saved whole.
+// A spreadsheet package (.xlsx) held in memory: opened from a template, texts
+// and numbers written into cells of the sheet the package marks active, then
+// saved whole.
 // Everything that is not written is carried over as it was; parts that need
 // no change are copied byte for byte.
 class OoxmlWorkbook
@@ -29,6 +30,12 @@ public:
     // cell blank, as typing nothing into it would. False for an address
     // outside the sheet.
     bool setCellText(int row, int column, const QString& text);
+
+    // Writes a text that stands for a number (see ReadCellNumber) as a
+    // number, so that sums work, under a copy of the cell's style whose
+    // number format shows the very same text; any other text, or a package
+    // without styles we can extend, as setCellText does.
+    bool setCellNumber(int row, int column, const QString& text);
 
     // The filled package; empty with errorString() on failure.
     QByteArray save();

@@ -528,18 +528,24 @@ private slots:
         QCOMPARE(error, QStringLiteral("Each lock-out value must be a whole number from 1 to 10000."));
         QVERIFY(!store.setLoginPolicy(TLoginPolicy{5, 10001, 15}, &error));
         QVERIFY(!store.setLoginPolicy(TLoginPolicy{5, 15, 15, 0}, &error));
-        QVERIFY2(store.setLoginPolicy(TLoginPolicy{10000, 1, 10000, 7}, &error), qPrintable(error));
+        for (const int shortest : {0, 9}) {
+            QVERIFY(!store.setLoginPolicy(TLoginPolicy{5, 15, 15, 15, shortest}, &error));
+            QCOMPARE(error, QStringLiteral("The shortest password must have from 1 to 8 characters."));
+        }
+        QVERIFY2(store.setLoginPolicy(TLoginPolicy{10000, 1, 10000, 7, 8}, &error), qPrintable(error));
         TLoginPolicy policy;
         QVERIFY(store.loginPolicy(&policy, &error));
-        QCOMPARE(
-            (QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes}),
-            (QList<int>{10000, 1, 10000, 7}));
+        const auto values = [&policy] {
+            return QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes,
+                              policy.IdleMinutes, policy.MinPasswordLength};
+        };
+        QCOMPARE(values(), (QList<int>{10000, 1, 10000, 7, 8}));
         QVERIFY(m_db->exec(QStringLiteral(
             "update LoginPolicy set MaxFailedLogins = -1, LockMinutes = 'x', IdleMinutes = 0")));
+        QVERIFY(m_db->exec(
+            QStringLiteral("update SiteSettings set Value = '9' where Name = 'MinPasswordLength'")));
         QVERIFY(store.loginPolicy(&policy, &error));
-        QCOMPARE(
-            (QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes}),
-            (QList<int>{5, 1, 15, 15}));
+        QCOMPARE(values(), (QList<int>{5, 1, 15, 15, 6}));
     }
 
     // A database that cannot be written: no password is checked, right or
@@ -609,16 +615,16 @@ private slots:
     {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("no file") << QByteArray() << QList<int>{5, 15, 15, 15};
-        QTest::newRow("no section") << QByteArray("[Server]\r\nDBMod=2\r\n") << QList<int>{5, 15, 15, 15};
-        QTest::newRow("all four")
+        QTest::newRow("no file") << QByteArray() << QList<int>{5, 15, 15, 15, 6};
+        QTest::newRow("no section") << QByteArray("[Server]\r\nDBMod=2\r\n") << QList<int>{5, 15, 15, 15, 6};
+        QTest::newRow("all five")
             << QByteArray("[Security]\r\nMaxFailedLogins=3\r\nFailureWindowMinutes=10\r\nLockMinutes= 30 "
-                          "\r\nIdleMinutes=5\r\n")
-            << QList<int>{3, 10, 30, 5};
+                          "\r\nIdleMinutes=5\r\nMinPasswordLength=8\r\n")
+            << QList<int>{3, 10, 30, 5, 8};
         QTest::newRow("unusable values take the defaults")
             << QByteArray("[security]\r\nmaxfailedlogins=0\r\nFailureWindowMinutes=ten\r\nLockMinutes=-5\r\n"
-                          "IdleMinutes=10001\r\n")
-            << QList<int>{5, 15, 15, 15};
+                          "IdleMinutes=10001\r\nMinPasswordLength=9\r\n")
+            << QList<int>{5, 15, 15, 15, 6};
     }
     void policyFromConfig()
     {
@@ -627,9 +633,9 @@ private slots:
         if (!ini.isEmpty())
             QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"), ini));
         const TLoginPolicy policy = LoginPolicySeed();
-        QCOMPARE(
-            (QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes}),
-            expected);
+        QCOMPARE((QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes,
+                             policy.MinPasswordLength}),
+                 expected);
     }
 
     void unknownIdAndDefaults_data()

@@ -82,10 +82,8 @@ private slots:
             << Raw("[Server]\r\nDBSource=x\r\n\0\0\0\0\r\nDBMod=2\r\n") << server << dbMod << "2";
         QTest::newRow("NULs and Ctrl+Z after the value")
             << Raw("[Server]\r\nDBMod=2\0\0\x1a\r\n") << server << dbMod << "2";
-        QTest::newRow("control characters around the name")
-            << QByteArray("\x01[Server]\x02\r\n\tDBMod\x0b=\x0c 2") << server << dbMod << "2";
-        QTest::newRow("section without its closing bracket")
-            << QByteArray("[Server\r\nDBMod=2\r\n") << server << dbMod << "2";
+        QTest::newRow("blanks around the names")
+            << QByteArray("\x1a[ Server\t]\x0b\r\n\tDBMod\x0b=\x0c 2") << server << dbMod << "2";
         QTest::newRow("text after the closing bracket")
             << QByteArray("[Server] ; database\r\nDBMod=2\r\n") << server << dbMod << "2";
         QTest::newRow("duplicated key: the first counts")
@@ -167,9 +165,23 @@ private slots:
                                                << QString() << path << device << "/media/a";
         QTest::newRow("quotes that do not match kept") << QByteArray("[Path]\r\nDevice Path='/media/a\"\r\n")
                                                        << QString() << path << device << "'/media/a\"";
-        QTest::newRow("section name ends at the first bracket")
-            << QByteArray("[Path] ; folders [local]\r\nDevice Path=/a\r\n") << QString() << path << device
-            << "/a";
+        QTest::newRow("section name ends at the last bracket")
+            << QByteArray("[Path] ; see [docs]\r\nDevice Path=/a\r\n") << QString()
+            << QStringLiteral("Path] ; see [docs") << device << "/a";
+        QTest::newRow("no closing bracket: no section, its keys stay in the one before")
+            << QByteArray("[Server]\r\nDBMod=2\r\n[Path\r\nDevice Path=/a\r\n") << QString()
+            << QStringLiteral("Server") << device << "/a";
+        QTest::newRow("other control characters are part of the name")
+            << QByteArray("[Path]\r\n\x01"
+                          "Device Path\x02=/a\r\n")
+            << QString() << path << device << kAbsent;
+        QTest::newRow("a name without equals sign: empty, and hides a later one")
+            << QByteArray("[Path]\r\nDevice Path\r\nDevice Path=/a\r\n") << QString() << path << device << "";
+        QTest::newRow("half a surrogate pair is not the replacement character")
+            << Utf16(QStringLiteral("[Pa") + QChar(0xDFFF) + QStringLiteral("]\r\nDevice Path=/a\r\n[PA") +
+                         QChar(0xFFFD) + QStringLiteral("]\r\nDevice Path=/b\r\n"),
+                     true)
+            << QString() << QStringLiteral("pa") + QChar(0xFFFD) << device << "/b";
         QTest::newRow("a NUL ends the value")
             << Raw("[Path]\r\nDevice Path=/media/a\0/etc\r\n") << QString() << path << device << "/media/a";
     }
@@ -285,10 +297,22 @@ private slots:
         QTest::newRow("NULs after the value stay after it") << Raw("[Server]\r\nDBMod=2\0\0\r\n") << "Server"
                                                             << "DBMod"
                                                             << "0" << Raw("[Server]\r\nDBMod=0\0\0\r\n");
-        QTest::newRow("section without its closing bracket")
+        QTest::newRow("section without its closing bracket is none: a new one at the end")
             << QByteArray("[Path\r\nDevice Path=/a\r\n[Server]\r\nDBMod=2\r\n") << "Path"
             << "Device Path"
-            << "/b" << QByteArray("[Path\r\nDevice Path=/b\r\n[Server]\r\nDBMod=2\r\n");
+            << "/b"
+            << QByteArray("[Path\r\nDevice Path=/a\r\n[Server]\r\nDBMod=2\r\n[Path]\r\nDevice Path=/b\r\n");
+        QTest::newRow("key without equals sign gets one")
+            << QByteArray("[Path]\r\nDevice Path \r\nDevice Path=/a\r\n") << "Path"
+            << "Device Path"
+            << "/b" << QByteArray("[Path]\r\nDevice Path=/b \r\nDevice Path=/a\r\n");
+        QTest::newRow("half a surrogate pair: a section of its own")
+            << Utf16(QStringLiteral("[Pa") + QChar(0xDFFF) + QStringLiteral("]\r\nA=1\r\n"), true)
+            << QStringLiteral("PA") + QChar(0xFFFD) << "A"
+            << "2"
+            << Utf16(QStringLiteral("[Pa") + QChar(0xDFFF) + QStringLiteral("]\r\nA=1\r\n[PA") +
+                         QChar(0xFFFD) + QStringLiteral("]\r\nA=2\r\n"),
+                     true);
         QTest::newRow("duplicated key: the first is set")
             << QByteArray("[Path]\nDevice Path=/a\n[path]\ndevice path=/b\n") << "Path"
             << "Device Path"
@@ -461,6 +485,43 @@ private slots:
         QCOMPARE(QFileInfo(path).isSymLink(), kind == QLatin1String("io"));
         if (kind == QLatin1String("large"))
             QCOMPARE(ReadAll(path), before);
+    }
+
+    // The reader stops at kMaxFileSize: a write that would grow the file past
+    // it is refused, as the file could be neither read nor written after it.
+    void writeIsRefusedPastTheReadLimit_data()
+    {
+        QTest::addColumn<qsizetype>("room"); // bytes the file may still grow by
+        QTest::addColumn<bool>("written");
+        QTest::newRow("the file is at the limit") << qsizetype(0) << false;
+        QTest::newRow("one byte short of the room") << qsizetype(4) << false;
+        QTest::newRow("room enough: exactly at the limit after") << qsizetype(5) << true;
+    }
+    void writeIsRefusedPastTheReadLimit()
+    {
+        QFETCH(qsizetype, room);
+        QFETCH(bool, written);
+        TestAppDir dir;
+        const QByteArray head = "[Server]\r\nDBMod=2\r\n;";
+        const QByteArray before =
+            head + QByteArray(TIniFile::kMaxFileSize - room - head.size() - 2, 'x') + "\r\n";
+        QCOMPARE(before.size(), TIniFile::kMaxFileSize - room);
+        QVERIFY(dir.writeFile(QStringLiteral("Config.ini"), before));
+
+        QString error;
+        // "K=v" and a line end after the last key of [Server].
+        QCOMPARE(
+            WriteConfigString(QStringLiteral("Server"), QStringLiteral("K"), QStringLiteral("v"), &error),
+            written);
+        if (written) {
+            QCOMPARE(QFileInfo(ConfigFilePath()).size(), TIniFile::kMaxFileSize);
+            QCOMPARE(ReadConfigString(QStringLiteral("Server"), QStringLiteral("K")), QStringLiteral("v"));
+        } else {
+            QVERIFY2(error.startsWith(ConfigFilePath()) &&
+                         error.contains(QLatin1String("larger than 1048576")),
+                     qPrintable(error));
+            QCOMPARE(ReadAll(ConfigFilePath()), before);
+        }
     }
 
     void unwritableFileReportsError()

@@ -53,6 +53,8 @@ private:
         QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
         QVERIFY(m_db->addOperator(kOperator, QStringLiteral("Jane"), QString::fromLatin1(kPassword), 2));
         QVERIFY(m_db->addOperator(QStringLiteral("003"), QStringLiteral("Ann"), QStringLiteral("580264"), 2));
+        QVERIFY(
+            m_db->addOperator(QStringLiteral("004"), QStringLiteral("Bo"), QStringLiteral("Bravo#20"), 2));
     }
 
     CliRun asOperator(QStringList arguments, const QByteArray& password = kPassword)
@@ -451,6 +453,11 @@ private slots:
         QTest::newRow("the password an account is given")
             << QStringLiteral("003") << QByteArray("580264\n") << true << false
             << QStringLiteral("choose a password of your own first") << QString() << 0;
+        // Never cut to its first eight characters, which are the right password.
+        QTest::newRow("a password longer than any, its start right")
+            << QStringLiteral("004") << QByteArray("Bravo#2026\n") << true << false
+            << QStringLiteral("A password has at most 8 characters; the one typed is longer.") << QString()
+            << 0;
         QTest::newRow("no password on standard input")
             << kOperator << QByteArray() << true << false << QStringLiteral("No password on standard input.")
             << QString() << 0;

@@ -87,6 +87,16 @@ private slots:
                               "\\[FILE\\|ROLE\\]\\n"
                               ".*--server-user <NAME>")
             << QString();
+        QTest::newRow("show's help names its argument whole")
+            << QStringList{QStringLiteral("show"), QStringLiteral("--help")} << kCliOk
+            << QStringLiteral("\\nArguments:\\n  PROFILE\\|DEVICE  A profile, or the folder of a logger's "
+                              "drive\\.\\n$")
+            << QString();
+        QTest::newRow("server's help names its arguments whole, the text wrapped")
+            << QStringList{QStringLiteral("server"), QStringLiteral("-h")} << kCliOk
+            << QStringLiteral("\\nArguments:\\n  migrate\\|copy\\|grant-desk  migrate brings [^\\n]{10,}\\n"
+                              " {27}[a-z][^\\n]*\\n.*\\n  \\[FILE\\|ROLE\\] {14}copy: ")
+            << QString();
         QTest::newRow("server without what to do")
             << QStringList{QStringLiteral("server")} << kCliUsage << QString()
             << QStringLiteral(

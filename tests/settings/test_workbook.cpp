@@ -15,7 +15,10 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cmath>
 #include <functional>
+#include <sstream>
+#include <tuple>
 
 using Edit = std::function<void(TIndicatorSettings&)>;
 using CellTexts = QMap<QString, QString>;
@@ -135,11 +138,70 @@ QString AllText(const pugi::xml_node& node)
     return DecodeEscapes(text);
 }
 
+// The cell formats of the styles part as a reader sees them: the number
+// format's code, and everything else a format sets (font, fill, border,
+// alignment), which must stay when only the number format changes.
+struct Styles
+{
+    QStringList formats;
+    QStringList looks;
+};
+
+Styles ReadStyles(const Parts& parts)
+{
+    Styles styles;
+    pugi::xml_document doc;
+    const QByteArray bytes = parts.value(QStringLiteral("xl/styles.xml"));
+    if (!doc.load_buffer(bytes.constData(), size_t(bytes.size())))
+        return styles;
+    QMap<QString, QString> codes{{QStringLiteral("0"), QStringLiteral("General")},
+                                 {QStringLiteral("1"), QStringLiteral("0")},
+                                 {QStringLiteral("2"), QStringLiteral("0.00")},
+                                 {QStringLiteral("49"), QStringLiteral("@")}};
+    for (const pugi::xpath_node& f : doc.select_nodes("//*[local-name()='numFmts']/*[local-name()='numFmt']"))
+        codes.insert(QString::fromUtf8(f.node().attribute("numFmtId").value()),
+                     QString::fromUtf8(f.node().attribute("formatCode").value()));
+    for (const pugi::xpath_node& x : doc.select_nodes("//*[local-name()='cellXfs']/*[local-name()='xf']")) {
+        pugi::xml_node xf = x.node();
+        const QString id = QString::fromUtf8(xf.attribute("numFmtId").value());
+        styles.formats << codes.value(id.isEmpty() ? QStringLiteral("0") : id, QStringLiteral("?") + id);
+        pugi::xml_document look;
+        pugi::xml_node copy = look.append_copy(xf);
+        copy.remove_attribute("numFmtId");
+        copy.remove_attribute("applyNumberFormat");
+        std::ostringstream out;
+        look.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+        styles.looks << QString::fromStdString(out.str());
+    }
+    return styles;
+}
+
+// What a spreadsheet shows for a stored number under its format: General
+// and the text format show it as stored, a format of zeros ("000", "0.00") pads and rounds.
+QString Shown(const QString& value, const QString& format)
+{
+    if (format == QLatin1String("General") || format == QLatin1String("@"))
+        return value;
+    static const QRegularExpression zeros(QStringLiteral("^(0+)(?:\\.(0+))?$"));
+    const auto m = zeros.match(format);
+    if (!m.hasMatch())
+        return QStringLiteral("(%1 under format %2)").arg(value, format);
+    const double number = value.toDouble();
+    QString digits = QString::number(std::abs(number), 'f', int(m.captured(2).size()));
+    const qsizetype point = digits.indexOf(u'.');
+    const qsizetype whole = point < 0 ? digits.size() : point;
+    digits.prepend(QString(std::max<qsizetype>(0, m.captured(1).size() - whole), u'0'));
+    return (number < 0 ? QStringLiteral("-") : QString()) + digits;
+}
+
 struct Cell
 {
-    QString text;
+    QString text; // as shown: a number under its format
     QString style;
     QString type;
+    QString value; // a number as stored
+    QString format;
+    QString look;
     QString formula;
     QString formulaRef;
 };
@@ -164,6 +226,7 @@ struct Sheet
 Sheet ReadSheet(const Parts& parts, const QString& sheetPart)
 {
     Sheet sheet;
+    const Styles styles = ReadStyles(parts);
     QStringList shared;
     pugi::xml_document sst;
     const QByteArray sstBytes = parts.value(QStringLiteral("xl/sharedStrings.xml"));
@@ -189,12 +252,17 @@ Sheet ReadSheet(const Parts& parts, const QString& sheetPart)
         cell.formula = QString::fromUtf8(f.text().get());
         cell.formulaRef = QString::fromUtf8(f.attribute("ref").value());
         const QString v = QString::fromUtf8(node.select_node("*[local-name()='v']").node().text().get());
-        if (cell.type == QLatin1String("s"))
+        const int style = cell.style.isEmpty() ? 0 : cell.style.toInt();
+        cell.format = styles.formats.value(style);
+        cell.look = styles.looks.value(style);
+        if (cell.type == QLatin1String("s")) {
             cell.text = shared.value(v.toInt());
-        else if (cell.type == QLatin1String("inlineStr"))
+        } else if (cell.type == QLatin1String("inlineStr")) {
             cell.text = AllText(node.select_node("*[local-name()='is']").node());
-        else
-            cell.text = v;
+        } else if (!v.isEmpty()) {
+            cell.value = v;
+            cell.text = Shown(v, cell.format);
+        }
         const QString ref = QString::fromUtf8(node.attribute("r").value());
         sheet.order << ref;
         sheet.cells.insert(ref, cell);
@@ -568,15 +636,136 @@ private slots:
         QVERIFY(prompts.messages().isEmpty());
         QVERIFY(o.after.parsed);
         QCOMPARE(o.after.texts(), Merge(o.before.texts(), expected));
-        for (auto it = o.before.cells.begin(); it != o.before.cells.end(); ++it)
-            QCOMPARE(o.after.cells.value(it.key()).style, it->style);
-        for (const QString& ref : expected.keys())
-            QCOMPARE(o.after.cells.value(ref).type, QStringLiteral("inlineStr"));
+        // A number's cell gets a format of its own that looks as the
+        // template's did; every other cell keeps its format.
+        for (auto it = o.before.cells.begin(); it != o.before.cells.end(); ++it) {
+            const Cell after = o.after.cells.value(it.key());
+            QCOMPARE(after.look, it->look);
+            if (after.value.isEmpty())
+                QCOMPARE(after.style, it->style);
+        }
+        // The values and thresholds in column C are numbers here, but for
+        // one typed with blanks; the other columns hold texts.
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            const bool number = it.key().startsWith(u'C') && it->trimmed() == *it;
+            QCOMPARE(o.after.cells.value(it.key()).type, number ? QString() : QStringLiteral("inlineStr"));
+        }
         QVERIFY(InDocumentOrder(o.after.order));
         QCOMPARE(o.resultParts.keys(), o.templateParts.keys());
         for (auto it = o.templateParts.begin(); it != o.templateParts.end(); ++it)
-            if (it.key() != kTemplateSheet)
+            if (it.key() != kTemplateSheet && it.key() != QLatin1String("xl/styles.xml"))
                 QVERIFY2(o.resultParts.value(it.key()) == *it, qPrintable(it.key()));
+        // The template's own cell formats stay, in their places.
+        const Styles before = ReadStyles(o.templateParts);
+        const Styles after = ReadStyles(o.resultParts);
+        QVERIFY(!before.formats.isEmpty());
+        QCOMPARE(after.formats.mid(0, before.formats.size()), before.formats);
+        QCOMPARE(after.looks.mid(0, before.looks.size()), before.looks);
+        QCOMPARE(prompts.problems(), QString());
+    }
+
+    // A number typed into a value or threshold is stored as a number (sums
+    // work) under a format that shows exactly the typed text; a text no
+    // number format could show as typed stays text.
+    void numbersShowAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: kept as text
+        QTest::addColumn<QString>("format");
+        QTest::newRow("whole") << "10"
+                               << "10"
+                               << "0";
+        QTest::newRow("zero") << "0"
+                              << "0"
+                              << "0";
+        QTest::newRow("a zero decimal is kept") << "3.0"
+                                                << "3"
+                                                << "0.0";
+        QTest::newRow("negative") << "-2.5"
+                                  << "-2.5"
+                                  << "0.0";
+        QTest::newRow("leading zeros are kept") << "007"
+                                                << "7"
+                                                << "000";
+        QTest::newRow("both kept") << "08.50"
+                                   << "8.5"
+                                   << "00.00";
+        QTest::newRow("zero with decimals") << "00.0"
+                                            << "0"
+                                            << "00.0";
+        QTest::newRow("fifteen digits") << "123456789012.345"
+                                        << "123456789012.345"
+                                        << "0.000";
+        QTest::newRow("negative zero") << "-0"
+                                       << ""
+                                       << "";
+        QTest::newRow("negative zero with decimals") << "-00.0"
+                                                     << ""
+                                                     << "";
+        QTest::newRow("sixteen digits") << "1234567890123456"
+                                        << ""
+                                        << "";
+        QTest::newRow("blanks") << " 30"
+                                << ""
+                                << "";
+        QTest::newRow("plus sign") << "+5"
+                                   << ""
+                                   << "";
+        QTest::newRow("decimal comma") << "2,5"
+                                       << ""
+                                       << "";
+        QTest::newRow("point without decimals") << "5."
+                                                << ""
+                                                << "";
+        QTest::newRow("point without whole part") << ".5"
+                                                  << ""
+                                                  << "";
+        QTest::newRow("two points") << "1.2.3"
+                                    << ""
+                                    << "";
+        QTest::newRow("minus alone") << "-"
+                                     << ""
+                                     << "";
+        QTest::newRow("exponent") << "1e3"
+                                  << ""
+                                  << "";
+    }
+
+    void numbersShowAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, format);
+        TestAppDir app;
+        QVERIFY(app.copyFromBuild(kTemplate));
+        ScriptedPrompts prompts;
+        TIndicatorSettings settings;
+        settings.RecordingInterval = typed;
+        settings.DelayedStart = typed;
+        settings.TemperatureAlarms[0] = {true, TAlarmRule::Above, typed, TAlarmRule::Accumulative,
+                                         QStringLiteral("30")};
+        settings.TemperatureAlarms[1] = {true, TAlarmRule::Below, typed, TAlarmRule::Accumulative,
+                                         QStringLiteral("60")};
+
+        const Outcome o =
+            exportWith(settings, WorkbookVariant::TemperatureOnly, app.filePath(QStringLiteral("o.xlsx")));
+        QVERIFY(o.returned.ok);
+        QVERIFY(o.after.parsed);
+        for (const char* ref : {"C4", "C5", "C7", "C8"}) {
+            const Cell before = o.before.cells.value(QString::fromLatin1(ref));
+            const Cell cell = o.after.cells.value(QString::fromLatin1(ref));
+            QCOMPARE(cell.text, typed);
+            QCOMPARE(cell.value, stored);
+            QCOMPARE(cell.type, stored.isEmpty() ? QStringLiteral("inlineStr") : QString());
+            QCOMPARE(cell.format, stored.isEmpty() ? before.format : format);
+            QCOMPARE(cell.look, before.look);
+        }
+        // Cells of one style and number format share one new format.
+        QCOMPARE(o.after.cells.value(QStringLiteral("C7")).style,
+                 o.after.cells.value(QStringLiteral("C4")).style);
+        const qsizetype added =
+            ReadStyles(o.resultParts).formats.size() - ReadStyles(o.templateParts).formats.size();
+        QCOMPARE(added, stored.isEmpty() ? 0 : 1);
         QCOMPARE(prompts.problems(), QString());
     }
 
@@ -869,7 +1058,7 @@ private slots:
         ScriptedPrompts prompts;
         TIndicatorSettings settings;
         settings.TemperatureAlarms[0] = Rule(TAlarmRule::Above, "8", TAlarmRule::Accumulative, "30");
-        settings.TemperatureAlarms[1] = Rule(TAlarmRule::Below, "2", TAlarmRule::Accumulative, "60");
+        settings.TemperatureAlarms[1] = Rule(TAlarmRule::Below, "2.0", TAlarmRule::Accumulative, "60");
         settings.TemperatureAlarms[2] = Rule(TAlarmRule::Above, "25", TAlarmRule::Instantly, "1");
         const QString target = app.filePath(QStringLiteral("out.xlsx"));
 
@@ -882,7 +1071,8 @@ private slots:
         // The cells of the map, and nothing else, on the active (second) sheet.
         const CellTexts expected =
             Merge(Merge(kExampleAlarmCells, CellTexts{{QStringLiteral("C4"), QStringLiteral("1")},
-                                                      {QStringLiteral("C5"), QStringLiteral("1")}}),
+                                                      {QStringLiteral("C5"), QStringLiteral("1")},
+                                                      {QStringLiteral("C8"), QStringLiteral("2.0")}}),
                   Block(kDefaultHead + QStringList{QStringLiteral("output format:PDF.   >>PDF custom:no.")} +
                         kDefaultTail +
                         QStringList{QStringLiteral("Alarm 1:above 08.0(C),Accumulative alarm 00030(min)"),
@@ -899,8 +1089,14 @@ private slots:
 
         // Styles: kept on existing cells; a new cell takes its row's format,
         // else its column's.
-        QCOMPARE(sheet.cells.value(QStringLiteral("C4")).style, QStringLiteral("5"));
-        QCOMPARE(sheet.cells.value(QStringLiteral("C8")).style, QStringLiteral("4"));
+        // Numbers take a copy of the cell's format that shows them as typed.
+        for (const auto& [ref, style, format] : {std::tuple{"C4", "5", "0"}, std::tuple{"C8", "4", "0.0"}}) {
+            const Cell cell = sheet.cells.value(QString::fromLatin1(ref));
+            QCOMPARE(cell.type, QString());
+            QCOMPARE(cell.format, QString::fromLatin1(format));
+            QCOMPARE(cell.look, beforeSheet.cells.value(QString::fromLatin1(ref)).look);
+            QVERIFY(cell.style != QLatin1String(style));
+        }
         QCOMPARE(sheet.cells.value(QStringLiteral("B28")).style, QStringLiteral("6"));
         QCOMPARE(sheet.cells.value(QStringLiteral("B29")).style, QStringLiteral("7"));
         QCOMPARE(sheet.cells.value(QStringLiteral("D7")).style, QString());
@@ -929,11 +1125,13 @@ private slots:
         QVERIFY(workbook.contains("fullCalcOnLoad=\"1\""));
         QVERIFY(workbook.indexOf("definedNames>") < workbook.indexOf("calcPr"));
 
-        for (const char* untouched :
-             {"_rels/.rels", "xl/styles.xml", "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"})
+        for (const char* untouched : {"_rels/.rels", "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"})
             QVERIFY2(after.value(QString::fromLatin1(untouched)) ==
                          before.value(QString::fromLatin1(untouched)),
                      untouched);
+        if (!prefix.isEmpty())
+            QCOMPARE(ElementsWithoutPrefix(after.value(QStringLiteral("xl/styles.xml")), prefix),
+                     QStringList());
         QCOMPARE(prompts.problems(), QString());
     }
 

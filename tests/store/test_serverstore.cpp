@@ -197,10 +197,14 @@ private slots:
                                        QStringLiteral(R"(002; reason: "left")")}}));
 
         TLoginPolicy policy{5, 15, 15, 9};
+        policy.MinPasswordLength = 4;
         QVERIFY2(store.setLoginPolicy(policy, &error), qPrintable(error));
         TLoginPolicy read;
         QVERIFY2(store.loginPolicy(&read, &error), qPrintable(error));
         QCOMPARE(read.IdleMinutes, 9);
+        QCOMPARE(read.MinPasswordLength, 4);
+        policy.MinPasswordLength = 9;
+        QVERIFY(!store.setLoginPolicy(policy, &error));
     }
 
     void guardOnEitherEngine_data() { AddEngineRows(); }
@@ -691,7 +695,7 @@ private slots:
             {"select paramconfig_api.delete_operator('001', null)", "42501"},
             {"select paramconfig_api.unlock_operator('001', null)", "42501"},
             // A log row names its operator through the session.
-            {"select paramconfig_api.set_login_policy('{5,15,15,15}', '{\"UserId\": \"002\"}')", "22023"},
+            {"select paramconfig_api.set_login_policy('{5,15,15,15,6}', '{\"UserId\": \"002\"}')", "22023"},
             {"select paramconfig_api.set_password('003', 'plain', '\\x00')", "22023"},
             {"insert into LogOper (ChainSeq, Chain, UserId, OperTitle) values (3, 'ab', '001', 'Login')",
              "42501"},
@@ -747,9 +751,9 @@ private slots:
                 "'\\x%1', false, null)")
                 .arg(QString(64, u'a'));
         QCOMPARE(call(joeDb, addGhost), QStringLiteral("42501"));
-        QCOMPARE(
-            call(joeDb, QStringLiteral("select paramconfig_api.set_login_policy('{10000,1,1,10000}', null)")),
-            QStringLiteral("42501"));
+        QCOMPARE(call(joeDb,
+                      QStringLiteral("select paramconfig_api.set_login_policy('{10000,1,1,10000,1}', null)")),
+                 QStringLiteral("42501"));
         QVERIFY(!joe.setPassword(QStringLiteral("001"), QStringLiteral("Hijack12"), &error));
         const QString approve =
             QStringLiteral("select paramconfig_api.approve_profile('p', '%1', 'a', 'b', null)")

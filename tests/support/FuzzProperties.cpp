@@ -29,16 +29,12 @@ bool IsOrdinaryName(const QString& name)
            std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber() || c == u' '; });
 }
 
-bool SameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 QList<TIniDocument::Entry> Without(QList<TIniDocument::Entry> entries, const QString& section,
                                    const QString& key)
 {
-    entries.removeIf(
-        [&](const TIniDocument::Entry& e) { return SameName(e.section, section) && SameName(e.key, key); });
+    entries.removeIf([&](const TIniDocument::Entry& e) {
+        return SameIniName(e.section, section) && SameIniName(e.key, key);
+    });
     return entries;
 }
 
@@ -147,15 +143,20 @@ QString CheckTemplateFillsOrFails(const QByteArray& package)
         return book.errorString().isEmpty() ? QStringLiteral("a template was refused without a reason")
                                             : QString();
 
-    // Every cell the export writes, with texts that need escaping.
-    const QString texts[] = {
-        QStringLiteral("30"),      QStringLiteral(" lead & trail "),    QStringLiteral("<b>\"x\"</b>"),
-        QStringLiteral("_x0041_"), QStringLiteral("line\r\nbreak\x01"), QString()};
+    // Every cell the export writes, with texts that need escaping and
+    // numbers that need a format of their own in column C.
+    const QString texts[] = {QStringLiteral("30"),
+                             QStringLiteral(" lead & trail "),
+                             QStringLiteral("<b>\"x\"</b>"),
+                             QStringLiteral("_x0041_"),
+                             QStringLiteral("line\r\nbreak\x01"),
+                             QString(),
+                             QStringLiteral("-2.5"),
+                             QStringLiteral("008.0")};
     int n = 0;
     const auto write = [&](int row, int column) {
-        if (!book.setCellText(row, column, texts[n++ % std::size(texts)]))
-            return false;
-        return true;
+        const QString& text = texts[n++ % std::size(texts)];
+        return column == 3 ? book.setCellNumber(row, column, text) : book.setCellText(row, column, text);
     };
     for (int row : {4, 5})
         if (!write(row, 3))

@@ -48,7 +48,7 @@ TFormApproveProfile::TFormApproveProfile(const QString& profilePath, const QStri
     edtPassword = new QLineEdit(this);
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
     edtPassword->setEchoMode(QLineEdit::Password);
-    edtPassword->setMaxLength(OperatorLimits::PassWord);
+    edtPassword->setMaxLength(OperatorLimits::PassWordField);
     edtPassword->setMinimumWidth(180);
     label->setBuddy(edtPassword);
     InstallQuoteKeyFilter(edtPassword);
@@ -93,6 +93,12 @@ void TFormApproveProfile::btnSignClick()
     const QString password = TrimAsciiBlanks(edtPassword->text());
     if (password.isEmpty()) {
         ShowNotice(tr("Please enter your password!"), MsgWarning, Caption());
+        return;
+    }
+    if (PasswordTooLong(password)) {
+        ShowNotice(PasswordTooLongText(), MsgWarning, Caption());
+        edtPassword->setFocus();
+        edtPassword->selectAll();
         return;
     }
     const TResult signedNow = SignProfile(ZConnection(), m_path, password, NowUtc(), nullptr, m_shownSha256);

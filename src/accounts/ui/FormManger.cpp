@@ -247,7 +247,7 @@ QGroupBox* TFormManger::buildDetails()
     edt_Mobile->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edt_Mobile));
     edt_PassWord = edit("edt_PassWord");
-    edt_PassWord->setMaxLength(OperatorLimits::PassWord);
+    edt_PassWord->setMaxLength(OperatorLimits::PassWordField);
     // Only what the login's password field lets through.
     InstallQuoteKeyFilter(edt_PassWord);
     edt_PassWord->setEchoMode(QLineEdit::Password);
@@ -319,6 +319,8 @@ QGroupBox* TFormManger::buildLockout()
     spn_FailureWindowMinutes = spin("spn_FailureWindowMinutes", tr("Counted within"), tr(" min"));
     spn_LockMinutes = spin("spn_LockMinutes", tr("Locked for"), tr(" min"));
     spn_IdleMinutes = spin("spn_IdleMinutes", tr("Sign out after no input for"), tr(" min"));
+    spn_MinPasswordLength = spin("spn_MinPasswordLength", tr("Shortest password"), tr(" characters"));
+    spn_MinPasswordLength->setRange(1, kLongestPassword);
     auto* save = new QPushButton(tr("Save lock-out"), grp_Lockout);
     save->setObjectName(QStringLiteral("btn_SaveLockout"));
     // Enter in a field does not save behind the administrator's back.
@@ -337,6 +339,7 @@ QGroupBox* TFormManger::buildLockout()
     spn_FailureWindowMinutes->setValue(policy.WindowMinutes);
     spn_LockMinutes->setValue(policy.LockMinutes);
     spn_IdleMinutes->setValue(policy.IdleMinutes);
+    spn_MinPasswordLength->setValue(policy.MinPasswordLength);
     return grp_Lockout;
 }
 
@@ -375,10 +378,12 @@ void TFormManger::chk_OnlyApprovedToggled(bool on)
 void TFormManger::btn_SaveLockoutClick()
 {
     // A value being typed counts as it stands.
-    for (QSpinBox* box : {spn_MaxFailedLogins, spn_FailureWindowMinutes, spn_LockMinutes, spn_IdleMinutes})
+    for (QSpinBox* box : {spn_MaxFailedLogins, spn_FailureWindowMinutes, spn_LockMinutes, spn_IdleMinutes,
+                          spn_MinPasswordLength})
         box->interpretText();
     const TLoginPolicy policy{spn_MaxFailedLogins->value(), spn_FailureWindowMinutes->value(),
-                              spn_LockMinutes->value(), spn_IdleMinutes->value()};
+                              spn_LockMinutes->value(), spn_IdleMinutes->value(),
+                              spn_MinPasswordLength->value()};
     QString error;
     if (!TOperatorStore().setLoginPolicy(policy, LoginLimitsLog(policy), &error)) {
         ShowDatabaseError(tr("Failed to save the lock-out settings!"), error);
@@ -586,14 +591,29 @@ bool TFormManger::nameTaken(const QString& name, const QString& exceptUserId, bo
 bool TFormManger::passwordUsable()
 {
     const QString password = TrimAsciiBlanks(edt_PassWord->text());
-    if (PasswordCanBeTyped(password))
-        return true;
+    const auto refuse = [this](const QString& text) {
+        Warn(text);
+        edt_PassWord->setFocus();
+        return false;
+    };
     // An account whose password the login cannot take could never sign in.
-    Warn(password.isEmpty() ? tr("Please enter the password!")
-                            : tr("The password contains characters that cannot be typed at login. "
-                                 "Please enter another password!"));
-    edt_PassWord->setFocus();
-    return false;
+    if (!PasswordCanBeTyped(password))
+        return refuse(password.isEmpty()
+                          ? tr("Please enter the password!")
+                          : tr("The password contains characters that cannot be typed at login. "
+                               "Please enter another password!"));
+    // An initial password is replaced at the first sign-in; any other must
+    // be as long as a password chosen later.
+    if (IsDefaultPassword(password))
+        return true;
+    TLoginPolicy policy;
+    QString error;
+    if (!TOperatorStore().loginPolicy(&policy, &error)) {
+        ShowDatabaseError(tr("Error getting the lock-out settings!"), error);
+        return false;
+    }
+    const QString problem = PasswordLengthProblem(password, policy);
+    return problem.isEmpty() || refuse(problem);
 }
 
 void TFormManger::btn_saveClick()

@@ -106,6 +106,7 @@ private:
     QLabel* lblRemark = nullptr;
     QGroupBox* grp_Lockout = nullptr;
     QSpinBox* spn_MaxFailedLogins = nullptr;
+    QSpinBox* spn_MinPasswordLength = nullptr;
     QSpinBox* spn_FailureWindowMinutes = nullptr;
     QSpinBox* spn_LockMinutes = nullptr;
     QSpinBox* spn_IdleMinutes = nullptr;

@@ -88,7 +88,7 @@ TFrmChangePW::TFrmChangePW(QWidget* parent, Purpose purpose) : QDialog(parent), 
     for (int i = 0; i < 3; ++i) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(rows[i].edit));
-        edit->setMaxLength(OperatorLimits::PassWord);
+        edit->setMaxLength(OperatorLimits::PassWordField);
         edit->setEchoMode(QLineEdit::Password);
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
         InstallQuoteKeyFilter(edit);
@@ -159,8 +159,13 @@ bool TFrmChangePW::checkOldPassword()
     using Outcome = TSignInResult::Outcome;
     // Counted as a sign-in is: this window is no way round the lock.
     const QString id = CurrentOperator().UserId;
-    const TSignInResult check =
-        TOperatorStore().checkPassword(id, TrimAsciiBlanks(edt_OldPW->text()), NowUtc());
+    const QString oldPassword = TrimAsciiBlanks(edt_OldPW->text());
+    if (PasswordTooLong(oldPassword)) {
+        Tell(PasswordTooLongText(), MsgInformation);
+        Retype(edt_OldPW);
+        return false;
+    }
+    const TSignInResult check = TOperatorStore().checkPassword(id, oldPassword, NowUtc());
     switch (check.outcome) {
     case Outcome::SignedIn:
         return true;
@@ -210,6 +215,15 @@ bool TFrmChangePW::checkNewPassword(const QString& newPassword, const QString& c
     if (IsDefaultPassword(newPassword))
         return refuse(tr("The new password cannot be an initial password. Please choose another one!"),
                       edt_NewPW);
+    // As long as an administrator asks, and never cut to fit.
+    TLoginPolicy policy;
+    QString error;
+    if (!TOperatorStore().loginPolicy(&policy, &error)) {
+        Tell(FailedText() + error, MsgError);
+        return false;
+    }
+    if (const QString problem = PasswordLengthProblem(newPassword, policy); !problem.isEmpty())
+        return refuse(problem, edt_NewPW);
     return true;
 }
 

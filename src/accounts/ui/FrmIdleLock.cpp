@@ -47,7 +47,7 @@ TFrmIdleLock::TFrmIdleLock(int idleMinutes, QWidget* parent) : QDialog(parent)
     edt_PassWord = new QLineEdit(this);
     edt_PassWord->setObjectName(QStringLiteral("edt_PassWord"));
     edt_PassWord->setEchoMode(QLineEdit::Password);
-    edt_PassWord->setMaxLength(OperatorLimits::PassWord);
+    edt_PassWord->setMaxLength(OperatorLimits::PassWordField);
     InstallQuoteKeyFilter(edt_PassWord);
     edt_PassWord->installEventFilter(this);
     auto* passwordLabel = new QLabel(tr("Password"), this);
@@ -101,9 +101,15 @@ void TFrmIdleLock::reject()
 void TFrmIdleLock::btn_ResumeClick()
 {
     const QString id = TrimAsciiBlanks(CurrentOperator().UserId);
+    const QString password = TrimAsciiBlanks(edt_PassWord->text());
+    if (PasswordTooLong(password)) {
+        ShowPrompt(PasswordTooLongText(), tr("Prompt"), MsgInformation);
+        edt_PassWord->setFocus();
+        edt_PassWord->selectAll();
+        return;
+    }
     // Counted as the login counts it: the same guard, the same log rows.
-    const TSignInResult attempt =
-        TOperatorStore().checkPassword(id, TrimAsciiBlanks(edt_PassWord->text()), NowUtc());
+    const TSignInResult attempt = TOperatorStore().checkPassword(id, password, NowUtc());
     if (attempt.outcome != TSignInResult::Outcome::SignedIn) {
         TellRefusedSignIn(attempt, id);
         edt_PassWord->setFocus();

@@ -161,7 +161,7 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     edt_UserName->setEditable(false);
     edt_PassWord = new QLineEdit(this);
     edt_PassWord->setObjectName(QStringLiteral("edt_PassWord"));
-    edt_PassWord->setMaxLength(8);
+    edt_PassWord->setMaxLength(OperatorLimits::PassWordField);
     edt_PassWord->setEchoMode(QLineEdit::Password);
     edt_PassWord->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     const Row rows[] = {
@@ -286,8 +286,14 @@ void TLoginForm::sbLoginClick()
 {
     using Outcome = TSignInResult::Outcome;
     const QString id = TrimAsciiBlanks(edt_UserId->text());
-    const TSignInResult attempt =
-        TOperatorStore().signIn(id, TrimAsciiBlanks(edt_PassWord->text()), NowUtc());
+    const QString password = TrimAsciiBlanks(edt_PassWord->text());
+    // No password is that long: refused as typed, not counted against the ID.
+    if (PasswordTooLong(password)) {
+        ShowPrompt(PasswordTooLongText(), PromptCaption(), MsgInformation);
+        retypePassword();
+        return;
+    }
+    const TSignInResult attempt = TOperatorStore().signIn(id, password, NowUtc());
     switch (attempt.outcome) {
     case Outcome::UnknownId:
         LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, false));

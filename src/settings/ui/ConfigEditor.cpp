@@ -9,6 +9,7 @@
 #include "widgets/ui/KeyFilters.h"
 #include "widgets/ui/TypingFilters.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -97,6 +98,16 @@ TConfigEditor::TConfigEditor(int alarmAreaHeight, QWidget* parent) : QWidget(par
     layout->addWidget(pnl1);
 
     layout->addWidget(buildAlarmTabs(alarmAreaHeight));
+
+    // Every value a control holds is part of the configuration: a change of
+    // any of them, typed, ticked, chosen or loaded, is an edit.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textChanged, this, &TConfigEditor::edited);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (button->isCheckable())
+            connect(button, &QAbstractButton::toggled, this, &TConfigEditor::edited);
+    for (QComboBox* list : findChildren<QComboBox*>())
+        connect(list, &QComboBox::currentIndexChanged, this, &TConfigEditor::edited);
 }
 
 TConfigEditor::~TConfigEditor() = default;

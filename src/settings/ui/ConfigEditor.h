@@ -79,6 +79,11 @@ public:
     // Every temperature threshold rewritten in the newly selected unit.
     void ConvertAlarmThresholds(int unit);
 
+signals:
+    // After any control's value changed (several times while a record is
+    // loaded): settings() may now be different.
+    void edited();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -401,14 +401,26 @@ BEGIN
 END
 $function$;
 
--- The limits in force (no session needed: the login reads the idle period).
+-- The limits in force (no session needed: the login reads the idle period),
+-- and the shortest password, which the site settings keep (1 to 8; else the
+-- seed's, else 6).
 CREATE OR REPLACE FUNCTION paramconfig_api.login_policy(p_seed integer[]) RETURNS integer[]
 LANGUAGE plpgsql SECURITY DEFINER
 AS $function$
 DECLARE
     policy LoginPolicy := paramconfig_policy(p_seed);
+    stored text;
+    shortest integer := 6;
 BEGIN
-    RETURN ARRAY[policy.MaxFailedLogins, policy.FailureWindowMinutes, policy.LockMinutes, policy.IdleMinutes];
+    IF p_seed IS NOT NULL AND p_seed[5] BETWEEN 1 AND 8 THEN
+        shortest := p_seed[5];
+    END IF;
+    SELECT Value INTO stored FROM SiteSettings WHERE Name = 'MinPasswordLength';
+    IF stored ~ '^[1-8]$' THEN
+        shortest := stored::integer;
+    END IF;
+    RETURN ARRAY[policy.MaxFailedLogins, policy.FailureWindowMinutes, policy.LockMinutes, policy.IdleMinutes,
+                 shortest];
 END
 $function$;
 
@@ -418,10 +430,15 @@ AS $function$
 DECLARE
     caller Sessions := paramconfig_session(true);
 BEGIN
-    IF p_values IS NULL OR array_length(p_values, 1) <> 4 OR EXISTS (
-           SELECT 1 FROM unnest(p_values) v WHERE v IS NULL OR NOT v BETWEEN 1 AND 10000) THEN
+    IF p_values IS NULL OR array_length(p_values, 1) <> 5 OR EXISTS (
+           SELECT 1 FROM unnest(p_values[1:4]) v WHERE v IS NULL OR NOT v BETWEEN 1 AND 10000) THEN
         RAISE EXCEPTION 'Each lock-out value must be a whole number from 1 to 10000.' USING ERRCODE = '22023';
     END IF;
+    IF p_values[5] IS NULL OR NOT p_values[5] BETWEEN 1 AND 8 THEN
+        RAISE EXCEPTION 'The shortest password must have from 1 to 8 characters.' USING ERRCODE = '22023';
+    END IF;
+    INSERT INTO SiteSettings (Name, Value) VALUES ('MinPasswordLength', p_values[5]::text)
+        ON CONFLICT (Name) DO UPDATE SET Value = excluded.Value;
     INSERT INTO LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, LockMinutes, IdleMinutes)
         VALUES (1, p_values[1], p_values[2], p_values[3], p_values[4])
         ON CONFLICT (Id) DO UPDATE SET MaxFailedLogins = excluded.MaxFailedLogins,

@@ -123,6 +123,7 @@ TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSou
 
     connect(m_drives.get(), &DriveSource::changed, this, &TUploadToDeviceFrm::refreshDrives);
     connect(m_watch, &DriveWatch::driveAppeared, this, &TUploadToDeviceFrm::driveAppeared);
+    connect(m_editor, &TConfigEditor::edited, this, &TUploadToDeviceFrm::onConfigurationEdited);
 
     // The designed size where the screen allows; maximise and restore change it.
     FitToScreen(this, QSize(kClientWidth, kClientHeight), WindowFrame::Resizable);
@@ -307,11 +308,23 @@ void TUploadToDeviceFrm::markLoaded(const QString& path)
 
 void TUploadToDeviceFrm::showApproval(bool changed)
 {
+    m_approvalShowsEdited = changed;
     const TApprovalStanding standing =
         ProfileApprovalStanding(ZConnection(), m_loadedProfile, changed, m_loadedSha256);
     lblApproval->setText(standing.describe());
     const bool refused = standing.required && standing.status != TApprovalStanding::Status::Approved;
     lblApproval->setStyleSheet(refused ? QStringLiteral("color: darkred;") : QString());
+}
+
+void TUploadToDeviceFrm::onConfigurationEdited()
+{
+    // Without a profile the line says so whatever the controls hold. The
+    // approval is looked up again only where the answer can differ.
+    if (m_loadedProfile.isEmpty())
+        return;
+    const bool changed = m_editor->settings() != m_loadedSettings;
+    if (changed != m_approvalShowsEdited)
+        showApproval(changed);
 }
 
 bool TUploadToDeviceFrm::uploadAllowed(const TIndicatorSettings& settings, qint64* approvalId)

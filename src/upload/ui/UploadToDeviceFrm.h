@@ -79,6 +79,9 @@ private:
     // Shows where the loaded profile stands with its approval; `changed`: the
     // configuration to upload is no longer what was loaded.
     void showApproval(bool changed = false);
+    // The approval line follows every edit: an edited configuration has no
+    // approval, and stepping back to the loaded values brings it back.
+    void onConfigurationEdited();
 
     // The remembered profile, loaded whole or not at all, without a message
     // on success: the window never shows a profile its controls do not hold.
@@ -130,6 +133,7 @@ private:
     TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
     QString m_loadedSha256;              // of the profile's bytes right after loading it
     qint64 m_autoApprovalId = 0;         // the approval the automatic upload relies on
+    bool m_approvalShowsEdited = false;  // the approval line was shown for an edited configuration
     int m_configured = 0;
     int m_failed = 0;
 };

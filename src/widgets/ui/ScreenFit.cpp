@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -158,6 +159,34 @@ void BringIntoView(QWidget* control)
     }
 }
 
+// Scrolls the control that gets the focus into view, unless the mouse gave
+// it: a press must never move what lies under the pointer, or the release
+// lands elsewhere and the click is lost. The focus a window takes back when
+// it is activated, or after a popup, stays where the operator left the view.
+class FocusFollower final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+            case Qt::OtherFocusReason: // the program's own, e.g. to a field to complete
+                BringIntoView(static_cast<QWidget*>(watched));
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void FollowFocusWhenScrolling()
@@ -168,10 +197,7 @@ void FollowFocusWhenScrolling()
     if (!app || following == app)
         return;
     following = app;
-    QObject::connect(app, &QApplication::focusChanged, app, [](QWidget*, QWidget* now) {
-        if (now)
-            BringIntoView(now);
-    });
+    app->installEventFilter(new FocusFollower(app));
 }
 
 QScrollArea* ScrollingArea(QWidget* content)

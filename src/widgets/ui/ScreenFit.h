@@ -22,14 +22,17 @@ enum class WindowFrame {
 
 // Wraps the content in a scroll area without a frame of its own; the content
 // takes the area's whole size where it is larger than the content needs. The
-// control that gets the focus, by Tab or otherwise, is scrolled into view.
+// control that gets the focus, by Tab or from the program, is scrolled into
+// view; one clicked is not.
 QScrollArea* ScrollingArea(QWidget* content);
 
 // From now on every scroll area (QScrollArea) of the application scrolls the
 // control that gets the focus inside it into view, and so does every scroll
 // area round that one. Tab alone does this only while the focus moves within
 // one area; a control reached from outside it (from the buttons below), or
-// one in an area inside another, stays out of sight. ScrollingArea calls it.
+// one in an area inside another, stays out of sight. A control the mouse
+// gives the focus is not moved: the click's release must land where its
+// press did. ScrollingArea calls it.
 void FollowFocusWhenScrolling();
 
 // Fills the window with a scrolling area and returns the widget to build the

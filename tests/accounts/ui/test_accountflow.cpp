@@ -85,8 +85,8 @@ private slots:
             TFrmChangePW change;
             change.show();
             Control<QLineEdit>(&change, "edt_OldPW")->setText(QStringLiteral("580264"));
-            Control<QLineEdit>(&change, "edt_NewPW")->setText(QStringLiteral("n3w"));
-            Control<QLineEdit>(&change, "edt_ConfirmPW")->setText(QStringLiteral("n3w"));
+            Control<QLineEdit>(&change, "edt_NewPW")->setText(QStringLiteral("n3wpass"));
+            Control<QLineEdit>(&change, "edt_ConfirmPW")->setText(QStringLiteral("n3wpass"));
             Control<QPushButton>(&change, "BitBtn1")->click();
         }
         QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Password modification succeeded!")});
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(!signIn(QStringLiteral("002"), QStringLiteral("580264")));
         QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Password error, please re-enter!")});
         m_prompts->clear();
-        QVERIFY(signIn(QStringLiteral("002"), QStringLiteral("n3w")));
+        QVERIFY(signIn(QStringLiteral("002"), QStringLiteral("n3wpass")));
 
         QVERIFY(signIn(QStringLiteral("001"), QStringLiteral("472")));
         {
@@ -119,7 +119,7 @@ private slots:
             QVERIFY(asked);
         }
         m_prompts->clear();
-        QVERIFY(!signIn(QStringLiteral("002"), QStringLiteral("n3w")));
+        QVERIFY(!signIn(QStringLiteral("002"), QStringLiteral("n3wpass")));
         QCOMPARE(m_prompts->texts(),
                  QStringList{QStringLiteral("Operator ID does not exist. Please re-enter it!")});
     }

@@ -157,6 +157,17 @@ private slots:
         QTest::newRow("the administrator's initial password") << "bob1"
                                                               << " 472"
                                                               << "472 " << initial << 64 << "edt_NewPW";
+        const QString tooLong = QStringLiteral(
+            "A password has at most 8 characters; the one typed is longer. Please re-enter it!");
+        QTest::newRow("old password longer than 8, not counted") << "bob1bob1x"
+                                                                 << "fresh1"
+                                                                 << "fresh1" << tooLong << 64 << "edt_OldPW";
+        QTest::newRow("shorter than the shortest password") << "bob1"
+                                                            << "abc12"
+                                                            << "abc12"
+                                                            << "A password has at least 6 characters. Please "
+                                                               "choose a longer one!"
+                                                            << 64 << "edt_NewPW";
         QTest::newRow("pasted apostrophe") << "bob1"
                                            << "it's"
                                            << "it's" << untypable << 64 << "edt_NewPW";
@@ -182,26 +193,68 @@ private slots:
         QCOMPARE(m_fixture->logRows(), wrongOld ? QStringList{kWrongOldRow} : QStringList());
     }
 
+    // Typed longer than a password can be, the new password is refused where
+    // it is typed, never stored cut to its first eight characters.
+    void aNewPasswordLongerThanEightIsRefused()
+    {
+        type("edt_OldPW", QStringLiteral("bob1"));
+        type("edt_NewPW", QStringLiteral("Bravo#2026"));
+        type("edt_ConfirmPW", QStringLiteral("Bravo#2026"));
+        QCOMPARE(edit("edt_NewPW")->text(), QStringLiteral("Bravo#2026"));
+        QTest::mouseClick(Control<QPushButton>(m_window, "BitBtn1"), Qt::LeftButton);
+        QCOMPARE(m_prompts->texts(),
+                 QStringList{QStringLiteral(
+                     "A password has at most 8 characters; the one typed is longer. Please re-enter it!")});
+        QCOMPARE(m_window->focusWidget(), edit("edt_NewPW"));
+        QVERIFY(passwordIs(QStringLiteral("bob1")));
+        QCOMPARE(m_fixture->logRows(), QStringList());
+    }
+
+    // The shortest password is the one an administrator set for every
+    // account, also for the replacement of a default password.
+    void theShortestPasswordIsTheAdministrators()
+    {
+        TLoginPolicy policy;
+        policy.MinPasswordLength = 8;
+        QString error;
+        QVERIFY2(TOperatorStore().setLoginPolicy(policy, &error), qPrintable(error));
+        openWindow(TFrmChangePW::Purpose::ReplaceDefault);
+        type("edt_OldPW", QStringLiteral("bob1"));
+        type("edt_NewPW", QStringLiteral("fresh12"));
+        type("edt_ConfirmPW", QStringLiteral("fresh12"));
+        QTest::mouseClick(Control<QPushButton>(m_window, "BitBtn1"), Qt::LeftButton);
+        QCOMPARE(
+            m_prompts->texts(),
+            QStringList{QStringLiteral("A password has at least 8 characters. Please choose a longer one!")});
+        QVERIFY(passwordIs(QStringLiteral("bob1")));
+        m_prompts->clear();
+        type("edt_NewPW", QStringLiteral("fresh123"));
+        type("edt_ConfirmPW", QStringLiteral("fresh123"));
+        QTest::mouseClick(Control<QPushButton>(m_window, "BitBtn1"), Qt::LeftButton);
+        QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Password modification succeeded!")});
+        QVERIFY(passwordIs(QStringLiteral("fresh123")));
+    }
+
     // The first save changes the password the second one must give as old.
     void saveChangesThePasswordOnce()
     {
         const ScriptedPrompts::Message done{QStringLiteral("Password modification succeeded!"), kPrompt, 64};
-        fill(QStringLiteral("bob1  "), QStringLiteral(" new1"), QStringLiteral("new1 "));
+        fill(QStringLiteral("bob1  "), QStringLiteral(" newpw1"), QStringLiteral("newpw1 "));
         save();
         QCOMPARE(m_prompts->take(), QList{done});
-        QVERIFY(passwordIs(QStringLiteral("new1")));
+        QVERIFY(passwordIs(QStringLiteral("newpw1")));
         QCOMPARE(m_fixture->logRows(), QStringList{kLogRow});
-        QCOMPARE(edit("edt_NewPW")->text(), QStringLiteral(" new1")); // the fields are kept
+        QCOMPARE(edit("edt_NewPW")->text(), QStringLiteral(" newpw1")); // the fields are kept
 
         save();
         QCOMPARE(m_prompts->take(),
                  (QList<ScriptedPrompts::Message>{{QStringLiteral("Old password incorrect!"), kPrompt, 16}}));
         QCOMPARE(m_fixture->logRows(), (QStringList{kLogRow, kWrongOldRow}));
 
-        fill(QStringLiteral("new1"), QStringLiteral("new2"), QStringLiteral("new2"));
+        fill(QStringLiteral("newpw1"), QStringLiteral("newpw2"), QStringLiteral("newpw2"));
         save();
         QCOMPARE(m_prompts->take(), QList{done});
-        QVERIFY(passwordIs(QStringLiteral("new2")));
+        QVERIFY(passwordIs(QStringLiteral("newpw2")));
         QCOMPARE(m_fixture->logRows(), (QStringList{kLogRow, kWrongOldRow, kLogRow}));
     }
 
@@ -225,7 +278,7 @@ private slots:
         QFETCH(QString, arrange);
         QFETCH(QString, reason);
         QVERIFY(m_fixture->db().exec(arrange));
-        fill(QStringLiteral("bob1"), QStringLiteral("new1"), QStringLiteral("new1"));
+        fill(QStringLiteral("bob1"), QStringLiteral("newpw1"), QStringLiteral("newpw1"));
         save();
         const auto messages = m_prompts->take();
         QCOMPARE(messages.size(), 1);
@@ -243,16 +296,16 @@ private slots:
         QCOMPARE(edit("edt_OldPW")->text(), QStringLiteral("bob1"));
         QTest::keyClick(edit("edt_OldPW"), Qt::Key_Return);
         QCOMPARE(m_window->focusWidget(), edit("edt_NewPW"));
-        QTest::keyClicks(edit("edt_NewPW"), QStringLiteral("n1"));
+        QTest::keyClicks(edit("edt_NewPW"), QStringLiteral("newpw3"));
         QTest::keyClick(edit("edt_NewPW"), Qt::Key_Return); // nothing: no save from here
         QVERIFY(m_prompts->messages().isEmpty());
-        QTest::keyClicks(edit("edt_ConfirmPW"), QStringLiteral("n1"));
+        QTest::keyClicks(edit("edt_ConfirmPW"), QStringLiteral("newpw3"));
         QTest::keyClick(edit("edt_ConfirmPW"), Qt::Key_Return);
         auto* button = Control<QPushButton>(m_window, "BitBtn1");
         QCOMPARE(m_window->focusWidget(), button);
         QTest::keyClick(button, Qt::Key_Return);
         QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Password modification succeeded!")});
-        QVERIFY(passwordIs(QStringLiteral("n1")));
+        QVERIFY(passwordIs(QStringLiteral("newpw3")));
     }
 
     // The old password is the stored one, wherever it was last changed; the
@@ -262,17 +315,17 @@ private slots:
         QVERIFY(m_fixture->db().exec(QStringLiteral("update Operators set PassWord = ? where UserId = '002'"),
                                      {PasswordHash::Hash(QStringLiteral("other1"))}));
         type("edt_OldPW", QStringLiteral("bob1"));
-        type("edt_NewPW", QStringLiteral("new1"));
-        type("edt_ConfirmPW", QStringLiteral("new1"));
+        type("edt_NewPW", QStringLiteral("newpw1"));
+        type("edt_ConfirmPW", QStringLiteral("newpw1"));
         save();
         QCOMPARE(m_prompts->take(),
                  (QList<ScriptedPrompts::Message>{{QStringLiteral("Old password incorrect!"), kPrompt, 16}}));
         type("edt_OldPW", QStringLiteral("other1"));
         save();
         QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Password modification succeeded!")});
-        QVERIFY(passwordIs(QStringLiteral("new1")));
+        QVERIFY(passwordIs(QStringLiteral("newpw1")));
         // Stored hashed: the new password cannot be read from the file.
-        QVERIFY(!m_fixture->db().storedPassword(QStringLiteral("002")).contains(QLatin1String("new1")));
+        QVERIFY(!m_fixture->db().storedPassword(QStringLiteral("002")).contains(QLatin1String("newpw1")));
     }
 
     // Right after signing in with a default password: the window says why,
@@ -364,7 +417,7 @@ private slots:
     void voluntaryChangeStaysOpen()
     {
         QVERIFY(!m_window->findChild<QLabel*>(QStringLiteral("lblReason")));
-        fill(QStringLiteral("bob1"), QStringLiteral("new1"), QStringLiteral("new1"));
+        fill(QStringLiteral("bob1"), QStringLiteral("newpw1"), QStringLiteral("newpw1"));
         save();
         QCOMPARE(m_prompts->texts(), QStringList{QStringLiteral("Password modification succeeded!")});
         QVERIFY(m_window->isVisible());

@@ -184,12 +184,14 @@ private slots:
         auto* window = Control<QSpinBox>(m_window, "spn_FailureWindowMinutes");
         auto* lock = Control<QSpinBox>(m_window, "spn_LockMinutes");
         auto* idle = Control<QSpinBox>(m_window, "spn_IdleMinutes");
+        auto* shortest = Control<QSpinBox>(m_window, "spn_MinPasswordLength");
         // In sight as the window opens, not scrolled out of it.
         auto* save = Control<QPushButton>(m_window, "btn_SaveLockout");
         QVERIFY(m_window->rect().contains(save->mapTo(m_window, save->rect().bottomRight())));
         // A row from before the idle period was kept has its default.
-        QCOMPARE((QList<int>{failures->value(), window->value(), lock->value(), idle->value()}),
-                 (QList<int>{4, 20, 30, 15}));
+        QCOMPARE(
+            (QList<int>{failures->value(), window->value(), lock->value(), idle->value(), shortest->value()}),
+            (QList<int>{4, 20, 30, 15, 6}));
 
         // Typed over the selection, as a person does after a triple click.
         const auto typeInto = [](QSpinBox* box, const QString& text) {
@@ -201,6 +203,7 @@ private slots:
         typeInto(failures, QStringLiteral("3"));
         typeInto(lock, QStringLiteral("120"));
         typeInto(idle, QStringLiteral("5"));
+        typeInto(shortest, QStringLiteral("8"));
         // The largest the field takes, whatever more is typed.
         typeInto(window, QStringLiteral("99999"));
         QTest::mouseClick(Control<QPushButton>(m_window, "btn_SaveLockout"), Qt::LeftButton);
@@ -214,12 +217,17 @@ private slots:
         QCOMPARE(m_fixture->logRows(),
                  QStringList{QStringLiteral("001|Administrator|Sign-in limits saved|Sign-in limits saved|"
                                             "MaxFailedLogins: 4 -> 3, FailureWindowMinutes: 20 -> 9999, "
-                                            "LockMinutes: 30 -> 120, IdleMinutes: 15 -> 5")});
+                                            "LockMinutes: 30 -> 120, IdleMinutes: 15 -> 5, "
+                                            "MinPasswordLength: 6 -> 8")});
+        QCOMPARE(m_fixture->db().rows(
+                     QStringLiteral("select Value from SiteSettings where Name = 'MinPasswordLength'")),
+                 (QList<QVariantList>{{QStringLiteral("8")}}));
 
         // Reopened, the window shows what was stored.
         openActive();
         QCOMPARE(Control<QSpinBox>(m_window, "spn_LockMinutes")->value(), 120);
         QCOMPARE(Control<QSpinBox>(m_window, "spn_IdleMinutes")->value(), 5);
+        QCOMPARE(Control<QSpinBox>(m_window, "spn_MinPasswordLength")->value(), 8);
     }
 
     void gridListsOperatorsInIdOrder()
@@ -931,8 +939,16 @@ private slots:
         const QString untypable = QStringLiteral(
             "The password contains characters that cannot be typed at login. Please enter another password!");
         QTest::newRow("default kept") << QString() << QString() << QString() << "580264";
-        QTest::newRow("apostrophe key dropped") << "ab'c" << QString() << QString() << "abc";
-        QTest::newRow("full-width key dropped") << "x\uFF07y" << QString() << QString() << "xy";
+        QTest::newRow("apostrophe key dropped") << "ab'cdef" << QString() << QString() << "abcdef";
+        QTest::newRow("full-width key dropped") << "x\uFF07yzzzz" << QString() << QString() << "xyzzzz";
+        QTest::newRow("shorter than the shortest password")
+            << "abc12" << QString()
+            << QStringLiteral("A password has at least 6 characters. Please choose a longer one!") << "";
+        QTest::newRow("longer than any password, not cut")
+            << "abcdefghi" << QString()
+            << QStringLiteral(
+                   "A password has at most 8 characters; the one typed is longer. Please re-enter it!")
+            << "";
         QTest::newRow("pasted apostrophe") << QString() << "it's" << untypable << "";
         QTest::newRow("pasted full-width letters") << QString() << "\uFF41\uFF42" << untypable << "";
         QTest::newRow("emptied") << QString() << " "

@@ -414,6 +414,34 @@ private slots:
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
     }
 
+    // A password longer than any can be is refused as typed, not cut to its
+    // first eight characters (which would let a wrong password with the
+    // right start in) and not counted against the ID.
+    void aPasswordLongerThanEightIsRefusedNotCut()
+    {
+        QVERIFY(
+            m_db->addOperator(QStringLiteral("005"), QStringLiteral("Bravo"), QStringLiteral("Bravo#20"), 2));
+        showForm();
+        typeInto(idEdit(), QStringLiteral("005"));
+        typeInto(passwordEdit(), QStringLiteral("Bravo#2026"));
+        QCOMPARE(passwordEdit()->text(), QStringLiteral("Bravo#2026"));
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QTRY_COMPARE(
+            m_prompts->texts(),
+            QStringList{QStringLiteral(
+                "A password has at most 8 characters; the one typed is longer. Please re-enter it!")});
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(CurrentOperator().UserId, QString());
+        QCOMPARE(m_form->focusWidget(), passwordEdit());
+        QCOMPARE(logRows(), QStringList());
+        QCOMPARE(m_db->rows(QStringLiteral("select count(*) from LoginFailures")).first().first().toInt(), 0);
+        m_prompts->clear();
+        QTest::keyClicks(passwordEdit(), QStringLiteral("Bravo#20"));
+        QTest::keyClick(passwordEdit(), Qt::Key_Return);
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+        QCOMPARE(CurrentOperator().UserId, QStringLiteral("005"));
+    }
+
     // Five wrong passwords within 15 minutes lock the ID; while locked no
     // password is tried, not even the right one. Each failure is on the trail.
     void fifthWrongPasswordLocks()

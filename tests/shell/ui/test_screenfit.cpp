@@ -168,7 +168,7 @@ private slots:
             << Factory([](QWidget* main) { return new TFrmSysConfig(main); }) << QSize(869, 654);
         QTest::newRow("login") << Factory([](QWidget*) { return new TLoginForm; }) << QSize(430, 300);
         QTest::newRow("operators management")
-            << Factory([](QWidget*) { return new TFormManger; }) << QSize(906, 598);
+            << Factory([](QWidget*) { return new TFormManger; }) << QSize(906, 629);
         QTest::newRow("password change") << Factory([](QWidget*) { return new TFrmChangePW; }) << QSize();
         QTest::newRow("administrator check")
             << Factory([](QWidget*) { return new TFormCheckRight; }) << QSize();
@@ -220,6 +220,58 @@ private slots:
                                    QString::fromLatin1(control->metaObject()->className());
         }
         QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral(", "))));
+    }
+
+    void aPressNearTheEdgeMovesNothing_data()
+    {
+        QTest::addColumn<Factory>("open");
+        QTest::newRow("parameter configuration")
+            << Factory([](QWidget* main) { return new TParamConfigFrm(main); });
+        QTest::newRow("upload to device")
+            << Factory([](QWidget* main) { return new TUploadToDeviceFrm(main); });
+    }
+    // The operator clicks a box that shows whole just above the lower edge of
+    // the scrolled editor. The press gives it the focus but moves nothing, so
+    // the release lands on the same place of the box and ticks it; only the
+    // keyboard's focus scrolls a control into view (editorsScrollOnlyUpAndDown).
+    void aPressNearTheEdgeMovesNothing()
+    {
+        QFETCH(Factory, open);
+        std::unique_ptr<QWidget> window(open(m_main.get()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+
+        auto* box = Control<QCheckBox>(window.get(), "chkTripDescription");
+        QVERIFY(box->isEnabled() && !box->isChecked());
+        const QList<QScrollArea*> areas = ScrollAreasAround(box, window.get());
+        QVERIFY(!areas.isEmpty());
+        QScrollArea* editor = areas.last();
+        // A window low enough for the editor to scroll, as on a small screen.
+        const int lower = editor->viewport()->height() - 200;
+        if (lower > 0)
+            window->resize(window->width(), window->height() - lower);
+        QScrollBar* bar = editor->verticalScrollBar();
+        const int top = box->mapTo(editor->widget(), QPoint(0, 0)).y();
+        const int value = top + box->height() + 4 - editor->viewport()->height();
+        QTRY_VERIFY(bar->maximum() >= value);
+        QVERIFY(value > 0);
+        bar->setValue(value);
+        QVERIFY(Shown(box, window.get()));
+
+        // As the mouse delivers it: the press to the control under the
+        // pointer, the release to that control too, where the pointer's
+        // place in the window then lies in it.
+        const QPoint place = box->mapTo(window.get(), QPoint(8, box->height() / 2));
+        QWidget* pressed = window->childAt(place);
+        QCOMPARE(pressed, box);
+        QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->mapFrom(window.get(), place));
+        QCOMPARE(bar->value(), value);
+        QCOMPARE(window->focusWidget(), box);
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, pressed->mapFrom(window.get(), place));
+        QVERIFY(box->isChecked());
+        QCOMPARE(bar->value(), value);
     }
 
     void editorsScrollOnlyUpAndDown_data()

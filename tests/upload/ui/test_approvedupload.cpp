@@ -233,6 +233,45 @@ private slots:
         QVERIFY(logged.last().startsWith(QStringLiteral("002|") + m_profile));
     }
 
+    // The line follows each edit as it is made, before any upload is tried:
+    // a typed value or a ticked box leaves no approval, and stepping back to
+    // the loaded values brings it back.
+    void theApprovalLineFollowsEveryEdit()
+    {
+        SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
+        QVERIFY(SetOnlyApprovedProfiles(ZConnection(), true).ok);
+        TProfileApproval made;
+        QVERIFY(SignProfile(ZConnection(), m_profile, kApproverPassword, kClock, &made).ok);
+        SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
+        reopen();
+        loadProfile();
+        const QString approved = approvalShown();
+        QVERIFY2(approved.startsWith(QLatin1String("Approval: #1 approved by 003 Quinn")),
+                 qPrintable(approved));
+        const QString edited = QStringLiteral("Approval: none for this configuration");
+
+        auto* interval = control<QLineEdit>("edtRecordingInterval");
+        QTest::mouseClick(interval, Qt::LeftButton);
+        QCOMPARE(m_window->focusWidget(), interval);
+        TypeKeys(m_window, QStringLiteral("<End><BS><BS>20"));
+        QCOMPARE(interval->text(), QStringLiteral("20"));
+        QVERIFY2(approvalShown().startsWith(edited), qPrintable(approvalShown()));
+        TypeKeys(m_window, QStringLiteral("<BS><BS>10"));
+        QCOMPARE(approvalShown(), approved);
+
+        auto* csv = control<QCheckBox>("chkCSV");
+        QTest::mouseClick(csv, Qt::LeftButton, {}, QPoint(8, csv->height() / 2));
+        QVERIFY(!csv->isChecked());
+        QVERIFY2(approvalShown().startsWith(edited), qPrintable(approvalShown()));
+        QTest::mouseClick(csv, Qt::LeftButton, {}, QPoint(8, csv->height() / 2));
+        QCOMPARE(approvalShown(), approved);
+
+        // Nothing was uploaded or refused on the way.
+        QVERIFY(m_prompts->messages().isEmpty());
+        QVERIFY(refusalsLogged().isEmpty());
+        QVERIFY(!written());
+    }
+
     // With an approved profile the automatic upload starts and every logger's
     // row names the approval.
     void theAutomaticUploadReliesOnTheApprovalItStartedWith()
