@@ -132,6 +132,33 @@ TResult UnlockOperator(const QString& id, const QString& reason, const QDateTime
         QCoreApplication::translate("Operator", "Operator ID %1 is unlocked.").arg(TrimAsciiBlanks(id)));
 }
 
+TResult ResetOperatorPassword(const QString& id, const QString& reason, TOperatorStore store)
+{
+    const TCurrentOperator& op = CurrentOperator();
+    const QString shown = TrimAsciiBlanks(id);
+    if (op.RoleType != 1)
+        return TResult::Failure(
+            QCoreApplication::translate("Operator", "Only an administrator can reset a password."));
+    if (shown == TrimAsciiBlanks(op.UserId))
+        return TResult::Failure(QCoreApplication::translate(
+            "Operator", "You cannot reset your own password. Please change it with the old one instead."));
+    if (TrimAsciiBlanks(reason).isEmpty())
+        return TResult::Failure(ReasonMissingText());
+    bool found = false;
+    QString error;
+    if (!store.resetPassword(id, AccountChangeLog(kPasswordResetTitle, reason), &found, &error))
+        return TResult::Failure(QCoreApplication::translate("Operator", "Failed to reset the password!"),
+                                error);
+    if (!found)
+        return TResult::Failure(
+            QCoreApplication::translate("Operator", "Operator ID %1 does not exist.").arg(shown));
+    return TResult::Success(
+        QCoreApplication::translate("Operator", "The password of operator ID %1 is the default password "
+                                                "again; its holder must choose a new one at the next "
+                                                "sign-in.")
+            .arg(shown));
+}
+
 QString ReasonMissingText()
 {
     return QCoreApplication::translate("Operator", "Please enter the reason for this change!");

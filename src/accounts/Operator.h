@@ -56,6 +56,9 @@ TResult WriteOperationLog(const QString& operTitle, const QString& operType, con
 inline const QString kLoginSystemTitle = QStringLiteral("Login system");
 inline const QString kLoginFailedTitle = QStringLiteral("Login failed");
 inline const QString kAccountLockedTitle = QStringLiteral("Account locked");
+// An administrator gave an account the default password back
+// (ResetOperatorPassword); the remark names the ID and the reason.
+inline const QString kPasswordResetTitle = QStringLiteral("Password reset");
 // An administrator ended a lock early (UnlockOperator); the remark names the ID.
 inline const QString kAccountUnlockedTitle = QStringLiteral("Account unlocked");
 // The program signed out for want of input (the idle lock).
@@ -137,6 +140,16 @@ TOperatorStore::PolicyLog LoginLimitsLog(const TLoginPolicy& after);
 // (ok, nothing written).
 TResult UnlockOperator(const QString& id, const QString& reason, const QDateTime& nowUtc,
                        TOperatorStore store = TOperatorStore());
+
+// Gives another operator's account the default password back, for the
+// signed-in administrator, with the reason (refused when empty): its holder
+// must choose a new password at the next sign-in, as a new operator does,
+// and a lock on the ID ends. Logged ("Password reset", the ID and the
+// reason) in one transaction with the change. Refused for anyone but an
+// administrator, and for the administrator's own ID (changed with the old
+// password instead).
+TResult ResetOperatorPassword(const QString& id, const QString& reason,
+                              TOperatorStore store = TOperatorStore());
 
 // The ID proposed for a new operator: one above the highest numeric UserId
 // ever given (TOperatorStore::nextOperatorId), zero-padded to three digits ("001" for an empty table, "1000"

@@ -1161,6 +1161,36 @@ bool TOperatorStore::deleteOperator(const QString& id, const AccountLog& logFor,
     return true;
 }
 
+bool TOperatorStore::resetPassword(const QString& id, const AccountLog& logFor, bool* found, QString* error)
+{
+    *found = false;
+    if (onServer())
+        return serverResetPassword(id, logFor, found, error);
+    QString stored;
+    // Set before the transaction: SQLite takes it for the connection.
+    if (!HashFor(DefaultOperatorPassword, &stored, error) || !EraseOverwritten(m_db, error) || !begin(error))
+        return false;
+    std::optional<TOperatorRecord> before;
+    if (!findOperator(id, &before, error)) {
+        Abandon(m_db, error);
+        return false;
+    }
+    if (!before) {
+        QString ignored;
+        Abandon(m_db, &ignored);
+        return true;
+    }
+    QSqlQuery query(m_db);
+    if (!Run(m_db, query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"), {stored, id},
+             error) ||
+        !clearGuard(id, error) || !appendLogInTransaction(logFor(*before), error) || !commit(error)) {
+        Abandon(m_db, error);
+        return false;
+    }
+    *found = true;
+    return true;
+}
+
 bool TOperatorStore::appendLog(const TLogEntry& entry, QString* error)
 {
     return AppendTrailRowAlone(m_db, TrailTables::Operations, LogValues(entry), error);

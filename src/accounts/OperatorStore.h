@@ -282,6 +282,11 @@ public:
     bool updateOperator(const TOperatorRecord& record, bool* found, QString* error, bool* changed = nullptr);
     // Removes an account with its sign-in guard rows.
     bool deleteOperator(const QString& id, QString* error);
+    // Gives an account the default password back (its holder must choose
+    // another at the next sign-in, as a new operator does), ends its lock, and
+    // writes the log row made from the account as it was, in one transaction.
+    // *found is false (nothing written) when the account does not exist.
+    bool resetPassword(const QString& id, const AccountLog& logFor, bool* found, QString* error);
 
     // The same two, each with the log row that tells it written in the same
     // transaction, so that no change of an account goes unlogged and no row
@@ -323,6 +328,7 @@ private:
                       QString* error);
     bool serverDelete(const QString& id, const AccountLog* logFor, bool* found, QString* error);
     bool serverUnlock(const QString& id, const TLogEntry& log, bool* wasLocked, QString* error);
+    bool serverResetPassword(const QString& id, const AccountLog& logFor, bool* found, QString* error);
     // Runs a call whose one value is the answer (null when it gave none).
     bool serverValue(const QString& sql, const QVariantList& values, QVariant* answer, QString* error) const;
     bool storedPassword(const QString& id, std::optional<QString>* stored, QString* error) const;

@@ -336,3 +336,25 @@ bool TOperatorStore::serverUnlock(const QString& id, const TLogEntry& log, bool*
     *wasLocked = unlocked.toBool();
     return true;
 }
+
+bool TOperatorStore::serverResetPassword(const QString& id, const AccountLog& logFor, bool* found,
+                                         QString* error)
+{
+    *found = false;
+    const PasswordHash::Key key = PasswordHash::NewKey(DefaultOperatorPassword);
+    if (key.params.isEmpty()) {
+        Fail(error, Words::tr("the password could not be hashed (not enough memory)"));
+        return false;
+    }
+    std::optional<TOperatorRecord> before;
+    if (!serverFindOperator(id, &before, error))
+        return false;
+    if (!before)
+        return true;
+    QVariant reset;
+    if (!serverValue(QStringLiteral("select paramconfig_api.reset_password(?, ?, ?, ?::jsonb)"),
+                     {id, key.params, key.key, LogWordsJson(logFor(*before))}, &reset, error))
+        return false;
+    *found = reset.toBool();
+    return true;
+}

@@ -696,7 +696,9 @@ private slots:
             {"select paramconfig_api.unlock_operator('001', null)", "42501"},
             // A log row names its operator through the session.
             {"select paramconfig_api.set_login_policy('{5,15,15,15,6}', '{\"UserId\": \"002\"}')", "22023"},
-            {"select paramconfig_api.set_password('003', 'plain', '\\x00')", "22023"},
+            {"select paramconfig_api.set_password('003', 'plain', '\\x00')", "42501"},
+            {"select paramconfig_api.set_password('001', 'plain', '\\x00')", "22023"},
+            {"select paramconfig_api.reset_password('001', null, null, null)", "42501"},
             {"insert into LogOper (ChainSeq, Chain, UserId, OperTitle) values (3, 'ab', '001', 'Login')",
              "42501"},
             {"insert into LogOper (UserId, OperTitle) values ('001', 'Login')", "42501"},
@@ -870,6 +872,44 @@ private slots:
                                                 "OperTitle = 'Account unlocked'")),
                  (QList<QVariantList>{{QStringLiteral("001"), QStringLiteral("Account unlocked"),
                                        id + QStringLiteral(R"(; reason: "forgot the password")")}}));
+    }
+
+    // A forgotten password reset by an administrator, on either engine: the
+    // default password signs in (and must be changed), the old one no longer
+    // does, the lock is gone, and the row names who, whom and why. Not for
+    // the administrator's own ID, nor an ID that does not exist.
+    void resetPasswordOnEitherEngine_data() { AddEngineRows(); }
+    void resetPasswordOnEitherEngine()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        QVERIFY(m_fixture->addOperator(QStringLiteral("002"), QStringLiteral("Jane"),
+                                       QStringLiteral("right1"), 2));
+        TOperatorStore desk002(desk(engine));
+        for (int i = 0; i < 5; ++i)
+            desk002.checkPassword(QStringLiteral("002"), QStringLiteral("wrong"), kNow);
+        QCOMPARE(desk002.checkPassword(QStringLiteral("002"), QStringLiteral("right1"), kNow).outcome,
+                 Outcome::Locked);
+        const TOperatorStore admin(adminDesk(engine));
+        CurrentOperator() =
+            TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Administrator"), {}, {}, {}};
+        const TResult reset =
+            ResetOperatorPassword(QStringLiteral("002"), QStringLiteral("forgot it"), admin);
+        QVERIFY2(reset.ok, qPrintable(reset.message + u' ' + reset.reason));
+        QVERIFY(!ResetOperatorPassword(QStringLiteral("001"), QStringLiteral("mine"), admin).ok);
+        const TResult missing = ResetOperatorPassword(QStringLiteral("009"), QStringLiteral("who"), admin);
+        CurrentOperator() = TCurrentOperator{};
+        QVERIFY(!missing.ok);
+        QVERIFY2(missing.message.contains(QLatin1String("009 does not exist")), qPrintable(missing.message));
+        QCOMPARE(desk002.signIn(QStringLiteral("002"), QStringLiteral("right1"), kNow).outcome,
+                 Outcome::WrongPassword);
+        const TSignInResult again = desk002.signIn(QStringLiteral("002"), DefaultOperatorPassword, kNow);
+        QCOMPARE(again.outcome, Outcome::SignedIn);
+        QVERIFY(again.mustChangePassword);
+        QCOMPARE(m_fixture->joinedRows(
+                     QStringLiteral("select UserId, SubjectId, OperMem from LogOper where OperTitle = ?"),
+                     {kPasswordResetTitle}),
+                 QStringList{QStringLiteral(R"(001|002|002; reason: "forgot it")")});
     }
 
     // The server stops between uploads: the history row of the one made

@@ -128,8 +128,9 @@ TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
     // Idle: the grid and the buttons that act on its row. Adding or
     // modifying: the fields, then Save, Cancel and Exit, and round again (the
     // grid and the idle buttons are disabled then and skipped).
-    QWidget* const chain[] = {Edb_UserM,   btn_Add,    btn_modify,   btn_delete, btnUnlock,  edt_UserName,
-                              cbbRoleType, edt_Mobile, edt_PassWord, btn_save,   btn_cancel, btn_exit};
+    QWidget* const chain[] = {Edb_UserM,        btn_Add,      btn_modify,  btn_delete, btnUnlock,
+                              btnResetPassword, edt_UserName, cbbRoleType, edt_Mobile, edt_PassWord,
+                              btn_save,         btn_cancel,   btn_exit};
     for (std::size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -204,8 +205,12 @@ QWidget* TFormManger::buildToolbar()
     btnUnlock = ToolButton(bar, "btnUnlock", QT_TRANSLATE_NOOP("TFormManger", "Unlock"),
                            QStyle::SP_DialogResetButton);
     btnUnlock->setToolTip(tr("End the lock of the operator ID shown"));
+    btnResetPassword = ToolButton(bar, "btnResetPassword", QT_TRANSLATE_NOOP("TFormManger", "Reset password"),
+                                  QStyle::SP_BrowserReload);
+    btnResetPassword->setToolTip(
+        tr("Give the operator shown the default password back, for a forgotten one"));
     for (QAbstractButton* button :
-         {btn_Add, btn_modify, btn_cancel, btn_save, btn_delete, btnUnlock, btn_exit})
+         {btn_Add, btn_modify, btn_cancel, btn_save, btn_delete, btnUnlock, btnResetPassword, btn_exit})
         row->addWidget(button);
     row->addStretch();
 
@@ -215,6 +220,7 @@ QWidget* TFormManger::buildToolbar()
     connect(btn_save, &QAbstractButton::clicked, this, &TFormManger::btn_saveClick);
     connect(btn_delete, &QAbstractButton::clicked, this, &TFormManger::btn_deleteClick);
     connect(btnUnlock, &QAbstractButton::clicked, this, &TFormManger::btnUnlockClick);
+    connect(btnResetPassword, &QAbstractButton::clicked, this, &TFormManger::btnResetPasswordClick);
     connect(btn_exit, &QAbstractButton::clicked, this, &QDialog::reject);
     return bar;
 }
@@ -288,6 +294,10 @@ QGroupBox* TFormManger::buildDetails()
     red.setColor(QPalette::WindowText, Qt::red);
     red.setColor(QPalette::Disabled, QPalette::WindowText, Qt::red);
     lblRemark->setPalette(red);
+    // Hidden while modifying without the form moving.
+    QSizePolicy keepPlace = lblRemark->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    lblRemark->setSizePolicy(keepPlace);
     grid->addWidget(lblRemark, line, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
@@ -444,7 +454,7 @@ void TFormManger::clearFields()
     edt_Mobile->setMaxLength(kMobileLength);
     cbbRoleType->setCurrentIndex(-1);
     m_shownLockedUntil = QDateTime();
-    updateUnlock();
+    updateRowActions();
 }
 
 void TFormManger::setEditing(bool editing)
@@ -468,13 +478,42 @@ void TFormManger::setEditing(bool editing)
     btn_delete->setEnabled(!editing);
     btn_cancel->setEnabled(editing);
     btn_save->setEnabled(editing);
-    updateUnlock();
+    updateRowActions();
 }
 
-void TFormManger::updateUnlock()
+void TFormManger::updateRowActions()
 {
-    btnUnlock->setEnabled(!grp_Top->isEnabled() && m_shownLockedUntil.isValid() &&
-                          CurrentOperator().RoleType == 1);
+    const bool administrator = !grp_Top->isEnabled() && CurrentOperator().RoleType == 1;
+    btnUnlock->setEnabled(administrator && m_shownLockedUntil.isValid());
+    const QString id = TrimAsciiBlanks(edt_UserId->text());
+    btnResetPassword->setEnabled(administrator && !id.isEmpty() &&
+                                 id != TrimAsciiBlanks(CurrentOperator().UserId));
+}
+
+void TFormManger::btnResetPasswordClick()
+{
+    const QString id = TrimAsciiBlanks(edt_UserId->text());
+    if (id.isEmpty() || id == TrimAsciiBlanks(CurrentOperator().UserId))
+        return;
+    if (ShowPrompt(tr("Give operator ID %1 the default password %2 again? Its holder must choose a new "
+                      "password at the next sign-in.")
+                       .arg(id, DefaultOperatorPassword),
+                   PromptCaption(), MsgYesNoRisky) != IdYes)
+        return;
+    const std::optional<QString> reason =
+        AskReason(this, tr("Why is the password of operator ID %1 reset?").arg(id));
+    if (!reason)
+        return;
+    const TResult result = ResetOperatorPassword(id, *reason);
+    ShowResult(result, PromptCaption(), result.ok ? MsgInformation : MsgError);
+    // The row as it is now: a lock the reset ended is no longer shown.
+    m_shownLockedUntil = QDateTime();
+    if (reloadOperators())
+        selectOperator(id);
+    const QModelIndex shown = Edb_UserM->currentIndex();
+    if (shown.isValid() && TrimAsciiBlanks(zqryUser->operatorAt(shown.row()).UserId) == id)
+        loadRow(shown.row());
+    updateRowActions();
 }
 
 void TFormManger::btnUnlockClick()
@@ -507,7 +546,7 @@ void TFormManger::btnUnlockClick()
     const QModelIndex shown = Edb_UserM->currentIndex();
     if (shown.isValid() && TrimAsciiBlanks(zqryUser->operatorAt(shown.row()).UserId) == id)
         loadRow(shown.row());
-    updateUnlock();
+    updateRowActions();
 }
 
 void TFormManger::setPasswordEditable(bool editable)
@@ -517,6 +556,8 @@ void TFormManger::setPasswordEditable(bool editable)
     edt_PassWord->setReadOnly(!editable);
     edt_PassWord->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
     edt_PassWord->setPlaceholderText(editable ? QString() : tr("Changed by its operator only"));
+    // The default password is said only where it is given: to a new operator.
+    lblRemark->setVisible(editable);
 }
 
 QStringList TFormManger::enteredValues() const

@@ -52,6 +52,7 @@ public:
     // (and logs it); a setting that cannot be stored is shown as it still is.
     void chk_OnlyApprovedToggled(bool on);
     void btnUnlockClick();
+    void btnResetPasswordClick();
 
     // Escape, "Exit" and the title bar's close button: asks first while
     // something typed has not been saved.
@@ -73,8 +74,9 @@ private:
     void selectOperator(const QString& userId);
     void clearFields();
     void setEditing(bool editing);
-    // Unlock is offered for a locked row shown, to an administrator, while not editing.
-    void updateUnlock();
+    // Offered to an administrator while not editing: Unlock for a locked row
+    // shown, Reset password for another operator's row shown.
+    void updateRowActions();
     // Adding: the password is typed. Modifying: it cannot be, and looks so.
     void setPasswordEditable(bool editable);
     // What the detail fields hold, to tell whether anything was typed.
@@ -95,6 +97,7 @@ private:
     QAbstractButton* btn_delete = nullptr;
     QAbstractButton* btn_exit = nullptr;
     QAbstractButton* btnUnlock = nullptr;
+    QAbstractButton* btnResetPassword = nullptr;
     QGroupBox* grp_Top = nullptr;
     QLineEdit* edt_UserId = nullptr;
     QLineEdit* edt_UserName = nullptr;

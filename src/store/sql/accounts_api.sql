@@ -342,20 +342,20 @@ BEGIN
 END
 $function$;
 
--- A new password for an account: the operator's own within five minutes of
--- a right password in this session, or another's by an administrator.
+-- A new password for the session's own account, within five minutes of a
+-- right password in this session (another's is only ever reset, below).
 CREATE OR REPLACE FUNCTION paramconfig_api.set_password(p_id text, p_params text, p_key bytea) RETURNS boolean
 LANGUAGE plpgsql SECURITY DEFINER
 AS $function$
 DECLARE
     caller Sessions := paramconfig_session(false);
 BEGIN
-    IF p_id = caller.UserId THEN
-        IF caller.CheckedAt < clock_timestamp() - interval '5 minutes' THEN
-            RAISE EXCEPTION 'The password must be typed again before it is changed.' USING ERRCODE = '42501';
-        END IF;
-    ELSIF caller.RoleType <> 1 THEN
-        RAISE EXCEPTION 'Only an administrator may do this.' USING ERRCODE = '42501';
+    IF p_id IS DISTINCT FROM caller.UserId THEN
+        RAISE EXCEPTION 'Only its own operator changes a password; an administrator resets it.'
+            USING ERRCODE = '42501';
+    END IF;
+    IF caller.CheckedAt < clock_timestamp() - interval '5 minutes' THEN
+        RAISE EXCEPTION 'The password must be typed again before it is changed.' USING ERRCODE = '42501';
     END IF;
     IF p_params IS NULL OR p_params !~ '^\$argon2id\$v=19\$m=[0-9]{1,10},t=[0-9]{1,10},p=1\$[A-Za-z0-9+/]{11,}$'
        OR p_key IS NULL OR octet_length(p_key) <> 32 THEN
@@ -597,6 +597,35 @@ BEGIN
     END IF;
     DELETE FROM LoginFailures WHERE UserId = p_id;
     DELETE FROM LoginLocks WHERE UserId = p_id;
+    PERFORM paramconfig_log(p_log, caller.UserId, p_id, NULL);
+    RETURN true;
+END
+$function$;
+
+-- Gives another's account the default password back (its holder must choose
+-- a new one at the next sign-in), ends its lock and its sessions, and logs it.
+CREATE OR REPLACE FUNCTION paramconfig_api.reset_password(p_id text, p_params text, p_key bytea, p_log jsonb)
+RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER
+AS $function$
+DECLARE
+    caller Sessions := paramconfig_session(true);
+BEGIN
+    IF p_id = caller.UserId THEN
+        RAISE EXCEPTION 'No administrator resets their own password: it is changed with the old one.'
+            USING ERRCODE = '42501';
+    END IF;
+    IF p_params IS NULL OR p_params !~ '^\$argon2id\$v=19\$m=[0-9]{1,10},t=[0-9]{1,10},p=1\$[A-Za-z0-9+/]{11,}$'
+       OR p_key IS NULL OR octet_length(p_key) <> 32 THEN
+        RAISE EXCEPTION 'A password is sent stretched with Argon2id.' USING ERRCODE = '22023';
+    END IF;
+    UPDATE Operators SET KeyParams = p_params, KeyHash = encode(sha256(p_key), 'hex') WHERE UserId = p_id;
+    IF NOT FOUND THEN
+        RETURN false;
+    END IF;
+    DELETE FROM LoginFailures WHERE UserId = p_id;
+    DELETE FROM LoginLocks WHERE UserId = p_id;
+    DELETE FROM Sessions WHERE UserId = p_id;
     PERFORM paramconfig_log(p_log, caller.UserId, p_id, NULL);
     RETURN true;
 END

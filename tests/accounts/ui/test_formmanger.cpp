@@ -692,6 +692,72 @@ private slots:
         QCOMPARE(signIn.outcome, yes ? TSignInResult::Outcome::SignedIn : TSignInResult::Outcome::Locked);
     }
 
+    // An operator forgot the password: the administrator clicks the row, then
+    // Reset password, answers the question and gives a reason. The account
+    // has the default password again (its holder must choose another at the
+    // next sign-in), its lock is gone, and the log keeps who, whom and why.
+    // No, or no reason, changes nothing; the administrator's own row offers
+    // no reset, and the default password is not shown while modifying.
+    void resetAForgottenPassword_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("reason"); // typed into the reason window; empty: not asked
+        QTest::newRow("yes") << int(IdYes) << QStringLiteral("forgot it<Enter>");
+        QTest::newRow("no") << int(IdNo) << QString();
+        QTest::newRow("no reason") << int(IdYes) << QStringLiteral("<Esc>");
+    }
+    void resetAForgottenPassword()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, reason);
+        SetFixedClock(kLockStart);
+        addOperators({QStringLiteral("002")});
+        lockOut(QStringLiteral("002"));
+        SetFixedClock(kLockStart.addSecs(5 * 60));
+        openActive();
+        const auto* reset = Control<QToolButton>(m_window, "btnResetPassword");
+        QVERIFY(!reset->isEnabled());
+        mouseClickRow(0); // the administrator's own
+        QVERIFY(!reset->isEnabled());
+        mouseClickRow(1);
+        QVERIFY(reset->isEnabled());
+        mouseClick("btn_modify");
+        QVERIFY(!reset->isEnabled());
+        QVERIFY(!Control<QLabel>(m_window, "lblRemark")->isVisible());
+        mouseClick("btn_cancel");
+        mouseClickRow(1);
+
+        m_prompts->answer(MsgResult(answer));
+        if (!reason.isEmpty())
+            giveReason(reason);
+        mouseClick("btnResetPassword");
+        const bool done = reason.endsWith(QLatin1String("<Enter>"));
+        const QList<ScriptedPrompts::Message> messages = m_prompts->take();
+        QCOMPARE(
+            messages.first(),
+            ScriptedPrompts::Message(QStringLiteral("Give operator ID 002 the default password 580264 again? "
+                                                    "Its holder must choose a new password at the next "
+                                                    "sign-in."),
+                                     kPrompt, 292));
+        QCOMPARE(m_fixture->logRows(),
+                 done ? QStringList{QStringLiteral(
+                            "001|Administrator|Password reset|Password reset|002; reason: \"forgot it\"")}
+                      : QStringList());
+        QCOMPARE(gridText(1, 2), done ? QString() : lockEndText());
+        const TSignInResult withDefault =
+            TOperatorStore().signIn(QStringLiteral("002"), DefaultOperatorPassword, NowUtc());
+        const TSignInResult withOld =
+            TOperatorStore().signIn(QStringLiteral("002"), QStringLiteral("pw002"), NowUtc());
+        SetFixedClock(QDateTime());
+        if (done) {
+            QCOMPARE(withDefault.outcome, TSignInResult::Outcome::SignedIn);
+            QVERIFY(withDefault.mustChangePassword);
+            QCOMPARE(withOld.outcome, TSignInResult::Outcome::WrongPassword);
+        } else {
+            QCOMPARE(withDefault.outcome, TSignInResult::Outcome::Locked);
+        }
+    }
+
     // The lock ran out while the window was open: the administrator is told,
     // nothing is logged, and the mark goes.
     void unlockOfALockThatRanOut()
