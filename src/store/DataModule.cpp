@@ -237,6 +237,10 @@ bool OpenServerConnection(const TServerSettings& settings, const QString& name, 
         Fail(error, db.lastError().text());
         return false;
     }
+    if (!ReadThroughDeskViews(db, error)) {
+        db.close();
+        return false;
+    }
     return true;
 }
 
@@ -245,12 +249,31 @@ bool ConnectServer(const TServerSettings& settings, QString* error)
     return ConnectPostgreSql(settings, error);
 }
 
+bool ReadThroughDeskViews(const QSqlDatabase& db, QString* error)
+{
+    if (!IsPostgreSql(db))
+        return true;
+    // Only a role that may not read the tables themselves (a desk's): the
+    // schema's owner and the tools it runs keep reading the tables.
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral(
+            "select set_config('search_path', 'paramconfig_read, ' || current_setting('search_path'), false) "
+            "where to_regnamespace('paramconfig_read') is not null "
+            "and has_schema_privilege('paramconfig_read', 'USAGE') "
+            "and not has_table_privilege(to_regclass('logoper'), 'SELECT')")))
+        return true;
+    Fail(error, query.lastError().text());
+    return false;
+}
+
 bool ReopenIfLost(const QSqlDatabase& db, QString* error)
 {
     if (!IsPostgreSql(db) || db.isOpen())
         return true;
     QSqlDatabase reopened = db;
     if (reopened.open()) {
+        if (!ReadThroughDeskViews(reopened, error))
+            return false;
         const QString token = reopened.driver()->property(kServerSession).toString();
         if (token.isEmpty())
             return true;

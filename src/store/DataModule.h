@@ -100,6 +100,12 @@ bool OpenServerConnection(const TServerSettings& settings, const QString& name, 
 // server still cannot be reached. Other connections pass as they are. A
 // session a sign-in started on the connection is named on it again.
 bool ReopenIfLost(const QSqlDatabase& db, QString* error);
+// On a server connection of a desk's role, which holds no right on the
+// tables: names the views it reads through (schema paramconfig_read, made by
+// the migrations) first in the connection's search path, so that the
+// program's statements read them under the tables' names. Other connections
+// pass as they are. Done by OpenServerConnection and ReopenIfLost.
+bool ReadThroughDeskViews(const QSqlDatabase& db, QString* error);
 // The property of a server connection's driver that keeps the token of the
 // session a sign-in started on it (the server's setting paramconfig.session).
 inline constexpr const char* kServerSession = "paramconfig.session";

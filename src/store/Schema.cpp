@@ -367,6 +367,7 @@ const QList<TMigration>& SchemaMigrations()
         {12, QStringLiteral("the server appends to the trail"), QString(), kTrailAppendSql},
         {13, QStringLiteral("subject of a log row"), kLogSubject, QString()},
         {14, QStringLiteral("the server checks passwords and keeps sessions"), QString(), kAccountsApiSql},
+        {15, QStringLiteral("desks read through views"), QString(), kReadsApiSql},
     };
     return migrations;
 }

@@ -115,10 +115,11 @@ bool CopyTable(const QSqlDatabase& from, const QSqlDatabase& to, const TCopiedTa
     return true;
 }
 
-// What a desk's role is given on the tables, beyond using their schema.
+// What a desk's role is given beyond using the tables' schema: no right on
+// any table or sequence; the views it reads through and the functions it calls.
 constexpr const char* kDeskGrants[] = {
-    "grant select on SiteSettings, ProfileApprovals to %1",
-    "grant select on LogOper, UploadHistory, TrailStart, SchemaVersion to %1",
+    "grant usage on schema paramconfig_read to %1",
+    "grant select on all tables in schema paramconfig_read to %1",
     "grant usage on schema paramconfig_api to %1",
     "grant execute on all functions in schema paramconfig_api to %1",
 };
@@ -275,7 +276,9 @@ TResult GrantDeskRole(const TServerSettings& server, const QString& role)
             << QStringLiteral("revoke all on all sequences in schema %1 from %2").arg(schema, grantee)
             << QStringLiteral("revoke all on schema %1 from %2").arg(schema, grantee)
             << QStringLiteral("revoke all on all functions in schema paramconfig_api from %1").arg(grantee)
-            << QStringLiteral("revoke all on schema paramconfig_api from %1").arg(grantee);
+            << QStringLiteral("revoke all on schema paramconfig_api from %1").arg(grantee)
+            << QStringLiteral("revoke all on all tables in schema paramconfig_read from %1").arg(grantee)
+            << QStringLiteral("revoke all on schema paramconfig_read from %1").arg(grantee);
     }
     statements << QStringLiteral("grant usage on schema %1 to %2").arg(schema, quoted);
     for (const char* grant : kDeskGrants)

@@ -675,6 +675,15 @@ private slots:
             {"select * from Sessions", "42501"},
             {"insert into Sessions values ('x', '002', 1, now(), now())", "42501"},
             {"select * from ServerSecret", "42501"},
+            // No table is read but through the views, which answer only a session.
+            {"select * from public.LogOper", "42501"},
+            {"select * from public.UploadHistory", "42501"},
+            {"select * from public.ProfileApprovals", "42501"},
+            {"select * from public.SiteSettings", "42501"},
+            {"select * from public.TrailStart", "42501"},
+            {"select * from public.SchemaVersion", "42501"},
+            {"select nextval('public.uploadhistory_id_seq')", "42501"},
+            {"update SchemaVersion set Version = 99", "42501"},
             // Approvals and site settings are read, and written only through the functions.
             {"insert into ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, Meaning, ProfilePath, "
              "Sha256) values ('001', 'Administrator', 'a', 'b', 'approved', 'p', 'cd')",
@@ -704,7 +713,8 @@ private slots:
             {"insert into LogOper (UserId, OperTitle) values ('001', 'Login')", "42501"},
             {"update LogOper set OperMem = 'x'", "42501"},
             {"delete from LogOper", "42501"},
-            {"truncate LogOper", "42501"},
+            {"truncate public.LogOper", "42501"},
+            {"truncate LogOper", "42809"}, // the view
             {"insert into UploadHistory (UploadTime, UserId, Ok) values ('2025-01-01 00:00:00', '002', 1)",
              "42501"},
             {"update UploadHistory set Ok = 0", "42501"},
@@ -776,6 +786,11 @@ private slots:
             QStringLiteral("done"));
         QCOMPARE(call(joeDb, QStringLiteral("select paramconfig_api.find_operator('001')")),
                  QStringLiteral("28000"));
+        for (const char* table :
+             {"LogOper", "UploadHistory", "ProfileApprovals", "SiteSettings", "TrailStart"})
+            QCOMPARE(call(joeDb, QStringLiteral("select count(*) from %1").arg(QLatin1String(table))),
+                     QStringLiteral("28000"));
+        QCOMPARE(call(joeDb, QStringLiteral("select Version from SchemaVersion")), QStringLiteral("done"));
         QCOMPARE(call(db, addGhost), QStringLiteral("done"));
         QVERIFY(m_fixture->exec(QStringLiteral("update Sessions set LastUsed = now() - interval '1 day'")));
         QCOMPARE(call(db, QStringLiteral("select paramconfig_api.delete_operator('900', null)")),
