@@ -141,6 +141,8 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("LoginForm"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    // The title bar stays blank; a screen reader still says which window this is.
+    setAccessibleName(tr("Login"));
     FitToScreen(this, kWindowSize);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -190,10 +192,12 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     sbLogin = new TPictureButton(Symbol(true), this);
     sbLogin->setObjectName(QStringLiteral("sbLogin"));
     sbLogin->setToolTip(tr("Login"));
+    sbLogin->setAccessibleName(tr("Login"));
     sbLogin->move(135, 218);
     sbCancel = new TPictureButton(Symbol(false), this);
     sbCancel->setObjectName(QStringLiteral("sbCancel"));
     sbCancel->setToolTip(tr("Cancel"));
+    sbCancel->setAccessibleName(tr("Cancel"));
     sbCancel->move(235, 218);
     connect(sbLogin, &QAbstractButton::clicked, this, &TLoginForm::sbLoginClick);
     connect(sbCancel, &QAbstractButton::clicked, this, &TLoginForm::sbCancelClick);

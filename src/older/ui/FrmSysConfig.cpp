@@ -63,6 +63,7 @@ TAlarmRowStyle OlderRowStyle()
 {
     TAlarmRowStyle style;
     style.switchCaption = TFrmSysConfig::tr("Enable Alarm %1 for temperatures");
+    style.rowName = TFrmSysConfig::tr("Alarm %1 for temperatures");
     style.unitLabel = TFrmSysConfig::tr("°C");
     style.firstMinimum = -100;
     style.minimum = 0;
@@ -177,6 +178,9 @@ QWidget* TFrmSysConfig::buildRecordingPanel(QWidget* parent)
             pnl1, row.editName, row.spinnerName, KeyRule::Digits, 0, row.minimum, row.maximum, row.initial);
         this->*row.edit = field.edit;
         this->*row.spinner = field.spinner;
+        // Named by the words before and after it, as the operator reads the line.
+        field.edit->setAccessibleName(tr(row.label) + QLatin1Char(' ') + tr(row.after));
+        field.spinner->setFieldName(field.edit->accessibleName());
         grid->addWidget(new QLabel(tr(row.label), pnl1), line, 0);
         grid->addWidget(field.holder, line, 1);
         grid->addWidget(new QLabel(tr(row.after), pnl1), line, 2);
@@ -197,15 +201,21 @@ QWidget* TFrmSysConfig::buildBottomBar()
     grid->setVerticalSpacing(8);
     grid->setColumnMinimumWidth(0, kLabelWidth);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path")), 0, 0);
+    auto* lbl6 = MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path"));
+    grid->addWidget(lbl6, 0, 0);
     edtLoadPath = MakePathField(pnl2, "edtLoadPath");
+    lbl6->setBuddy(edtLoadPath);
     auto* btnSelect = MakeBarButton(pnl2, "btnSelect", tr("Select"), kButtonWidth);
+    btnSelect->setAccessibleName(tr("Select the profile file"));
     grid->addWidget(edtLoadPath, 0, 1);
     grid->addWidget(btnSelect, 0, 2);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", tr("Device Path")), 1, 0);
+    auto* lbl7 = MakeNamedLabel(pnl2, "lbl7", tr("Device Path"));
+    grid->addWidget(lbl7, 1, 0);
     edtDevicePath = MakePathField(pnl2, "edtDevicePath");
+    lbl7->setBuddy(edtDevicePath);
     auto* btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", tr("Select"), kButtonWidth);
+    btnSelectDevice->setAccessibleName(tr("Select the device path"));
     grid->addWidget(edtDevicePath, 1, 1);
     grid->addWidget(btnSelectDevice, 1, 2);
 

@@ -141,20 +141,27 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     grid->setVerticalSpacing(6);
     grid->setColumnMinimumWidth(0, kLabelWidth);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path")), 0, 0);
+    auto* lbl6 = MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path"));
+    grid->addWidget(lbl6, 0, 0);
     edtLoadPath = MakePathField(pnl2, "edtLoadPath");
+    lbl6->setBuddy(edtLoadPath);
     btnSelect = MakeBarButton(pnl2, "btnSelect", tr("Select"), kButtonWidth);
+    btnSelect->setAccessibleName(tr("Select the profile file"));
     grid->addWidget(edtLoadPath, 0, 1, 1, 2);
     grid->addWidget(btnSelect, 0, 3);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", tr("Device Path")), 1, 0);
+    auto* lbl7 = MakeNamedLabel(pnl2, "lbl7", tr("Device Path"));
+    grid->addWidget(lbl7, 1, 0);
     edtDevicePath = MakePathField(pnl2, "edtDevicePath");
+    lbl7->setBuddy(edtDevicePath);
     cbbDrives = new QComboBox(pnl2);
     cbbDrives->setObjectName(QStringLiteral("cbbDrives"));
     cbbDrives->setToolTip(tr("The loggers plugged in now: choosing one makes it the device path."));
+    cbbDrives->setAccessibleName(tr("Loggers plugged in"));
     cbbDrives->setMinimumContentsLength(24);
     cbbDrives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", tr("Select"), kButtonWidth);
+    btnSelectDevice->setAccessibleName(tr("Select the device path"));
     grid->addWidget(edtDevicePath, 1, 1);
     grid->addWidget(cbbDrives, 1, 2);
     grid->addWidget(btnSelectDevice, 1, 3);
