@@ -177,6 +177,9 @@ TAlarmRowSet::TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* 
     m_scrollArea = new QScrollArea(parent);
     m_scrollArea->setObjectName(humidity ? QStringLiteral("scrlbxAlarm_HU") : QStringLiteral("scrlbxAlarm"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // No stop of its own for Tab, where nothing would show the focus: from
+    // the tab the focus goes to the first row.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setWidgetResizable(false);

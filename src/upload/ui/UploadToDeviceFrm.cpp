@@ -174,11 +174,12 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     chkAnyFolder->setObjectName(QStringLiteral("chkAnyFolder"));
     chkAnyFolder->setToolTip(tr("Off: the device path must be the root of a plugged-in drive, so that "
                                 "a missing logger is never mistaken for one."));
-    btnUpload = MakeBarButton(pnl2, "btnUpload", tr("Upload To Device"), 140);
-    auto* btn1 = MakeBarButton(pnl2, "btn1", tr("Close"), kButtonWidth);
+    // Made in the order they stand, which is the order Tab takes them in.
     // For administrators only (FormShow).
     btnApprove = MakeBarButton(pnl2, "btnApprove", tr("Approve Profile..."), 140);
     btnApprove->setToolTip(tr("Sign the loaded profile as approved, with your password."));
+    btnUpload = MakeBarButton(pnl2, "btnUpload", tr("Upload To Device"), 140);
+    auto* btn1 = MakeBarButton(pnl2, "btn1", tr("Close"), kButtonWidth);
     line->addWidget(chkAutoUpload);
     line->addWidget(chkAnyFolder);
     line->addStretch();

@@ -110,6 +110,22 @@ class TestApprovedUpload : public QObject
     }
 
 private slots:
+    // An administrator tabs along the buttons in the order they stand.
+    void tabFollowsTheButtons()
+    {
+        SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
+        reopen();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        control<QCheckBox>("chkAnyFolder")->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int press = 0; press < 3; ++press) {
+            TypeKeys(m_window, QStringLiteral("<Tab>"));
+            order << m_window->focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{"btnApprove", "btnUpload", "btn1"}));
+    }
+
     void init()
     {
         m_prompts = std::make_unique<ScriptedPrompts>();
