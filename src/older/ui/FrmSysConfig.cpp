@@ -431,12 +431,16 @@ void TFrmSysConfig::btnSaveClick()
 
     const QString date = FileDateStamp();
     const QString textPath = folder + QStringLiteral("setting") + date + QStringLiteral(".txt");
+    const QString bookPath =
+        folder + QStringLiteral("Thermal indicator settings, USER-") + date + QStringLiteral(".xlsx");
+    // As the newer window: one question for whatever is there, before
+    // either file is written.
+    if (!ConfirmReplacing(textPath, bookPath))
+        return;
     if (const TResult text = WriteOlderSettingsText(*settings, textPath); !text.ok) {
         ShowResult(text, PromptCaption(), MsgInformation);
         return;
     }
-    const QString bookPath =
-        folder + QStringLiteral("Thermal indicator settings, USER-") + date + QStringLiteral(".xlsx");
     const bool book = SaveWorkbook(*settings, bookPath, WorkbookVariant::TemperatureOnly);
     LogProfileSaved(textPath, book ? bookPath : QString());
     if (book)
