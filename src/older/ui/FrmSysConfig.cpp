@@ -375,10 +375,11 @@ void TFrmSysConfig::btnUploadClick()
     const QByteArray bytes = BuildOlderSettingsText(*settings);
     const UploadTarget target =
         chkAnyFolder->isChecked() ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive;
+    const DriveInfo drive = DriveAt(*m_drives, directory);
     const RecordedUpload done = RecordedWrite(
         ZConnection(),
-        [&](const BeforeUploadWrite& before) { return UploadBytes(bytes, directory, target, before); },
-        DriveAt(*m_drives, directory), UploadedProfile(m_loadedProfile, m_loadedSettings, *settings),
+        [&](const BeforeUploadWrite& before) { return UploadBytes(bytes, directory, target, drive, before); },
+        drive, UploadedProfile(m_loadedProfile, m_loadedSettings, *settings),
         approved.approval ? approved.approval->id : 0);
     const UploadOutcome& outcome = done.outcome;
     const TKeptUpload& kept = done.kept;

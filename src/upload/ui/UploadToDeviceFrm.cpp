@@ -61,6 +61,17 @@ constexpr int kHistoryRows = 50;
 constexpr int kUploadsPanelHeight = 150;
 constexpr int kUploadsPanelMinimum = 90;
 constexpr int kShortHash = 16;
+// The columns of the upload history.
+enum HistoryColumn {
+    HistoryTime,
+    HistoryOperator,
+    HistoryProfile,
+    HistoryTarget,
+    HistoryDrive,
+    HistoryResult,
+    HistorySha256,
+    HistoryApproval
+};
 
 QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& headers)
 {
@@ -233,9 +244,10 @@ QWidget* TUploadToDeviceFrm::buildUploadsPanel()
     history->setObjectName(QStringLiteral("tsHistory"));
     auto* historyLayout = new QGridLayout(history);
     historyLayout->setContentsMargins(4, 4, 4, 4);
-    tblHistory = MakeTable(
-        history, "tblHistory",
-        {tr("Time"), tr("Operator"), tr("Target"), tr("Drive"), tr("Result"), tr("SHA-256"), tr("Approval")});
+    // In the order of HistoryColumn.
+    tblHistory = MakeTable(history, "tblHistory",
+                           {tr("Time"), tr("Operator"), tr("Profile"), tr("Target"), tr("Drive"),
+                            tr("Result"), tr("SHA-256"), tr("Approval")});
     lblHistoryStatus = MakeNamedLabel(history, "lblHistoryStatus", QString());
     lblHistoryStatus->setStyleSheet(QStringLiteral("color: darkred;"));
     auto* btnExportHistory = MakeBarButton(history, "btnExportHistory", tr("Export..."), kButtonWidth);
@@ -527,10 +539,10 @@ void TUploadToDeviceFrm::refreshHistory()
             r.sha256.size() > kShortHash ? r.sha256.left(kShortHash) + QChar(0x2026) : r.sha256;
         AppendRow(tblHistory,
                   {TimeText(r.time),
-                   r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName, r.targetPath,
-                   r.driveLabel, r.outcome, hash, r.approval},
+                   r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName, r.profilePath,
+                   r.targetPath, r.driveLabel, r.outcome, hash, r.approval},
                   r.ok);
-        tblHistory->item(tblHistory->rowCount() - 1, 5)->setToolTip(r.sha256);
+        tblHistory->item(tblHistory->rowCount() - 1, HistorySha256)->setToolTip(r.sha256);
     }
 }
 

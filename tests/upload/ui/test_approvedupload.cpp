@@ -210,8 +210,8 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().approvalId, 1);
         auto* history = control<QTableWidget>("tblHistory");
-        QVERIFY2(history->item(0, 6)->text().startsWith(QLatin1String("#1 approved by 003 Quinn")),
-                 qPrintable(history->item(0, 6)->text()));
+        QVERIFY2(history->item(0, 7)->text().startsWith(QLatin1String("#1 approved by 003 Quinn")),
+                 qPrintable(history->item(0, 7)->text()));
 
         // Typed into the editor: no longer the approved configuration.
         auto* days = control<QLineEdit>("edtRecordingDays");
