@@ -18,6 +18,7 @@
 #include "upload/Upload.h"
 #include "upload/UploadHistory.h"
 #include "upload/UploadQueue.h"
+#include "widgets/ui/BesideOrBelowLayout.h"
 #include "widgets/ui/ScreenFit.h"
 
 #include <QCheckBox>
@@ -177,27 +178,42 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     grid->addWidget(cbbDrives, 1, 2);
     grid->addWidget(btnSelectDevice, 1, 3);
 
-    auto* line = new QHBoxLayout;
-    line->setSpacing(16);
-    chkAutoUpload = new QCheckBox(tr("Upload each logger as it is plugged in"), pnl2);
+    // The two boxes beside the buttons where the width allows, above them
+    // where it does not (a small screen at a high scale): never cut.
+    auto* line = new QWidget(pnl2);
+    line->setObjectName(QStringLiteral("pnlBoxesAndButtons"));
+    auto* lineLayout = new BesideOrBelowLayout(line, 6);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    auto* boxes = new QWidget(line);
+    auto* boxLine = new QHBoxLayout(boxes);
+    boxLine->setContentsMargins(0, 0, 0, 0);
+    boxLine->setSpacing(16);
+    auto* buttons = new QWidget(line);
+    auto* buttonLine = new QHBoxLayout(buttons);
+    buttonLine->setContentsMargins(0, 0, 0, 0);
+    buttonLine->setSpacing(16);
+    chkAutoUpload = new QCheckBox(tr("Upload each logger as it is plugged in"), boxes);
     chkAutoUpload->setObjectName(QStringLiteral("chkAutoUpload"));
-    chkAnyFolder = new QCheckBox(tr("Allow a folder that is not a logger"), pnl2);
+    chkAnyFolder = new QCheckBox(tr("Allow a folder that is not a logger"), boxes);
     chkAnyFolder->setObjectName(QStringLiteral("chkAnyFolder"));
     chkAnyFolder->setToolTip(tr("Off: the device path must be the root of a plugged-in drive, so that "
                                 "a missing logger is never mistaken for one."));
     // Made in the order they stand, which is the order Tab takes them in.
     // For administrators only (FormShow).
-    btnApprove = MakeBarButton(pnl2, "btnApprove", tr("Approve Profile..."), 140);
+    btnApprove = MakeBarButton(buttons, "btnApprove", tr("Approve Profile..."), 140);
     btnApprove->setToolTip(tr("Sign the loaded profile as approved, with your password."));
-    btnUpload = MakeBarButton(pnl2, "btnUpload", tr("Upload To Device"), 140);
-    auto* btn1 = MakeBarButton(pnl2, "btn1", tr("Close"), kButtonWidth);
-    line->addWidget(chkAutoUpload);
-    line->addWidget(chkAnyFolder);
-    line->addStretch();
-    line->addWidget(btnApprove);
-    line->addWidget(btnUpload);
-    line->addWidget(btn1);
-    grid->addLayout(line, 2, 0, 1, 4);
+    btnUpload = MakeBarButton(buttons, "btnUpload", tr("Upload To Device"), 140);
+    auto* btn1 = MakeBarButton(buttons, "btn1", tr("Close"), kButtonWidth);
+    boxLine->addWidget(chkAutoUpload);
+    boxLine->addWidget(chkAnyFolder);
+    boxLine->addStretch();
+    buttonLine->addStretch();
+    buttonLine->addWidget(btnApprove);
+    buttonLine->addWidget(btnUpload);
+    buttonLine->addWidget(btn1);
+    lineLayout->addWidget(boxes);
+    lineLayout->addWidget(buttons);
+    grid->addWidget(line, 2, 0, 1, 4);
     // Wrapped, so that a long approval never widens the window.
     lblApproval = MakeNamedLabel(pnl2, "lblApproval", QString());
     lblApproval->setWordWrap(true);
