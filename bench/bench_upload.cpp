@@ -66,7 +66,7 @@ int main(int argc, char* argv[])
         QElapsedTimer write;
         write.start();
         const UploadOutcome outcome =
-            UploadSettingsText(settings, seen.mountPoint, UploadTarget::LoggerDrive);
+            UploadSettingsText(settings, seen.mountPoint, UploadTarget::LoggerDrive, seen);
         upload << write.nsecsElapsed() / 1e6;
         if (!outcome.ok) {
             std::fprintf(stderr, "Upload failed: %s\n", qPrintable(outcome.reason));

@@ -53,17 +53,49 @@ public:
     ProfileReadResult run()
     {
         ProfileReadResult result;
-        result.ok = readRecording() && readAlarms();
+        // The lines after the last one the walk needs must be text too.
+        result.ok = readRecording() && readAlarms() && readRest();
         if (!result.ok) {
             result.reason = m_lines.error().isEmpty() ? m_error : m_lines.error();
             // A missing line is reported as the one that is missing.
             result.line = m_lines.number() + (m_lineMissing ? 1 : 0);
+        } else if (!m_recognised) {
+            // As the newer window's reader: a file with none of a settings
+            // text's keys is no profile, whatever its first lines are.
+            result.ok = false;
+            result.reason = NoSettingsTextReason();
         }
         return result;
     }
 
 private:
     const QString& line() const { return m_lines.current(); }
+
+    // The next line, noting whether it holds a key of a settings text (of
+    // either format: a newer profile keeps its recording lines further down).
+    bool next()
+    {
+        if (!m_lines.next())
+            return false;
+        if (!m_recognised) {
+            for (const QLatin1StringView key :
+                 {QLatin1StringView("Recording days:"), QLatin1StringView("Recording interval:"),
+                  QLatin1StringView("Delayed start:")})
+                m_recognised = m_recognised || line().contains(key);
+            for (int n = 1; n <= kRuleCount && !m_recognised; ++n)
+                m_recognised = line().contains(QStringLiteral("Alarm %1:").arg(n));
+        }
+        return true;
+    }
+
+    bool readRest()
+    {
+        while (!m_lines.atEnd()) {
+            if (!next())
+                return false;
+        }
+        return m_lines.error().isEmpty();
+    }
 
     bool fail(const QString& why)
     {
@@ -104,7 +136,7 @@ private:
                 m_lineMissing = true;
                 return fail(Words::tr("the profile ends before its recording lines"));
             }
-            if (!m_lines.next())
+            if (!next())
                 return false;
             if (!line().contains(number.key))
                 continue;
@@ -119,7 +151,7 @@ private:
     bool readAlarms()
     {
         for (int n = 1; n <= kRuleCount && !m_lines.atEnd(); ++n) {
-            if (!m_lines.next())
+            if (!next())
                 return false;
             if (line().contains(QStringLiteral("Alarm %1:").arg(n)) && !readAlarm(n))
                 return false;
@@ -166,6 +198,7 @@ private:
     OlderProfileTarget& m_target;
     QString m_error;
     bool m_lineMissing = false;
+    bool m_recognised = false; // a line with a key of a settings text was read
 };
 
 } // namespace

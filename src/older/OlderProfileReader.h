@@ -61,7 +61,10 @@ private:
 // or cleared, so whatever the file does not mention keeps its value. A profile
 // of the newer format is recognised nowhere and changes nothing. A number that
 // cannot be read, a file that cannot be read or one that ends before its third
-// line fails; what was set before stays.
+// line fails; what was set before stays. As the newer reader, it refuses what
+// is no settings text: a line (also one after those it looks at) with a
+// control character other than the tab, or a file without one line that
+// holds a key of a settings text (of either format).
 //
 // The caller writes the path to Config.ini ("Path", "Last Profile Path")
 // before calling and shows the outcome.

@@ -312,7 +312,7 @@ public:
             // Not a settings text: loading it would leave a configuration that
             // records nothing. An empty file still loads.
             result.ok = false;
-            result.reason = Words::tr("Not one line of the file is a line of a settings text.");
+            result.reason = NoSettingsTextReason();
         }
         return result;
     }
@@ -625,6 +625,11 @@ TResult ProfileLoadResult(const ProfileReadResult& result)
     if (result.ok)
         return TResult::Success(Words::tr("Profile load successed!"));
     return TResult::Failure(Words::tr("Profile load failed!"), DescribeProfileFailure(result));
+}
+
+QString NoSettingsTextReason()
+{
+    return Words::tr("Not one line of the file is a line of a settings text.");
 }
 
 QString DescribeProfileFailure(const ProfileReadResult& result)

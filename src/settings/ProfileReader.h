@@ -167,6 +167,10 @@ ProfileReadResult ReadProfile(const QString& path, ProfileTarget& target);
 // Same, from an open device positioned at the start of the profile.
 ProfileReadResult ReadProfile(QIODevice& device, ProfileTarget& target);
 
+// Why a file that is not empty and has not one line with a key of a settings
+// text is refused (the reason of a failure at no particular line).
+QString NoSettingsTextReason();
+
 // What the operator is told about a failed load, as the message's detail:
 // which line could not be read and why, or why the file could not be opened.
 QString DescribeProfileFailure(const ProfileReadResult& result);

@@ -61,19 +61,31 @@ namespace {
 
 // The SETTING.txt of the directory and, for a logger, why the directory is
 // none; an empty reason when it may be written.
-QString TargetProblem(const QString& directory, UploadTarget target)
+QString TargetProblem(const QString& directory, UploadTarget target, const DriveInfo& drive)
 {
     if (target != UploadTarget::LoggerDrive)
         return {};
     const TResult check = CheckLoggerDirectory(directory, OwnDisks());
-    return check.ok ? QString() : check.reason;
+    if (!check.ok)
+        return check.reason;
+    // DriveAt names no device where no removable drive is mounted.
+    if (drive.device.isEmpty())
+        return Words::tr("%1 is the root of a filesystem, but not of a removable or USB drive: a logger "
+                         "is not plugged in there.")
+            .arg(QDir::toNativeSeparators(directory));
+    return {};
 }
 
 QString TargetPath(const QString& directory)
 {
+    // The history names the file wherever the upload was started from: a
+    // folder given relative to the working directory is made absolute.
+    const QString absolute = QDir::isRelativePath(directory)
+                                 ? QDir::cleanPath(QDir::current().absoluteFilePath(directory))
+                                 : directory;
     // A drive root already ends in a separator; the doubled one still names
     // the file in that root.
-    return JoinNative(directory, QStringLiteral("SETTING.txt"));
+    return JoinNative(absolute, QStringLiteral("SETTING.txt"));
 }
 
 UploadOutcome WriteAndReadBack(const QString& path, const QByteArray& bytes, const BeforeUploadWrite& before)
@@ -98,10 +110,10 @@ UploadOutcome WriteAndReadBack(const QString& path, const QByteArray& bytes, con
 } // namespace
 
 UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QString& directory,
-                                 UploadTarget target, const BeforeUploadWrite& before)
+                                 UploadTarget target, const DriveInfo& drive, const BeforeUploadWrite& before)
 {
     const QString path = TargetPath(directory);
-    if (const QString problem = TargetProblem(directory, target); !problem.isEmpty())
+    if (const QString problem = TargetProblem(directory, target, drive); !problem.isEmpty())
         return Failed(path, problem);
 
     // The windows check before they call; this keeps any other caller from
@@ -114,10 +126,10 @@ UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QStri
 }
 
 UploadOutcome UploadBytes(const QByteArray& bytes, const QString& directory, UploadTarget target,
-                          const BeforeUploadWrite& before)
+                          const DriveInfo& drive, const BeforeUploadWrite& before)
 {
     const QString path = TargetPath(directory);
-    if (const QString problem = TargetProblem(directory, target); !problem.isEmpty())
+    if (const QString problem = TargetProblem(directory, target, drive); !problem.isEmpty())
         return Failed(path, problem);
     return WriteAndReadBack(path, bytes, before);
 }

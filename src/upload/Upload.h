@@ -9,11 +9,13 @@
 
 #include <functional>
 
+struct DriveInfo;
+
 // Writing a configuration onto a logger, without any message: the upload
 // window tells the operator, the automatic upload lists the outcome.
 
 enum class UploadTarget {
-    LoggerDrive, // the root of a mounted drive of its own, never the computer's disk
+    LoggerDrive, // the root of a removable or USB drive, never the computer's disk
     AnyFolder,   // any existing folder, chosen on purpose by the operator
 };
 
@@ -44,13 +46,19 @@ QStringList OwnDisks();
 // of the bytes: an upload whose `before` fails writes nothing and fails with
 // its reason (the upload history's note of an upload about to be made).
 using BeforeUploadWrite = std::function<bool(const QString& path, const QString& sha256, QString* error)>;
+//
+// drive: what the front end's drive source finds mounted at the directory
+// (DriveAt). To a LoggerDrive the file goes only where that is a removable or
+// USB drive: the root of a network share or of a disk image a program mounted
+// (FUSE) is a filesystem of its own but no logger.
 UploadOutcome UploadSettingsText(const TIndicatorSettings& settings, const QString& directory,
-                                 UploadTarget target, const BeforeUploadWrite& before = {});
+                                 UploadTarget target, const DriveInfo& drive,
+                                 const BeforeUploadWrite& before = {});
 // The same upload of a text built elsewhere (the older window's format):
 // checks the directory, writes the bytes as directory/SETTING.txt atomically
 // and reads them back. The caller has checked the configuration.
 UploadOutcome UploadBytes(const QByteArray& bytes, const QString& directory, UploadTarget target,
-                          const BeforeUploadWrite& before = {});
+                          const DriveInfo& drive, const BeforeUploadWrite& before = {});
 
 // Test seam: runs once the new file is in place, before it is read back, as
 // a drive pulled out at that moment or one that keeps other bytes would.

@@ -400,7 +400,7 @@ RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings&
     return RecordedWrite(
         db,
         [&](const BeforeUploadWrite& before) {
-            return UploadSettingsText(settings, directory, target, before);
+            return UploadSettingsText(settings, directory, target, drive, before);
         },
         drive, profile, approvalId, by);
 }

@@ -334,13 +334,23 @@ private slots:
         QCOMPARE(m_db->joinedRows(QStringLiteral("select count(*) from UploadHistory")), QStringList{"1"});
     }
 
+    // The history names the file written by its absolute path, also where
+    // the folder was given relative to the working directory.
+    void uploadsForTheOperator_data()
+    {
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("absolute folder") << false;
+        QTest::newRow("folder relative to the working directory") << true;
+    }
     void uploadsForTheOperator()
     {
+        QFETCH(bool, relative);
         makeDatabase();
         const QString stick = m_dir->filePath(QStringLiteral("stick"));
         QVERIFY(QDir().mkpath(stick));
         const CliRun run =
-            asOperator({QStringLiteral("upload"), m_profile, stick, QStringLiteral("--any-folder")});
+            asOperator({QStringLiteral("upload"), m_profile, relative ? QStringLiteral("stick") : stick,
+                        QStringLiteral("--any-folder")});
         QCOMPARE(run.status, 0);
         QVERIFY2(run.err.isEmpty(), run.err.constData());
         QCOMPARE(Text(run.out), QStringLiteral("Upload successed!\n"));

@@ -292,7 +292,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("calls");
-        QTest::addColumn<int>("failedLine"); // 0: loads
+        QTest::addColumn<int>("failedLine"); // 0: loads; -1: refused as a whole
         const QByteArray recording = "Recording days:090days\r\r\nRecording interval:05min\r\r\n"
                                      "Delayed start:030min\r\r\n";
         const QStringList recorded{QStringLiteral("days 90"), QStringLiteral("interval 5"),
@@ -350,6 +350,15 @@ private slots:
         QTest::newRow("ends before its recording lines")
             << QByteArray("Recording days:001days\r\r\n") << QStringList{QStringLiteral("days 1")} << 2;
         QTest::newRow("an empty file") << QByteArray() << QStringList() << 1;
+        // No settings text, as the newer reader sees it.
+        QTest::newRow("three lines and none of its keys")
+            << QByteArray("Dear Ms Quinn,\r\nthe figures for May\r\nare attached.\r\n") << QStringList()
+            << -1;
+        QByteArray unread = recording;
+        for (int n = 1; n <= 8; ++n)
+            unread += "(no rule)\r\n";
+        QTest::newRow("a control character after the lines looked at") << unread + "\x1b[0m\r\n"
+                                                                       << recorded << 12;
     }
     void reader()
     {
@@ -364,7 +373,7 @@ private slots:
         const ProfileReadResult result = ReadOlderProfile(device, target);
         QCOMPARE(target.calls, calls);
         QCOMPARE(result.ok, failedLine == 0);
-        QCOMPARE(result.line, failedLine);
+        QCOMPARE(result.line, qMax(failedLine, 0));
         QCOMPARE(result.reason.isEmpty(), result.ok);
     }
 
@@ -392,9 +401,11 @@ private slots:
         QCOMPARE(target.calls, result.ok ? calls : QStringList());
         QCOMPARE(result.message, result.ok ? QStringLiteral("Profile load successed!")
                                            : QStringLiteral("Profile load failed!"));
-        if (!result.ok)
+        if (failedLine > 0)
             QVERIFY2(result.reason.startsWith(QStringLiteral("Line %1 ").arg(failedLine)),
                      qPrintable(result.reason));
+        if (failedLine < 0)
+            QCOMPARE(result.reason, QStringLiteral("Not one line of the file is a line of a settings text."));
     }
 
     void readerReportsAMissingFile()

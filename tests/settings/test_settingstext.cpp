@@ -5,6 +5,7 @@
 #include "base/Clock.h"
 #include "older/OlderSettingsText.h"
 #include "settings/SettingsText.h"
+#include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 
 #include <QDir>
@@ -244,7 +245,7 @@ private slots:
 
         QTemporaryDir dir;
         const UploadOutcome outcome =
-            UploadSettingsText(WorkedExampleSettings(), dir.path(), UploadTarget::AnyFolder);
+            UploadSettingsText(WorkedExampleSettings(), dir.path(), UploadTarget::AnyFolder, DriveInfo());
         QVERIFY2(outcome.ok, qPrintable(outcome.reason));
         QFile file(dir.filePath(QStringLiteral("SETTING.txt")));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -531,7 +532,7 @@ private slots:
         const QStringList elsewhereBefore = DirEntries(elsewhere.path());
 
         const UploadOutcome outcome =
-            UploadSettingsText(WorkedExampleSettings(), drive.path(), UploadTarget::AnyFolder);
+            UploadSettingsText(WorkedExampleSettings(), drive.path(), UploadTarget::AnyFolder, DriveInfo());
 
         QVERIFY(!outcome.ok);
         QVERIFY2(outcome.reason.contains(reason) && outcome.reason.contains(target),
@@ -544,7 +545,7 @@ private slots:
 
         // The older settings text written onto a device refuses it alike.
         const UploadOutcome older = UploadBytes(BuildOlderSettingsText(WorkedExampleSettings()), drive.path(),
-                                                UploadTarget::AnyFolder);
+                                                UploadTarget::AnyFolder, DriveInfo());
         QVERIFY(!older.ok);
         QVERIFY2(older.reason.contains(reason), qPrintable(older.reason));
         QCOMPARE(DirEntries(elsewhere.path()), elsewhereBefore);

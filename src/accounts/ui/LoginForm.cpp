@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QToolButton>
 #include <QWindow>
 
@@ -35,7 +36,8 @@ class TPictureButton final : public QAbstractButton
 public:
     TPictureButton(const QPixmap& picture, QWidget* parent) : QAbstractButton(parent), m_picture(picture)
     {
-        setFocusPolicy(Qt::NoFocus);
+        // A stop for Tab after the password; Space presses it.
+        setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
         setCursor(Qt::PointingHandCursor);
         resize(65, 64);
@@ -47,6 +49,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(rect(), m_picture);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
@@ -141,6 +148,8 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("LoginForm"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    // The title bar stays blank; a screen reader still says which window this is.
+    setAccessibleName(tr("Login"));
     FitToScreen(this, kWindowSize);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -190,11 +199,15 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     sbLogin = new TPictureButton(Symbol(true), this);
     sbLogin->setObjectName(QStringLiteral("sbLogin"));
     sbLogin->setToolTip(tr("Login"));
+    sbLogin->setAccessibleName(tr("Login"));
     sbLogin->move(135, 218);
     sbCancel = new TPictureButton(Symbol(false), this);
     sbCancel->setObjectName(QStringLiteral("sbCancel"));
     sbCancel->setToolTip(tr("Cancel"));
+    sbCancel->setAccessibleName(tr("Cancel"));
     sbCancel->move(235, 218);
+    setTabOrder(edt_PassWord, sbLogin);
+    setTabOrder(sbLogin, sbCancel);
     connect(sbLogin, &QAbstractButton::clicked, this, &TLoginForm::sbLoginClick);
     connect(sbCancel, &QAbstractButton::clicked, this, &TLoginForm::sbCancelClick);
 
@@ -387,16 +400,6 @@ void TLoginForm::btn_1Click()
     settings->exec();
 }
 
-void TLoginForm::keyPressEvent(QKeyEvent* event)
-{
-    // The window has no key of its own: Esc does not cancel the login.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool TLoginForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edt_UserId && event->type() == QEvent::FocusOut) {
@@ -424,11 +427,14 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event)
                 focusNextChild();
             return true;
         case Qt::Key_Down:
-            focusNextChild();
+        case Qt::Key_Up: {
+            // The arrows go round the three fields; only Tab goes on to the pictures.
+            const QList<QWidget*> fields{edt_UserId, edt_UserName, edt_PassWord};
+            const qsizetype step = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down ? 1 : -1;
+            const qsizetype at = fields.indexOf(static_cast<QWidget*>(watched));
+            fields.at((at + step + fields.size()) % fields.size())->setFocus(Qt::TabFocusReason);
             return true;
-        case Qt::Key_Up:
-            focusPreviousChild();
-            return true;
+        }
         default:
             break;
         }

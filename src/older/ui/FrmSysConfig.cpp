@@ -63,6 +63,7 @@ TAlarmRowStyle OlderRowStyle()
 {
     TAlarmRowStyle style;
     style.switchCaption = TFrmSysConfig::tr("Enable Alarm %1 for temperatures");
+    style.rowName = TFrmSysConfig::tr("Alarm %1 for temperatures");
     style.unitLabel = TFrmSysConfig::tr("°C");
     style.firstMinimum = -100;
     style.minimum = 0;
@@ -177,6 +178,9 @@ QWidget* TFrmSysConfig::buildRecordingPanel(QWidget* parent)
             pnl1, row.editName, row.spinnerName, KeyRule::Digits, 0, row.minimum, row.maximum, row.initial);
         this->*row.edit = field.edit;
         this->*row.spinner = field.spinner;
+        // Named by the words before and after it, as the operator reads the line.
+        field.edit->setAccessibleName(tr(row.label) + QLatin1Char(' ') + tr(row.after));
+        field.spinner->setFieldName(field.edit->accessibleName());
         grid->addWidget(new QLabel(tr(row.label), pnl1), line, 0);
         grid->addWidget(field.holder, line, 1);
         grid->addWidget(new QLabel(tr(row.after), pnl1), line, 2);
@@ -197,15 +201,21 @@ QWidget* TFrmSysConfig::buildBottomBar()
     grid->setVerticalSpacing(8);
     grid->setColumnMinimumWidth(0, kLabelWidth);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path")), 0, 0);
+    auto* lbl6 = MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path"));
+    grid->addWidget(lbl6, 0, 0);
     edtLoadPath = MakePathField(pnl2, "edtLoadPath");
+    lbl6->setBuddy(edtLoadPath);
     auto* btnSelect = MakeBarButton(pnl2, "btnSelect", tr("Select"), kButtonWidth);
+    btnSelect->setAccessibleName(tr("Select the profile file"));
     grid->addWidget(edtLoadPath, 0, 1);
     grid->addWidget(btnSelect, 0, 2);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", tr("Device Path")), 1, 0);
+    auto* lbl7 = MakeNamedLabel(pnl2, "lbl7", tr("Device Path"));
+    grid->addWidget(lbl7, 1, 0);
     edtDevicePath = MakePathField(pnl2, "edtDevicePath");
+    lbl7->setBuddy(edtDevicePath);
     auto* btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", tr("Select"), kButtonWidth);
+    btnSelectDevice->setAccessibleName(tr("Select the device path"));
     grid->addWidget(edtDevicePath, 1, 1);
     grid->addWidget(btnSelectDevice, 1, 2);
 
@@ -365,10 +375,11 @@ void TFrmSysConfig::btnUploadClick()
     const QByteArray bytes = BuildOlderSettingsText(*settings);
     const UploadTarget target =
         chkAnyFolder->isChecked() ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive;
+    const DriveInfo drive = DriveAt(*m_drives, directory);
     const RecordedUpload done = RecordedWrite(
         ZConnection(),
-        [&](const BeforeUploadWrite& before) { return UploadBytes(bytes, directory, target, before); },
-        DriveAt(*m_drives, directory), UploadedProfile(m_loadedProfile, m_loadedSettings, *settings),
+        [&](const BeforeUploadWrite& before) { return UploadBytes(bytes, directory, target, drive, before); },
+        drive, UploadedProfile(m_loadedProfile, m_loadedSettings, *settings),
         approved.approval ? approved.approval->id : 0);
     const UploadOutcome& outcome = done.outcome;
     const TKeptUpload& kept = done.kept;
@@ -421,12 +432,16 @@ void TFrmSysConfig::btnSaveClick()
 
     const QString date = FileDateStamp();
     const QString textPath = folder + QStringLiteral("setting") + date + QStringLiteral(".txt");
+    const QString bookPath =
+        folder + QStringLiteral("Thermal indicator settings, USER-") + date + QStringLiteral(".xlsx");
+    // As the newer window: one question for whatever is there, before
+    // either file is written.
+    if (!ConfirmReplacing(textPath, bookPath))
+        return;
     if (const TResult text = WriteOlderSettingsText(*settings, textPath); !text.ok) {
         ShowResult(text, PromptCaption(), MsgInformation);
         return;
     }
-    const QString bookPath =
-        folder + QStringLiteral("Thermal indicator settings, USER-") + date + QStringLiteral(".xlsx");
     const bool book = SaveWorkbook(*settings, bookPath, WorkbookVariant::TemperatureOnly);
     LogProfileSaved(textPath, book ? bookPath : QString());
     if (book)

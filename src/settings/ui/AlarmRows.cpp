@@ -5,6 +5,8 @@
 #include "settings/ui/EditorControls.h"
 #include "widgets/ui/KeyFilters.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -42,12 +44,14 @@ TAlarmRowStyle TAlarmRowStyle::ForSet(SettingsField::Set set)
     TAlarmRowStyle style;
     if (set == SettingsField::Humidity) {
         style.switchCaption = TAlarmRowSet::tr("Enable Alarm %1 for humidity");
+        style.rowName = TAlarmRowSet::tr("Alarm %1 for humidity");
         style.unitLabel = TAlarmRowSet::tr("RH%");
         style.firstMinimum = 0;
         style.minimum = 0;
         style.thresholdRule = KeyRule::HumidityThreshold;
     } else {
         style.switchCaption = TAlarmRowSet::tr("Enable Alarm %1 for temperature");
+        style.rowName = TAlarmRowSet::tr("Alarm %1 for temperature");
         style.unitLabel = TAlarmRowSet::tr("C");
     }
     return style;
@@ -112,6 +116,18 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n, const TAlarm
     lblAlarmTime = Make<QLabel>(panel, Named("lblAlarmTime", n, set));
     lblAlarmTime->setText(TAlarmRowSet::tr("(0 Minutes)"));
     lblAlarmTime->setGeometry(430, top + kLine2, 170, kLineHeight);
+
+    // Sixteen rows of the same controls: a screen reader names each by its row.
+    const QString row = style.rowName.arg(n);
+    const auto name = [&row](const QString& what) { return TAlarmRowSet::tr("%1: %2").arg(row, what); };
+    rgAlarm->setAccessibleName(row);
+    for (int i = 0; i < rgAlarm->count(); ++i)
+        rgAlarm->buttons()->button(i)->setAccessibleName(name(rgAlarm->itemText(i)));
+    edtAlarmTemperature->setAccessibleName(name(TAlarmRowSet::tr("threshold")));
+    udAlarmTemperature->setFieldName(edtAlarmTemperature->accessibleName());
+    edtAlarmTime->setAccessibleName(name(TAlarmRowSet::tr("after")));
+    udAlarmTime->setFieldName(edtAlarmTime->accessibleName());
+    cbbAlarmCondition->setAccessibleName(name(TAlarmRowSet::tr("condition")));
 }
 
 QList<QWidget*> TAlarmRow::valueControls() const
@@ -161,6 +177,9 @@ TAlarmRowSet::TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* 
     m_scrollArea = new QScrollArea(parent);
     m_scrollArea->setObjectName(humidity ? QStringLiteral("scrlbxAlarm_HU") : QStringLiteral("scrlbxAlarm"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // No stop of its own for Tab, where nothing would show the focus: from
+    // the tab the focus goes to the first row.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setWidgetResizable(false);

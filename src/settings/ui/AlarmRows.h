@@ -28,6 +28,7 @@ enum class StepArrow;
 struct TAlarmRowStyle
 {
     QString switchCaption; // "%1" stands for the row number
+    QString rowName;       // likewise; what a screen reader names the row's controls after
     QString unitLabel;     // until a unit change rewrites it
     // The threshold spinner's limits: row 1, the rows after it.
     int firstMinimum = -100;

@@ -129,7 +129,9 @@ QWidget* TConfigEditor::buildGeneralSettings()
     cbbTimeZone->setFixedWidth(kChoiceWidth);
     cbbTimeZone->setMaxVisibleItems(16);
     ChangeOnlyWhenFocused(cbbTimeZone);
-    grid->addWidget(MakeLabel(box, tr("Time zone")), 3, 0);
+    QLabel* timeZone = MakeLabel(box, tr("Time zone"));
+    timeZone->setBuddy(cbbTimeZone);
+    grid->addWidget(timeZone, 3, 0);
     grid->addWidget(cbbTimeZone, 3, 1, 1, 2);
 
     const auto addChoice = [&](int line, const QString& label, TRadioGroup*& group, const char* name,
@@ -137,6 +139,7 @@ QWidget* TConfigEditor::buildGeneralSettings()
         group = new TRadioGroup(QLatin1String(name), items, columns, box);
         group->setItemIndex(initial);
         group->setFixedWidth(kChoiceWidth);
+        group->setAccessibleName(label);
         grid->addWidget(MakeLabel(box, label), line, 0);
         grid->addWidget(group, line, 1, 1, 2);
     };
@@ -175,8 +178,9 @@ void TConfigEditor::addRecordingRows(QWidget* box, QGridLayout* grid)
         {&TConfigEditor::edtDelayedStart, "edtDelayedStart", &TConfigEditor::udDelayedStart, "udDelayedStart",
          KeyRule::Digits, 3, 0, 999, QT_TR_NOOP("minutes (0-999 min)")},
     };
-    grid->addWidget(MakeLabel(box, tr("Monitor a maximum of")), 0, 0);
-    grid->addWidget(MakeLabel(box, tr("Take a reading every")), 1, 0);
+    const QString before[] = {tr("Monitor a maximum of"), tr("Take a reading every")};
+    grid->addWidget(MakeLabel(box, before[0]), 0, 0);
+    grid->addWidget(MakeLabel(box, before[1]), 1, 0);
     for (int line = 0; line < 3; ++line) {
         const NumberRow& row = kRows[line];
         if (line == 2) { // the delay's switch comes before its field, also for Tab
@@ -187,6 +191,10 @@ void TConfigEditor::addRecordingRows(QWidget* box, QGridLayout* grid)
                                                               row.maxLength, row.minimum, row.maximum, 1);
         this->*row.edit = field.edit;
         this->*row.spinner = field.spinner;
+        // Named by the words before and after it, as the operator reads the line.
+        const QString name = (line < 2 ? before[line] : chkDelay->text()) + QLatin1Char(' ') + tr(row.after);
+        field.edit->setAccessibleName(name);
+        field.spinner->setFieldName(name);
         grid->addWidget(field.holder, line, 1);
         grid->addWidget(MakeLabel(box, tr(row.after)), line, 2);
     }
@@ -249,6 +257,7 @@ QGroupBox* TConfigEditor::buildPdfFormat()
                              const QString& designed, int limit) {
         check = MakeCheck(grbPDFFormat, checkName, caption, false);
         edit = Make<QLineEdit>(grbPDFFormat, editName);
+        edit->setAccessibleName(caption);
         edit->setText(designed);
         // The limit binds only what the operator types: the placeholders and a
         // loaded profile may carry longer texts, which must not be cut.

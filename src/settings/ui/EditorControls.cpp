@@ -42,6 +42,12 @@ QSize TUpDown::sizeHint() const
     return {16, 24};
 }
 
+void TUpDown::setFieldName(const QString& field)
+{
+    m_up->setAccessibleName(tr("%1: up").arg(field));
+    m_down->setAccessibleName(tr("%1: down").arg(field));
+}
+
 void TUpDown::setRange(int minimum, int maximum)
 {
     m_minimum = minimum;

@@ -56,6 +56,9 @@ public:
     // control beside a box; a bound control uses its bound box).
     void setKeyBox(QLineEdit* edit);
 
+    // Names the arrows after the field they step, for screen readers.
+    void setFieldName(const QString& field);
+
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
 

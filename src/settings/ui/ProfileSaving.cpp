@@ -78,6 +78,19 @@ QString ApprovalLostNote(const QString& textPath)
 
 } // namespace
 
+bool ConfirmReplacing(const QString& textPath, const QString& bookPath)
+{
+    QStringList existing;
+    for (const QString& path : {textPath, bookPath}) {
+        if (QFileInfo::exists(path) && !existing.contains(path))
+            existing << path;
+    }
+    // No is the default: Enter never replaces a file. An approved profile
+    // replaced loses its approval, and the question says so.
+    return existing.isEmpty() || ShowPrompt(ReplaceFilesQuestion(existing) + ApprovalLostNote(textPath),
+                                            PromptCaption(), MsgYesNoRisky) == IdYes;
+}
+
 void LogProfileSaved(const QString& textPath, const QString& bookPath)
 {
     LogOperation(kProfileSavedTitle, kProfileSavedTitle, ProfileSavedRemark(textPath, bookPath));
@@ -104,15 +117,7 @@ void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& 
 
     // Both names first and one question for whatever would be replaced, so
     // that a profile is never left beside a workbook of another configuration.
-    QStringList existing;
-    for (const QString& path : {textPath, bookPath}) {
-        if (QFileInfo::exists(path) && !existing.contains(path))
-            existing << path;
-    }
-    // No is the default: Enter never replaces a file. An approved profile
-    // replaced loses its approval, and the question says so.
-    if (!existing.isEmpty() && ShowPrompt(ReplaceFilesQuestion(existing) + ApprovalLostNote(textPath),
-                                          PromptCaption(), MsgYesNoRisky) != IdYes)
+    if (!ConfirmReplacing(textPath, bookPath))
         return;
 
     // A failure is told and ends the flow.

@@ -33,6 +33,11 @@ bool SaveWorkbook(const TIndicatorSettings& settings, const QString& path, Workb
 // was written (an empty bookPath: it was not).
 void LogProfileSaved(const QString& textPath, const QString& bookPath);
 
+// One question before a profile and its workbook are written over files that
+// are there (No is the default; an approved profile's question says that the
+// approval is lost): true to go on, also when neither file is there.
+bool ConfirmReplacing(const QString& textPath, const QString& bookPath);
+
 // "Save As Profile": the check with the given incomplete-parameter message,
 // a name for the settings text and one for the workbook of the variant, then,
 // when either file exists, one question before anything is written (No writes

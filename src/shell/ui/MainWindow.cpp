@@ -35,7 +35,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStatusBar>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,6 +47,33 @@
 #include <vector>
 
 namespace {
+
+// The application's style, except that the menu bar entry the keys or the
+// pointer are on shows highlighted. Fusion highlights an entry only while its
+// menu is open, and the entries of this bar open windows, not menus: without
+// this, Alt and the arrows would move along the bar unseen.
+class MenuBarStyle final : public QProxyStyle
+{
+public:
+    explicit MenuBarStyle(QObject* owner) : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    {
+        setParent(owner);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuBarItem && (option->state & State_Selected)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem active = *item;
+                active.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &active, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 QString Title()
 {
@@ -156,6 +186,7 @@ void TFrmMain::buildMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("mm_Main"));
+    bar->setStyle(new MenuBarStyle(bar));
     buildHiddenMenus();
 
     struct Entry

@@ -96,6 +96,7 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
     txtDetail = new QPlainTextEdit(this);
     txtDetail->setObjectName(QStringLiteral("txtDetail"));
     txtDetail->setReadOnly(true);
+    txtDetail->setAccessibleName(tr("Fields of the selected row"));
     txtDetail->setPlaceholderText(tr("Select a row to see all its fields."));
 
     auto* split = new QSplitter(Qt::Vertical, this);

@@ -18,6 +18,7 @@
 #include "upload/Upload.h"
 #include "upload/UploadHistory.h"
 #include "upload/UploadQueue.h"
+#include "widgets/ui/BesideOrBelowLayout.h"
 #include "widgets/ui/ScreenFit.h"
 
 #include <QCheckBox>
@@ -61,6 +62,17 @@ constexpr int kHistoryRows = 50;
 constexpr int kUploadsPanelHeight = 150;
 constexpr int kUploadsPanelMinimum = 90;
 constexpr int kShortHash = 16;
+// The columns of the upload history.
+enum HistoryColumn {
+    HistoryTime,
+    HistoryOperator,
+    HistoryProfile,
+    HistoryTarget,
+    HistoryDrive,
+    HistoryResult,
+    HistorySha256,
+    HistoryApproval
+};
 
 QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& headers)
 {
@@ -141,44 +153,67 @@ QWidget* TUploadToDeviceFrm::buildBottomBar()
     grid->setVerticalSpacing(6);
     grid->setColumnMinimumWidth(0, kLabelWidth);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path")), 0, 0);
+    auto* lbl6 = MakeNamedLabel(pnl2, "lbl6", tr("Profile file Path"));
+    grid->addWidget(lbl6, 0, 0);
     edtLoadPath = MakePathField(pnl2, "edtLoadPath");
+    lbl6->setBuddy(edtLoadPath);
     btnSelect = MakeBarButton(pnl2, "btnSelect", tr("Select"), kButtonWidth);
+    btnSelect->setAccessibleName(tr("Select the profile file"));
     grid->addWidget(edtLoadPath, 0, 1, 1, 2);
     grid->addWidget(btnSelect, 0, 3);
 
-    grid->addWidget(MakeNamedLabel(pnl2, "lbl7", tr("Device Path")), 1, 0);
+    auto* lbl7 = MakeNamedLabel(pnl2, "lbl7", tr("Device Path"));
+    grid->addWidget(lbl7, 1, 0);
     edtDevicePath = MakePathField(pnl2, "edtDevicePath");
+    lbl7->setBuddy(edtDevicePath);
     cbbDrives = new QComboBox(pnl2);
     cbbDrives->setObjectName(QStringLiteral("cbbDrives"));
     cbbDrives->setToolTip(tr("The loggers plugged in now: choosing one makes it the device path."));
+    cbbDrives->setAccessibleName(tr("Loggers plugged in"));
     cbbDrives->setMinimumContentsLength(24);
     cbbDrives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     btnSelectDevice = MakeBarButton(pnl2, "btnSelectDevice", tr("Select"), kButtonWidth);
+    btnSelectDevice->setAccessibleName(tr("Select the device path"));
     grid->addWidget(edtDevicePath, 1, 1);
     grid->addWidget(cbbDrives, 1, 2);
     grid->addWidget(btnSelectDevice, 1, 3);
 
-    auto* line = new QHBoxLayout;
-    line->setSpacing(16);
-    chkAutoUpload = new QCheckBox(tr("Upload each logger as it is plugged in"), pnl2);
+    // The two boxes beside the buttons where the width allows, above them
+    // where it does not (a small screen at a high scale): never cut.
+    auto* line = new QWidget(pnl2);
+    line->setObjectName(QStringLiteral("pnlBoxesAndButtons"));
+    auto* lineLayout = new BesideOrBelowLayout(line, 6);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    auto* boxes = new QWidget(line);
+    auto* boxLine = new QHBoxLayout(boxes);
+    boxLine->setContentsMargins(0, 0, 0, 0);
+    boxLine->setSpacing(16);
+    auto* buttons = new QWidget(line);
+    auto* buttonLine = new QHBoxLayout(buttons);
+    buttonLine->setContentsMargins(0, 0, 0, 0);
+    buttonLine->setSpacing(16);
+    chkAutoUpload = new QCheckBox(tr("Upload each logger as it is plugged in"), boxes);
     chkAutoUpload->setObjectName(QStringLiteral("chkAutoUpload"));
-    chkAnyFolder = new QCheckBox(tr("Allow a folder that is not a logger"), pnl2);
+    chkAnyFolder = new QCheckBox(tr("Allow a folder that is not a logger"), boxes);
     chkAnyFolder->setObjectName(QStringLiteral("chkAnyFolder"));
     chkAnyFolder->setToolTip(tr("Off: the device path must be the root of a plugged-in drive, so that "
                                 "a missing logger is never mistaken for one."));
-    btnUpload = MakeBarButton(pnl2, "btnUpload", tr("Upload To Device"), 140);
-    auto* btn1 = MakeBarButton(pnl2, "btn1", tr("Close"), kButtonWidth);
+    // Made in the order they stand, which is the order Tab takes them in.
     // For administrators only (FormShow).
-    btnApprove = MakeBarButton(pnl2, "btnApprove", tr("Approve Profile..."), 140);
+    btnApprove = MakeBarButton(buttons, "btnApprove", tr("Approve Profile..."), 140);
     btnApprove->setToolTip(tr("Sign the loaded profile as approved, with your password."));
-    line->addWidget(chkAutoUpload);
-    line->addWidget(chkAnyFolder);
-    line->addStretch();
-    line->addWidget(btnApprove);
-    line->addWidget(btnUpload);
-    line->addWidget(btn1);
-    grid->addLayout(line, 2, 0, 1, 4);
+    btnUpload = MakeBarButton(buttons, "btnUpload", tr("Upload To Device"), 140);
+    auto* btn1 = MakeBarButton(buttons, "btn1", tr("Close"), kButtonWidth);
+    boxLine->addWidget(chkAutoUpload);
+    boxLine->addWidget(chkAnyFolder);
+    boxLine->addStretch();
+    buttonLine->addStretch();
+    buttonLine->addWidget(btnApprove);
+    buttonLine->addWidget(btnUpload);
+    buttonLine->addWidget(btn1);
+    lineLayout->addWidget(boxes);
+    lineLayout->addWidget(buttons);
+    grid->addWidget(line, 2, 0, 1, 4);
     // Wrapped, so that a long approval never widens the window.
     lblApproval = MakeNamedLabel(pnl2, "lblApproval", QString());
     lblApproval->setWordWrap(true);
@@ -225,9 +260,10 @@ QWidget* TUploadToDeviceFrm::buildUploadsPanel()
     history->setObjectName(QStringLiteral("tsHistory"));
     auto* historyLayout = new QGridLayout(history);
     historyLayout->setContentsMargins(4, 4, 4, 4);
-    tblHistory = MakeTable(
-        history, "tblHistory",
-        {tr("Time"), tr("Operator"), tr("Target"), tr("Drive"), tr("Result"), tr("SHA-256"), tr("Approval")});
+    // In the order of HistoryColumn.
+    tblHistory = MakeTable(history, "tblHistory",
+                           {tr("Time"), tr("Operator"), tr("Profile"), tr("Target"), tr("Drive"),
+                            tr("Result"), tr("SHA-256"), tr("Approval")});
     lblHistoryStatus = MakeNamedLabel(history, "lblHistoryStatus", QString());
     lblHistoryStatus->setStyleSheet(QStringLiteral("color: darkred;"));
     auto* btnExportHistory = MakeBarButton(history, "btnExportHistory", tr("Export..."), kButtonWidth);
@@ -519,10 +555,10 @@ void TUploadToDeviceFrm::refreshHistory()
             r.sha256.size() > kShortHash ? r.sha256.left(kShortHash) + QChar(0x2026) : r.sha256;
         AppendRow(tblHistory,
                   {TimeText(r.time),
-                   r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName, r.targetPath,
-                   r.driveLabel, r.outcome, hash, r.approval},
+                   r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName, r.profilePath,
+                   r.targetPath, r.driveLabel, r.outcome, hash, r.approval},
                   r.ok);
-        tblHistory->item(tblHistory->rowCount() - 1, 5)->setToolTip(r.sha256);
+        tblHistory->item(tblHistory->rowCount() - 1, HistorySha256)->setToolTip(r.sha256);
     }
 }
 

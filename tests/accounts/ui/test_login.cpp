@@ -318,15 +318,48 @@ private slots:
         }
     }
 
+    // Escape, a click on the cancel picture, or Space on it once Tab has
+    // brought the focus there after the login picture.
+    void cancelEndsWithoutLogin_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("Escape in the ID") << QStringLiteral("002<Esc>");
+        QTest::newRow("Escape in the password") << QStringLiteral("002<Tab><Tab>Sec<Esc>");
+        QTest::newRow("Space on the cancel picture") << QStringLiteral("002<Tab><Tab>Secret<Tab><Tab> ");
+        QTest::newRow("a click on the cancel picture") << QString();
+    }
     void cancelEndsWithoutLogin()
     {
+        QFETCH(QString, keys);
         showForm();
-        QTest::keyClick(idEdit(), Qt::Key_Escape); // no key of the window's own
-        QVERIFY(m_form->isVisible());
-        Control<QAbstractButton>(m_form, "sbCancel")->click();
+        if (keys.isEmpty()) {
+            QTest::mouseClick(Control<QAbstractButton>(m_form, "sbCancel"), Qt::LeftButton);
+        } else {
+            const qsizetype space = keys.indexOf(QLatin1Char(' '));
+            TypeKeys(m_form, keys.left(space < 0 ? keys.size() : space));
+            if (space >= 0) {
+                QCOMPARE(m_form->focusWidget(), Control<QWidget>(m_form, "sbCancel"));
+                TypeKeys(m_form, QStringLiteral(" "));
+            }
+        }
         QCOMPARE(m_form->result(), int(QDialog::Rejected));
         QVERIFY(!m_form->isVisible());
         QCOMPARE(CurrentOperator().UserId, QString());
+        // Leaving the ID on the way out looks nothing up and says nothing.
+        QTest::qWait(20);
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    // The whole login by keys: Tab from the password to the login picture,
+    // which Space presses.
+    void loginPictureTakesTheFocus()
+    {
+        showForm();
+        TypeKeys(m_form, QStringLiteral("002<Tab><Tab>Secret<Tab>"));
+        QCOMPARE(m_form->focusWidget(), Control<QWidget>(m_form, "sbLogin"));
+        TypeKeys(m_form, QStringLiteral(" "));
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+        QCOMPARE(CurrentOperator().UserId, QStringLiteral("002"));
     }
 
     void databaseFailuresAreReported()

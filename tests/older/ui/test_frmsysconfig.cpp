@@ -83,9 +83,29 @@ public:
         HistoryUnwritable
     };
     Q_ENUM(UploadCase)
-    enum SaveCase { Saved, Cancelled, FolderCreated, FolderDeclined, TextFails, NoTemplate };
+    enum SaveCase {
+        Saved,
+        Cancelled,
+        FolderCreated,
+        FolderDeclined,
+        TextFails,
+        NoTemplate,
+        TextThereReplaced,
+        TextThereKept,
+        BookThereKept,
+        BothThereKept,
+        BothThereReplaced
+    };
     Q_ENUM(SaveCase)
-    enum LoadCase { Example, NewerFormat, RulesStopEarly, BrokenThreshold, MissingFile, LoadCancelled };
+    enum LoadCase {
+        Example,
+        NewerFormat,
+        RulesStopEarly,
+        BrokenThreshold,
+        NoSettingsText,
+        MissingFile,
+        LoadCancelled
+    };
     Q_ENUM(LoadCase)
 
 private:
@@ -541,8 +561,21 @@ private slots:
         QTest::newRow("cancelled") << Cancelled << QStringList() << false << false;
         QTest::newRow("new folder created") << FolderCreated << QStringList{create, saved} << true << true;
         QTest::newRow("new folder declined") << FolderDeclined << QStringList{create} << false << false;
+        // One question for whatever is there, before anything is written;
+        // No writes neither file.
+        const QString one =
+            QStringLiteral("A file named '%2'already exists in this location. Do you want to replace it?");
+        const QString both = QStringLiteral(
+            "Files named '%2' and '%3' already exist in this location. Do you want to replace them?");
         QTest::newRow("text not writable")
-            << TextFails << QStringList{QStringLiteral("Save failed!")} << false << false;
+            << TextFails << QStringList{one, QStringLiteral("Save failed!")} << false << false;
+        QTest::newRow("profile there, replaced")
+            << TextThereReplaced << QStringList{one, saved} << true << true;
+        QTest::newRow("profile there, kept") << TextThereKept << QStringList{one} << false << false;
+        QTest::newRow("workbook there, kept") << BookThereKept << QStringList{one} << false << false;
+        QTest::newRow("both there, kept") << BothThereKept << QStringList{both} << false << false;
+        QTest::newRow("both there, replaced")
+            << BothThereReplaced << QStringList{both, saved} << true << true;
         QTest::newRow("no workbook template")
             << NoTemplate
             << QStringList{QStringLiteral(
@@ -562,8 +595,25 @@ private slots:
             folder = m_setup->files().filePath(QStringLiteral("profiles/new"));
         if (saveCase == TextFails) // a folder where the file is to go
             QVERIFY(QDir(folder).mkpath(kTextName));
+        const QString text = QDir(folder).filePath(kTextName);
+        const QString book = QDir(folder).filePath(kBookName);
+        const QByteArray old("written before");
+        const bool textThere = saveCase == TextThereReplaced || saveCase == TextThereKept ||
+                               saveCase == BothThereKept || saveCase == BothThereReplaced;
+        const bool bookThere =
+            saveCase == BookThereKept || saveCase == BothThereKept || saveCase == BothThereReplaced;
+        if (textThere)
+            QVERIFY(WriteBytes(text, old));
+        if (bookThere)
+            QVERIFY(WriteBytes(book, old));
         for (QString& m : messages)
-            m = m.arg(folder);
+            m.replace(QLatin1String("%1"), folder)
+                .replace(QLatin1String("%2"), textThere || saveCase == TextFails ? text : book)
+                .replace(QLatin1String("%3"), book);
+        if (saveCase == TextFails || saveCase == TextThereReplaced || saveCase == BothThereReplaced)
+            m_prompts->answer(IdYes);
+        if (saveCase == TextThereKept || saveCase == BookThereKept || saveCase == BothThereKept)
+            m_prompts->answer(IdNo);
         if (saveCase == FolderCreated)
             m_prompts->answer(IdYes);
         if (saveCase == FolderDeclined)
@@ -581,15 +631,16 @@ private slots:
             QCOMPARE(m.caption, kPrompt);
             if (m.text == QLatin1String("Save successed!") || m.text == QLatin1String("Save failed!"))
                 QCOMPARE(m.flags, 64);
+            if (m.text.contains(QLatin1String("Do you want to replace")))
+                QCOMPARE(m.flags, 292); // No the default
         }
         QCOMPARE(m_dialogs->requests().size(), 1);
         QCOMPARE(m_dialogs->requests().first().kind, FileDialogs::Request::ChooseFolder);
-        const QString text = QDir(folder).filePath(kTextName);
-        const QString book = QDir(folder).filePath(kBookName);
-        QCOMPARE(QFileInfo(text).isFile(), textWritten);
-        if (textWritten)
-            QCOMPARE(ReadAll(text), kExampleBytes);
-        QCOMPARE(QFile::exists(book), bookWritten);
+        QCOMPARE(QFileInfo(text).isFile(), textWritten || textThere);
+        QCOMPARE(ReadAll(text), textWritten ? kExampleBytes : textThere ? old : QByteArray());
+        QCOMPARE(QFile::exists(book), bookWritten || bookThere);
+        if (bookThere && !bookWritten)
+            QCOMPARE(ReadAll(book), old);
         if (bookWritten) {
             // The temperature-only workbook of what the window holds.
             const QString expected = m_setup->files().filePath(QStringLiteral("expected.xlsx"));
@@ -702,6 +753,7 @@ private slots:
         QTest::newRow("a profile of the newer window") << NewerFormat;
         QTest::newRow("rules stop after rule 2") << RulesStopEarly;
         QTest::newRow("a threshold that is no number") << BrokenThreshold;
+        QTest::newRow("a letter of three lines") << NoSettingsText;
         QTest::newRow("a missing file") << MissingFile;
         QTest::newRow("cancelled") << LoadCancelled;
     }
@@ -723,6 +775,8 @@ private slots:
             file = WorkedExampleBytes();
         if (loadCase == BrokenThreshold)
             file.replace("-05.5", "-O5.5");
+        if (loadCase == NoSettingsText)
+            file = "Dear Ms Quinn,\r\nthe figures for May\r\nare attached.\r\n";
         if (loadCase != MissingFile)
             QVERIFY(WriteBytes(path, file));
         if (loadCase == LoadCancelled)
@@ -758,11 +812,14 @@ private slots:
         QCOMPARE(shown[0].detail.isEmpty(), loads);
 
         const TIndicatorSettings after = m_window->settings();
-        if (!loads)
-            QCOMPARE(shown[0].detail, loadCase == MissingFile
-                                          ? QStringLiteral("The file \"%1\" does not exist.").arg(path)
-                                          : QStringLiteral("Line 5 of the profile cannot be read: the "
-                                                           "threshold of alarm 2 is not a number."));
+        if (loadCase == MissingFile)
+            QCOMPARE(shown[0].detail, QStringLiteral("The file \"%1\" does not exist.").arg(path));
+        if (loadCase == BrokenThreshold)
+            QCOMPARE(shown[0].detail, QStringLiteral("Line 5 of the profile cannot be read: the "
+                                                     "threshold of alarm 2 is not a number."));
+        if (loadCase == NoSettingsText)
+            QCOMPARE(shown[0].detail,
+                     QStringLiteral("Not one line of the file is a line of a settings text."));
         if (loadCase == NewerFormat || !loads) {
             // A profile failing half-way, after rule 1, changes nothing either.
             QCOMPARE(after, before);

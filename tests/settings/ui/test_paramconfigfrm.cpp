@@ -127,6 +127,30 @@ private slots:
         delete m_prompts;
     }
 
+    // From an alarm tab, Tab goes straight to the first row's switch: no
+    // stop in between where nothing shows the focus.
+    void tabGoesFromTheAlarmTabToTheFirstRow_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("firstSwitch");
+        QTest::newRow("temperature") << "ts1"
+                                     << "chkAlarm1";
+        QTest::newRow("humidity") << "ts2"
+                                  << "chkAlarm1_HU";
+    }
+    void tabGoesFromTheAlarmTabToTheFirstRow()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, firstSwitch);
+        control<QCheckBox>("chkHumidity")->setChecked(true);
+        pages()->setCurrentIndex(tabOf(qPrintable(page)));
+        QWidget* tabs = pages()->tabBar();
+        tabs->setFocus(Qt::TabFocusReason);
+        QCOMPARE(m_window->focusWidget(), tabs);
+        TypeKeys(m_window, QStringLiteral("<Tab>"));
+        QCOMPARE(m_window->focusWidget(), control<QWidget>(qPrintable(firstSwitch)));
+    }
+
     void opensWithTheDefaults()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Parameter configuration"));

@@ -8,6 +8,7 @@
 #include "store/DataModule.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -54,6 +55,48 @@ private slots:
             QCOMPARE(actions[i]->objectName(), QLatin1String(expected[i].first));
             QCOMPARE(actions[i]->text(), expected[i].second);
         }
+    }
+
+    // The operator presses Alt and walks the menu bar with the arrows: the
+    // entry Enter would open shows highlighted, and only that one.
+    void menuBarShowsTheEntryTheKeysReach()
+    {
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QMenuBar* bar = m_window->menuBar();
+        QList<QAction*> entries = bar->actions();
+        entries.removeIf([](QAction* action) { return !action->isVisible(); });
+        QVERIFY(entries.size() >= 2);
+        // How many of the entry's pixels have the highlight's colour.
+        const auto highlighted = [bar](QAction* entry) {
+            const QImage shot = bar->grab().toImage();
+            const QColor highlight = bar->palette().color(QPalette::Highlight);
+            const QRect place = bar->actionGeometry(entry);
+            int count = 0;
+            for (int y = place.top(); y <= place.bottom(); ++y) {
+                for (int x = place.left(); x <= place.right(); ++x)
+                    count += shot.pixelColor(x, y) == highlight ? 1 : 0;
+            }
+            return count > place.width() * place.height() / 4;
+        };
+        QVERIFY(!highlighted(entries[0]));
+
+        const auto press = [this](Qt::Key key) {
+            QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : m_window;
+            QTest::keyClick(focused, key);
+        };
+        press(Qt::Key_Alt);
+        QCOMPARE(bar->activeAction(), entries[0]);
+        QVERIFY(highlighted(entries[0]));
+        QVERIFY(!highlighted(entries[1]));
+        press(Qt::Key_Right);
+        QCOMPARE(bar->activeAction(), entries[1]);
+        QVERIFY(highlighted(entries[1]));
+        QVERIFY(!highlighted(entries[0]));
+        press(Qt::Key_Escape);
+        QCOMPARE(bar->activeAction(), nullptr);
+        QVERIFY(!highlighted(entries[1]));
     }
 
     // Three hidden menus come first, each with its entries; inside them only

@@ -20,7 +20,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -129,6 +131,35 @@ private:
         return together;
     }
 
+    // Captions that do not show whole: a button, box or one-line label
+    // narrower than its text needs, and menu bar entries put behind the
+    // bar's extension button.
+    static QStringList CutCaptions(QWidget* window)
+    {
+        QStringList cut;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window))
+                continue;
+            QString caption;
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                caption = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap())
+                caption = label->text();
+            if (!caption.trimmed().isEmpty() && w->width() < w->sizeHint().width())
+                cut << QStringLiteral("%1 \"%2\" %3 < %4")
+                           .arg(w->objectName(), caption)
+                           .arg(w->width())
+                           .arg(w->sizeHint().width());
+        }
+        for (QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+            for (QAction* entry : bar->actions()) {
+                if (entry->isVisible() && bar->actionGeometry(entry).isNull())
+                    cut << QStringLiteral("menu entry \"%1\" behind the extension").arg(entry->text());
+            }
+        }
+        return cut;
+    }
+
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<AccountsFixture> m_fixture;
     std::unique_ptr<TFrmMain> m_main;
@@ -220,6 +251,8 @@ private slots:
                                    QString::fromLatin1(control->metaObject()->className());
         }
         QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral(", "))));
+        const QStringList cut = CutCaptions(window.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     }
 
     void aPressNearTheEdgeMovesNothing_data()

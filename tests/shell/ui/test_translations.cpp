@@ -1,26 +1,12 @@
 #include "../../accounts/ui/AccountsFixture.h"
+#include "EveryWindow.h"
 #include "GuiTestHelpers.h"
 #include "ProfileTestSupport.h"
 #include "ScriptedPrompts.h"
-#include "accounts/ui/FormApproveProfile.h"
-#include "accounts/ui/FormCheckRight.h"
-#include "accounts/ui/FormManger.h"
-#include "accounts/ui/FrmChangePW.h"
-#include "accounts/ui/FrmIdleLock.h"
-#include "accounts/ui/FrmReason.h"
-#include "accounts/ui/LoginForm.h"
-#include "maintenance/ui/ConnectingForm.h"
-#include "maintenance/ui/DbSetForm.h"
-#include "maintenance/ui/FrmDataInit.h"
-#include "maintenance/ui/FrmPrintSet.h"
-#include "older/ui/FrmSysConfig.h"
 #include "settings/IndicatorSettings.h"
 #include "settings/ProfileReader.h"
-#include "settings/ui/ParamConfigFrm.h"
 #include "shell/Translations.h"
 #include "shell/ui/MainWindow.h"
-#include "trail/ui/FrmTrail.h"
-#include "upload/ui/UploadToDeviceFrm.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -49,9 +35,6 @@
 class TestTranslations : public QObject
 {
     Q_OBJECT
-
-public:
-    using Factory = std::function<QWidget*(QWidget* mainWindow)>;
 
 private:
     static bool Marked(const QString& text) { return text.contains(QStringLiteral("⟦")); }
@@ -161,36 +144,10 @@ private slots:
         QCOMPARE(Control<QAbstractButton>(&window, "BitBtn1")->text(), QStringLiteral("Save"));
     }
 
-    void everyCaptionIsTranslated_data()
-    {
-        QTest::addColumn<Factory>("open");
-        QTest::newRow("main window") << Factory([](QWidget*) { return new TFrmMain; });
-        QTest::newRow("parameter configuration")
-            << Factory([](QWidget* main) { return new TParamConfigFrm(main); });
-        QTest::newRow("upload to device")
-            << Factory([](QWidget* main) { return new TUploadToDeviceFrm(main); });
-        QTest::newRow("older parameter configuration")
-            << Factory([](QWidget* main) { return new TFrmSysConfig(main); });
-        QTest::newRow("login") << Factory([](QWidget*) { return new TLoginForm; });
-        QTest::newRow("operators management") << Factory([](QWidget*) { return new TFormManger; });
-        QTest::newRow("password change") << Factory([](QWidget*) { return new TFrmChangePW; });
-        QTest::newRow("first password") << Factory(
-            [](QWidget*) { return new TFrmChangePW(nullptr, TFrmChangePW::Purpose::ReplaceDefault); });
-        QTest::newRow("administrator check") << Factory([](QWidget*) { return new TFormCheckRight; });
-        QTest::newRow("profile approval") << Factory(
-            [](QWidget*) { return new TFormApproveProfile(QStringLiteral("/home/op/setting13122026.txt")); });
-        QTest::newRow("connection settings") << Factory([](QWidget*) { return new TDbSetForm; });
-        QTest::newRow("connecting splash") << Factory([](QWidget*) { return new TConnectingForm; });
-        QTest::newRow("data initialisation") << Factory([](QWidget*) { return new TFrmDataInit; });
-        QTest::newRow("label print settings") << Factory([](QWidget*) { return new TFrmPrintSet; });
-        QTest::newRow("reason for a change") << Factory(
-            [](QWidget*) { return new TFrmReason(TFormManger::tr("Why is operator ID %1 unlocked?")); });
-        QTest::newRow("idle lock") << Factory([](QWidget*) { return new TFrmIdleLock(15); });
-        QTest::newRow("audit trail") << Factory([](QWidget* main) { return new TFrmTrail(main); });
-    }
+    void everyCaptionIsTranslated_data() { AddEveryWindowRow(); }
     void everyCaptionIsTranslated()
     {
-        QFETCH(Factory, open);
+        QFETCH(WindowFactory, open);
         QVERIFY(!InstallPseudoTranslation().isEmpty());
         m_main = std::make_unique<TFrmMain>();
         m_main->setGeometry(m_main->screen()->availableGeometry());

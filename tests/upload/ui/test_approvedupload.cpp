@@ -110,6 +110,22 @@ class TestApprovedUpload : public QObject
     }
 
 private slots:
+    // An administrator tabs along the buttons in the order they stand.
+    void tabFollowsTheButtons()
+    {
+        SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
+        reopen();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        control<QCheckBox>("chkAnyFolder")->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int press = 0; press < 3; ++press) {
+            TypeKeys(m_window, QStringLiteral("<Tab>"));
+            order << m_window->focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{"btnApprove", "btnUpload", "btn1"}));
+    }
+
     void init()
     {
         m_prompts = std::make_unique<ScriptedPrompts>();
@@ -194,8 +210,8 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().approvalId, 1);
         auto* history = control<QTableWidget>("tblHistory");
-        QVERIFY2(history->item(0, 6)->text().startsWith(QLatin1String("#1 approved by 003 Quinn")),
-                 qPrintable(history->item(0, 6)->text()));
+        QVERIFY2(history->item(0, 7)->text().startsWith(QLatin1String("#1 approved by 003 Quinn")),
+                 qPrintable(history->item(0, 7)->text()));
 
         // Typed into the editor: no longer the approved configuration.
         auto* days = control<QLineEdit>("edtRecordingDays");

@@ -38,6 +38,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -1079,6 +1080,46 @@ private slots:
         }
     }
 
+    // The root of a filesystem that is no removable or USB drive (here a
+    // tmpfs, as a disk image mounted by a program would be) is no logger
+    // either: refused unless the operator allows a folder, written once the
+    // system counts a drive there. Needs a real mount (the superuser).
+    void aMountThatIsNoDriveIsRefused()
+    {
+        const QString device = m_setup->files().filePath(QStringLiteral("IMAGE"));
+        QVERIFY(QDir().mkpath(device));
+        const auto run = [](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+                   process.exitCode() == 0;
+        };
+        if (!run(QStringLiteral("mount"),
+                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                  QStringLiteral("size=1m"), QStringLiteral("tmpfs"), device}))
+            QSKIP("Mounting a filesystem is not permitted on this machine (needs root).");
+        struct Unmount
+        {
+            std::function<void()> undo;
+            ~Unmount() { undo(); }
+        } unmount{[&] { run(QStringLiteral("umount"), {device}); }};
+        QVERIFY(Remember(ConfigKeys::DevicePath, device));
+        reopen(false);
+
+        upload();
+        const QList<ScriptedPrompts::Message> shown = m_prompts->take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, kUploadFailed);
+        QVERIFY2(shown.first().detail.contains(QLatin1String("not of a removable or USB drive")),
+                 qPrintable(shown.first().detail));
+        QCOMPARE(Entries(device), QStringList());
+
+        m_drives->plug(ScriptedDrives::Drive(device, QStringLiteral("/dev/sdb1")));
+        upload();
+        QCOMPARE(m_prompts->texts(), QStringList{kUploaded});
+        QCOMPARE(Entries(device), QStringList{QStringLiteral("SETTING.txt")});
+    }
+
     // A drive pulled out once the file is in place, or one that keeps other
     // bytes, is never reported as configured.
     void faultsAfterTheWrite_data()
@@ -1427,6 +1468,16 @@ private slots:
         const QString named = changed ? profile + QStringLiteral(" (changed)") : profile;
         QCOMPARE(history(), QStringList{logger + QStringLiteral("/SETTING.txt|ok|configured|") + sha +
                                         QLatin1Char('|') + named});
+        // The history tab shows it beside the target.
+        auto* table = control<QTableWidget>("tblHistory");
+        QCOMPARE(table->rowCount(), 1);
+        QStringList shown;
+        for (int column = 0; column < table->columnCount(); ++column)
+            shown << table->horizontalHeaderItem(column)->text() + QLatin1Char('=') +
+                         table->item(0, column)->text();
+        QVERIFY2(shown.contains(QStringLiteral("Profile=") + named), qPrintable(shown.join(u'|')));
+        QVERIFY2(shown.contains(QStringLiteral("Target=") + logger + QStringLiteral("/SETTING.txt")),
+                 qPrintable(shown.join(u'|')));
     }
 
     // The same loop with real drives: three FAT filesystems mounted one after
