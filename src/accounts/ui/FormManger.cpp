@@ -209,6 +209,8 @@ QWidget* TFormManger::buildToolbar()
                                   QStyle::SP_BrowserReload);
     btnResetPassword->setToolTip(
         tr("Give the operator shown the default password back, for a forgotten one"));
+    // Its caption is the longest: never squeezed below it on a narrow screen.
+    btnResetPassword->setMinimumWidth(btnResetPassword->sizeHint().width());
     for (QAbstractButton* button :
          {btn_Add, btn_modify, btn_cancel, btn_save, btn_delete, btnUnlock, btnResetPassword, btn_exit})
         row->addWidget(button);
