@@ -3,9 +3,9 @@
 # to top in the order below, and that a core folder never includes a window
 # folder (ui/), and that no core file shows a message box itself: the core
 # returns results and the windows show them (base/Prompt.* is the box
-# interface itself). README's Layout draws the same order. cli, the command
-# line, is a front end on top with no ui/ folder of its own: as core code it
-# may include every core folder and never a window.
+# interface itself). The Layout of docs/development.md draws the same order.
+# cli, the command line, is a front end on top with no ui/ folder of its own:
+# as core code it may include every core folder and never a window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ORDER=(base widgets workbook store maintenance accounts settings upload trail older shell cli)
