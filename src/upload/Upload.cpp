@@ -8,6 +8,7 @@
 #include "upload/RemovableDrives.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QCryptographicHash>
 
 namespace {
