@@ -8,8 +8,8 @@
 #include "upload/RemovableDrives.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QCryptographicHash>
+#include <QDir>
 
 namespace {
 
