@@ -509,13 +509,7 @@ void TFormManger::btnResetPasswordClick()
     const TResult result = ResetOperatorPassword(id, *reason);
     ShowResult(result, PromptCaption(), result.ok ? MsgInformation : MsgError);
     // The row as it is now: a lock the reset ended is no longer shown.
-    m_shownLockedUntil = QDateTime();
-    if (reloadOperators())
-        selectOperator(id);
-    const QModelIndex shown = Edb_UserM->currentIndex();
-    if (shown.isValid() && TrimAsciiBlanks(zqryUser->operatorAt(shown.row()).UserId) == id)
-        loadRow(shown.row());
-    updateRowActions();
+    showRowAgain(id);
 }
 
 void TFormManger::btnUnlockClick()
@@ -542,6 +536,11 @@ void TFormManger::btnUnlockClick()
     ShowResult(result, PromptCaption(), result.ok ? MsgInformation : MsgError);
     // The marks as they are now, whatever came of it (the lock may have run
     // out, or been set again, meanwhile); the same row stays shown.
+    showRowAgain(id);
+}
+
+void TFormManger::showRowAgain(const QString& id)
+{
     m_shownLockedUntil = QDateTime();
     if (reloadOperators())
         selectOperator(id);

@@ -77,6 +77,8 @@ private:
     // Offered to an administrator while not editing: Unlock for a locked row
     // shown, Reset password for another operator's row shown.
     void updateRowActions();
+    // Reads the grid again after a change made to an account and shows its row as stored now.
+    void showRowAgain(const QString& id);
     // Adding: the password is typed. Modifying: it cannot be, and looks so.
     void setPasswordEditable(bool editable);
     // What the detail fields hold, to tell whether anything was typed.
