@@ -92,6 +92,13 @@ UPDATE Operators SET PassWord = PassWord WHERE PassWord IS NOT NULL;
 UPDATE Operators SET KeyParams = 'plain', KeyHash = encode(sha256(''::bytea), 'hex')
     WHERE PassWord IS NULL AND KeyParams IS NULL;
 
+-- How the session this connection names is kept: SHA-256 of its token.
+CREATE OR REPLACE FUNCTION paramconfig_token_hash() RETURNS text
+LANGUAGE sql STABLE
+AS $function$
+    SELECT encode(sha256(convert_to(coalesce(current_setting('paramconfig.session', true), ''), 'UTF8')), 'hex')
+$function$;
+
 -- The limits in force, the row added from the seed a desk sends where there
 -- is none yet (each value from 1 to 10000, else its default).
 CREATE OR REPLACE FUNCTION paramconfig_policy(p_seed integer[]) RETURNS LoginPolicy
@@ -133,8 +140,7 @@ DECLARE
     idle integer;
 BEGIN
     SELECT * INTO caller FROM Sessions
-        WHERE TokenHash = encode(sha256(convert_to(coalesce(current_setting('paramconfig.session', true), ''),
-                                                   'UTF8')), 'hex');
+        WHERE TokenHash = paramconfig_token_hash();
     idle := (paramconfig_policy(NULL)).IdleMinutes;
     IF NOT FOUND OR caller.LastUsed + make_interval(mins => idle) < clock_timestamp() THEN
         RAISE EXCEPTION 'Not signed in, or the sign-in has run out: please sign in again.'
@@ -297,8 +303,7 @@ BEGIN
     -- in at the idle lock); sessions long run out are cleared away.
     DELETE FROM Sessions
         WHERE LastUsed < clock_timestamp() - interval '7 days'
-           OR TokenHash = encode(sha256(convert_to(coalesce(current_setting('paramconfig.session', true), ''),
-                                                   'UTF8')), 'hex');
+           OR TokenHash = paramconfig_token_hash();
     token := encode(sha256(convert_to(gen_random_uuid()::text || gen_random_uuid()::text, 'UTF8')), 'hex');
     SELECT RoleType INTO account_role FROM Operators WHERE UserId = p_id;
     INSERT INTO Sessions (TokenHash, UserId, RoleType, LastUsed, CheckedAt)
@@ -323,8 +328,7 @@ BEGIN
     IF checked.outcome = 'SignedIn' THEN
         UPDATE Sessions SET LastUsed = clock_timestamp(), CheckedAt = clock_timestamp()
             WHERE UserId = p_id
-              AND TokenHash = encode(sha256(convert_to(coalesce(current_setting('paramconfig.session', true),
-                                                                ''), 'UTF8')), 'hex');
+              AND TokenHash = paramconfig_token_hash();
     END IF;
     RETURN jsonb_build_object('outcome', checked.outcome, 'lockedUntil', checked.locked_until,
                               'lockedNow', checked.locked_now);
@@ -336,8 +340,7 @@ LANGUAGE plpgsql SECURITY DEFINER
 AS $function$
 BEGIN
     DELETE FROM Sessions
-        WHERE TokenHash = encode(sha256(convert_to(coalesce(current_setting('paramconfig.session', true), ''),
-                                                   'UTF8')), 'hex');
+        WHERE TokenHash = paramconfig_token_hash();
     PERFORM set_config('paramconfig.session', '', false);
 END
 $function$;

@@ -21,8 +21,7 @@ AS $function$
 BEGIN
     IF NOT EXISTS (
            SELECT 1 FROM Sessions s
-           WHERE s.TokenHash = encode(sha256(convert_to(coalesce(current_setting('paramconfig.session', true), ''),
-                                                        'UTF8')), 'hex')
+           WHERE s.TokenHash = paramconfig_token_hash()
              AND s.LastUsed + make_interval(mins => coalesce(
                      (SELECT p.IdleMinutes FROM LoginPolicy p WHERE p.Id = 1 AND p.IdleMinutes BETWEEN 1 AND 10000),
                      15)) >= clock_timestamp()) THEN
