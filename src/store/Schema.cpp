@@ -368,6 +368,7 @@ const QList<TMigration>& SchemaMigrations()
         {13, QStringLiteral("subject of a log row"), kLogSubject, QString()},
         {14, QStringLiteral("the server checks passwords and keeps sessions"), QString(), kAccountsApiSql},
         {15, QStringLiteral("desks read through views"), QString(), kReadsApiSql},
+        {16, QStringLiteral("the trail names the operator of the session"), QString(), kTrailBySessionSql},
     };
     return migrations;
 }

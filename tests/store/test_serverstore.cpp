@@ -623,12 +623,17 @@ private slots:
                  qPrintable(error));
         QCOMPARE(store.checkPassword(given, QStringLiteral("wrong"), kNow).outcome, Outcome::WrongPassword);
         QCOMPARE(store.checkPassword(given, QStringLiteral("secret1"), kNow).outcome, Outcome::SignedIn);
+        // A row the desk appends names the session's operator, whatever the desk says.
         TLogEntry entry;
         entry.UserId = given;
-        entry.UserName = QStringLiteral("Jäne 张");
+        entry.UserName = QStringLiteral("Jane");
         entry.OperTitle = QStringLiteral("Login");
+        entry.OperMem = QStringLiteral("Jäne 张");
         QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
-        UploadRecord upload = Upload(given, QStringLiteral("/media/a"));
+        // An upload is recorded only in the name of the operator signed in.
+        QVERIFY(!RecordUpload(db, Upload(given, QStringLiteral("/media/b")), &error));
+        QVERIFY2(error.contains(QLatin1String("only while")), qPrintable(error));
+        UploadRecord upload = Upload(QStringLiteral("001"), QStringLiteral("/media/a"));
         upload.rowKey = NewUploadRowKey();
         QVERIFY2(RecordUpload(db, upload, &error), qPrintable(error));
         // Sent again after a failure that hid whether it arrived: stored once.
@@ -727,7 +732,9 @@ private slots:
              "22023"},
             {"select paramconfig_api.append_trail('LogOper', '{\"Chain\": \"ab\"}')", "22023"},
             {"select paramconfig_api.append_trail('LogOper', '{\"PassWord\": \"x\"}')", "22023"},
-            {"select paramconfig_api.append_trail('LogOper', '{\"UserId\": 1}')", "22023"},
+            {"select paramconfig_api.append_trail('LogOper', '{\"OperMem\": 1}')", "22023"},
+            {"select paramconfig_append_row('LogOper', '{\"UserId\": \"002\"}')", "42501"},
+            {"select public.paramconfig_append_row('UploadHistory', '{\"UserId\": \"002\"}')", "42501"},
         };
         for (const Refusal& refusal : refusals) {
             QSqlQuery query(db);
@@ -736,9 +743,10 @@ private slots:
                      qPrintable(
                          QStringLiteral("%1: %2").arg(QLatin1String(refusal.sql), query.lastError().text())));
         }
-        QCOMPARE(
-            m_fixture->joinedRows(QStringLiteral("select ChainSeq, UserName from LogOper order by ChainSeq")),
-            (QStringList{QStringLiteral("1|Jäne 张"), QStringLiteral("2|Administrator")}));
+        QCOMPARE(m_fixture->joinedRows(
+                     QStringLiteral("select ChainSeq, UserId, UserName, OperMem from LogOper order by ChainSeq")),
+                 (QStringList{QStringLiteral("1|001|Administrator|Jäne 张"),
+                              QStringLiteral("2|001|Administrator|002; reason: \"left\"")}));
         const TTrailVerification verified = VerifyTrail(db);
         QVERIFY2(verified.ok, qPrintable(verified.reason));
 
@@ -791,6 +799,17 @@ private slots:
             QCOMPARE(call(joeDb, QStringLiteral("select count(*) from %1").arg(QLatin1String(table))),
                      QStringLiteral("28000"));
         QCOMPARE(call(joeDb, QStringLiteral("select Version from SchemaVersion")), QStringLiteral("done"));
+        // Without a session a log row names nobody, and no upload is recorded.
+        QCOMPARE(call(joeDb, QStringLiteral("select paramconfig_api.append_trail('LogOper', '{\"UserId\": "
+                                            "\"001\", \"UserName\": \"Administrator\", \"OperTitle\": "
+                                            "\"Nobody\"}')")),
+                 QStringLiteral("done"));
+        QCOMPARE(m_fixture->joinedRows(
+                     QStringLiteral("select UserId, UserName from LogOper where OperTitle = 'Nobody'")),
+                 QStringList{QStringLiteral("|")});
+        QCOMPARE(call(joeDb, QStringLiteral("select paramconfig_api.append_trail('UploadHistory', "
+                                            "'{\"UserId\": \"001\"}')")),
+                 QStringLiteral("28000"));
         QCOMPARE(call(db, addGhost), QStringLiteral("done"));
         QVERIFY(m_fixture->exec(QStringLiteral("update Sessions set LastUsed = now() - interval '1 day'")));
         QCOMPARE(call(db, QStringLiteral("select paramconfig_api.delete_operator('900', null)")),
