@@ -5,7 +5,8 @@
 // Then ten desks upload at once, each its own connection (on the server as a
 // desk's role given its rights by grant-desk, so every row goes through the
 // server's own trail function): uploads per second, none lost or doubled,
-// and the chain verifies.
+// and the chain verifies. Each desk signs in first, as the server records an
+// upload only in a session.
 #include "EngineDatabase.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/ui/FormManger.h"
@@ -113,6 +114,9 @@ private slots:
                 const QString name = QStringLiteral("benchdesk%1").arg(d);
                 {
                     const QSqlDatabase db = open(name);
+                    // The server records an upload only in the name of the operator signed in.
+                    if (!TOperatorStore(db).signIn(QStringLiteral("002"), QStringLiteral("pw"), kNow).ok)
+                        failed.ref();
                     for (int i = 0; i < kUploadsEach; ++i) {
                         UploadRecord r;
                         r.time = QDateTime(QDate(2025, 6, 2), QTime(10, 0));
@@ -159,6 +163,10 @@ private slots:
     void openOperatorsWindow()
     {
         connect();
+        // The server lists the accounts only to a signed-in operator.
+        const TSignInResult admin =
+            TOperatorStore().signIn(QStringLiteral("001"), QStringLiteral("472"), kNow);
+        QVERIFY2(admin.ok, qPrintable(admin.reason));
         QBENCHMARK
         {
             TFormManger window;
