@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
+#include "store/Statement.h"
 #include "store/TrailChain.h"
 #include "widgets/TypedInput.h"
 
@@ -63,20 +64,6 @@ bool HasIdleMinutes(const QSqlDatabase& db)
 QString OperatorColumns(const QSqlDatabase& db)
 {
     return HasRowVersion(db) ? kOperatorColumns + QStringLiteral(", RowVersion") : kOperatorColumns;
-}
-
-// Why a statement failed; a lost server connection is closed here, so that
-// the next statement opens it again.
-QString Describe(const QSqlDatabase& db, const QSqlError& error)
-{
-    const QString lost = ForgetLostConnection(db, error);
-    return lost.isEmpty() ? DescribeSqlError(error) : lost;
-}
-
-bool Run(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantList& values,
-         QString* error)
-{
-    return RunAccountStatement(db, query, sql, values, error);
 }
 
 QString Text(const QSqlRecord& row, const char* column)
@@ -141,7 +128,7 @@ bool EraseOverwritten(const QSqlDatabase& db, QString* error)
     if (IsPostgreSql(db))
         return true;
     QSqlQuery query(db);
-    return Run(db, query, QStringLiteral("pragma secure_delete = on"), {}, error);
+    return RunStatement(db, query, QStringLiteral("pragma secure_delete = on"), {}, error);
 }
 
 // The number an ID starts with, as SQLite's cast reads it: leading blanks
@@ -183,31 +170,6 @@ TTrailValues LogValues(const TLogEntry& entry)
 
 } // namespace
 
-bool RunAccountStatement(const QSqlDatabase& db, QSqlQuery& query, const QString& sql,
-                         const QVariantList& values, QString* error)
-{
-    if (!ReopenIfLost(db, error))
-        return false;
-    // The server prepares no SAVEPOINT: a statement without values is run as it is.
-    if (values.isEmpty()) {
-        if (query.exec(sql))
-            return true;
-        Fail(error, Describe(db, query.lastError()));
-        return false;
-    }
-    if (!query.prepare(sql)) {
-        Fail(error, Describe(db, query.lastError()));
-        return false;
-    }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        Fail(error, Describe(db, query.lastError()));
-        return false;
-    }
-    return true;
-}
-
 QString LogWordsJson(const TLogEntry& entry)
 {
     QJsonObject words;
@@ -224,7 +186,8 @@ bool AddDeliveredAdministrator(const QSqlDatabase& db, QString* error)
     QString stored;
     QSqlQuery query(db);
     return HashFor(DeliveredAdministratorPassword, &stored, error) &&
-           Run(db, query,
+           RunStatement(
+               db, query,
                QStringLiteral("insert into Operators (UserId, UserName, DepId, DepName, Mobile, RoleType, "
                               "PassWord) values ('001', 'Administrator', '', '', '', 1, ?)"),
                {stored}, error);
@@ -311,15 +274,6 @@ QString LockedOutText(const QString& id, const QDateTime& untilUtc)
         .arg(id, untilUtc.toLocalTime().toString(QStringLiteral("HH:mm")));
 }
 
-QString DescribeSqlError(const QSqlError& error)
-{
-    const QString noTable = QStringLiteral("no such table: ");
-    const QString text = error.databaseText();
-    if (text.startsWith(noTable))
-        return Words::tr("the database has no table %1").arg(text.mid(noTable.size()).trimmed());
-    return error.text();
-}
-
 // --- the grid's model
 
 TOperatorListModel::TOperatorListModel(const QSqlDatabase& db, QObject* parent)
@@ -333,7 +287,8 @@ bool TOperatorListModel::reload(QString* error)
 {
     if (AccountsOnServer(m_db)) {
         QSqlQuery query(m_db);
-        if (!Run(m_db, query, QStringLiteral("select * from paramconfig_api.list_operators()"), {}, error)) {
+        if (!RunStatement(m_db, query, QStringLiteral("select * from paramconfig_api.list_operators()"), {},
+                          error)) {
             clear();
             return false;
         }
@@ -354,13 +309,14 @@ bool TOperatorListModel::reload(QString* error)
                     .arg(own.join(QStringLiteral(", ")))
               : QStringLiteral("select %1, null as LockedUntil from Operators order by UserId")
                     .arg(OperatorColumns(m_db));
-    if (!Run(m_db, query, sql, guard ? QVariantList{NowUtc().toSecsSinceEpoch()} : QVariantList{}, error)) {
+    if (!RunStatement(m_db, query, sql, guard ? QVariantList{NowUtc().toSecsSinceEpoch()} : QVariantList{},
+                      error)) {
         clear();
         return false;
     }
     setQuery(std::move(query));
     if (lastError().isValid()) {
-        Fail(error, Describe(m_db, lastError()));
+        Fail(error, DescribeStatementFailure(m_db, lastError()));
         return false;
     }
     return true;
@@ -405,10 +361,10 @@ TOperatorListModel* TOperatorStore::createListModel(QObject* parent) const
 bool TOperatorStore::operatorNames(QStringList* names, QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!Run(m_db, query,
-             onServer() ? QStringLiteral("select * from paramconfig_api.operator_names()")
-                        : QStringLiteral("select UserName from Operators order by UserId"),
-             {}, error))
+    if (!RunStatement(m_db, query,
+                      onServer() ? QStringLiteral("select * from paramconfig_api.operator_names()")
+                                 : QStringLiteral("select UserName from Operators order by UserId"),
+                      {}, error))
         return false;
     names->clear();
     while (query.next())
@@ -424,9 +380,9 @@ bool TOperatorStore::findOperator(const QString& id, std::optional<TOperatorReco
     if (!ReopenIfLost(m_db, error))
         return false;
     QSqlQuery query(m_db);
-    if (!Run(m_db, query,
-             QStringLiteral("select %1 from Operators where UserId = ?").arg(OperatorColumns(m_db)), {id},
-             error))
+    if (!RunStatement(m_db, query,
+                      QStringLiteral("select %1 from Operators where UserId = ?").arg(OperatorColumns(m_db)),
+                      {id}, error))
         return false;
     if (query.next())
         *found = RecordFrom(query.record());
@@ -438,10 +394,11 @@ bool TOperatorStore::findOperator(const QString& id, std::optional<TOperatorReco
 bool TOperatorStore::findIdByName(const QString& name, QString* id, QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!Run(m_db, query,
-             onServer() ? QStringLiteral("select paramconfig_api.id_by_name(?)")
-                        : QStringLiteral("select UserId from Operators where UserName = ? order by UserId"),
-             {name}, error))
+    if (!RunStatement(m_db, query,
+                      onServer()
+                          ? QStringLiteral("select paramconfig_api.id_by_name(?)")
+                          : QStringLiteral("select UserId from Operators where UserName = ? order by UserId"),
+                      {name}, error))
         return false;
     *id = query.next() ? TrimAsciiBlanks(query.value(0).toString()) : QString();
     return true;
@@ -450,7 +407,8 @@ bool TOperatorStore::findIdByName(const QString& name, QString* id, QString* err
 bool TOperatorStore::storedPassword(const QString& id, std::optional<QString>* stored, QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!Run(m_db, query, QStringLiteral("select PassWord from Operators where UserId = ?"), {id}, error))
+    if (!RunStatement(m_db, query, QStringLiteral("select PassWord from Operators where UserId = ?"), {id},
+                      error))
         return false;
     if (query.next())
         *stored = query.value(0).toString();
@@ -484,9 +442,9 @@ TSignInResult TOperatorStore::signIn(const QString& id, const QString& password,
         EraseOverwritten(m_db, &result.reason)) {
         // Only the value just checked is replaced, never one changed meanwhile.
         QSqlQuery query(m_db);
-        Run(m_db, query,
-            QStringLiteral("update Operators set PassWord = ? where UserId = ? and PassWord = ?"),
-            {rehashed, id, *stored}, &result.reason);
+        RunStatement(m_db, query,
+                     QStringLiteral("update Operators set PassWord = ? where UserId = ? and PassWord = ?"),
+                     {rehashed, id, *stored}, &result.reason);
     }
     return result;
 }
@@ -538,9 +496,9 @@ TSignInResult TOperatorStore::check(const QString& id, const QString& password, 
     // Counted as wrong before the password is looked at: a check whose
     // failure could not be counted is never made.
     QSqlQuery query(m_db);
-    if (!ready ||
-        !Run(m_db, query, QStringLiteral("insert into LoginFailures (UserId, FailedAt) values (?, ?)"),
-             {id, nowUtc.toSecsSinceEpoch()}, &result.reason)) {
+    if (!ready || !RunStatement(m_db, query,
+                                QStringLiteral("insert into LoginFailures (UserId, FailedAt) values (?, ?)"),
+                                {id, nowUtc.toSecsSinceEpoch()}, &result.reason)) {
         Abandon(m_db, &result.reason);
         result.outcome = Unrecorded(m_db);
         return result;
@@ -570,8 +528,8 @@ bool TOperatorStore::setPassword(const QString& id, const QString& password, QSt
     QSqlQuery query(m_db);
     QString stored;
     if (!HashFor(password, &stored, error) || !EraseOverwritten(m_db, error) ||
-        !Run(m_db, query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"), {stored, id},
-             error))
+        !RunStatement(m_db, query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"),
+                      {stored, id}, error))
         return false;
     if (query.numRowsAffected() == 0) {
         Fail(error, Words::tr("Operator ID %1 does not exist.").arg(id));
@@ -619,8 +577,8 @@ bool TOperatorStore::lockedUntil(const QString& id, const QDateTime& nowUtc, std
     if (!exist)
         return true;
     QSqlQuery query(m_db);
-    if (!Run(m_db, query, QStringLiteral("select max(LockedUntil) from LoginLocks where UserId = ?"), {id},
-             error))
+    if (!RunStatement(m_db, query, QStringLiteral("select max(LockedUntil) from LoginLocks where UserId = ?"),
+                      {id}, error))
         return false;
     if (query.next() && !query.value(0).isNull()) {
         const qint64 end = query.value(0).toLongLong();
@@ -668,7 +626,7 @@ bool TOperatorStore::begin(QString* error, bool* busy)
             return false;
         if (m_db.transaction())
             return true;
-        Fail(error, Describe(m_db, m_db.lastError()));
+        Fail(error, DescribeStatementFailure(m_db, m_db.lastError()));
         return false;
     }
     QSqlQuery query(m_db);
@@ -676,7 +634,7 @@ bool TOperatorStore::begin(QString* error, bool* busy)
         return true;
     if (busy)
         *busy = IsBusy(m_db, query.lastError());
-    Fail(error, Describe(m_db, query.lastError()));
+    Fail(error, DescribeStatementFailure(m_db, query.lastError()));
     return false;
 }
 
@@ -684,7 +642,7 @@ bool TOperatorStore::commit(QString* error)
 {
     if (m_db.commit())
         return true;
-    Fail(error, Describe(m_db, m_db.lastError()));
+    Fail(error, DescribeStatementFailure(m_db, m_db.lastError()));
     return false;
 }
 
@@ -694,7 +652,7 @@ bool TOperatorStore::prepareGuard(QString* error)
     if (onServer())
         return true;
     QSqlQuery query(m_db);
-    if (!Run(m_db, query, QStringLiteral("select count(*) from LoginPolicy"), {}, error))
+    if (!RunStatement(m_db, query, QStringLiteral("select count(*) from LoginPolicy"), {}, error))
         return false;
     const bool seeded = query.next() && query.value(0).toInt() > 0;
     query.finish();
@@ -702,15 +660,15 @@ bool TOperatorStore::prepareGuard(QString* error)
         return true;
     const TLoginPolicy seed = LoginPolicySeed();
     if (HasIdleMinutes(m_db))
-        return Run(
+        return RunStatement(
             m_db, query,
             QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
                            "LockMinutes, IdleMinutes) values (1, ?, ?, ?, ?) on conflict (Id) do nothing"),
             {seed.MaxFailures, seed.WindowMinutes, seed.LockMinutes, seed.IdleMinutes}, error);
-    return Run(m_db, query,
-               QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
-                              "LockMinutes) values (1, ?, ?, ?) on conflict (Id) do nothing"),
-               {seed.MaxFailures, seed.WindowMinutes, seed.LockMinutes}, error);
+    return RunStatement(m_db, query,
+                        QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, "
+                                       "LockMinutes) values (1, ?, ?, ?) on conflict (Id) do nothing"),
+                        {seed.MaxFailures, seed.WindowMinutes, seed.LockMinutes}, error);
 }
 
 bool TOperatorStore::loginPolicy(TLoginPolicy* policy, QString* error) const
@@ -730,8 +688,8 @@ bool TOperatorStore::readMinPasswordLength(TLoginPolicy* policy, QString* error)
     if (present.isEmpty())
         return true;
     QSqlQuery query(m_db);
-    if (!Run(m_db, query, QStringLiteral("select Value from SiteSettings where Name = ?"),
-             {kMinPasswordLengthName}, error))
+    if (!RunStatement(m_db, query, QStringLiteral("select Value from SiteSettings where Name = ?"),
+                      {kMinPasswordLengthName}, error))
         return false;
     if (!query.next())
         return true;
@@ -756,7 +714,7 @@ bool TOperatorStore::writeMinPasswordLength(int length, QString* error)
         return false;
     }
     QSqlQuery query(m_db);
-    return Run(
+    return RunStatement(
         m_db, query,
         QStringLiteral("insert into SiteSettings (Name, Value) values (?, ?) on conflict (Name) do update "
                        "set Value = excluded.Value"),
@@ -774,11 +732,12 @@ bool TOperatorStore::readLockoutLimits(TLoginPolicy* policy, QString* error) con
     // A database not brought up to date has no idle period: the seed's applies.
     const bool idle = HasIdleMinutes(m_db);
     QSqlQuery query(m_db);
-    if (!Run(m_db, query,
-             QStringLiteral("select MaxFailedLogins, FailureWindowMinutes, LockMinutes%1 from LoginPolicy "
-                            "where Id = 1")
-                 .arg(idle ? QStringLiteral(", IdleMinutes") : QString()),
-             {}, error))
+    if (!RunStatement(
+            m_db, query,
+            QStringLiteral("select MaxFailedLogins, FailureWindowMinutes, LockMinutes%1 from LoginPolicy "
+                           "where Id = 1")
+                .arg(idle ? QStringLiteral(", IdleMinutes") : QString()),
+            {}, error))
         return false;
     if (!query.next())
         return true;
@@ -835,14 +794,14 @@ bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
         return false;
     QSqlQuery query(m_db);
     if (!HasIdleMinutes(m_db))
-        return Run(
+        return RunStatement(
             m_db, query,
             QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, LockMinutes) "
                            "values (1, ?, ?, ?) on conflict (Id) do update set MaxFailedLogins = "
                            "excluded.MaxFailedLogins, FailureWindowMinutes = excluded.FailureWindowMinutes, "
                            "LockMinutes = excluded.LockMinutes"),
             {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}, error);
-    return Run(
+    return RunStatement(
         m_db, query,
         QStringLiteral("insert into LoginPolicy (Id, MaxFailedLogins, FailureWindowMinutes, LockMinutes, "
                        "IdleMinutes) values (1, ?, ?, ?, ?) on conflict (Id) do update set "
@@ -861,9 +820,11 @@ bool TOperatorStore::countAttempt(const QString& id, Attempt attempt, const TLog
         return clearGuard(id, error);
     const qint64 now = nowUtc.toSecsSinceEpoch();
     const qint64 windowStart = now - qint64(policy.WindowMinutes) * 60;
-    if (!Run(m_db, query, QStringLiteral("delete from LoginFailures where UserId = ? and FailedAt <= ?"),
-             {id, windowStart}, error) ||
-        !Run(m_db, query, QStringLiteral("select count(*) from LoginFailures where UserId = ?"), {id}, error))
+    if (!RunStatement(m_db, query,
+                      QStringLiteral("delete from LoginFailures where UserId = ? and FailedAt <= ?"),
+                      {id, windowStart}, error) ||
+        !RunStatement(m_db, query, QStringLiteral("select count(*) from LoginFailures where UserId = ?"),
+                      {id}, error))
         return false;
     const int failures = query.next() ? query.value(0).toInt() : 0;
     query.finish();
@@ -871,11 +832,12 @@ bool TOperatorStore::countAttempt(const QString& id, Attempt attempt, const TLog
         return true;
     // Locked: the count starts afresh once the lock has run out.
     const qint64 end = now + qint64(policy.LockMinutes) * 60;
-    if (!Run(m_db, query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id}, error) ||
-        !Run(m_db, query,
-             QStringLiteral("insert into LoginLocks (UserId, LockedUntil) values (?, ?) "
-                            "on conflict (UserId) do update set LockedUntil = excluded.LockedUntil"),
-             {id, end}, error))
+    if (!RunStatement(m_db, query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id},
+                      error) ||
+        !RunStatement(m_db, query,
+                      QStringLiteral("insert into LoginLocks (UserId, LockedUntil) values (?, ?) "
+                                     "on conflict (UserId) do update set LockedUntil = excluded.LockedUntil"),
+                      {id, end}, error))
         return false;
     result->lockedNow = true;
     result->lockedUntil = QDateTime::fromSecsSinceEpoch(end, Qt::UTC);
@@ -885,8 +847,9 @@ bool TOperatorStore::countAttempt(const QString& id, Attempt attempt, const TLog
 bool TOperatorStore::clearGuard(const QString& id, QString* error)
 {
     QSqlQuery query(m_db);
-    return Run(m_db, query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id}, error) &&
-           Run(m_db, query, QStringLiteral("delete from LoginLocks where UserId = ?"), {id}, error);
+    return RunStatement(m_db, query, QStringLiteral("delete from LoginFailures where UserId = ?"), {id},
+                        error) &&
+           RunStatement(m_db, query, QStringLiteral("delete from LoginLocks where UserId = ?"), {id}, error);
 }
 
 // --- accounts
@@ -896,10 +859,11 @@ bool TOperatorStore::nameTaken(const QString& name, const QString& exceptId, boo
 {
     // Exact and case-sensitive, on the whole stored value.
     QSqlQuery query(m_db);
-    if (!Run(m_db, query,
-             onServer() ? QStringLiteral("select paramconfig_api.name_taken(?, ?)::integer")
-                        : QStringLiteral("select count(*) from Operators where UserName = ? and UserId <> ?"),
-             {name, exceptId.isNull() ? QStringLiteral("") : exceptId}, error))
+    if (!RunStatement(
+            m_db, query,
+            onServer() ? QStringLiteral("select paramconfig_api.name_taken(?, ?)::integer")
+                       : QStringLiteral("select count(*) from Operators where UserName = ? and UserId <> ?"),
+            {name, exceptId.isNull() ? QStringLiteral("") : exceptId}, error))
         return false;
     *taken = query.next() && query.value(0).toInt() > 0;
     return true;
@@ -935,8 +899,8 @@ bool TOperatorStore::nextOperatorId(QString* id, QString* error) const
     qint64 last = 0;
     for (const QString& sql : std::as_const(highest)) {
         QSqlQuery query(m_db);
-        if (!Run(m_db, query, sql, sql.contains(u'?') ? QVariantList{kHighestOperatorId} : QVariantList{},
-                 error))
+        if (!RunStatement(m_db, query, sql,
+                          sql.contains(u'?') ? QVariantList{kHighestOperatorId} : QVariantList{}, error))
             return false;
         if (query.next())
             last = std::max(last, query.value(0).toLongLong());
@@ -948,11 +912,12 @@ bool TOperatorStore::nextOperatorId(QString* id, QString* error) const
 bool TOperatorStore::rememberOperatorId(const QString& id, QString* error)
 {
     QSqlQuery query(m_db);
-    return Run(m_db, query,
-               QStringLiteral("insert into Counters (Name, Value) values (?, ?) on conflict (Name) do update "
-                              "set Value = case when excluded.Value > Counters.Value then excluded.Value "
-                              "else Counters.Value end"),
-               {kHighestOperatorId, LeadingNumber(id)}, error);
+    return RunStatement(
+        m_db, query,
+        QStringLiteral("insert into Counters (Name, Value) values (?, ?) on conflict (Name) do update "
+                       "set Value = case when excluded.Value > Counters.Value then excluded.Value "
+                       "else Counters.Value end"),
+        {kHighestOperatorId, LeadingNumber(id)}, error);
 }
 
 bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) const
@@ -965,10 +930,10 @@ bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) 
         return true;
     }
     QSqlQuery query(m_db);
-    if (!Run(m_db, query,
-             QStringLiteral("select (select count(*) from Operators where UserId < ?), "
-                            "exists (select 1 from Operators where UserId = ?)"),
-             {id, id}, error))
+    if (!RunStatement(m_db, query,
+                      QStringLiteral("select (select count(*) from Operators where UserId < ?), "
+                                     "exists (select 1 from Operators where UserId = ?)"),
+                      {id, id}, error))
         return false;
     *row = query.next() && query.value(1).toBool() ? query.value(0).toInt() : -1;
     return true;
@@ -997,7 +962,7 @@ bool TOperatorStore::add(const TOperatorRecord& record, const QString& password,
     QString id = record.UserId;
     QSqlQuery query(m_db);
     const auto insert = [&] {
-        return Run(
+        return RunStatement(
             m_db, query,
             QStringLiteral("insert into Operators (UserName, DepName, DepId, PassWord, Mobile, RoleType, "
                            "UserId) values (?, ?, ?, ?, ?, ?, ?)"),
@@ -1011,11 +976,11 @@ bool TOperatorStore::add(const TOperatorRecord& record, const QString& password,
     bool added = false;
     for (int attempt = 1; !added; ++attempt) {
         const bool retry = givenId && attempt < kAddAttempts;
-        if (retry && !Run(m_db, query, QStringLiteral("savepoint add_operator"), {}, error))
+        if (retry && !RunStatement(m_db, query, QStringLiteral("savepoint add_operator"), {}, error))
             break;
         added = insert();
         if (added || !retry || !IsUniqueViolation(m_db, query.lastError()) ||
-            !Run(m_db, query, QStringLiteral("rollback to savepoint add_operator"), {}, error) ||
+            !RunStatement(m_db, query, QStringLiteral("rollback to savepoint add_operator"), {}, error) ||
             !nextOperatorId(&id, error))
             break;
     }
@@ -1065,7 +1030,7 @@ bool TOperatorStore::updateOperator(const TOperatorRecord& record, bool* found, 
                              "RoleType = ?, RowVersion = RowVersion + 1 where UserId = ? and RowVersion = ?");
         values << record.RowVersion;
     }
-    if (!Run(m_db, query, sql, values, error))
+    if (!RunStatement(m_db, query, sql, values, error))
         return false;
     if (query.numRowsAffected() > 0) {
         *found = true;
@@ -1094,7 +1059,7 @@ bool TOperatorStore::deleteOperator(const QString& id, QString* error)
     }
     QSqlQuery query(m_db);
     return EraseOverwritten(m_db, error) &&
-           Run(m_db, query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) &&
+           RunStatement(m_db, query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) &&
            clearGuard(id, error);
 }
 
@@ -1152,7 +1117,7 @@ bool TOperatorStore::deleteOperator(const QString& id, const AccountLog& logFor,
         return true;
     }
     QSqlQuery query(m_db);
-    if (!Run(m_db, query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) ||
+    if (!RunStatement(m_db, query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) ||
         !clearGuard(id, error) || !appendLogInTransaction(logFor(*before), error) || !commit(error)) {
         Abandon(m_db, error);
         return false;
@@ -1181,8 +1146,8 @@ bool TOperatorStore::resetPassword(const QString& id, const AccountLog& logFor, 
         return true;
     }
     QSqlQuery query(m_db);
-    if (!Run(m_db, query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"), {stored, id},
-             error) ||
+    if (!RunStatement(m_db, query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"),
+                      {stored, id}, error) ||
         !clearGuard(id, error) || !appendLogInTransaction(logFor(*before), error) || !commit(error)) {
         Abandon(m_db, error);
         return false;

@@ -352,14 +352,6 @@ private:
     QSqlDatabase m_db;
 };
 
-// The reason a statement failed, in words a user can act on.
-QString DescribeSqlError(const QSqlError& error);
-
-// Prepares and runs one statement with its values bound, on a server
-// connection lost before opened again; false, with the reason, when it fails.
-bool RunAccountStatement(const QSqlDatabase& db, QSqlQuery& query, const QString& sql,
-                         const QVariantList& values, QString* error);
-
 // Whether the database is a shared server that keeps the accounts itself
 // (its schema has the account functions): then no statement touches the
 // accounts' tables, which a desk may not read or write, and the server

@@ -9,6 +9,7 @@
 #include "accounts/PasswordHash.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
+#include "store/Statement.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -123,7 +124,7 @@ bool TOperatorStore::serverValue(const QString& sql, const QVariantList& values,
                                  QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!RunAccountStatement(m_db, query, sql, values, error))
+    if (!RunStatement(m_db, query, sql, values, error))
         return false;
     *answer = query.next() ? query.value(0) : QVariant();
     return true;
@@ -143,7 +144,7 @@ TSignInResult TOperatorStore::serverCheck(const QString& id, const QString& pass
     const QString sql =
         startSession ? QStringLiteral("select paramconfig_api.sign_in(?, ?, ?::integer[])::text")
                      : QStringLiteral("select paramconfig_api.check_password(?, ?, ?::integer[])::text");
-    if (!RunAccountStatement(m_db, query, sql, {id, key, SeedArray()}, &result.reason) || !query.next()) {
+    if (!RunStatement(m_db, query, sql, {id, key, SeedArray()}, &result.reason) || !query.next()) {
         result.busy = IsBusy(m_db, query.lastError());
         if (result.busy)
             result.reason = ServerBusyText(query.lastError());

@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
+#include "store/Statement.h"
 #include "store/TrailChain.h"
 
 #include <QCoreApplication>
@@ -32,27 +33,6 @@ std::optional<bool>& LastKnownOnlyApproved()
 {
     static std::optional<bool> known;
     return known;
-}
-
-bool Fail(QString* error, const QSqlDatabase& db, const QSqlQuery& query)
-{
-    if (error) {
-        const QString lost = ForgetLostConnection(db, query.lastError());
-        *error = lost.isEmpty() ? DescribeSqlError(query.lastError()) : lost;
-    }
-    return false;
-}
-
-bool Run(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantList& values,
-         QString* error)
-{
-    if (!ReopenIfLost(db, error))
-        return false;
-    if (!query.prepare(sql))
-        return Fail(error, db, query);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    return query.exec() || Fail(error, db, query);
 }
 
 bool TableExists(const QSqlDatabase& db, const QString& table, bool* exists, QString* error)
@@ -88,7 +68,7 @@ bool Commit(const QSqlDatabase& db, QString* error)
     if (connection.commit())
         return true;
     if (error)
-        *error = DescribeSqlError(connection.lastError());
+        *error = DescribeStatementFailure(db, connection.lastError());
     return false;
 }
 
@@ -213,10 +193,11 @@ TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& 
                                            .arg(DescribeApproval(approval), approval.profilePath, sha256)
                                            .replace(0, 2, QStringLiteral("#") + QChar(1)),
                                        nowUtc);
-        if (!Run(db, call, QStringLiteral("select paramconfig_api.approve_profile(?, ?, ?, ?, ?::jsonb)"),
-                 {approval.profilePath, approval.sha256, approval.signedAt, approval.signedUtc,
-                  LogWordsJson(log)},
-                 &error) ||
+        if (!RunStatement(db, call,
+                          QStringLiteral("select paramconfig_api.approve_profile(?, ?, ?, ?, ?::jsonb)"),
+                          {approval.profilePath, approval.sha256, approval.signedAt, approval.signedUtc,
+                           LogWordsJson(log)},
+                          &error) ||
             !call.next())
             return TResult::Failure(failed, error);
         approval.id = call.value(0).toLongLong();
@@ -229,13 +210,13 @@ TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& 
         return TResult::Failure(failed, error);
     QSqlQuery insert(db);
     bool written =
-        Run(db, insert,
-            QStringLiteral(
-                "insert into ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, Meaning, "
-                "ProfilePath, Sha256) values (?, ?, ?, ?, ?, ?, ?) returning Id"),
-            {approval.signerId, approval.signerName, approval.signedAt, approval.signedUtc, approval.meaning,
-             approval.profilePath, approval.sha256},
-            &error) &&
+        RunStatement(db, insert,
+                     QStringLiteral(
+                         "insert into ProfileApprovals (SignerId, SignerName, SignedAt, SignedUtc, Meaning, "
+                         "ProfilePath, Sha256) values (?, ?, ?, ?, ?, ?, ?) returning Id"),
+                     {approval.signerId, approval.signerName, approval.signedAt, approval.signedUtc,
+                      approval.meaning, approval.profilePath, approval.sha256},
+                     &error) &&
         insert.next();
     if (written)
         approval.id = insert.value(0).toLongLong();
@@ -267,12 +248,12 @@ bool FindApproval(const QSqlDatabase& db, const QString& sha256, std::optional<T
     if (!exists)
         return true;
     QSqlQuery query(db);
-    if (!Run(db, query,
-             QStringLiteral(
-                 "select %1 from ProfileApprovals where Sha256 = ? and Meaning = ? order by Id desc "
-                 "limit 1")
-                 .arg(kApprovalColumns),
-             {sha256, kApprovedMeaning}, error))
+    if (!RunStatement(db, query,
+                      QStringLiteral(
+                          "select %1 from ProfileApprovals where Sha256 = ? and Meaning = ? order by Id desc "
+                          "limit 1")
+                          .arg(kApprovalColumns),
+                      {sha256, kApprovedMeaning}, error))
         return false;
     if (query.next())
         *found = ApprovalFrom(query);
@@ -288,8 +269,9 @@ bool PathWasApproved(const QSqlDatabase& db, const QString& path, bool* approved
     if (!exists)
         return true;
     QSqlQuery query(db);
-    if (!Run(db, query, QStringLiteral("select count(*) from ProfileApprovals where ProfilePath = ?"), {path},
-             error))
+    if (!RunStatement(db, query,
+                      QStringLiteral("select count(*) from ProfileApprovals where ProfilePath = ?"), {path},
+                      error))
         return false;
     *approved = query.next() && query.value(0).toLongLong() > 0;
     return true;
@@ -303,8 +285,8 @@ bool OnlyApprovedProfiles(const QSqlDatabase& db, bool* on, QString* error)
         return false;
     if (exists) {
         QSqlQuery query(db);
-        if (!Run(db, query, QStringLiteral("select Value from SiteSettings where Name = ?"),
-                 {kOnlyApprovedName}, error))
+        if (!RunStatement(db, query, QStringLiteral("select Value from SiteSettings where Name = ?"),
+                          {kOnlyApprovedName}, error))
             return false;
         *on = query.next() && query.value(0).toString() == QLatin1String("1");
     }
@@ -324,9 +306,10 @@ TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
                                    NowUtc());
     if (AccountsOnServer(db)) {
         QSqlQuery call(db);
-        if (!Run(db, call, QStringLiteral("select paramconfig_api.set_site_setting(?, ?, ?::jsonb)"),
-                 {kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0"), LogWordsJson(log)},
-                 &error))
+        if (!RunStatement(
+                db, call, QStringLiteral("select paramconfig_api.set_site_setting(?, ?, ?::jsonb)"),
+                {kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0"), LogWordsJson(log)},
+                &error))
             return TResult::Failure(failed, error);
         LastKnownOnlyApproved() = on;
         return {};
@@ -335,11 +318,11 @@ TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
         return TResult::Failure(failed, error);
     QSqlQuery query(db);
     const bool written =
-        Run(db, query,
-            QStringLiteral(
-                "insert into SiteSettings (Name, Value) values (?, ?) on conflict (Name) do update "
-                "set Value = excluded.Value"),
-            {kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0")}, &error) &&
+        RunStatement(db, query,
+                     QStringLiteral(
+                         "insert into SiteSettings (Name, Value) values (?, ?) on conflict (Name) do update "
+                         "set Value = excluded.Value"),
+                     {kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0")}, &error) &&
         TOperatorStore(db).appendLogInTransaction(log, &error) && Commit(db, &error);
     if (!written) {
         Abandon(db);

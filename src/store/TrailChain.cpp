@@ -2,6 +2,7 @@
 
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
+#include "store/Statement.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -40,26 +41,6 @@ bool Fail(QString* error, const QString& text)
     if (error)
         *error = text;
     return false;
-}
-
-// Why a statement failed; a lost server connection is closed, so that the
-// next statement opens it again.
-bool Fail(QString* error, const QSqlDatabase& db, const QSqlQuery& query)
-{
-    const QString lost = ForgetLostConnection(db, query.lastError());
-    const QString text = lost.isEmpty() ? query.lastError().text() : lost;
-    // A closed connection fails its statements without a message of its own.
-    return Fail(error, text.isEmpty() ? Tr("the database is not connected") : text);
-}
-
-bool Run(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantList& values,
-         QString* error)
-{
-    if (!query.prepare(sql))
-        return Fail(error, db, query);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    return query.exec() || Fail(error, db, query);
 }
 
 void AppendLength(QByteArray& out, qsizetype length)
@@ -153,8 +134,8 @@ bool RowsBeforeChain(const QSqlDatabase& db, const QString& table, qint64* rows,
     if (present.isEmpty())
         return true;
     QSqlQuery query(db);
-    if (!Run(db, query, QStringLiteral("select RowsBefore from TrailStart where TableName = ?"), {table},
-             error))
+    if (!RunStatement(db, query, QStringLiteral("select RowsBefore from TrailStart where TableName = ?"),
+                      {table}, error))
         return false;
     if (query.next())
         *rows = query.value(0).toLongLong();
@@ -164,8 +145,8 @@ bool RowsBeforeChain(const QSqlDatabase& db, const QString& table, qint64* rows,
 bool CountUnchained(const QSqlDatabase& db, const QString& table, qint64* count, QString* error)
 {
     QSqlQuery query(db);
-    if (!Run(db, query, QStringLiteral("select count(*) from %1 where ChainSeq is null").arg(table), {},
-             error))
+    if (!RunStatement(db, query, QStringLiteral("select count(*) from %1 where ChainSeq is null").arg(table),
+                      {}, error))
         return false;
     *count = query.next() ? query.value(0).toLongLong() : 0;
     return true;
@@ -176,7 +157,7 @@ bool HeadOf(const QSqlDatabase& db, const QString& sql, TTrailHead* head, QStrin
 {
     *head = TTrailHead();
     QSqlQuery query(db);
-    if (!Run(db, query, sql, {}, error))
+    if (!RunStatement(db, query, sql, {}, error))
         return false;
     if (query.next())
         *head = {query.value(0).toLongLong(), query.value(1).toString()};
@@ -223,8 +204,8 @@ bool AppendOnServer(const QSqlDatabase& db, const QString& table, const TTrailVa
         row.insert(name, IsStoredNull(value) ? QJsonValue(QJsonValue::Null)
                                              : QJsonValue(QString::fromUtf8(ValueBytes(value))));
     QSqlQuery query(db);
-    return Run(db, query, QStringLiteral("select paramconfig_api.append_trail(?, cast(? as jsonb))"),
-               {table, QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact))}, error);
+    return RunStatement(db, query, QStringLiteral("select paramconfig_api.append_trail(?, cast(? as jsonb))"),
+                        {table, QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact))}, error);
 }
 
 bool IsTrailTable(const QString& table)
@@ -653,8 +634,9 @@ bool CheckChain(const QSqlDatabase& db, const QString& table, qint64 lastRows, T
     // The chain starts at row 1: a row placed before it would be passed over.
     {
         QSqlQuery before(db);
-        if (!Run(db, before, QStringLiteral("select min(ChainSeq) from %1 where ChainSeq < 1").arg(table), {},
-                 error))
+        if (!RunStatement(db, before,
+                          QStringLiteral("select min(ChainSeq) from %1 where ChainSeq < 1").arg(table), {},
+                          error))
             return false;
         if (before.next() && !before.value(0).isNull()) {
             check->finding = Finding::Inserted;
@@ -684,8 +666,8 @@ bool CheckChain(const QSqlDatabase& db, const QString& table, qint64 lastRows, T
     } else {
         // The row before the ones checked is taken as it is.
         QSqlQuery query(db);
-        if (!Run(db, query, QStringLiteral("select Chain from %1 where ChainSeq = ?").arg(table), {start - 1},
-                 error))
+        if (!RunStatement(db, query, QStringLiteral("select Chain from %1 where ChainSeq = ?").arg(table),
+                          {start - 1}, error))
             return false;
         if (!query.next()) {
             check->finding = Finding::Removed;
@@ -736,9 +718,11 @@ bool CheckKnownHead(const QSqlDatabase& db, const QList<TChainCheck>& chains, co
         QSqlQuery query(db);
         const bool read =
             head.seq > 0
-                ? Run(db, query, QStringLiteral("select Chain from %1 where ChainSeq = ?").arg(chain.table),
-                      {head.seq}, error)
-                : Run(db, query,
+                ? RunStatement(db, query,
+                               QStringLiteral("select Chain from %1 where ChainSeq = ?").arg(chain.table),
+                               {head.seq}, error)
+                : RunStatement(
+                      db, query,
                       QStringLiteral("select Chain from %1 where Chain = ? and ChainSeq between 1 and ?")
                           .arg(chain.table),
                       {QString::fromLatin1(head.chain), chain.head.seq}, error);
@@ -850,7 +834,7 @@ bool BeginTrailWrite(const QSqlDatabase& db, QString* error)
         return Fail(error, lost.isEmpty() ? connection.lastError().text() : lost);
     }
     QSqlQuery query(db);
-    return Run(db, query, QStringLiteral("begin immediate"), {}, error);
+    return RunStatement(db, query, QStringLiteral("begin immediate"), {}, error);
 }
 
 bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailValues& values, QString* error)
@@ -888,10 +872,10 @@ bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailVa
     QStringList marks;
     marks.fill(QStringLiteral("?"), columns.size());
     QSqlQuery query(db);
-    if (!Run(db, query,
-             QStringLiteral("insert into %1 (%2) values (%3)")
-                 .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-             bound, error))
+    if (!RunStatement(db, query,
+                      QStringLiteral("insert into %1 (%2) values (%3)")
+                          .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                      bound, error))
         return false;
     // What is hashed is what the file now holds, read back as the check
     // reads it: a text is stored as SQLite takes it (a leading U+FEFF taken
@@ -915,8 +899,8 @@ bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailVa
         encoded = EncodeTrailRow(table, row);
     }
     QSqlQuery update(db);
-    return Run(db, update, QStringLiteral("update %1 set Chain = ? where ChainSeq = ?").arg(table),
-               {NextTrailChain(previous, encoded), seq}, error);
+    return RunStatement(db, update, QStringLiteral("update %1 set Chain = ? where ChainSeq = ?").arg(table),
+                        {NextTrailChain(previous, encoded), seq}, error);
 }
 
 bool AppendTrailRowAlone(const QSqlDatabase& db, const QString& table, const TTrailValues& values,

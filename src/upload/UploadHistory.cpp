@@ -6,6 +6,7 @@
 #include "settings/IndicatorSettings.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
+#include "store/Statement.h"
 #include "store/TrailChain.h"
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
@@ -32,16 +33,9 @@ bool Fail(QString* error, const QString& text)
     return false;
 }
 
-// Why a statement failed; a lost server connection is closed here, so that
-// the next statement opens it again.
 bool Fail(QString* error, const QSqlDatabase& db, const QSqlQuery& query)
 {
-    // A connection that is gone fails its statements without a message of its own.
-    const QString lost = ForgetLostConnection(db, query.lastError());
-    const QString text = lost.isEmpty() ? query.lastError().text() : lost;
-    return Fail(error, text.isEmpty()
-                           ? QCoreApplication::translate("UploadHistory", "the database is not connected")
-                           : text);
+    return Fail(error, DescribeStatementFailure(db, query.lastError()));
 }
 
 // Whether a stored time has the shape "yyyy-MM-dd HH:mm:ss" (digits and the

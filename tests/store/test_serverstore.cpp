@@ -743,8 +743,8 @@ private slots:
                      qPrintable(
                          QStringLiteral("%1: %2").arg(QLatin1String(refusal.sql), query.lastError().text())));
         }
-        QCOMPARE(m_fixture->joinedRows(
-                     QStringLiteral("select ChainSeq, UserId, UserName, OperMem from LogOper order by ChainSeq")),
+        QCOMPARE(m_fixture->joinedRows(QStringLiteral(
+                     "select ChainSeq, UserId, UserName, OperMem from LogOper order by ChainSeq")),
                  (QStringList{QStringLiteral("1|001|Administrator|Jäne 张"),
                               QStringLiteral("2|001|Administrator|002; reason: \"left\"")}));
         const TTrailVerification verified = VerifyTrail(db);
