@@ -28,8 +28,9 @@ QString DescribeStatementFailure(const QSqlDatabase& db, const QSqlError& error)
         return QCoreApplication::translate("Statement", "the database has no table %1")
             .arg(text.mid(noTable.size()).trimmed());
     const QString said = error.text();
-    return said.trimmed().isEmpty() ? QCoreApplication::translate("Statement", "the database is not connected")
-                                    : said;
+    return said.trimmed().isEmpty()
+               ? QCoreApplication::translate("Statement", "the database is not connected")
+               : said;
 }
 
 bool RunStatement(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantList& values,

@@ -1,0 +1,371 @@
+#include "TrailRows.h"
+
+#include "store/DataModule.h"
+#include "store/SqlDialect.h"
+#include "store/Statement.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <type_traits>
+
+namespace TrailDetail {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("TrailChain", text);
+}
+
+bool Fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+void AppendLength(QByteArray& out, qsizetype length)
+{
+    std::array<char, 4> bytes{};
+    qToBigEndian(static_cast<quint32>(length), bytes.data());
+    out.append(bytes.data(), bytes.size());
+}
+
+bool IsStoredNull(const QVariant& value)
+{
+    return value.isNull() ||
+           (value.metaType() == QMetaType::fromType<QString>() && value.toString().isNull());
+}
+
+QByteArray ValueBytes(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QByteArray::number(value.toLongLong());
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+bool IsTrailTable(const QString& table)
+{
+    return table == TrailTables::Operations || table == TrailTables::Uploads;
+}
+
+// The rows a table held before its chain began, as recorded then (TrailStart);
+// -1 where nothing was recorded (a database not brought up to date).
+bool RowsBeforeChain(const QSqlDatabase& db, const QString& table, qint64* rows, QString* error)
+{
+    *rows = -1;
+    QStringList present;
+    if (!ExistingTables(db, {QStringLiteral("TrailStart")}, &present, error))
+        return false;
+    if (present.isEmpty())
+        return true;
+    QSqlQuery query(db);
+    if (!RunStatement(db, query, QStringLiteral("select RowsBefore from TrailStart where TableName = ?"),
+                      {table}, error))
+        return false;
+    if (query.next())
+        *rows = query.value(0).toLongLong();
+    return true;
+}
+
+bool CountUnchained(const QSqlDatabase& db, const QString& table, qint64* count, QString* error)
+{
+    QSqlQuery query(db);
+    if (!RunStatement(db, query, QStringLiteral("select count(*) from %1 where ChainSeq is null").arg(table),
+                      {}, error))
+        return false;
+    *count = query.next() ? query.value(0).toLongLong() : 0;
+    return true;
+}
+
+// The row a select of (ChainSeq, Chain) names; no row leaves the head empty.
+bool HeadOf(const QSqlDatabase& db, const QString& sql, TTrailHead* head, QString* error)
+{
+    *head = TTrailHead();
+    QSqlQuery query(db);
+    if (!RunStatement(db, query, sql, {}, error))
+        return false;
+    if (query.next())
+        *head = {query.value(0).toLongLong(), query.value(1).toString()};
+    return true;
+}
+
+// The chain's last row, as the check reads it.
+bool ReadHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error)
+{
+    return HeadOf(db,
+                  QStringLiteral("select ChainSeq, Chain from %1 where ChainSeq is not null "
+                                 "order by ChainSeq desc limit 1")
+                      .arg(table),
+                  head, error);
+}
+
+} // namespace TrailDetail
+
+namespace {
+
+using namespace TrailDetail;
+
+// The fixed start of each field's encoding: the name's length and the name.
+QList<QByteArray> NameParts(const QStringList& fields)
+{
+    QList<QByteArray> parts;
+    for (const QString& field : fields) {
+        QByteArray part;
+        AppendLength(part, field.toUtf8().size());
+        part.append(field.toUtf8());
+        parts << part;
+    }
+    return parts;
+}
+
+// SQLite hands each value over as the bytes the encoding hashes (a text as
+// its UTF-8, a whole number in decimal), so a million rows are read without
+// a QVariant or a QString made for each value.
+class TSqliteChainReader : public TChainReader
+{
+public:
+    TSqliteChainReader(sqlite3* connection, const QStringList& fields)
+        : m_connection(connection), m_statement(nullptr, sqlite3_finalize), m_names(NameParts(fields))
+    {
+    }
+
+    bool open(const QString& sql, qint64 first, qint64 last, QString* error)
+    {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(m_connection, text.constData(), int(text.size()), &prepared, nullptr) !=
+            SQLITE_OK)
+            return Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
+        m_statement.reset(prepared);
+        return (sqlite3_bind_int64(prepared, 1, first) == SQLITE_OK &&
+                sqlite3_bind_int64(prepared, 2, last) == SQLITE_OK) ||
+               Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
+    }
+
+    bool next(TChainBatch* batch, QString* error) override
+    {
+        batch->clear();
+        sqlite3_stmt* statement = m_statement.get();
+        const int chainColumn = int(m_names.size());
+        while (batch->size() < TChainBatch::kRows && !m_done) {
+            const int step = sqlite3_step(statement);
+            if (step == SQLITE_DONE) {
+                m_done = true;
+                break;
+            }
+            if (step != SQLITE_ROW)
+                return Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
+            for (int i = 0; i < chainColumn; ++i) {
+                // A NULL value has no text, nor has one there was no memory for.
+                const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                if (bytes)
+                    batch->putField(m_names[i], QByteArrayView(bytes, sqlite3_column_bytes(statement, i)));
+                else if (sqlite3_column_type(statement, i) != SQLITE_NULL)
+                    return Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
+            }
+            const auto* chain = reinterpret_cast<const char*>(sqlite3_column_text(statement, chainColumn));
+            batch->endRow(sqlite3_column_int64(statement, 0),
+                          QByteArrayView(chain, sqlite3_column_bytes(statement, chainColumn)));
+        }
+        return true;
+    }
+
+private:
+    sqlite3* m_connection;
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> m_statement;
+    QList<QByteArray> m_names;
+    bool m_done = false;
+};
+
+// libpq, loaded the first time a server's trail is read, not linked: the
+// command line's other commands never touch a server, and linking it would
+// load it and what it needs (Kerberos, LDAP, SASL, TLS) at every start. Qt's
+// PostgreSQL driver has loaded it already whenever there is a server connection.
+struct TPq
+{
+    decltype(&PQsendQueryParams) sendQueryParams = nullptr;
+    decltype(&PQerrorMessage) errorMessage = nullptr;
+    decltype(&PQsetSingleRowMode) setSingleRowMode = nullptr;
+    decltype(&PQgetResult) getResult = nullptr;
+    decltype(&PQclear) clear = nullptr;
+    decltype(&PQresultStatus) resultStatus = nullptr;
+    decltype(&PQresultErrorMessage) resultErrorMessage = nullptr;
+    decltype(&PQgetisnull) getIsNull = nullptr;
+    decltype(&PQgetvalue) getValue = nullptr;
+    decltype(&PQgetlength) getLength = nullptr;
+    decltype(&PQgetCancel) getCancel = nullptr;
+    decltype(&PQcancel) cancel = nullptr;
+    decltype(&PQfreeCancel) freeCancel = nullptr;
+    bool ok = false;
+};
+
+const TPq& Pq()
+{
+    static const TPq pq = [] {
+        TPq found;
+        QLibrary library(QStringLiteral("pq"), 5);
+        if (!library.load())
+            return found;
+        const auto resolve = [&library](auto* function, const char* name) {
+            *function = reinterpret_cast<std::remove_pointer_t<decltype(function)>>(library.resolve(name));
+            return *function != nullptr;
+        };
+        found.ok = resolve(&found.sendQueryParams, "PQsendQueryParams") &&
+                   resolve(&found.errorMessage, "PQerrorMessage") &&
+                   resolve(&found.setSingleRowMode, "PQsetSingleRowMode") &&
+                   resolve(&found.getResult, "PQgetResult") && resolve(&found.clear, "PQclear") &&
+                   resolve(&found.resultStatus, "PQresultStatus") &&
+                   resolve(&found.resultErrorMessage, "PQresultErrorMessage") &&
+                   resolve(&found.getIsNull, "PQgetisnull") && resolve(&found.getValue, "PQgetvalue") &&
+                   resolve(&found.getLength, "PQgetlength") && resolve(&found.getCancel, "PQgetCancel") &&
+                   resolve(&found.cancel, "PQcancel") && resolve(&found.freeCancel, "PQfreeCancel");
+        return found;
+    }();
+    return pq;
+}
+
+// The server's own connection behind Qt's, or null on any other database
+// (and where libpq cannot be loaded, which the check then reports).
+PGconn* PostgreSqlConnection(const QSqlDatabase& db)
+{
+    if (!Pq().ok)
+        return nullptr;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the type after its declaration or after the struct behind it.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// PostgreSQL hands each value over as text in the connection's encoding,
+// which Qt sets to UTF-8: a number in decimal, a text as its UTF-8, the bytes
+// the encoding hashes. Rows come one at a time (libpq's single-row mode), so
+// a long trail is never held whole. A check that stops early cancels the rest.
+class TPgChainReader : public TChainReader
+{
+public:
+    TPgChainReader(PGconn* connection, const QStringList& fields)
+        : m_connection(connection), m_names(NameParts(fields))
+    {
+    }
+    ~TPgChainReader() override { finish(); }
+    Q_DISABLE_COPY_MOVE(TPgChainReader)
+
+    // sql takes the first and last ChainSeq as $1 and $2.
+    bool open(const QString& sql, qint64 first, qint64 last, QString* error)
+    {
+        const QByteArray text = sql.toUtf8();
+        const QByteArray from = QByteArray::number(first);
+        const QByteArray to = QByteArray::number(last);
+        const std::array<const char*, 2> values = {from.constData(), to.constData()};
+        if (Pq().sendQueryParams(m_connection, text.constData(), 2, nullptr, values.data(), nullptr, nullptr,
+                                 0) != 1)
+            return Fail(error, QString::fromUtf8(Pq().errorMessage(m_connection)));
+        m_busy = true;
+        return Pq().setSingleRowMode(m_connection) == 1 ||
+               Fail(error, Tr("the rows could not be read one by one"));
+    }
+
+    bool next(TChainBatch* batch, QString* error) override
+    {
+        batch->clear();
+        const int chainColumn = int(m_names.size());
+        while (batch->size() < TChainBatch::kRows && m_busy) {
+            const std::unique_ptr<PGresult, decltype(&PQclear)> row(Pq().getResult(m_connection), Pq().clear);
+            if (!row) {
+                m_busy = false;
+                break;
+            }
+            const ExecStatusType status = Pq().resultStatus(row.get());
+            if (status == PGRES_TUPLES_OK) // the end; the next result is none
+                continue;
+            if (status != PGRES_SINGLE_TUPLE) {
+                const QString reason = QString::fromUtf8(Pq().resultErrorMessage(row.get())).trimmed();
+                finish();
+                return Fail(error, reason.isEmpty() ? Tr("the database is not connected") : reason);
+            }
+            for (int i = 0; i < chainColumn; ++i) {
+                if (!Pq().getIsNull(row.get(), 0, i))
+                    batch->putField(m_names[i], QByteArrayView(Pq().getValue(row.get(), 0, i),
+                                                               Pq().getLength(row.get(), 0, i)));
+            }
+            batch->endRow(std::strtoll(Pq().getValue(row.get(), 0, 0), nullptr, 10),
+                          QByteArrayView(Pq().getValue(row.get(), 0, chainColumn),
+                                         Pq().getLength(row.get(), 0, chainColumn)));
+        }
+        return true;
+    }
+
+private:
+    // Leaves the connection ready for Qt's next statement.
+    void finish()
+    {
+        if (!m_busy)
+            return;
+        if (PGcancel* cancel = Pq().getCancel(m_connection)) {
+            std::array<char, 256> ignored{};
+            Pq().cancel(cancel, ignored.data(), int(ignored.size()));
+            Pq().freeCancel(cancel);
+        }
+        while (PGresult* rest = Pq().getResult(m_connection))
+            Pq().clear(rest);
+        m_busy = false;
+    }
+
+    PGconn* m_connection;
+    QList<QByteArray> m_names;
+    bool m_busy = false;
+};
+
+} // namespace
+
+namespace TrailDetail {
+
+sqlite3* SqliteConnection(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+std::unique_ptr<TChainReader> OpenChainReader(const QSqlDatabase& db, const QString& table, qint64 first,
+                                              qint64 last, QString* error)
+{
+    const QStringList& fields = TrailFields(table);
+    // A range lets the server's planner take the index.
+    const QString sql =
+        QStringLiteral("select %1, Chain from %2 where ChainSeq between %3 and %4 order by ChainSeq")
+            .arg(fields.join(QStringLiteral(", ")), table);
+    if (sqlite3* connection = SqliteConnection(db)) {
+        auto reader = std::make_unique<TSqliteChainReader>(connection, fields);
+        if (!reader->open(sql.arg(QStringLiteral("?"), QStringLiteral("?")), first, last, error))
+            return nullptr;
+        return reader;
+    }
+    if (PGconn* connection = PostgreSqlConnection(db)) {
+        auto reader = std::make_unique<TPgChainReader>(connection, fields);
+        if (!reader->open(sql.arg(QStringLiteral("$1"), QStringLiteral("$2")), first, last, error))
+            return nullptr;
+        return reader;
+    }
+    Fail(error, Tr("the trail cannot be read through the database driver %1").arg(db.driverName()));
+    return nullptr;
+}
+
+} // namespace TrailDetail
