@@ -7,15 +7,15 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
-#include <QSqlQueryModel>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QSqlError;
-class QSqlQuery;
+class AccountStore;
+class TOperatorListModel;
 
 // One account of Operators as stored (texts untrimmed). The password is never
 // read out of the store: it is only set and checked.
@@ -153,46 +153,18 @@ struct TLogEntry
     QString SubjectId;
 };
 
-// The grid of the operators window: every account, by ID, with the columns
-// UserId, UserName, DepId, DepName, Mobile and RoleType (no password), and
-// LockedUntil: for an ID locked when the grid was read, the end of its lock
-// as local time "yyyy-MM-dd HH:mm"; empty otherwise.
-class TOperatorListModel final : public QSqlQueryModel
-{
-    Q_DISABLE_COPY_MOVE(TOperatorListModel)
-
-public:
-    TOperatorListModel(const QSqlDatabase& db, QObject* parent);
-    ~TOperatorListModel() override;
-
-    // Reads the table again; false, with the reason, when it cannot be read.
-    bool reload(QString* error);
-    // The account shown in a row (an empty record outside the rows).
-    TOperatorRecord operatorAt(int row) const;
-    // Until when the row's ID was locked when the grid was read (UTC); an
-    // invalid time when it was not, or outside the rows.
-    QDateTime lockedUntilAt(int row) const;
-
-    QVariant data(const QModelIndex& item, int role) const override;
-
-private:
-    QSqlDatabase m_db;
-};
-
-// Every statement on Operators and LogOper, and the sign-in guard, on one
-// connection (the program's SQLite connection unless another is given).
-// Values are bound, never spliced into the text; each operation says whether
-// it succeeded and, when not, why: the database's message, with a missing
-// table named as such ("the database has no table Operators").
+// The accounts, the sign-in guard and the operation log, on one connection
+// (the program's SQLite connection unless another is given), as windows and
+// the command line use them. Each operation goes to the accounts as the
+// connection's database keeps them (AccountStore.h: the program's own
+// statements on a desk's database, the server's functions on a shared
+// server). Values are bound, never spliced into the text; each operation says
+// whether it succeeded and, when not, why: the database's message, with a
+// missing table named as such ("the database has no table Operators").
 //
-// Passwords are stored hashed (accounts/PasswordHash.h). The sign-in guard keeps
-// wrong passwords and locks in two tables of its own, LoginFailures and
-// LoginLocks, and its limits in LoginPolicy. The tables are the database's
-// (store/Schema.h, added when it is connected); the store only reads ones
-// that may be missing in a database that could not be brought up to date,
-// and its writes to them fail there. Every check of an account's password
-// (sign-in, password change, administrator check) goes through the guard, and
-// none is made that the guard cannot count.
+// Passwords are stored hashed (accounts/PasswordHash.h). Every check of an
+// account's password (sign-in, password change, administrator check) goes
+// through the sign-in guard, and none is made that the guard cannot count.
 class TOperatorStore
 {
 public:
@@ -314,40 +286,8 @@ public:
     bool onServer() const;
 
 private:
-    bool add(const TOperatorRecord& record, const QString& password, const AccountLog* logFor, QString* error,
-             QString* givenId);
-    // The operations as calls of the server's functions (OperatorStoreServer.cpp).
-    TSignInResult serverCheck(const QString& id, const QString& password, bool startSession);
-    bool serverSetPassword(const QString& id, const QString& password, QString* error);
-    bool serverFindOperator(const QString& id, std::optional<TOperatorRecord>* found, QString* error) const;
-    bool serverLoginPolicy(TLoginPolicy* policy, QString* error) const;
-    bool serverSetLoginPolicy(const TLoginPolicy& policy, const PolicyLog* logFor, QString* error);
-    bool serverAdd(const TOperatorRecord& record, const QString& password, const AccountLog* logFor,
-                   QString* error, QString* givenId);
-    bool serverUpdate(const TOperatorRecord& record, const AccountLog* logFor, bool* found, bool* changed,
-                      QString* error);
-    bool serverDelete(const QString& id, const AccountLog* logFor, bool* found, QString* error);
-    bool serverUnlock(const QString& id, const TLogEntry& log, bool* wasLocked, QString* error);
-    bool serverResetPassword(const QString& id, const AccountLog& logFor, bool* found, QString* error);
-    // Runs a call whose one value is the answer (null when it gave none).
-    bool serverValue(const QString& sql, const QVariantList& values, QVariant* answer, QString* error) const;
-    bool storedPassword(const QString& id, std::optional<QString>* stored, QString* error) const;
-    TSignInResult check(const QString& id, const QString& password, const QDateTime& nowUtc,
-                        std::optional<QString>* stored);
-    // Whether the password of an attempt was the operator's.
-    enum class Attempt { Wrong, Right };
-    bool countAttempt(const QString& id, Attempt attempt, const TLoginPolicy& policy, const QDateTime& nowUtc,
-                      TSignInResult* result);
-    bool clearGuard(const QString& id, QString* error);
-    bool guardTablesExist(bool* exist, QString* error) const;
-    bool policyTableExists(bool* exist, QString* error) const;
-    bool readLockoutLimits(TLoginPolicy* policy, QString* error) const;
-    bool readMinPasswordLength(TLoginPolicy* policy, QString* error) const;
-    bool writeMinPasswordLength(int length, QString* error);
-    // busy, when given, tells whether a failed begin waited in vain for another program's lock.
-    bool begin(QString* error, bool* busy = nullptr);
-    bool commit(QString* error);
-    bool rememberOperatorId(const QString& id, QString* error);
+    // The accounts as the connection's database keeps them (AccountStore.h).
+    std::unique_ptr<AccountStore> accounts() const;
 
     QSqlDatabase m_db;
 };

@@ -4,6 +4,7 @@
 #include "TestAppDir.h"
 #include "TestFiles.h"
 #include "accounts/Operator.h"
+#include "accounts/OperatorListModel.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/PasswordHash.h"
 #include "base/Clock.h"

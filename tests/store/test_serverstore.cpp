@@ -9,6 +9,7 @@
 #include "PgCluster.h"
 #include "TestAppDir.h"
 #include "accounts/Operator.h"
+#include "accounts/OperatorListModel.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/PasswordHash.h"
 #include "accounts/ProfileApproval.h"

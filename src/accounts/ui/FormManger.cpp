@@ -1,6 +1,7 @@
 #include "FormManger.h"
 
 #include "accounts/Operator.h"
+#include "accounts/OperatorListModel.h"
 #include "accounts/OperatorStore.h"
 #include "accounts/ProfileApproval.h"
 #include "accounts/ui/FrmReason.h"

@@ -1,17 +1,13 @@
-// The accounts on a shared server: each operation of the store is one call of
-// the server's functions (store/sql/accounts_api.sql). The desk stretches
-// passwords itself with the parameters the server hands out and sends only
-// the stretched key; the server counts the attempt, decides, and writes the
-// log row that tells a change, in the name of the session's operator.
+// The accounts on a shared server (ServerAccounts.h).
+#include "ServerAccounts.h"
 
-#include "OperatorStore.h"
-
+#include "accounts/AccountDetail.h"
 #include "accounts/PasswordHash.h"
+#include "base/Text.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
 #include "store/Statement.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDriver>
@@ -19,22 +15,13 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace {
+using namespace AccountDetail;
 
-struct Words
-{
-    Q_DECLARE_TR_FUNCTIONS(OperatorStore)
-};
+namespace {
 
 // The connection's driver remembers what was found out about the server and
 // the session a sign-in started on it (both kept over a reconnect).
 const char* const kServerAccounts = "paramconfig.serverAccounts";
-
-void Fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 // The limits as the server's functions take them.
 QString PolicyArray(const TLoginPolicy& policy)
@@ -115,12 +102,7 @@ bool AccountsOnServer(const QSqlDatabase& db)
     return onServer;
 }
 
-bool TOperatorStore::onServer() const
-{
-    return AccountsOnServer(m_db);
-}
-
-bool TOperatorStore::serverValue(const QString& sql, const QVariantList& values, QVariant* answer,
+bool ServerAccounts::value(const QString& sql, const QVariantList& values, QVariant* answer,
                                  QString* error) const
 {
     QSqlQuery query(m_db);
@@ -130,12 +112,12 @@ bool TOperatorStore::serverValue(const QString& sql, const QVariantList& values,
     return true;
 }
 
-TSignInResult TOperatorStore::serverCheck(const QString& id, const QString& password, bool startSession)
+TSignInResult ServerAccounts::check(const QString& id, const QString& password, bool startSession)
 {
     using Outcome = TSignInResult::Outcome;
     TSignInResult result;
     QVariant params;
-    if (!serverValue(QStringLiteral("select paramconfig_api.key_params(?)"), {id}, &params, &result.reason))
+    if (!value(QStringLiteral("select paramconfig_api.key_params(?)"), {id}, &params, &result.reason))
         return result;
     // Stretched before the server is asked, so that its lock on the ID is held
     // only for the count.
@@ -180,11 +162,11 @@ TSignInResult TOperatorStore::serverCheck(const QString& id, const QString& pass
     }
     // A password kept in an older form is stretched anew while it is at hand.
     if (PasswordHash::KeyNeedsRenewal(params.toString()))
-        serverSetPassword(id, password, &result.reason);
+        setPassword(id, password, &result.reason);
     return result;
 }
 
-bool TOperatorStore::serverSetPassword(const QString& id, const QString& password, QString* error)
+bool ServerAccounts::setPassword(const QString& id, const QString& password, QString* error)
 {
     const PasswordHash::Key key = PasswordHash::NewKey(password);
     if (key.params.isEmpty()) {
@@ -192,7 +174,7 @@ bool TOperatorStore::serverSetPassword(const QString& id, const QString& passwor
         return false;
     }
     QVariant found;
-    if (!serverValue(QStringLiteral("select paramconfig_api.set_password(?, ?, ?)"),
+    if (!value(QStringLiteral("select paramconfig_api.set_password(?, ?, ?)"),
                      {id, key.params, key.key}, &found, error))
         return false;
     if (!found.toBool()) {
@@ -202,11 +184,11 @@ bool TOperatorStore::serverSetPassword(const QString& id, const QString& passwor
     return true;
 }
 
-bool TOperatorStore::serverFindOperator(const QString& id, std::optional<TOperatorRecord>* found,
+bool ServerAccounts::findOperator(const QString& id, std::optional<TOperatorRecord>* found,
                                         QString* error) const
 {
     QVariant account;
-    if (!serverValue(QStringLiteral("select paramconfig_api.find_operator(?)::text"), {id}, &account, error))
+    if (!value(QStringLiteral("select paramconfig_api.find_operator(?)::text"), {id}, &account, error))
         return false;
     if (account.isNull())
         found->reset();
@@ -215,10 +197,10 @@ bool TOperatorStore::serverFindOperator(const QString& id, std::optional<TOperat
     return true;
 }
 
-bool TOperatorStore::serverLoginPolicy(TLoginPolicy* policy, QString* error) const
+bool ServerAccounts::loginPolicy(TLoginPolicy* policy, QString* error) const
 {
     QVariant values;
-    if (!serverValue(
+    if (!value(
             QStringLiteral("select array_to_string(paramconfig_api.login_policy(?::integer[]), ',')"),
             {SeedArray()}, &values, error))
         return false;
@@ -235,23 +217,23 @@ bool TOperatorStore::serverLoginPolicy(TLoginPolicy* policy, QString* error) con
     return true;
 }
 
-bool TOperatorStore::serverSetLoginPolicy(const TLoginPolicy& policy, const PolicyLog* logFor, QString* error)
+bool ServerAccounts::setLoginPolicy(const TLoginPolicy& policy, const PolicyLog* logFor, QString* error)
 {
     std::function<TLogEntry()> make;
     if (logFor) {
         // The row names what changed from the limits as they are now.
         TLoginPolicy before;
-        if (!serverLoginPolicy(&before, error))
+        if (!loginPolicy(&before, error))
             return false;
         make = [logFor, before] { return (*logFor)(before); };
     }
     QVariant done;
-    return serverValue(QStringLiteral("select paramconfig_api.set_login_policy(?::integer[], ?::jsonb)"),
+    return value(QStringLiteral("select paramconfig_api.set_login_policy(?::integer[], ?::jsonb)"),
                        {PolicyArray(policy), LogArgument(make)}, &done, error);
 }
 
-bool TOperatorStore::serverAdd(const TOperatorRecord& record, const QString& password,
-                               const AccountLog* logFor, QString* error, QString* givenId)
+bool ServerAccounts::addOperator(const TOperatorRecord& record, const QString& password, const AccountLog* logFor,
+                                 QString* error, QString* givenId)
 {
     const PasswordHash::Key key = PasswordHash::NewKey(password);
     if (key.params.isEmpty()) {
@@ -268,7 +250,7 @@ bool TOperatorStore::serverAdd(const TOperatorRecord& record, const QString& pas
         };
     }
     QVariant id;
-    if (!serverValue(
+    if (!value(
             QStringLiteral("select paramconfig_api.add_operator(?::jsonb, ?, ?, ?, ?::jsonb)"),
             {Compact(AccountJson(record)), key.params, key.key, givenId != nullptr, LogArgument(make)}, &id,
             error))
@@ -278,7 +260,7 @@ bool TOperatorStore::serverAdd(const TOperatorRecord& record, const QString& pas
     return true;
 }
 
-bool TOperatorStore::serverUpdate(const TOperatorRecord& record, const AccountLog* logFor, bool* found,
+bool ServerAccounts::updateOperator(const TOperatorRecord& record, const AccountLog* logFor, bool* found,
                                   bool* changed, QString* error)
 {
     *found = false;
@@ -288,7 +270,7 @@ bool TOperatorStore::serverUpdate(const TOperatorRecord& record, const AccountLo
         // Made from the account as read now: written only when the save is
         // made over the very version read, so the row names what it replaced.
         std::optional<TOperatorRecord> before;
-        if (!serverFindOperator(record.UserId, &before, error))
+        if (!findOperator(record.UserId, &before, error))
             return false;
         if (!before)
             return true;
@@ -300,7 +282,7 @@ bool TOperatorStore::serverUpdate(const TOperatorRecord& record, const AccountLo
         make = [logFor, before] { return (*logFor)(*before); };
     }
     QVariant outcome;
-    if (!serverValue(QStringLiteral("select paramconfig_api.update_operator(?::jsonb, ?::jsonb)"),
+    if (!value(QStringLiteral("select paramconfig_api.update_operator(?::jsonb, ?::jsonb)"),
                      {Compact(AccountJson(record)), LogArgument(make)}, &outcome, error))
         return false;
     *found = outcome.toString() != QLatin1String("missing");
@@ -308,37 +290,38 @@ bool TOperatorStore::serverUpdate(const TOperatorRecord& record, const AccountLo
     return true;
 }
 
-bool TOperatorStore::serverDelete(const QString& id, const AccountLog* logFor, bool* found, QString* error)
+bool ServerAccounts::deleteOperator(const QString& id, const AccountLog* logFor, bool* found, QString* error)
 {
     *found = false;
     std::function<TLogEntry()> make;
     if (logFor) {
         std::optional<TOperatorRecord> before;
-        if (!serverFindOperator(id, &before, error))
+        if (!findOperator(id, &before, error))
             return false;
         if (!before)
             return true;
         make = [logFor, before] { return (*logFor)(*before); };
     }
     QVariant deleted;
-    if (!serverValue(QStringLiteral("select paramconfig_api.delete_operator(?, ?::jsonb)"),
+    if (!value(QStringLiteral("select paramconfig_api.delete_operator(?, ?::jsonb)"),
                      {id, LogArgument(make)}, &deleted, error))
         return false;
     *found = deleted.toBool();
     return true;
 }
 
-bool TOperatorStore::serverUnlock(const QString& id, const TLogEntry& log, bool* wasLocked, QString* error)
+bool ServerAccounts::unlock(const QString& id, const QDateTime& /*nowUtc*/, const TLogEntry& log, bool* wasLocked,
+                            QString* error)
 {
     QVariant unlocked;
-    if (!serverValue(QStringLiteral("select paramconfig_api.unlock_operator(?, ?::jsonb)"),
+    if (!value(QStringLiteral("select paramconfig_api.unlock_operator(?, ?::jsonb)"),
                      {id, LogWordsJson(log)}, &unlocked, error))
         return false;
     *wasLocked = unlocked.toBool();
     return true;
 }
 
-bool TOperatorStore::serverResetPassword(const QString& id, const AccountLog& logFor, bool* found,
+bool ServerAccounts::resetPassword(const QString& id, const AccountLog& logFor, bool* found,
                                          QString* error)
 {
     *found = false;
@@ -348,14 +331,92 @@ bool TOperatorStore::serverResetPassword(const QString& id, const AccountLog& lo
         return false;
     }
     std::optional<TOperatorRecord> before;
-    if (!serverFindOperator(id, &before, error))
+    if (!findOperator(id, &before, error))
         return false;
     if (!before)
         return true;
     QVariant reset;
-    if (!serverValue(QStringLiteral("select paramconfig_api.reset_password(?, ?, ?, ?::jsonb)"),
+    if (!value(QStringLiteral("select paramconfig_api.reset_password(?, ?, ?, ?::jsonb)"),
                      {id, key.params, key.key, LogWordsJson(logFor(*before))}, &reset, error))
         return false;
     *found = reset.toBool();
+    return true;
+}
+
+bool ServerAccounts::operatorNames(QStringList* names, QString* error) const
+{
+    QSqlQuery query(m_db);
+    if (!RunStatement(m_db, query, QStringLiteral("select * from paramconfig_api.operator_names()"), {}, error))
+        return false;
+    names->clear();
+    while (query.next())
+        names->append(TrimAsciiBlanks(query.value(0).toString()));
+    return true;
+}
+
+bool ServerAccounts::findIdByName(const QString& name, QString* id, QString* error) const
+{
+    QVariant found;
+    if (!value(QStringLiteral("select paramconfig_api.id_by_name(?)"), {name}, &found, error))
+        return false;
+    *id = TrimAsciiBlanks(found.toString());
+    return true;
+}
+
+TSignInResult ServerAccounts::signIn(const QString& id, const QString& password, const QDateTime& /*nowUtc*/)
+{
+    return check(id, password, true);
+}
+
+// The server counts by its own clock, which no desk may set.
+TSignInResult ServerAccounts::checkPassword(const QString& id, const QString& password,
+                                            const QDateTime& /*nowUtc*/)
+{
+    return check(id, password, false);
+}
+
+bool ServerAccounts::lockedUntil(const QString& id, const QDateTime& /*nowUtc*/, std::optional<QDateTime>* until,
+                                 QString* error) const
+{
+    until->reset();
+    QVariant end;
+    if (!value(QStringLiteral("select paramconfig_api.locked_until(?)"), {id}, &end, error))
+        return false;
+    if (!end.isNull())
+        *until = QDateTime::fromSecsSinceEpoch(end.toLongLong(), Qt::UTC);
+    return true;
+}
+
+// The server adds the row itself, from the seed each check sends.
+bool ServerAccounts::prepareGuard(QString* /*error*/)
+{
+    return true;
+}
+
+bool ServerAccounts::nameTaken(const QString& name, const QString& exceptId, bool* taken, QString* error) const
+{
+    QVariant found;
+    if (!value(QStringLiteral("select paramconfig_api.name_taken(?, ?)::integer"),
+               {name, exceptId.isNull() ? QStringLiteral("") : exceptId}, &found, error))
+        return false;
+    *taken = found.toInt() > 0;
+    return true;
+}
+
+bool ServerAccounts::nextOperatorId(QString* id, QString* error) const
+{
+    QVariant next;
+    if (!value(QStringLiteral("select paramconfig_api.next_operator_id()"), {}, &next, error))
+        return false;
+    *id = next.toString();
+    return true;
+}
+
+bool ServerAccounts::rowOfOperator(const QString& id, int* row, QString* error) const
+{
+    QVariant place;
+    if (!value(QStringLiteral("select paramconfig_api.row_of_operator(?)"), {id}, &place, error))
+        return false;
+    *row = place.isNull() ? -1 : place.toInt();
     return true;
 }
