@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "store/DataModule.h"
+#include "store/SiteConfig.h"
 #include "store/SqlDialect.h"
 #include "store/Statement.h"
 #include "store/TrailChain.h"
@@ -25,6 +26,7 @@ struct Words
 };
 
 const QString kOnlyApprovedName = QStringLiteral("OnlyApprovedProfiles");
+const QString kSiteNameName = QStringLiteral("SiteName");
 const QString kApprovalColumns =
     QStringLiteral("Id, SignerId, SignerName, SignedAt, SignedUtc, Meaning, ProfilePath, Sha256");
 
@@ -294,6 +296,43 @@ bool OnlyApprovedProfiles(const QSqlDatabase& db, bool* on, QString* error)
     return true;
 }
 
+namespace {
+
+// Writes one site setting with the log row that tells it, in one
+// transaction (on a server, by its function, which logs it itself).
+bool WriteSiteSetting(const QSqlDatabase& db, const QString& name, const QString& value, const TLogEntry& log,
+                      QString* error)
+{
+    if (AccountsOnServer(db)) {
+        QSqlQuery call(db);
+        return RunStatement(db, call,
+                            QStringLiteral("select paramconfig_api.set_site_setting(?, ?, ?::jsonb)"),
+                            {name, value, LogWordsJson(log)}, error);
+    }
+    if (!BeginTrailWrite(db, error))
+        return false;
+    QSqlQuery query(db);
+    const bool written =
+        RunStatement(db, query,
+                     QStringLiteral(
+                         "insert into SiteSettings (Name, Value) values (?, ?) on conflict (Name) do update "
+                         "set Value = excluded.Value"),
+                     {name, value}, error) &&
+        TOperatorStore(db).appendLogInTransaction(log, error) && Commit(db, error);
+    if (!written)
+        Abandon(db);
+    return written;
+}
+
+QString QuotedText(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
 TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
 {
     const QString failed = Words::tr("The site setting could not be saved.");
@@ -304,31 +343,64 @@ TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
                                    on ? QStringLiteral("Only approved profiles: on")
                                       : QStringLiteral("Only approved profiles: off"),
                                    NowUtc());
-    if (AccountsOnServer(db)) {
-        QSqlQuery call(db);
-        if (!RunStatement(
-                db, call, QStringLiteral("select paramconfig_api.set_site_setting(?, ?, ?::jsonb)"),
-                {kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0"), LogWordsJson(log)},
-                &error))
-            return TResult::Failure(failed, error);
-        LastKnownOnlyApproved() = on;
-        return {};
-    }
-    if (!BeginTrailWrite(db, &error))
+    if (!WriteSiteSetting(db, kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0"), log, &error))
         return TResult::Failure(failed, error);
-    QSqlQuery query(db);
-    const bool written =
-        RunStatement(db, query,
-                     QStringLiteral(
-                         "insert into SiteSettings (Name, Value) values (?, ?) on conflict (Name) do update "
-                         "set Value = excluded.Value"),
-                     {kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0")}, &error) &&
-        TOperatorStore(db).appendLogInTransaction(log, &error) && Commit(db, &error);
-    if (!written) {
-        Abandon(db);
-        return TResult::Failure(failed, error);
-    }
     LastKnownOnlyApproved() = on;
+    return {};
+}
+
+bool SiteNameSetting(const QSqlDatabase& db, QString* name, QString* error)
+{
+    name->clear();
+    bool exists = false;
+    if (!TableExists(db, QStringLiteral("SiteSettings"), &exists, error))
+        return false;
+    if (!exists)
+        return true;
+    QSqlQuery query(db);
+    if (!RunStatement(db, query, QStringLiteral("select Value from SiteSettings where Name = ?"),
+                      {kSiteNameName}, error))
+        return false;
+    if (query.next())
+        *name = query.value(0).toString();
+    return true;
+}
+
+QString ReportSiteName(const QSqlDatabase& db)
+{
+    QString name;
+    QString ignored;
+    if (SiteNameSetting(db, &name, &ignored) && !name.isEmpty())
+        return name;
+    return SiteName();
+}
+
+TResult SetSiteName(const QSqlDatabase& db, const QString& typed)
+{
+    const QString failed = Words::tr("The site name could not be saved.");
+    if (CurrentOperator().RoleType != 1)
+        return TResult::Failure(Words::tr("Only an administrator can change the site settings."));
+    const QString name = TrimAsciiBlanks(typed);
+    if (name.size() > kLongestSiteName)
+        return TResult::Failure(Words::tr("A site name has at most %1 characters; the one typed has %2.")
+                                    .arg(kLongestSiteName)
+                                    .arg(name.size()));
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return TResult::Failure(Words::tr("A site name cannot hold control characters or line breaks."));
+    }
+    QString before;
+    QString error;
+    if (!SiteNameSetting(db, &before, &error))
+        return TResult::Failure(failed, error);
+    if (before == name)
+        return {};
+    const TLogEntry log =
+        LogEntry(kSiteSettingTitle,
+                 QStringLiteral("Site name: %1 -> %2").arg(QuotedText(before), QuotedText(name)), NowUtc());
+    if (!WriteSiteSetting(db, kSiteNameName, name, log, &error))
+        return TResult::Failure(failed, error);
     return {};
 }
 

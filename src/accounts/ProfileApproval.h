@@ -89,6 +89,21 @@ bool OnlyApprovedProfiles(const QSqlDatabase& db, bool* on, QString* error);
 // changed", the remark "Only approved profiles: on" or "off") in one transaction.
 TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on);
 
+// The site's name, printed at the head of the trail's reports: a site setting
+// of the database (SiteSettings, SiteName), so every desk of a shared
+// database prints the same, set by an administrator and logged. Empty when
+// none is set (or the database is not yet brought up to date).
+inline constexpr int kLongestSiteName = 100;
+bool SiteNameSetting(const QSqlDatabase& db, QString* name, QString* error);
+// The name a report prints: the setting, else the [Site] Name of the site's
+// configuration (store/SiteConfig.h) an earlier version used.
+QString ReportSiteName(const QSqlDatabase& db);
+// Sets it (trimmed; empty clears it), for an administrator only: at most
+// kLongestSiteName characters, no control characters. The change is logged
+// ("Site setting changed", the remark `Site name: "old" -> "new"`) in the same
+// transaction.
+TResult SetSiteName(const QSqlDatabase& db, const QString& name);
+
 // Where a profile stands with its approval, as the upload window shows it
 // before an upload (ProfileApprovalStanding).
 struct TApprovalStanding

@@ -369,6 +369,7 @@ const QList<TMigration>& SchemaMigrations()
         {14, QStringLiteral("the server checks passwords and keeps sessions"), QString(), kAccountsApiSql},
         {15, QStringLiteral("desks read through views"), QString(), kReadsApiSql},
         {16, QStringLiteral("the trail names the operator of the session"), QString(), kTrailBySessionSql},
+        {17, QStringLiteral("the site's name as a site setting"), QString(), kSiteNameSql},
     };
     return migrations;
 }

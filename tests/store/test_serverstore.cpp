@@ -13,7 +13,9 @@
 #include "accounts/OperatorStore.h"
 #include "accounts/PasswordHash.h"
 #include "accounts/ProfileApproval.h"
+#include "base/AppDir.h"
 #include "base/Clock.h"
+#include "base/IniFile.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
 #include "store/Schema.h"
@@ -318,6 +320,57 @@ private slots:
         QCOMPARE(read.first().approvalId, two.id);
         QVERIFY2(read.first().approval.startsWith(QStringLiteral("#%1 approved by 003 Quinn").arg(two.id)),
                  qPrintable(read.first().approval));
+    }
+
+    // The site's name is a setting of the database: set at one desk, it is
+    // what another prints; each change is logged with what it replaced, a
+    // save that changes nothing writes nothing, and a name no report could
+    // print as typed is refused. Where none is set, the site file's name.
+    void siteNameOnEitherEngine_data() { AddEngineRows(); }
+    void siteNameOnEitherEngine()
+    {
+        QFETCH(Engine, engine);
+        layOut(engine);
+        const QSqlDatabase first = adminDesk(engine);
+        const QSqlDatabase second = adminDesk(engine);
+        QVERIFY(TIniFile(AppFilePath(QStringLiteral("Config.ini")))
+                    .writeString(QStringLiteral("Site"), QStringLiteral("Name"),
+                                 QStringLiteral("From the site file")));
+        QCOMPARE(ReportSiteName(second), QStringLiteral("From the site file"));
+        CurrentOperator() =
+            TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Administrator"), {}, {}, {}};
+        const auto restore = qScopeGuard([] { CurrentOperator() = TCurrentOperator{}; });
+        for (const QString& name :
+             {QStringLiteral("  North \"Depot\" 北  "), QStringLiteral("North \"Depot\" 北"), QString()}) {
+            const TResult saved = SetSiteName(first, name);
+            QVERIFY2(saved.ok, qPrintable(saved.message + u' ' + saved.reason));
+        }
+        QCOMPARE(ReportSiteName(second), QStringLiteral("From the site file"));
+        QVERIFY(SetSiteName(first, QStringLiteral("South")).ok);
+        QString stored;
+        QString error;
+        QVERIFY2(SiteNameSetting(second, &stored, &error), qPrintable(error));
+        QCOMPARE(stored, QStringLiteral("South"));
+        QCOMPARE(ReportSiteName(second), QStringLiteral("South"));
+        QCOMPARE(m_fixture->joinedRows(QStringLiteral("select UserId, OperMem from LogOper where OperTitle = "
+                                                      "'Site setting changed' order by ChainSeq")),
+                 (QStringList{QStringLiteral(R"(001|Site name: "" -> "North ""Depot"" 北")"),
+                              QStringLiteral(R"(001|Site name: "North ""Depot"" 北" -> "")"),
+                              QStringLiteral(R"(001|Site name: "" -> "South")")}));
+
+        const QString refused[] = {QString(kLongestSiteName + 1, u'x'), QStringLiteral("North\nDepot"),
+                                   QStringLiteral("North") + QChar(0x202e) + QStringLiteral("topeD"),
+                                   QStringLiteral("Tab\there")};
+        for (const QString& name : refused) {
+            const TResult saved = SetSiteName(first, name);
+            QVERIFY2(!saved.ok && !saved.message.isEmpty(), qPrintable(name));
+        }
+        CurrentOperator().RoleType = 2;
+        QVERIFY(!SetSiteName(first, QStringLiteral("Operator's")).ok);
+        QVERIFY2(SiteNameSetting(second, &stored, &error), qPrintable(error));
+        QCOMPARE(stored, QStringLiteral("South"));
+        const TTrailVerification verified = VerifyTrail(first);
+        QVERIFY2(verified.ok, qPrintable(verified.reason));
     }
 
     // Desks starting together: one brings the database up to date, the
@@ -698,6 +751,8 @@ private slots:
             {"update SiteSettings set Value = '0'", "42501"},
             {"insert into SiteSettings (Name, Value) values ('OnlyApprovedProfiles', '0')", "42501"},
             {"select paramconfig_api.set_site_setting('Other', '1', null)", "22023"},
+            {"select paramconfig_api.set_site_setting('SiteName', E'North\\nDepot', null)", "22023"},
+            {"select paramconfig_api.set_site_setting('SiteName', repeat('x', 101), null)", "22023"},
             {"select paramconfig_api.approve_profile('p', 'not a digest', 'a', 'b', null)", "22023"},
             // nor on the server's own helpers, which only its functions call
             {"select paramconfig_key_bytes('AAAA')", "42501"},

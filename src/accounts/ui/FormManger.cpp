@@ -358,11 +358,32 @@ QGroupBox* TFormManger::buildLockout()
 
 QGroupBox* TFormManger::buildSiteSettings()
 {
-    grp_SiteSettings = new QGroupBox(tr("Profiles (all desks)"), this);
+    grp_SiteSettings = new QGroupBox(tr("Site settings (all desks)"), this);
     QGroupBox* group = grp_SiteSettings;
     group->setObjectName(QStringLiteral("grp_SiteSettings"));
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(16, 16, 16, 12);
+    // The name the trail's reports print at their head.
+    auto* nameRow = new QHBoxLayout;
+    auto* nameLabel = new QLabel(tr("Site name"), group);
+    edt_SiteName = new QLineEdit(group);
+    edt_SiteName->setObjectName(QStringLiteral("edt_SiteName"));
+    edt_SiteName->setAccessibleName(tr("Site name"));
+    edt_SiteName->setMaxLength(kLongestSiteName);
+    nameLabel->setBuddy(edt_SiteName);
+    btnSaveSiteName = new QPushButton(tr("Save name"), group);
+    btnSaveSiteName->setObjectName(QStringLiteral("btnSaveSiteName"));
+    btnSaveSiteName->setAutoDefault(false);
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(edt_SiteName, 1);
+    nameRow->addWidget(btnSaveSiteName);
+    layout->addLayout(nameRow);
+    QString siteName;
+    QString nameError;
+    if (!SiteNameSetting(ZConnection(), &siteName, &nameError))
+        ShowDatabaseError(tr("Error getting the site settings!"), nameError);
+    edt_SiteName->setText(siteName);
+    connect(btnSaveSiteName, &QAbstractButton::clicked, this, &TFormManger::btnSaveSiteNameClick);
     chk_OnlyApproved = new QCheckBox(tr("Only approved profiles"), group);
     chk_OnlyApproved->setObjectName(QStringLiteral("chk_OnlyApproved"));
     chk_OnlyApproved->setToolTip(tr("On: a profile reaches a logger only when an administrator has signed "
@@ -386,6 +407,20 @@ void TFormManger::chk_OnlyApprovedToggled(bool on)
         chk_OnlyApproved->setChecked(!on);
         ShowResult(saved, PromptCaption(), MsgError);
     }
+}
+
+void TFormManger::btnSaveSiteNameClick()
+{
+    const TResult saved = SetSiteName(ZConnection(), edt_SiteName->text());
+    if (!saved.ok) {
+        ShowResult(saved, PromptCaption(), MsgError);
+        return;
+    }
+    QString stored;
+    QString error;
+    if (SiteNameSetting(ZConnection(), &stored, &error))
+        edt_SiteName->setText(stored);
+    ShowPrompt(tr("The site name has been saved."), PromptCaption(), MsgInformation);
 }
 
 void TFormManger::btn_SaveLockoutClick()

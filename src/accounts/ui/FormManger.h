@@ -12,6 +12,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QTableView;
 class TOperatorListModel;
@@ -51,6 +52,8 @@ public:
     // Stores "only approved profiles" for every desk of the database at once
     // (and logs it); a setting that cannot be stored is shown as it still is.
     void chk_OnlyApprovedToggled(bool on);
+    // Stores the site's name the trail's reports print (and logs it).
+    void btnSaveSiteNameClick();
     void btnUnlockClick();
     void btnResetPasswordClick();
 
@@ -118,6 +121,8 @@ private:
     QAbstractButton* btn_SaveLockout = nullptr;
     QGroupBox* grp_SiteSettings = nullptr;
     QCheckBox* chk_OnlyApproved = nullptr;
+    QLineEdit* edt_SiteName = nullptr;
+    QPushButton* btnSaveSiteName = nullptr;
     QStringList m_valuesAtStart;  // the fields as Add or Modify filled them
     QDateTime m_shownLockedUntil; // the lock of the row shown, as the grid was read (UTC)
     qint64 m_rowVersion = 0;      // of the operator the fields show, as read

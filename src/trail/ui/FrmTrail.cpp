@@ -1,5 +1,7 @@
 #include "FrmTrail.h"
 
+#include "accounts/ProfileApproval.h"
+
 #include "accounts/Operator.h"
 #include "base/AppDir.h"
 #include "base/Clock.h"
@@ -332,7 +334,7 @@ void TFrmTrail::btnExportPdfClick()
     if (path.isEmpty())
         return;
     TTrailReportHead head;
-    head.site = SiteName();
+    head.site = ReportSiteName(ZConnection());
     const TCurrentOperator& op = CurrentOperator();
     head.printedBy = op.UserName.isEmpty() ? op.UserId : op.UserId + QLatin1Char(' ') + op.UserName;
     head.printedAt = NowLocal();

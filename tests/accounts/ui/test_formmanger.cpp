@@ -7,6 +7,7 @@
 #include "base/Clock.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -228,6 +229,40 @@ private slots:
         QCOMPARE(Control<QSpinBox>(m_window, "spn_LockMinutes")->value(), 120);
         QCOMPARE(Control<QSpinBox>(m_window, "spn_IdleMinutes")->value(), 5);
         QCOMPARE(Control<QSpinBox>(m_window, "spn_MinPasswordLength")->value(), 8);
+    }
+
+    // The site's name the trail's reports print is typed here, saved with a
+    // log row, and shown again; a name with a hidden control character pasted
+    // in (one that reverses the text after it) is refused with the reason and
+    // leaves the stored one as it was.
+    void siteNameIsSetInTheWindow()
+    {
+        openActive();
+        auto* name = edit("edt_SiteName");
+        QCOMPARE(name->text(), QString());
+        QTest::mouseClick(name, Qt::LeftButton);
+        QVERIFY(name->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("North Depot"));
+        QTest::mouseClick(Control<QPushButton>(m_window, "btnSaveSiteName"), Qt::LeftButton);
+        QCOMPARE(m_prompts->take(), (QList<ScriptedPrompts::Message>{
+                                        {QStringLiteral("The site name has been saved."), kPrompt, 64}}));
+        QCOMPARE(m_fixture->logRows(),
+                 QStringList{QStringLiteral(R"(001|Administrator|Site setting changed|Site setting changed|)"
+                                            R"(Site name: "" -> "North Depot")")});
+
+        QApplication::clipboard()->setText(QStringLiteral("South") + QChar(0x202e) + QStringLiteral("topeD"));
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        QTest::mouseClick(Control<QPushButton>(m_window, "btnSaveSiteName"), Qt::LeftButton);
+        const QList<ScriptedPrompts::Message> refused = m_prompts->take();
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().text.contains(QStringLiteral("control characters")),
+                 qPrintable(refused.first().text));
+        QCOMPARE(m_fixture->logRows().size(), 1);
+
+        openActive();
+        QCOMPARE(edit("edt_SiteName")->text(), QStringLiteral("North Depot"));
     }
 
     void gridListsOperatorsInIdOrder()

@@ -199,7 +199,7 @@ private slots:
             << Factory([](QWidget* main) { return new TFrmSysConfig(main); }) << QSize(869, 654);
         QTest::newRow("login") << Factory([](QWidget*) { return new TLoginForm; }) << QSize(430, 300);
         QTest::newRow("operators management")
-            << Factory([](QWidget*) { return new TFormManger; }) << QSize(1019, 629);
+            << Factory([](QWidget*) { return new TFormManger; }) << QSize(1019, 657);
         QTest::newRow("password change") << Factory([](QWidget*) { return new TFrmChangePW; }) << QSize();
         QTest::newRow("administrator check")
             << Factory([](QWidget*) { return new TFormCheckRight; }) << QSize();
