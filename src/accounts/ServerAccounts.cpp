@@ -158,6 +158,7 @@ TSignInResult ServerAccounts::check(const QString& id, const QString& password, 
         // Named again on the connection when it has to be opened anew.
         m_db.driver()->setProperty(kServerSession, answer.value(QStringLiteral("token")).toString());
         result.record = AccountFrom(answer.value(QStringLiteral("account")).toObject());
+        m_db.driver()->setProperty(kServerSessionOperator, result.record.UserId);
         result.mustChangePassword = IsDefaultPassword(password) || password.isEmpty();
     }
     // A password kept in an older form is stretched anew while it is at hand.

@@ -291,6 +291,13 @@ bool ReopenIfLost(const QSqlDatabase& db, QString* error)
     return false;
 }
 
+QString ServerSessionOperator(const QSqlDatabase& db)
+{
+    if (!IsPostgreSql(db) || !db.driver() || db.driver()->property(kServerSession).toString().isEmpty())
+        return {};
+    return db.driver()->property(kServerSessionOperator).toString();
+}
+
 QString ForgetLostConnection(const QSqlDatabase& db, const QSqlError& error)
 {
     if (!IsConnectionLoss(db, error))

@@ -109,6 +109,11 @@ bool ReadThroughDeskViews(const QSqlDatabase& db, QString* error);
 // The property of a server connection's driver that keeps the token of the
 // session a sign-in started on it (the server's setting paramconfig.session).
 inline constexpr const char* kServerSession = "paramconfig.session";
+// The ID of the operator whose session that is.
+inline constexpr const char* kServerSessionOperator = "paramconfig.sessionOperator";
+// The operator signed in on a server connection (the server records an
+// upload only in that operator's name); empty for any other connection.
+QString ServerSessionOperator(const QSqlDatabase& db);
 // After a failed statement: when it failed because the connection to the
 // server is lost, closes the connection so that the next statement opens it
 // again, and returns the reason in words a user can act on; otherwise an

@@ -3,6 +3,7 @@
 #include "base/AppDir.h"
 #include "base/AtomicFile.h"
 #include "base/FaultPoint.h"
+#include "store/DataModule.h"
 #include "upload/Upload.h"
 
 #include <QCoreApplication>
@@ -244,6 +245,11 @@ TResult Send(const QSqlDatabase& db, int* sent, bool* waiting)
     QList<TQueueLine> left;
     QString refused;
     bool changed = false;
+    // A shared server records an upload only in the name of the operator
+    // signed in on the connection: the rows of another (kept while the server
+    // was away, before that one signed out) wait for their operator to sign
+    // in here again, and hold back nobody else's.
+    const QString signedIn = ServerSessionOperator(db);
     for (const TQueueLine& line : std::as_const(lines)) {
         // An upload still being made keeps its note; one whose row is queued
         // needs it no more.
@@ -258,6 +264,10 @@ TResult Send(const QSqlDatabase& db, int* sent, bool* waiting)
         // holds; a row already kept under its key is passed over.
         const std::optional<UploadRecord> row =
             line.intent ? std::optional<UploadRecord>(Completed(*line.record)) : line.record;
+        if (row && !signedIn.isEmpty() && row->userId != signedIn) {
+            left.append(line);
+            continue;
+        }
         // Once one is refused the rest wait too, so the history keeps their order.
         if (!row || *waiting || !RecordUpload(db, *row, &refused)) {
             *waiting = *waiting || row.has_value();

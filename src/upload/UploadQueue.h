@@ -92,7 +92,10 @@ RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings&
                                const TCurrentOperator& by = CurrentOperator());
 
 // Sends the queued rows, oldest first, until the database refuses one; that
-// one and the rest stay queued. Fails with the reason when a row was refused
+// one and the rest stay queued. On a shared server, which records an upload
+// only in the name of the operator signed in on the connection, the rows of
+// another operator stay queued until that one signs in at this desk again,
+// and the others are sent past them. Fails with the reason when a row was refused
 // or the queue could not be read or rewritten (rows sent then are skipped
 // when sent again). *sent, when given, counts the rows the database took.
 TResult SendQueuedUploads(const QSqlDatabase& db, int* sent = nullptr);

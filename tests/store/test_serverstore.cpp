@@ -1052,6 +1052,50 @@ private slots:
                                          QStringLiteral("/media/c")}));
     }
 
+    // At a desk of a shared server an upload is recorded only in the name of
+    // the operator signed in there: a row kept while the server was away, by
+    // an operator who has since signed out, waits for that operator to sign in
+    // at the desk again, and does not hold back the rows of the one signed in.
+    void queuedRowsWaitForTheirOperator()
+    {
+        layOut(Engine::PostgreSql);
+        const TestAppDir app; // where the queue lies
+        QVERIFY(m_fixture->addOperator(QStringLiteral("002"), QStringLiteral("Jane"),
+                                       QStringLiteral("right1"), 2));
+        QVERIFY2(m_cluster->exec(kDatabase, {QStringLiteral("drop role if exists queuedesk"),
+                                             QStringLiteral("create role queuedesk login")}),
+                 qPrintable(m_cluster->error()));
+        const TResult granted = GrantDeskRole(m_cluster->settings(kDatabase), QStringLiteral("queuedesk"));
+        QVERIFY2(granted.ok, qPrintable(granted.reason));
+        const QString name = QStringLiteral("queue-desk");
+        QString error;
+        QVERIFY2(
+            OpenServerConnection(m_cluster->settings(kDatabase, QStringLiteral("queuedesk")), name, &error),
+            qPrintable(error));
+        m_desks << name;
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        TOperatorStore store(db);
+        QVERIFY(store.signIn(QStringLiteral("002"), QStringLiteral("right1"), kNow).ok);
+        {
+            QVERIFY2(m_cluster->stop(), qPrintable(m_cluster->error()));
+            const auto restart = qScopeGuard([this] { m_cluster->start(); });
+            QCOMPARE(KeepUpload(db, Upload(QStringLiteral("002"), QStringLiteral("/media/a"))).outcome,
+                     TKeptUpload::Outcome::Queued);
+        }
+        QVERIFY(store.signIn(QStringLiteral("001"), QStringLiteral("472"), kNow).ok);
+        QCOMPARE(KeepUpload(db, Upload(QStringLiteral("001"), QStringLiteral("/media/b"))).outcome,
+                 TKeptUpload::Outcome::Recorded);
+        QCOMPARE(QueuedUploads().size(), 1);
+        QVERIFY(store.signIn(QStringLiteral("002"), QStringLiteral("right1"), kNow).ok);
+        const TResult sent = SendQueuedUploads(db);
+        QVERIFY2(sent.ok, qPrintable(sent.message + u' ' + sent.reason));
+        QVERIFY(QueuedUploads().isEmpty());
+        QStringList rows;
+        for (const UploadRecord& r : RecentUploads(db, 0, &error))
+            rows.prepend(r.userId + u'|' + r.targetPath);
+        QCOMPARE(rows, (QStringList{QStringLiteral("001|/media/b"), QStringLiteral("002|/media/a")}));
+    }
+
     // Moving a site: a ParamConfig.db copied whole into an empty server
     // database, once; and the migrations applied by the owner.
     void copyDatabaseToTheServer()
