@@ -293,7 +293,7 @@ public:
           const std::optional<TProfileApproval>& approval)
         : m_request(request), m_settings(settings), m_approval(approval), m_watch(m_drives)
     {
-        connect(&m_watch, &DriveWatch::driveAppeared, this, &Watch::driveAppeared);
+        connect(&m_watch, &DriveWatch::driveAppeared, this, &Watch::onDriveAppeared);
         if (StopSignalFd() >= 0) {
             m_stop = new QSocketNotifier(StopSignalFd(), QSocketNotifier::Read, this);
             connect(m_stop, &QSocketNotifier::activated, this, [] { QCoreApplication::exit(0); });
@@ -324,7 +324,7 @@ public:
     }
 
 private:
-    void driveAppeared(const DriveInfo& drive)
+    void onDriveAppeared(const DriveInfo& drive)
     {
         const RecordedUpload done =
             UploadAndRecord(ZConnection(), m_settings, drive.mountPoint, TargetOf(m_request), drive,

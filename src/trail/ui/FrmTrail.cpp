@@ -136,14 +136,14 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
     connect(grdTrail->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TFrmTrail::showDetail);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &TFrmTrail::showCount);
-    connect(m_model, &TTrailModel::readFailed, this, &TFrmTrail::readFailed);
+    connect(m_model, &TTrailModel::readFailed, this, &TFrmTrail::onReadFailed);
 
     // The newest rows at once; a trail that cannot be read is told once the
     // window is up.
     const TResult first = m_model->setFilter(TTrailFilter());
     showCount();
     if (!first.ok)
-        QTimer::singleShot(0, this, [this, first] { readFailed(first); });
+        QTimer::singleShot(0, this, [this, first] { onReadFailed(first); });
     // The filters first, then the list and its detail, then the buttons.
     const QList<QWidget*> order = {edtFrom,  edtTo,     cbOperator, cbKind,       edtSearch,    btnSearch,
                                    grdTrail, txtDetail, btnVerify,  btnExportCsv, btnExportPdf, btnClose};
@@ -256,7 +256,7 @@ void TFrmTrail::btnSearchClick()
     txtDetail->clear();
     showCount();
     if (!read.ok)
-        readFailed(read);
+        onReadFailed(read);
 }
 
 void TFrmTrail::showDetail()
@@ -283,7 +283,7 @@ void TFrmTrail::showCount()
         lblStatus->setText(rows == 1 ? tr("1 row") : tr("%1 rows").arg(rows));
 }
 
-void TFrmTrail::readFailed(const TResult& result)
+void TFrmTrail::onReadFailed(const TResult& result)
 {
     showCount();
     ShowResult(result, PromptCaption(), MsgError);

@@ -40,7 +40,7 @@ private:
     void btnExportPdfClick();
     void showDetail();
     void showCount();
-    void readFailed(const TResult& result);
+    void onReadFailed(const TResult& result);
 
     QLineEdit* edtFrom = nullptr;
     QLineEdit* edtTo = nullptr;

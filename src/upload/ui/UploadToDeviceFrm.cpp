@@ -134,7 +134,7 @@ TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSou
     frame.window->addWidget(buildBottomBar());
 
     connect(m_drives.get(), &DriveSource::changed, this, &TUploadToDeviceFrm::refreshDrives);
-    connect(m_watch, &DriveWatch::driveAppeared, this, &TUploadToDeviceFrm::driveAppeared);
+    connect(m_watch, &DriveWatch::driveAppeared, this, &TUploadToDeviceFrm::onDriveAppeared);
     connect(m_editor, &TConfigEditor::edited, this, &TUploadToDeviceFrm::onConfigurationEdited);
 
     // The designed size where the screen allows; maximise and restore change it.
@@ -493,7 +493,7 @@ void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
         w->setEnabled(!locked);
 }
 
-void TUploadToDeviceFrm::driveAppeared(const DriveInfo& drive)
+void TUploadToDeviceFrm::onDriveAppeared(const DriveInfo& drive)
 {
     const RecordedUpload done =
         uploadAndRecord(m_autoSettings, drive.mountPoint, drive, m_autoApprovalId, m_autoOperator);

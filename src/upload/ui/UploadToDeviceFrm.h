@@ -91,7 +91,7 @@ private:
     void chooseDeviceDirectory();
     void refreshDrives();
     void refreshHistory();
-    void driveAppeared(const DriveInfo& drive);
+    void onDriveAppeared(const DriveInfo& drive);
     // Uploads to the directory and keeps the upload in the history
     // (UploadAndRecord): in the database, else on this computer until the
     // database takes it (UploadQueue.h). Either, and a row that could not be
