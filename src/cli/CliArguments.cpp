@@ -180,7 +180,11 @@ const QList<CommandEntry>& Commands()
         {CliCommand::Trail,
          "trail",
          QT_TRANSLATE_NOOP("Cli", "Verify the chain of the operation log and the upload history."),
-         {{"verify", QT_TRANSLATE_NOOP("Cli", "Check every row of both chains and print their heads.")}},
+         {{"verify|witness",
+           QT_TRANSLATE_NOOP("Cli",
+                             "verify checks every row of both chains and prints their heads; witness "
+                             "signs the heads of both chains with this desk's key and keeps them in its "
+                             "witness journal, which every later verify holds the trail to.")}},
          false,
          Needs::Nothing,
          [](QCommandLineParser& p) {
@@ -192,8 +196,17 @@ const QList<CommandEntry>& Commands()
                                              "were removed or the trail was rewritten. May be given more "
                                              "than once.")),
                  QStringLiteral("VALUE")));
+             p.addOption(QCommandLineOption(
+                 QStringLiteral("witness"),
+                 Tr(QT_TRANSLATE_NOOP("Cli", "Another desk's witness journal: the trail must hold the latest "
+                                             "head it signed of each chain. This desk's own is always read. "
+                                             "May be given more than once.")),
+                 QStringLiteral("FILE")));
          },
-         [](const QCommandLineParser& p, CliRequest& r) { r.heads = p.values(QStringLiteral("head")); }},
+         [](const QCommandLineParser& p, CliRequest& r) {
+             r.heads = p.values(QStringLiteral("head"));
+             r.witnesses = p.values(QStringLiteral("witness"));
+         }},
     };
     return commands;
 }
@@ -372,8 +385,9 @@ CliRequest ParseCommand(const CommandEntry& entry, const QStringList& arguments)
         reasons << Tr(QT_TRANSLATE_NOOP("Cli", "--since: '%1' is not a date such as 2026-12-13."))
                        .arg(request.since);
     if (parsed && entry.command == CliCommand::Trail && !request.arguments.isEmpty() &&
-        request.arguments.constFirst() != QLatin1String("verify"))
-        reasons << Tr(QT_TRANSLATE_NOOP("Cli", "trail knows one action: verify."));
+        request.arguments.constFirst() != QLatin1String("verify") &&
+        request.arguments.constFirst() != QLatin1String("witness"))
+        reasons << Tr(QT_TRANSLATE_NOOP("Cli", "trail knows two actions: verify and witness."));
     if (!reasons.isEmpty())
         return UsageError(reasons, QStringLiteral("%1 %2").arg(Program(), name));
     return request;

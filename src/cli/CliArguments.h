@@ -40,7 +40,8 @@ struct CliRequest
     // the role it connects as instead of Config.ini's PgUser.
     ServerCommand server = ServerCommand::None;
     QString serverUser;
-    QStringList heads; // trail verify: chain values printed before
+    QStringList heads;     // trail verify: chain values printed before
+    QStringList witnesses; // trail verify: witness journals of other desks
 };
 
 // The program's name on the command line, in its messages and its --help.

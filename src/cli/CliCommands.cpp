@@ -13,6 +13,7 @@
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
 #include "store/TrailChain.h"
+#include "trail/Witness.h"
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 #include "upload/UploadHistory.h"
@@ -441,13 +442,65 @@ int RunServer(const CliRequest& request)
     return kCliOk;
 }
 
+// The heads of both chains signed with this desk's key and kept in its
+// witness journal (trail/Witness.h).
+int RunTrailWitness()
+{
+    QList<WitnessedHead> heads;
+    const TResult witnessed = WitnessTrail(ZConnection(), &heads);
+    if (!witnessed.ok)
+        return Fail(witnessed);
+    for (const WitnessedHead& head : std::as_const(heads))
+        Print(Tr(QT_TRANSLATE_NOOP("Cli", "%1: head %2 %3 signed by %4 (key %5)\n"))
+                  .arg(head.table)
+                  .arg(head.seq)
+                  .arg(head.chain, head.desk, KeyFingerprint(head.publicKey)));
+    Print(Tr(QT_TRANSLATE_NOOP("Cli", "Kept in %1\n")).arg(WitnessJournalPath()));
+    return kCliOk;
+}
+
+// The heads the witness journals hold the trail to: this desk's own (its
+// own signatures only) and the others given; a line altered is a finding.
+bool WitnessedHeads(const CliRequest& request, QStringList* heads, QStringList* problems, QString* error)
+{
+    QStringList journals = request.witnesses;
+    const bool own = QFileInfo::exists(WitnessJournalPath());
+    if (own)
+        journals.prepend(WitnessJournalPath());
+    QByteArray ownKey;
+    if (own && !DeskPublicKey(&ownKey, error))
+        return false;
+    for (const QString& path : std::as_const(journals)) {
+        WitnessJournal journal;
+        if (!ReadWitnessJournal(path, &journal, error))
+            return false;
+        *problems << journal.problems;
+        const bool isOwn = own && path == WitnessJournalPath();
+        *heads << WitnessedHeadsFor(ZConnection(), journal, isOwn ? ownKey : QByteArray());
+    }
+    return true;
+}
+
 // Both chains checked from their anchors; the heads are printed either way,
 // so that a later run can be given them (--head).
 int RunTrail(const CliRequest& request)
 {
     if (!ConnectAppDatabase())
         return kCliFailed;
-    const TTrailVerification verified = VerifyTrail(ZConnection(), request.heads);
+    if (request.arguments.value(0) == QLatin1String("witness"))
+        return RunTrailWitness();
+    QStringList heads = request.heads;
+    QStringList problems;
+    QString error;
+    if (!WitnessedHeads(request, &heads, &problems, &error))
+        return Fail(
+            TResult::Failure(Tr(QT_TRANSLATE_NOOP("Cli", "The witness journals cannot be read.")), error));
+    TTrailVerification verified = VerifyTrail(ZConnection(), heads);
+    if (!problems.isEmpty() && !verified.chains.isEmpty()) {
+        verified.ok = false;
+        verified.message = Tr(QT_TRANSLATE_NOOP("Cli", "The trail does not verify."));
+        verified.reason = (QStringList(problems) << verified.reason).join(u'\n').trimmed();
+    }
     if (verified.chains.isEmpty())
         return Fail(verified);
     for (const TChainCheck& check : verified.chains) {

@@ -440,6 +440,44 @@ private slots:
                  edited.out.constData());
     }
 
+    // A desk's witness journal as a script keeps it: the heads signed now,
+    // and every later check held to them; another desk's handed over with
+    // --witness counts too. Removing the last rows, which the chain alone
+    // cannot tell, is then found.
+    void witnessedHeadsHoldTheTrail()
+    {
+        makeDatabase();
+        qputenv("PARAM_WITNESS_DIR", m_dir->filePath(QStringLiteral("witness")).toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("PARAM_WITNESS_DIR"); });
+        const QString stick = m_dir->filePath(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(stick));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(asOperator({QStringLiteral("upload"), m_profile, stick, QStringLiteral("--any-folder")})
+                         .status,
+                     0);
+        const CliRun witnessed = m_dir->run({QStringLiteral("trail"), QStringLiteral("witness")});
+        QCOMPARE(witnessed.status, 0);
+        QVERIFY2(witnessed.out.contains("\nUploadHistory: head 2 ") && witnessed.out.contains("Kept in "),
+                 witnessed.out.constData());
+        QCOMPARE(m_dir->run({QStringLiteral("trail"), QStringLiteral("verify")}).status, 0);
+
+        QVERIFY(m_db->exec(QStringLiteral("delete from UploadHistory where ChainSeq = 2")));
+        const CliRun caught = m_dir->run({QStringLiteral("trail"), QStringLiteral("verify")});
+        QCOMPARE(caught.status, 1);
+        QVERIFY2(caught.err.contains("No row 2 is left where the head UploadHistory 2 "),
+                 caught.err.constData());
+
+        // The journal handed over as another desk's.
+        const QString other = m_dir->filePath(QStringLiteral("other-desk.jsonl"));
+        QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("witness/witness.jsonl")), other));
+        QCOMPARE(m_dir->run({QStringLiteral("trail"), QStringLiteral("verify")}).status, 0);
+        QCOMPARE(
+            m_dir
+                ->run({QStringLiteral("trail"), QStringLiteral("verify"), QStringLiteral("--witness"), other})
+                .status,
+            1);
+    }
+
     void refusesUploads_data()
     {
         QTest::addColumn<QString>("id");

@@ -74,9 +74,9 @@ private slots:
         QTest::newRow("an operator's command without the operator")
             << QStringList{QStringLiteral("history")} << kCliUsage << QString()
             << QStringLiteral("history acts for an operator: --operator ID is required.");
-        QTest::newRow("trail knows only verify")
+        QTest::newRow("trail knows verify and witness")
             << QStringList{QStringLiteral("trail"), QStringLiteral("repair")} << kCliUsage << QString()
-            << QStringLiteral("trail knows one action: verify.");
+            << QStringLiteral("trail knows two actions: verify and witness.");
         QTest::newRow("a password is never an option")
             << QStringList{QStringLiteral("history"), QStringLiteral("--operator"), QStringLiteral("002"),
                            QStringLiteral("--password"), QStringLiteral("secret")}

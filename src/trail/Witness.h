@@ -1,0 +1,77 @@
+#pragma once
+
+// Heads witnessed by a desk. Whoever holds the database can rewrite the trail
+// from a row on and compute every chain value after it again; the check then
+// passes, unless it is shown a head read before the rewrite. A desk keeps
+// such heads itself, signed with a key of its own that never enters the
+// database: `paramconfig-cli trail witness` reads the head of each chain
+// now, signs it (Ed25519) and appends it to the desk's witness journal, and
+// the trail check holds the database to the latest head the journal keeps of
+// each chain (and to those of journals other desks hand over). A rewrite by
+// someone who holds the database but not the desk's key is then found, with
+// the head it contradicts.
+//
+// The key and the journal are the desk's: in a folder of the user's own
+// (owner-only), one per application directory, or where PARAM_WITNESS_DIR
+// points. The journal is UTF-8, one JSON object per line, oldest first:
+//   {"database":"sqlite:/home/op/.local/share/paramconfig/ParamConfig.db",
+//    "table":"LogOper","seq":12,"chain":"<64 hex>","utc":"2026-12-13T08:30:00Z",
+//    "desk":"desk-3/jane","key":"<base64 public key>","sig":"<base64 signature>"}
+// The signature covers the UTF-8 text
+//   "ParamConfig witnessed head\n" database "\n" table "\n" seq "\n" chain "\n" utc "\n" desk
+// so no field can be changed or a line moved to another database unseen.
+
+#include "base/Result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+struct WitnessedHead
+{
+    QString database; // WitnessTarget of the database it was read from
+    QString table;
+    qint64 seq = 0;
+    QString chain;
+    QString utc;  // "yyyy-MM-ddTHH:mm:ssZ"
+    QString desk; // the computer and the user who signed it
+    QByteArray publicKey;
+    QByteArray signature;
+};
+
+// The folder of this desk's key and journal, and the journal in it.
+QString WitnessFolder();
+QString WitnessJournalPath();
+
+// Names the database a connection reaches, as the journal keeps it: the
+// SQLite file's path ("sqlite:PATH"), or the server's
+// ("postgresql://HOST:PORT/DATABASE").
+QString WitnessTarget(const QSqlDatabase& db);
+
+// This desk's public key (made with its secret key the first time), and the
+// fingerprint a person compares: the first 16 bytes of its SHA-256 in hex,
+// in groups of four.
+bool DeskPublicKey(QByteArray* publicKey, QString* error);
+QString KeyFingerprint(const QByteArray& publicKey);
+
+// Reads the head of each chain now, signs it and appends it to this desk's
+// journal; *heads, when given, tells what was signed. A chain without rows
+// yet is passed over.
+TResult WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads = nullptr);
+
+// A journal read: the heads whose signature holds, and a finding for every
+// line that is not such a head (altered, or not one at all).
+struct WitnessJournal
+{
+    QList<WitnessedHead> heads;
+    QStringList problems;
+};
+bool ReadWitnessJournal(const QString& path, WitnessJournal* journal, QString* error);
+
+// The heads a trail is held to (VerifyTrail's known heads, "TABLE SEQ
+// CHAIN"): of the journal's heads read from this database (and, with
+// onlyKey, signed by that key), the latest of each chain.
+QStringList WitnessedHeadsFor(const QSqlDatabase& db, const WitnessJournal& journal,
+                              const QByteArray& onlyKey = QByteArray());
