@@ -336,14 +336,6 @@ private:
 
 namespace TrailDetail {
 
-sqlite3* SqliteConnection(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 std::unique_ptr<TChainReader> OpenChainReader(const QSqlDatabase& db, const QString& table, qint64 first,
                                               qint64 last, QString* error)
 {
