@@ -183,9 +183,12 @@ bool ReadUploadRows(const QSqlDatabase& db, const TUploadRange& range, bool pars
     query.setForwardOnly(true);
     QString sql = QStringLiteral("select * from UploadHistory");
     QVariantList values;
-    // The stored text sorts as time does; compared as text, the index of times is used.
+    // The stored text sorts as time does, so the date is compared as text in
+    // the index of times, and the rows it finds are then read by Id. Asked
+    // for in one condition, SQLite's planner reads the whole table backwards
+    // by Id rather than sort the few rows of a recent date.
     if (range.since.isValid()) {
-        sql += QStringLiteral(" where UploadTime >= ?");
+        sql += QStringLiteral(" where Id in (select Id from UploadHistory where UploadTime >= ?)");
         values << range.since.toString(QLatin1String(kTimeFormat));
     }
     sql += range.oldestFirst ? QStringLiteral(" order by Id") : QStringLiteral(" order by Id desc");

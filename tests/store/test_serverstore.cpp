@@ -264,6 +264,21 @@ private slots:
         QCOMPARE(latest, QList<UploadRecord>{Upload(QStringLiteral("003"), QStringLiteral("/media/b"))});
         QCOMPARE(RecentUploads(second, 0, &error).size(), 2);
         QVERIFY2(error.isEmpty(), qPrintable(error));
+        // A range from a date: the uploads at or after it, newest first.
+        const auto targetsSince = [&](const QDateTime& since) {
+            QStringList targets;
+            const bool read = ReadUploads(
+                first, TUploadRange{0, since, false},
+                [&targets](const UploadRecord& r, const QString&) {
+                    targets << r.targetPath;
+                    return true;
+                },
+                &error);
+            return read ? targets : QStringList{error};
+        };
+        QCOMPARE(targetsSince(QDateTime(QDate(2025, 6, 2), QTime(10, 0))),
+                 (QStringList{QStringLiteral("/media/b"), QStringLiteral("/media/a")}));
+        QCOMPARE(targetsSince(QDateTime(QDate(2025, 6, 2), QTime(10, 0, 1))), QStringList());
         QTemporaryDir dir;
         QVERIFY2(ExportUploadHistoryCsv(first, dir.filePath(QStringLiteral("h.csv")), &error),
                  qPrintable(error));

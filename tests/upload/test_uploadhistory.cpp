@@ -455,6 +455,61 @@ private slots:
             QCOMPARE(queued.first().approvalId, id);
     }
 
+    // A range of the history: the rows at or after the date, whatever their
+    // place (the clock may have been set back between two uploads), newest
+    // or oldest first by the order they were written, and at most the limit.
+    void readsTheRangeAsked_data()
+    {
+        QTest::addColumn<QDateTime>("since");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("oldestFirst");
+        QTest::addColumn<QStringList>("targets");
+        const QDateTime noon(QDate(2026, 12, 12), QTime(12, 0));
+        QTest::newRow("all") << QDateTime() << 0 << false << QStringList{"e", "d", "c", "b", "a"};
+        QTest::newRow("since noon") << noon << 0 << false << QStringList{"e", "c", "b"};
+        QTest::newRow("since noon, oldest first") << noon << 0 << true << QStringList{"b", "c", "e"};
+        QTest::newRow("since noon, latest two") << noon << 2 << false << QStringList{"e", "c"};
+        QTest::newRow("since the second")
+            << QDateTime(QDate(2026, 12, 13), QTime(9, 0, 1)) << 0 << false << QStringList{"e"};
+        QTest::newRow("since no upload")
+            << QDateTime(QDate(2999, 1, 1), QTime(0, 0)) << 0 << false << QStringList();
+    }
+    void readsTheRangeAsked()
+    {
+        QFETCH(QDateTime, since);
+        QFETCH(int, limit);
+        QFETCH(bool, oldestFirst);
+        QFETCH(QStringList, targets);
+        QTemporaryDir dir;
+        FixtureDatabase db(dir.filePath(QStringLiteral("ParamConfig.db")));
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        // Written a, b, c, d, e; d while the clock said the day before.
+        const QList<QPair<QString, QDateTime>> uploads = {
+            {QStringLiteral("a"), QDateTime(QDate(2026, 12, 12), QTime(11, 59, 59))},
+            {QStringLiteral("b"), QDateTime(QDate(2026, 12, 12), QTime(12, 0))},
+            {QStringLiteral("c"), QDateTime(QDate(2026, 12, 13), QTime(9, 0))},
+            {QStringLiteral("d"), QDateTime(QDate(2026, 12, 11), QTime(9, 0))},
+            {QStringLiteral("e"), QDateTime(QDate(2026, 12, 13), QTime(9, 0, 1))},
+        };
+        for (const auto& [target, time] : uploads) {
+            UploadRecord r = Upload(0, target, true, QStringLiteral("configured"));
+            r.time = time;
+            r.rowKey = target;
+            QVERIFY(RecordUpload(db.connection(), r));
+        }
+        QStringList read;
+        QString error;
+        QVERIFY2(ReadUploads(
+                     db.connection(), TUploadRange{limit, since, oldestFirst},
+                     [&read](const UploadRecord& r, const QString&) {
+                         read << r.targetPath;
+                         return true;
+                     },
+                     &error),
+                 qPrintable(error));
+        QCOMPARE(read, targets);
+    }
+
     // The exported file, byte for byte, over rows whose every cell needs the
     // field rule: formula signs, quotes, commas, line breaks, text beyond
     // ASCII, NULL columns of rows an earlier version wrote, a time that is
