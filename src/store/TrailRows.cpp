@@ -199,17 +199,14 @@ struct TPq
 {
     decltype(&PQsendQueryParams) sendQueryParams = nullptr;
     decltype(&PQerrorMessage) errorMessage = nullptr;
-    decltype(&PQsetSingleRowMode) setSingleRowMode = nullptr;
     decltype(&PQgetResult) getResult = nullptr;
     decltype(&PQclear) clear = nullptr;
     decltype(&PQresultStatus) resultStatus = nullptr;
     decltype(&PQresultErrorMessage) resultErrorMessage = nullptr;
+    decltype(&PQntuples) tuples = nullptr;
     decltype(&PQgetisnull) getIsNull = nullptr;
     decltype(&PQgetvalue) getValue = nullptr;
     decltype(&PQgetlength) getLength = nullptr;
-    decltype(&PQgetCancel) getCancel = nullptr;
-    decltype(&PQcancel) cancel = nullptr;
-    decltype(&PQfreeCancel) freeCancel = nullptr;
     bool ok = false;
 };
 
@@ -226,13 +223,11 @@ const TPq& Pq()
         };
         found.ok = resolve(&found.sendQueryParams, "PQsendQueryParams") &&
                    resolve(&found.errorMessage, "PQerrorMessage") &&
-                   resolve(&found.setSingleRowMode, "PQsetSingleRowMode") &&
                    resolve(&found.getResult, "PQgetResult") && resolve(&found.clear, "PQclear") &&
                    resolve(&found.resultStatus, "PQresultStatus") &&
                    resolve(&found.resultErrorMessage, "PQresultErrorMessage") &&
-                   resolve(&found.getIsNull, "PQgetisnull") && resolve(&found.getValue, "PQgetvalue") &&
-                   resolve(&found.getLength, "PQgetlength") && resolve(&found.getCancel, "PQgetCancel") &&
-                   resolve(&found.cancel, "PQcancel") && resolve(&found.freeCancel, "PQfreeCancel");
+                   resolve(&found.tuples, "PQntuples") && resolve(&found.getIsNull, "PQgetisnull") &&
+                   resolve(&found.getValue, "PQgetvalue") && resolve(&found.getLength, "PQgetlength");
         return found;
     }();
     return pq;
@@ -254,8 +249,13 @@ PGconn* PostgreSqlConnection(const QSqlDatabase& db)
 
 // PostgreSQL hands each value over as text in the connection's encoding,
 // which Qt sets to UTF-8: a number in decimal, a text as its UTF-8, the bytes
-// the encoding hashes. Rows come one at a time (libpq's single-row mode), so
-// a long trail is never held whole. A check that stops early cancels the rest.
+// the encoding hashes. The rows come a page of TChainBatch::kRows at a time,
+// each page a select of its own from the ChainSeq after the last one read:
+// a long trail is never held whole, and a page costs one result, where
+// libpq's single-row mode costs one for every row (most of the check's time).
+// The next page is asked for as soon as one arrives, so the server reads it
+// while this one is copied and hashed. No cursor, so no transaction is begun
+// on a connection that is Qt's.
 class TPgChainReader : public TChainReader
 {
 public:
@@ -263,73 +263,81 @@ public:
         : m_connection(connection), m_names(NameParts(fields))
     {
     }
-    ~TPgChainReader() override { finish(); }
+    ~TPgChainReader() override { drain(); }
     Q_DISABLE_COPY_MOVE(TPgChainReader)
 
-    // sql takes the first and last ChainSeq as $1 and $2.
+    // sql takes the first and last ChainSeq of a page as $1 and $2, and
+    // returns at most TChainBatch::kRows rows.
     bool open(const QString& sql, qint64 first, qint64 last, QString* error)
     {
-        const QByteArray text = sql.toUtf8();
-        const QByteArray from = QByteArray::number(first);
-        const QByteArray to = QByteArray::number(last);
-        const std::array<const char*, 2> values = {from.constData(), to.constData()};
-        if (Pq().sendQueryParams(m_connection, text.constData(), 2, nullptr, values.data(), nullptr, nullptr,
-                                 0) != 1)
-            return Fail(error, QString::fromUtf8(Pq().errorMessage(m_connection)));
-        m_busy = true;
-        return Pq().setSingleRowMode(m_connection) == 1 ||
-               Fail(error, Tr("the rows could not be read one by one"));
+        m_sql = sql.toUtf8();
+        m_last = QByteArray::number(last);
+        return ask(first, error);
     }
 
     bool next(TChainBatch* batch, QString* error) override
     {
         batch->clear();
+        if (!m_asked)
+            return true;
+        const std::unique_ptr<PGresult, decltype(&PQclear)> page(Pq().getResult(m_connection), Pq().clear);
+        const ExecStatusType status = page ? Pq().resultStatus(page.get()) : PGRES_FATAL_ERROR;
+        // What follows a page is no result: the connection is free again.
+        drain();
+        if (status != PGRES_TUPLES_OK) {
+            const QString reason = QString::fromUtf8(page ? Pq().resultErrorMessage(page.get())
+                                                          : Pq().errorMessage(m_connection))
+                                       .trimmed();
+            return Fail(error, reason.isEmpty() ? Tr("the database is not connected") : reason);
+        }
+        const int rows = Pq().tuples(page.get());
+        const auto seqAt = [&](int row) {
+            return std::strtoll(Pq().getValue(page.get(), row, 0), nullptr, 10);
+        };
+        // A full page may have more after it: asked for now, read by the server meanwhile.
+        if (rows == int(TChainBatch::kRows) && !ask(seqAt(rows - 1) + 1, error))
+            return false;
         const int chainColumn = int(m_names.size());
-        while (batch->size() < TChainBatch::kRows && m_busy) {
-            const std::unique_ptr<PGresult, decltype(&PQclear)> row(Pq().getResult(m_connection), Pq().clear);
-            if (!row) {
-                m_busy = false;
-                break;
-            }
-            const ExecStatusType status = Pq().resultStatus(row.get());
-            if (status == PGRES_TUPLES_OK) // the end; the next result is none
-                continue;
-            if (status != PGRES_SINGLE_TUPLE) {
-                const QString reason = QString::fromUtf8(Pq().resultErrorMessage(row.get())).trimmed();
-                finish();
-                return Fail(error, reason.isEmpty() ? Tr("the database is not connected") : reason);
-            }
+        for (int row = 0; row < rows; ++row) {
             for (int i = 0; i < chainColumn; ++i) {
-                if (!Pq().getIsNull(row.get(), 0, i))
-                    batch->putField(m_names[i], QByteArrayView(Pq().getValue(row.get(), 0, i),
-                                                               Pq().getLength(row.get(), 0, i)));
+                if (!Pq().getIsNull(page.get(), row, i))
+                    batch->putField(m_names[i], QByteArrayView(Pq().getValue(page.get(), row, i),
+                                                               Pq().getLength(page.get(), row, i)));
             }
-            batch->endRow(std::strtoll(Pq().getValue(row.get(), 0, 0), nullptr, 10),
-                          QByteArrayView(Pq().getValue(row.get(), 0, chainColumn),
-                                         Pq().getLength(row.get(), 0, chainColumn)));
+            batch->endRow(seqAt(row), QByteArrayView(Pq().getValue(page.get(), row, chainColumn),
+                                                     Pq().getLength(page.get(), row, chainColumn)));
         }
         return true;
     }
 
 private:
-    // Leaves the connection ready for Qt's next statement.
-    void finish()
+    // Sends the select of the page from ChainSeq `from` on.
+    bool ask(qint64 from, QString* error)
     {
-        if (!m_busy)
+        const QByteArray first = QByteArray::number(from);
+        const std::array<const char*, 2> values = {first.constData(), m_last.constData()};
+        m_asked = Pq().sendQueryParams(m_connection, m_sql.constData(), 2, nullptr, values.data(), nullptr,
+                                       nullptr, 0) == 1;
+        return m_asked || Fail(error, QString::fromUtf8(Pq().errorMessage(m_connection)).trimmed());
+    }
+
+    // Reads what is left of the page asked for, if any: a check that stops
+    // early leaves the connection ready for Qt's next statement (a page is
+    // short, so it is read rather than cancelled).
+    void drain()
+    {
+        if (!m_asked)
             return;
-        if (PGcancel* cancel = Pq().getCancel(m_connection)) {
-            std::array<char, 256> ignored{};
-            Pq().cancel(cancel, ignored.data(), int(ignored.size()));
-            Pq().freeCancel(cancel);
-        }
         while (PGresult* rest = Pq().getResult(m_connection))
             Pq().clear(rest);
-        m_busy = false;
+        m_asked = false;
     }
 
     PGconn* m_connection;
     QList<QByteArray> m_names;
-    bool m_busy = false;
+    QByteArray m_sql;
+    QByteArray m_last;
+    bool m_asked = false;
 };
 
 } // namespace
@@ -352,7 +360,9 @@ std::unique_ptr<TChainReader> OpenChainReader(const QSqlDatabase& db, const QStr
     }
     if (PGconn* connection = PostgreSqlConnection(db)) {
         auto reader = std::make_unique<TPgChainReader>(connection, fields);
-        if (!reader->open(sql.arg(QStringLiteral("$1"), QStringLiteral("$2")), first, last, error))
+        const QString page = sql.arg(QStringLiteral("$1"), QStringLiteral("$2")) +
+                             QStringLiteral(" limit %1").arg(TChainBatch::kRows);
+        if (!reader->open(page, first, last, error))
             return nullptr;
         return reader;
     }

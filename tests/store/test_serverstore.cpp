@@ -1545,13 +1545,19 @@ private slots:
         QVERIFY2(FillChainedLog(m_fixture->connection(), kRows, &error), qPrintable(error));
         if (!tampering.isEmpty())
             QVERIFY2(m_fixture->exec(tampering), qPrintable(m_fixture->error()));
-        const TTrailVerification result = VerifyTrail(desk(engine), {}, lastRows);
+        const QSqlDatabase db = desk(engine);
+        const TTrailVerification result = VerifyTrail(db, {}, lastRows);
         QVERIFY2(result.ok == (finding == TChainCheck::Finding::None), qPrintable(result.reason));
+        QCOMPARE(result.chains.size(), 2);
         const TChainCheck log = result.chains.value(0);
         QCOMPARE(log.finding, finding);
         QCOMPARE(log.row, row);
         if (finding == TChainCheck::Finding::None)
             QCOMPARE(log.checked, lastRows > 0 ? lastRows : kRows);
+        // A check that stopped while the next rows were on their way leaves
+        // the connection ready for the next statement.
+        QSqlQuery next(db);
+        QVERIFY2(next.exec(QStringLiteral("select 1")) && next.next(), qPrintable(next.lastError().text()));
     }
 
     // Two desks writing the log and the upload history at once: every row is
