@@ -337,4 +337,3 @@ TTrailVerification VerifyTrail(const QSqlDatabase& db, const QStringList& knownH
     result.reason = findings.join(QLatin1Char('\n'));
     return result;
 }
-
