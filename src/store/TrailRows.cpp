@@ -249,10 +249,13 @@ PGconn* PostgreSqlConnection(const QSqlDatabase& db)
 
 // PostgreSQL hands each value over as text in the connection's encoding,
 // which Qt sets to UTF-8: a number in decimal, a text as its UTF-8, the bytes
-// the encoding hashes. The rows come a page of TChainBatch::kRows at a time,
-// each page a select of its own from the ChainSeq after the last one read:
-// a long trail is never held whole, and a page costs one result, where
-// libpq's single-row mode costs one for every row (most of the check's time).
+// the encoding hashes. The rows come a page at a time, each page a select of
+// its own of the next TChainBatch::kRows ChainSeq values: a long trail is
+// never held whole, and a page costs one result, where libpq's single-row
+// mode costs one for every row (most of the check's time). A page names its
+// last ChainSeq, not only its first with a limit: a planner that has no
+// statistics yet (a trail just copied to the server) would take the open
+// range for a few rows and sort the whole rest of the table for every page.
 // The next page is asked for as soon as one arrives, so the server reads it
 // while this one is copied and hashed. No cursor, so no transaction is begun
 // on a connection that is Qt's.
@@ -266,46 +269,48 @@ public:
     ~TPgChainReader() override { drain(); }
     Q_DISABLE_COPY_MOVE(TPgChainReader)
 
-    // sql takes the first and last ChainSeq of a page as $1 and $2, and
-    // returns at most TChainBatch::kRows rows.
-    bool open(const QString& sql, qint64 first, qint64 last, QString* error)
+    // pageSql selects the rows from ChainSeq $1 to $2; nextSql the least
+    // ChainSeq from $1 to $2.
+    bool open(const QString& pageSql, const QString& nextSql, qint64 first, qint64 last, QString* error)
     {
-        m_sql = sql.toUtf8();
-        m_last = QByteArray::number(last);
-        return ask(first, error);
+        m_pageSql = pageSql.toUtf8();
+        m_nextSql = nextSql.toUtf8();
+        m_last = last;
+        return first > last || ask(first, error);
     }
 
     bool next(TChainBatch* batch, QString* error) override
     {
         batch->clear();
-        if (!m_asked)
-            return true;
-        const std::unique_ptr<PGresult, decltype(&PQclear)> page(Pq().getResult(m_connection), Pq().clear);
-        const ExecStatusType status = page ? Pq().resultStatus(page.get()) : PGRES_FATAL_ERROR;
-        // What follows a page is no result: the connection is free again.
-        drain();
-        if (status != PGRES_TUPLES_OK) {
-            const QString reason = QString::fromUtf8(page ? Pq().resultErrorMessage(page.get())
-                                                          : Pq().errorMessage(m_connection))
-                                       .trimmed();
-            return Fail(error, reason.isEmpty() ? Tr("the database is not connected") : reason);
-        }
-        const int rows = Pq().tuples(page.get());
-        const auto seqAt = [&](int row) {
-            return std::strtoll(Pq().getValue(page.get(), row, 0), nullptr, 10);
-        };
-        // A full page may have more after it: asked for now, read by the server meanwhile.
-        if (rows == int(TChainBatch::kRows) && !ask(seqAt(rows - 1) + 1, error))
-            return false;
-        const int chainColumn = int(m_names.size());
-        for (int row = 0; row < rows; ++row) {
-            for (int i = 0; i < chainColumn; ++i) {
-                if (!Pq().getIsNull(page.get(), row, i))
-                    batch->putField(m_names[i], QByteArrayView(Pq().getValue(page.get(), row, i),
-                                                               Pq().getLength(page.get(), row, i)));
+        while (m_asked) {
+            const std::unique_ptr<PGresult, decltype(&PQclear)> page(take(), Pq().clear);
+            if (!page)
+                return Fail(error, m_reason);
+            const int rows = Pq().tuples(page.get());
+            // Asked for at once, read by the server meanwhile. Past a page with
+            // no row at all (rows removed), on from the next row there is.
+            // (Counted so that a ChainSeq at the largest number does not overflow.)
+            if (m_to < m_last) {
+                qint64 from = m_to + 1;
+                bool any = true;
+                if (rows == 0 && !seek(&from, &any, error))
+                    return false;
+                if (any && !ask(from, error))
+                    return false;
             }
-            batch->endRow(seqAt(row), QByteArrayView(Pq().getValue(page.get(), row, chainColumn),
-                                                     Pq().getLength(page.get(), row, chainColumn)));
+            const int chainColumn = int(m_names.size());
+            for (int row = 0; row < rows; ++row) {
+                for (int i = 0; i < chainColumn; ++i) {
+                    if (!Pq().getIsNull(page.get(), row, i))
+                        batch->putField(m_names[i], QByteArrayView(Pq().getValue(page.get(), row, i),
+                                                                   Pq().getLength(page.get(), row, i)));
+                }
+                batch->endRow(std::strtoll(Pq().getValue(page.get(), row, 0), nullptr, 10),
+                              QByteArrayView(Pq().getValue(page.get(), row, chainColumn),
+                                             Pq().getLength(page.get(), row, chainColumn)));
+            }
+            if (rows > 0)
+                return true;
         }
         return true;
     }
@@ -314,14 +319,54 @@ private:
     // Sends the select of the page from ChainSeq `from` on.
     bool ask(qint64 from, QString* error)
     {
-        const QByteArray first = QByteArray::number(from);
-        const std::array<const char*, 2> values = {first.constData(), m_last.constData()};
-        m_asked = Pq().sendQueryParams(m_connection, m_sql.constData(), 2, nullptr, values.data(), nullptr,
-                                       nullptr, 0) == 1;
+        m_to = m_last - from < qint64(TChainBatch::kRows) ? m_last : from + qint64(TChainBatch::kRows) - 1;
+        m_asked = send(m_pageSql, from, m_to);
         return m_asked || Fail(error, QString::fromUtf8(Pq().errorMessage(m_connection)).trimmed());
     }
 
-    // Reads what is left of the page asked for, if any: a check that stops
+    bool send(const QByteArray& sql, qint64 from, qint64 to)
+    {
+        const QByteArray first = QByteArray::number(from);
+        const QByteArray last = QByteArray::number(to);
+        const std::array<const char*, 2> values = {first.constData(), last.constData()};
+        return Pq().sendQueryParams(m_connection, sql.constData(), 2, nullptr, values.data(), nullptr,
+                                    nullptr, 0) == 1;
+    }
+
+    // The result of the statement sent, the connection free again after it;
+    // null, with m_reason, when it failed.
+    PGresult* take()
+    {
+        PGresult* result = Pq().getResult(m_connection);
+        // What follows a statement's result is no result.
+        drain();
+        if (result && Pq().resultStatus(result) == PGRES_TUPLES_OK)
+            return result;
+        m_reason =
+            QString::fromUtf8(result ? Pq().resultErrorMessage(result) : Pq().errorMessage(m_connection))
+                .trimmed();
+        if (m_reason.isEmpty())
+            m_reason = Tr("the database is not connected");
+        Pq().clear(result);
+        return nullptr;
+    }
+
+    // *from set to the least ChainSeq from there to the last; *any false when none is left.
+    bool seek(qint64* from, bool* any, QString* error)
+    {
+        if (!send(m_nextSql, *from, m_last))
+            return Fail(error, QString::fromUtf8(Pq().errorMessage(m_connection)).trimmed());
+        m_asked = true;
+        const std::unique_ptr<PGresult, decltype(&PQclear)> found(take(), Pq().clear);
+        if (!found)
+            return Fail(error, m_reason);
+        *any = !Pq().getIsNull(found.get(), 0, 0);
+        if (*any)
+            *from = std::strtoll(Pq().getValue(found.get(), 0, 0), nullptr, 10);
+        return true;
+    }
+
+    // Reads what is left of the statement sent, if any: a check that stops
     // early leaves the connection ready for Qt's next statement (a page is
     // short, so it is read rather than cancelled).
     void drain()
@@ -335,9 +380,12 @@ private:
 
     PGconn* m_connection;
     QList<QByteArray> m_names;
-    QByteArray m_sql;
-    QByteArray m_last;
+    QByteArray m_pageSql;
+    QByteArray m_nextSql;
+    qint64 m_last = 0;
+    qint64 m_to = 0; // the last ChainSeq of the page asked for
     bool m_asked = false;
+    QString m_reason;
 };
 
 } // namespace
@@ -360,9 +408,9 @@ std::unique_ptr<TChainReader> OpenChainReader(const QSqlDatabase& db, const QStr
     }
     if (PGconn* connection = PostgreSqlConnection(db)) {
         auto reader = std::make_unique<TPgChainReader>(connection, fields);
-        const QString page = sql.arg(QStringLiteral("$1"), QStringLiteral("$2")) +
-                             QStringLiteral(" limit %1").arg(TChainBatch::kRows);
-        if (!reader->open(page, first, last, error))
+        const QString next =
+            QStringLiteral("select min(ChainSeq) from %1 where ChainSeq between $1 and $2").arg(table);
+        if (!reader->open(sql.arg(QStringLiteral("$1"), QStringLiteral("$2")), next, first, last, error))
             return nullptr;
         return reader;
     }

@@ -1521,6 +1521,8 @@ private slots:
              Finding::Altered, 4097},
             {"rows across two reads deleted", "delete from LogOper where ChainSeq between 8000 and 8300", 0,
              Finding::Removed, 8000},
+            {"a whole read deleted", "delete from LogOper where ChainSeq between 4097 and 8192", 0,
+             Finding::Removed, 4097},
             {"last row edited", "update LogOper set UserId = '001' where ChainSeq = 10000", 0,
              Finding::Altered, 10000},
             {"last rows checked find an edit", "update LogOper set OperMem = 'x' where ChainSeq = 6000", 5000,
