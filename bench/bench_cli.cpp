@@ -1,13 +1,17 @@
 // paramconfig-cli as whole processes: `check` of 1,000 profiles in one call,
-// and `workbook` beside LibreOffice converting the same template headless
-// (measured only where LibreOffice is installed), in one paired run.
+// and `workbook`, alone and paired run by run with LibreOffice converting the
+// same template headless (where LibreOffice is installed).
 #include "CliProcess.h"
+#include "MeasuredRun.h"
 #include "WorkedExample.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 class BenchCli : public QObject
 {
@@ -57,21 +61,67 @@ private slots:
         }
     }
 
-    void libreOfficeConvertsTheTemplate()
+    // Each workbook run paired with LibreOffice converting the same template
+    // (its own profile folder, warmed by one conversion first), the order in
+    // each pair alternating; the ratio is the median of the pairs'.
+    void workbookBesideLibreOffice()
     {
         const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
         if (office.isEmpty())
             QSKIP("LibreOffice is not installed: no paired figure");
+        constexpr int kPairs = 7;
+        QTemporaryDir profile;
         QTemporaryDir out;
+        QVERIFY(profile.isValid() && out.isValid());
         const QString source = m_dir->filePath(QStringLiteral("Thermal indicator settings, USER.xlsx"));
-        QBENCHMARK
-        {
-            QProcess convert;
-            convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                   QStringLiteral("xlsx"), QStringLiteral("--outdir"), out.path(), source});
-            QVERIFY(convert.waitForFinished(120000));
-            QCOMPARE(convert.exitCode(), 0);
+        const QStringList convert = {QStringLiteral("-env:UserInstallation=") +
+                                         QUrl::fromLocalFile(profile.path()).toString(),
+                                     QStringLiteral("--headless"),
+                                     QStringLiteral("--convert-to"),
+                                     QStringLiteral("xlsx"),
+                                     QStringLiteral("--outdir"),
+                                     out.path(),
+                                     source};
+        const QString example = m_dir->writeFile(QStringLiteral("example.txt"), WorkedExampleBytes());
+        const QString target = m_dir->filePath(QStringLiteral("book.xlsx"));
+        const QStringList workbook = {QStringLiteral("workbook"), example, QStringLiteral("-o"), target};
+        // Each run's time, or -1 when it failed or wrote no file.
+        const QString converted = QDir(out.path()).filePath(QFileInfo(source).fileName());
+        const auto runOffice = [&] {
+            QFile::remove(converted);
+            const MeasuredRun run = RunMeasured(office, convert, out.path());
+            return run.status == 0 && QFileInfo(converted).size() > 0 ? run.seconds : -1.0;
+        };
+        const auto runWorkbook = [&] {
+            QFile::remove(target);
+            const MeasuredRun run = RunMeasured(m_dir->program(), workbook, m_dir->path());
+            return run.status == 0 && QFileInfo(target).size() > 0 ? run.seconds : -1.0;
+        };
+        // The first start lays out LibreOffice's profile: not part of a conversion.
+        QVERIFY(runOffice() > 0);
+        QVERIFY(runWorkbook() > 0);
+        QList<double> ours;
+        QList<double> theirs;
+        QList<double> ratios;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            const bool workbookFirst = pair % 2 == 0;
+            const double first = workbookFirst ? runWorkbook() : runOffice();
+            const double second = workbookFirst ? runOffice() : runWorkbook();
+            const double workbookSeconds = workbookFirst ? first : second;
+            const double officeSeconds = workbookFirst ? second : first;
+            QVERIFY(workbookSeconds > 0 && officeSeconds > 0);
+            ours << workbookSeconds;
+            theirs << officeSeconds;
+            ratios << workbookSeconds / officeSeconds;
         }
+        qInfo().noquote() << QStringLiteral(
+                                 "workbook %1 ms, LibreOffice %2 ms (medians of %3 pairs); ratio %4 "
+                                 "(median of the pairs), %5x")
+                                 .arg(Median(ours) * 1000, 0, 'f', 1)
+                                 .arg(Median(theirs) * 1000, 0, 'f', 1)
+                                 .arg(kPairs)
+                                 .arg(Median(ratios), 0, 'f', 4)
+                                 .arg(1 / Median(ratios), 0, 'f', 0);
     }
 };
 

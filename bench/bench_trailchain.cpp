@@ -8,11 +8,13 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 constexpr qint64 kRows = 1000000;
-}
+constexpr int kRuns = 5;
+} // namespace
 
 class BenchTrail : public QObject
 {
@@ -37,13 +39,27 @@ private slots:
     void verifyWholeChain()
     {
         QFETCH(Engine, engine);
-        TTrailVerification result;
-        QBENCHMARK_ONCE
-        {
-            result = VerifyTrail(m_engines->fixture(engine).connection());
+        // Several runs, the median reported: one run on a shared machine
+        // says as much about the other work as about the check.
+        QList<double> seconds;
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const TTrailVerification result = VerifyTrail(m_engines->fixture(engine).connection());
+            seconds << double(clock.nsecsElapsed()) / 1e9;
+            qInfo().noquote() << QStringLiteral("  run %1: %2 s").arg(run + 1).arg(seconds.last(), 0, 'f', 3);
+            QVERIFY2(result.ok, qPrintable(result.reason));
+            QCOMPARE(result.chains.value(0).checked, kRows);
         }
-        QVERIFY2(result.ok, qPrintable(result.reason));
-        QCOMPARE(result.chains.value(0).checked, kRows);
+        std::sort(seconds.begin(), seconds.end());
+        qInfo().noquote() << QStringLiteral("%1: %2 rows verified in %3 s (median of %4 runs; fastest %5 s, "
+                                            "slowest %6 s)")
+                                 .arg(EngineName(engine))
+                                 .arg(kRows)
+                                 .arg(seconds[kRuns / 2], 0, 'f', 3)
+                                 .arg(kRuns)
+                                 .arg(seconds.first(), 0, 'f', 3)
+                                 .arg(seconds.last(), 0, 'f', 3);
     }
 
     void verifyLastRowsAtStart_data() { AddEngineRows(); }

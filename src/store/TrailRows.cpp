@@ -199,17 +199,14 @@ struct TPq
 {
     decltype(&PQsendQueryParams) sendQueryParams = nullptr;
     decltype(&PQerrorMessage) errorMessage = nullptr;
-    decltype(&PQsetSingleRowMode) setSingleRowMode = nullptr;
     decltype(&PQgetResult) getResult = nullptr;
     decltype(&PQclear) clear = nullptr;
     decltype(&PQresultStatus) resultStatus = nullptr;
     decltype(&PQresultErrorMessage) resultErrorMessage = nullptr;
+    decltype(&PQntuples) tuples = nullptr;
     decltype(&PQgetisnull) getIsNull = nullptr;
     decltype(&PQgetvalue) getValue = nullptr;
     decltype(&PQgetlength) getLength = nullptr;
-    decltype(&PQgetCancel) getCancel = nullptr;
-    decltype(&PQcancel) cancel = nullptr;
-    decltype(&PQfreeCancel) freeCancel = nullptr;
     bool ok = false;
 };
 
@@ -226,13 +223,11 @@ const TPq& Pq()
         };
         found.ok = resolve(&found.sendQueryParams, "PQsendQueryParams") &&
                    resolve(&found.errorMessage, "PQerrorMessage") &&
-                   resolve(&found.setSingleRowMode, "PQsetSingleRowMode") &&
                    resolve(&found.getResult, "PQgetResult") && resolve(&found.clear, "PQclear") &&
                    resolve(&found.resultStatus, "PQresultStatus") &&
                    resolve(&found.resultErrorMessage, "PQresultErrorMessage") &&
-                   resolve(&found.getIsNull, "PQgetisnull") && resolve(&found.getValue, "PQgetvalue") &&
-                   resolve(&found.getLength, "PQgetlength") && resolve(&found.getCancel, "PQgetCancel") &&
-                   resolve(&found.cancel, "PQcancel") && resolve(&found.freeCancel, "PQfreeCancel");
+                   resolve(&found.tuples, "PQntuples") && resolve(&found.getIsNull, "PQgetisnull") &&
+                   resolve(&found.getValue, "PQgetvalue") && resolve(&found.getLength, "PQgetlength");
         return found;
     }();
     return pq;
@@ -254,8 +249,16 @@ PGconn* PostgreSqlConnection(const QSqlDatabase& db)
 
 // PostgreSQL hands each value over as text in the connection's encoding,
 // which Qt sets to UTF-8: a number in decimal, a text as its UTF-8, the bytes
-// the encoding hashes. Rows come one at a time (libpq's single-row mode), so
-// a long trail is never held whole. A check that stops early cancels the rest.
+// the encoding hashes. The rows come a page at a time, each page a select of
+// its own of the next TChainBatch::kRows ChainSeq values: a long trail is
+// never held whole, and a page costs one result, where libpq's single-row
+// mode costs one for every row (most of the check's time). A page names its
+// last ChainSeq, not only its first with a limit: a planner that has no
+// statistics yet (a trail just copied to the server) would take the open
+// range for a few rows and sort the whole rest of the table for every page.
+// The next page is asked for as soon as one arrives, so the server reads it
+// while this one is copied and hashed. No cursor, so no transaction is begun
+// on a connection that is Qt's.
 class TPgChainReader : public TChainReader
 {
 public:
@@ -263,86 +266,131 @@ public:
         : m_connection(connection), m_names(NameParts(fields))
     {
     }
-    ~TPgChainReader() override { finish(); }
+    ~TPgChainReader() override { drain(); }
     Q_DISABLE_COPY_MOVE(TPgChainReader)
 
-    // sql takes the first and last ChainSeq as $1 and $2.
-    bool open(const QString& sql, qint64 first, qint64 last, QString* error)
+    // pageSql selects the rows from ChainSeq $1 to $2; nextSql the least
+    // ChainSeq from $1 to $2.
+    bool open(const QString& pageSql, const QString& nextSql, qint64 first, qint64 last, QString* error)
     {
-        const QByteArray text = sql.toUtf8();
-        const QByteArray from = QByteArray::number(first);
-        const QByteArray to = QByteArray::number(last);
-        const std::array<const char*, 2> values = {from.constData(), to.constData()};
-        if (Pq().sendQueryParams(m_connection, text.constData(), 2, nullptr, values.data(), nullptr, nullptr,
-                                 0) != 1)
-            return Fail(error, QString::fromUtf8(Pq().errorMessage(m_connection)));
-        m_busy = true;
-        return Pq().setSingleRowMode(m_connection) == 1 ||
-               Fail(error, Tr("the rows could not be read one by one"));
+        m_pageSql = pageSql.toUtf8();
+        m_nextSql = nextSql.toUtf8();
+        m_last = last;
+        return first > last || ask(first, error);
     }
 
     bool next(TChainBatch* batch, QString* error) override
     {
         batch->clear();
-        const int chainColumn = int(m_names.size());
-        while (batch->size() < TChainBatch::kRows && m_busy) {
-            const std::unique_ptr<PGresult, decltype(&PQclear)> row(Pq().getResult(m_connection), Pq().clear);
-            if (!row) {
-                m_busy = false;
-                break;
+        while (m_asked) {
+            const std::unique_ptr<PGresult, decltype(&PQclear)> page(take(), Pq().clear);
+            if (!page)
+                return Fail(error, m_reason);
+            const int rows = Pq().tuples(page.get());
+            // Asked for at once, read by the server meanwhile. Past a page with
+            // no row at all (rows removed), on from the next row there is.
+            // (Counted so that a ChainSeq at the largest number does not overflow.)
+            if (m_to < m_last) {
+                qint64 from = m_to + 1;
+                bool any = true;
+                if (rows == 0 && !seek(&from, &any, error))
+                    return false;
+                if (any && !ask(from, error))
+                    return false;
             }
-            const ExecStatusType status = Pq().resultStatus(row.get());
-            if (status == PGRES_TUPLES_OK) // the end; the next result is none
-                continue;
-            if (status != PGRES_SINGLE_TUPLE) {
-                const QString reason = QString::fromUtf8(Pq().resultErrorMessage(row.get())).trimmed();
-                finish();
-                return Fail(error, reason.isEmpty() ? Tr("the database is not connected") : reason);
+            const int chainColumn = int(m_names.size());
+            for (int row = 0; row < rows; ++row) {
+                for (int i = 0; i < chainColumn; ++i) {
+                    if (!Pq().getIsNull(page.get(), row, i))
+                        batch->putField(m_names[i], QByteArrayView(Pq().getValue(page.get(), row, i),
+                                                                   Pq().getLength(page.get(), row, i)));
+                }
+                batch->endRow(std::strtoll(Pq().getValue(page.get(), row, 0), nullptr, 10),
+                              QByteArrayView(Pq().getValue(page.get(), row, chainColumn),
+                                             Pq().getLength(page.get(), row, chainColumn)));
             }
-            for (int i = 0; i < chainColumn; ++i) {
-                if (!Pq().getIsNull(row.get(), 0, i))
-                    batch->putField(m_names[i], QByteArrayView(Pq().getValue(row.get(), 0, i),
-                                                               Pq().getLength(row.get(), 0, i)));
-            }
-            batch->endRow(std::strtoll(Pq().getValue(row.get(), 0, 0), nullptr, 10),
-                          QByteArrayView(Pq().getValue(row.get(), 0, chainColumn),
-                                         Pq().getLength(row.get(), 0, chainColumn)));
+            if (rows > 0)
+                return true;
         }
         return true;
     }
 
 private:
-    // Leaves the connection ready for Qt's next statement.
-    void finish()
+    // Sends the select of the page from ChainSeq `from` on.
+    bool ask(qint64 from, QString* error)
     {
-        if (!m_busy)
+        m_to = m_last - from < qint64(TChainBatch::kRows) ? m_last : from + qint64(TChainBatch::kRows) - 1;
+        m_asked = send(m_pageSql, from, m_to);
+        return m_asked || Fail(error, QString::fromUtf8(Pq().errorMessage(m_connection)).trimmed());
+    }
+
+    bool send(const QByteArray& sql, qint64 from, qint64 to)
+    {
+        const QByteArray first = QByteArray::number(from);
+        const QByteArray last = QByteArray::number(to);
+        const std::array<const char*, 2> values = {first.constData(), last.constData()};
+        return Pq().sendQueryParams(m_connection, sql.constData(), 2, nullptr, values.data(), nullptr,
+                                    nullptr, 0) == 1;
+    }
+
+    // The result of the statement sent, the connection free again after it;
+    // null, with m_reason, when it failed.
+    PGresult* take()
+    {
+        PGresult* result = Pq().getResult(m_connection);
+        // What follows a statement's result is no result.
+        drain();
+        if (result && Pq().resultStatus(result) == PGRES_TUPLES_OK)
+            return result;
+        m_reason =
+            QString::fromUtf8(result ? Pq().resultErrorMessage(result) : Pq().errorMessage(m_connection))
+                .trimmed();
+        if (m_reason.isEmpty())
+            m_reason = Tr("the database is not connected");
+        Pq().clear(result);
+        return nullptr;
+    }
+
+    // *from set to the least ChainSeq from there to the last; *any false when none is left.
+    bool seek(qint64* from, bool* any, QString* error)
+    {
+        if (!send(m_nextSql, *from, m_last))
+            return Fail(error, QString::fromUtf8(Pq().errorMessage(m_connection)).trimmed());
+        m_asked = true;
+        const std::unique_ptr<PGresult, decltype(&PQclear)> found(take(), Pq().clear);
+        if (!found)
+            return Fail(error, m_reason);
+        *any = !Pq().getIsNull(found.get(), 0, 0);
+        if (*any)
+            *from = std::strtoll(Pq().getValue(found.get(), 0, 0), nullptr, 10);
+        return true;
+    }
+
+    // Reads what is left of the statement sent, if any: a check that stops
+    // early leaves the connection ready for Qt's next statement (a page is
+    // short, so it is read rather than cancelled).
+    void drain()
+    {
+        if (!m_asked)
             return;
-        if (PGcancel* cancel = Pq().getCancel(m_connection)) {
-            std::array<char, 256> ignored{};
-            Pq().cancel(cancel, ignored.data(), int(ignored.size()));
-            Pq().freeCancel(cancel);
-        }
         while (PGresult* rest = Pq().getResult(m_connection))
             Pq().clear(rest);
-        m_busy = false;
+        m_asked = false;
     }
 
     PGconn* m_connection;
     QList<QByteArray> m_names;
-    bool m_busy = false;
+    QByteArray m_pageSql;
+    QByteArray m_nextSql;
+    qint64 m_last = 0;
+    qint64 m_to = 0; // the last ChainSeq of the page asked for
+    bool m_asked = false;
+    QString m_reason;
 };
 
 } // namespace
 
 namespace TrailDetail {
-
-sqlite3* SqliteConnection(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 std::unique_ptr<TChainReader> OpenChainReader(const QSqlDatabase& db, const QString& table, qint64 first,
                                               qint64 last, QString* error)
@@ -360,7 +408,9 @@ std::unique_ptr<TChainReader> OpenChainReader(const QSqlDatabase& db, const QStr
     }
     if (PGconn* connection = PostgreSqlConnection(db)) {
         auto reader = std::make_unique<TPgChainReader>(connection, fields);
-        if (!reader->open(sql.arg(QStringLiteral("$1"), QStringLiteral("$2")), first, last, error))
+        const QString next =
+            QStringLiteral("select min(ChainSeq) from %1 where ChainSeq between $1 and $2").arg(table);
+        if (!reader->open(sql.arg(QStringLiteral("$1"), QStringLiteral("$2")), next, first, last, error))
             return nullptr;
         return reader;
     }

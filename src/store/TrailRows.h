@@ -5,6 +5,7 @@
 // (the bytes the encoding hashes, without a QVariant made for each value),
 // and the few look-ups both make. Not for use outside store/.
 
+#include "store/SqliteRows.h"
 #include "store/TrailChain.h"
 
 #include <QByteArray>
@@ -19,8 +20,6 @@
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-struct sqlite3;
 
 namespace TrailDetail {
 
@@ -110,9 +109,6 @@ public:
     // when the rows could not be read.
     virtual bool next(TChainBatch* batch, QString* error) = 0;
 };
-
-// The embedded database's own connection behind Qt's, or null on a server.
-sqlite3* SqliteConnection(const QSqlDatabase& db);
 
 // A reader of the table's chained rows from ChainSeq first to last, in
 // order, on either engine; null, with the reason, when they cannot be read

@@ -6,6 +6,7 @@
 #include "settings/IndicatorSettings.h"
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
+#include "store/SqliteRows.h"
 #include "store/Statement.h"
 #include "store/TrailChain.h"
 #include "upload/RemovableDrives.h"
@@ -19,8 +20,6 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QUuid>
-
-#include <iterator>
 
 namespace {
 
@@ -39,18 +38,66 @@ bool Fail(QString* error, const QSqlDatabase& db, const QSqlQuery& query)
 }
 
 // Whether a stored time has the shape "yyyy-MM-dd HH:mm:ss" (digits and the
-// separators where they belong), checked without reading it as a time.
-bool HasTimeShape(const QString& text)
+// separators where they belong), checked on its UTF-8 without reading it as
+// a time.
+bool HasTimeShape(QByteArrayView text)
 {
     constexpr char kShape[] = "0000-00-00 00:00:00";
     if (text.size() != qsizetype(sizeof(kShape) - 1))
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (kShape[i] == '0' ? !(c >= u'0' && c <= u'9') : c != QLatin1Char(kShape[i]))
+        const char c = text.at(i);
+        if (kShape[i] == '0' ? !(c >= '0' && c <= '9') : c != kShape[i])
             return false;
     }
     return true;
+}
+
+// One CSV field appended as UTF-8: the rule CsvField states. Every byte the
+// rule looks at is ASCII, which UTF-8 never uses inside another character,
+// so the bytes can be looked at without decoding them.
+void AppendCsvField(QByteArray& out, QByteArrayView value)
+{
+    // What a spreadsheet would take for a formula: the four formula signs, and
+    // a tab or carriage return, which it drops before reading the rest.
+    bool formula = false;
+    if (!value.isEmpty()) {
+        switch (value.front()) {
+        case '=':
+        case '+':
+        case '-':
+        case '@':
+        case '\t':
+        case '\r':
+            formula = true;
+            break;
+        default:
+            break;
+        }
+    }
+    bool quoted = false;
+    for (const char c : value) {
+        if (c == '"' || c == ',' || c == '\n' || c == '\r') {
+            quoted = true;
+            break;
+        }
+    }
+    if (quoted)
+        out += '"';
+    if (formula)
+        out += '\'';
+    if (!quoted) {
+        out += value;
+        return;
+    }
+    // Each quote doubled: the text up to and with it, then the quote again.
+    for (qsizetype quote = value.indexOf('"'); quote >= 0; quote = value.indexOf('"')) {
+        out += value.first(quote + 1);
+        out += '"';
+        value = value.sliced(quote + 1);
+    }
+    out += value;
+    out += '"';
 }
 
 // Where a row's columns are, found once for a whole read.
@@ -136,9 +183,12 @@ bool ReadUploadRows(const QSqlDatabase& db, const TUploadRange& range, bool pars
     query.setForwardOnly(true);
     QString sql = QStringLiteral("select * from UploadHistory");
     QVariantList values;
-    // The stored text sorts as time does; compared as text, the index of times is used.
+    // The stored text sorts as time does, so the date is compared as text in
+    // the index of times, and the rows it finds are then read by Id. Asked
+    // for in one condition, SQLite's planner reads the whole table backwards
+    // by Id rather than sort the few rows of a recent date.
     if (range.since.isValid()) {
-        sql += QStringLiteral(" where UploadTime >= ?");
+        sql += QStringLiteral(" where Id in (select Id from UploadHistory where UploadTime >= ?)");
         values << range.since.toString(QLatin1String(kTimeFormat));
     }
     sql += range.oldestFirst ? QStringLiteral(" order by Id") : QStringLiteral(" order by Id desc");
@@ -274,17 +324,9 @@ bool ReadUploads(const QSqlDatabase& db, const TUploadRange& range,
 
 QString CsvField(const QString& value)
 {
-    QString field = value;
-    // What a spreadsheet would take for a formula: the four formula signs, and
-    // a tab or carriage return, which it drops before reading the rest.
-    if (!field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.front()))
-        field.prepend(QLatin1Char('\''));
-    if (field.contains(QLatin1Char('"')) || field.contains(QLatin1Char(',')) ||
-        field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))) {
-        field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        field = QLatin1Char('"') + field + QLatin1Char('"');
-    }
-    return field;
+    QByteArray field;
+    AppendCsvField(field, value.toUtf8());
+    return QString::fromUtf8(field);
 }
 
 TResult LogUploadHistoryExport(const QString& path, qint64 rows)
@@ -295,6 +337,96 @@ TResult LogUploadHistoryExport(const QString& path, qint64 rows)
                                                                     : QStringLiteral("%1 rows").arg(rows)));
 }
 
+namespace {
+
+// The lines of the export: a row's fields in the header's order, each by the
+// field rule, collected a part at a time and written as each part fills.
+class TCsvLines
+{
+public:
+    explicit TCsvLines(QIODevice& file) : m_file(file)
+    {
+        m_part = QByteArrayLiteral("\xEF\xBB\xBF"
+                                   "Time,Operator ID,Operator name,Target,Drive label,Filesystem ID,Profile,"
+                                   "Result,SHA-256,Approval\r\n");
+        m_part.reserve(kPart + 4096);
+    }
+
+    // The stored time first: one not in the stored shape is left empty.
+    void beginRow(QByteArrayView storedTime)
+    {
+        AppendCsvField(m_part, HasTimeShape(storedTime) ? storedTime : QByteArrayView());
+    }
+    void field(QByteArrayView utf8)
+    {
+        m_part += ',';
+        AppendCsvField(m_part, utf8);
+    }
+    // Ends the row; false once a write failed.
+    bool endRow()
+    {
+        m_part += "\r\n";
+        ++m_rows;
+        return m_part.size() < kPart || flush();
+    }
+    bool flush()
+    {
+        m_failed = m_failed || m_file.write(m_part) != m_part.size();
+        m_part.clear();
+        return !m_failed;
+    }
+    qint64 rows() const { return m_rows; }
+
+private:
+    static constexpr qsizetype kPart = 256 * 1024;
+    QIODevice& m_file;
+    QByteArray m_part;
+    qint64 m_rows = 0;
+    bool m_failed = false;
+};
+
+// The rows straight from SQLite, each value as the bytes the file holds:
+// Qt's driver would make a QVariant and a QString of every column of every
+// row, which for a long history takes many times as long as the writing.
+bool ExportSqliteRows(const QSqlDatabase& db, sqlite3* connection, TCsvLines& lines, QString* error)
+{
+    const TApprovalTexts approvals(db);
+    SqliteRows rows(connection);
+    if (!rows.open(QStringLiteral("select * from UploadHistory order by Id"), {}, error))
+        return false;
+    const int time = rows.column(QStringLiteral("UploadTime"));
+    const int fields[] = {
+        rows.column(QStringLiteral("UserId")),     rows.column(QStringLiteral("UserName")),
+        rows.column(QStringLiteral("TargetPath")), rows.column(QStringLiteral("DriveLabel")),
+        rows.column(QStringLiteral("FsId")),       rows.column(QStringLiteral("ProfilePath")),
+        rows.column(QStringLiteral("Outcome")),    rows.column(QStringLiteral("Sha256"))};
+    // A database from before approvals has no such column.
+    const int approvalId = rows.column(QStringLiteral("ApprovalId"));
+    QByteArray scratch;
+    QHash<qint64, QByteArray> approvalTexts;
+    while (rows.next()) {
+        lines.beginRow(time < 0 ? QByteArrayView() : rows.utf8(time, &scratch));
+        for (const int column : fields)
+            lines.field(column < 0 ? QByteArrayView() : rows.utf8(column, &scratch));
+        const qint64 approval = approvalId < 0 ? 0 : rows.toLongLong(approvalId);
+        if (approval == 0) {
+            lines.field(QByteArrayView());
+        } else {
+            auto text = approvalTexts.find(approval);
+            if (text == approvalTexts.end())
+                text = approvalTexts.insert(approval, approvals.of(approval).toUtf8());
+            lines.field(*text);
+        }
+        if (!lines.endRow())
+            return true; // the write's failure is the file's to say
+    }
+    if (rows.failed())
+        return Fail(error, rows.error());
+    return true;
+}
+
+} // namespace
+
 bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString* error, qint64* rows)
 {
     QSaveFile file(path);
@@ -303,48 +435,29 @@ bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString
         return Fail(error, file.errorString());
     // Written as the rows are read, a part at a time: the file's size, not the
     // history's, never sits in memory. Times are written as stored, with no
-    // conversion to and from local time for each row.
-    constexpr qsizetype kPart = 64 * 1024;
-    QByteArray part =
-        QByteArrayLiteral("\xEF\xBB\xBF"
-                          "Time,Operator ID,Operator name,Target,Drive label,Filesystem ID,Profile,"
-                          "Result,SHA-256,Approval\r\n");
-    qint64 written = 0;
-    bool failedWrite = false;
-    const auto flush = [&] {
-        failedWrite = failedWrite || file.write(part) != part.size();
-        part.clear();
-        return !failedWrite;
-    };
+    // conversion to and from local time for each row. Oldest first, as a log reads.
+    TCsvLines lines(file);
     QString readError;
-    // Oldest first, as a log reads.
-    const bool read = ReadUploadRows(
-        db, TUploadRange{0, QDateTime(), true}, false,
-        [&](const UploadRecord& r, const QString& storedTime) {
-            const QString fields[] = {HasTimeShape(storedTime) ? storedTime : QString(),
-                                      r.userId,
-                                      r.userName,
-                                      r.targetPath,
-                                      r.driveLabel,
-                                      r.fsId,
-                                      r.profilePath,
-                                      r.outcome,
-                                      r.sha256,
-                                      r.approval};
-            QString line = CsvField(fields[0]);
-            for (qsizetype i = 1; i < qsizetype(std::size(fields)); ++i)
-                line += QLatin1Char(',') + CsvField(fields[i]);
-            line += QStringLiteral("\r\n");
-            part += line.toUtf8();
-            ++written;
-            return part.size() < kPart || flush();
-        },
-        &readError);
+    bool read = false;
+    if (sqlite3* connection = SqliteConnection(db)) {
+        read = ExportSqliteRows(db, connection, lines, &readError);
+    } else {
+        read = ReadUploadRows(
+            db, TUploadRange{0, QDateTime(), true}, false,
+            [&lines](const UploadRecord& r, const QString& storedTime) {
+                lines.beginRow(storedTime.toUtf8());
+                for (const QString* value : {&r.userId, &r.userName, &r.targetPath, &r.driveLabel, &r.fsId,
+                                             &r.profilePath, &r.outcome, &r.sha256, &r.approval})
+                    lines.field(value->toUtf8());
+                return lines.endRow();
+            },
+            &readError);
+    }
     if (!read)
         return Fail(error, readError);
-    if (!flush() || !file.commit())
+    if (!lines.flush() || !file.commit())
         return Fail(error, file.errorString());
     if (rows)
-        *rows = written;
+        *rows = lines.rows();
     return true;
 }

@@ -267,6 +267,21 @@ private slots:
         QCOMPARE(latest, QList<UploadRecord>{Upload(QStringLiteral("003"), QStringLiteral("/media/b"))});
         QCOMPARE(RecentUploads(second, 0, &error).size(), 2);
         QVERIFY2(error.isEmpty(), qPrintable(error));
+        // A range from a date: the uploads at or after it, newest first.
+        const auto targetsSince = [&](const QDateTime& since) {
+            QStringList targets;
+            const bool read = ReadUploads(
+                first, TUploadRange{0, since, false},
+                [&targets](const UploadRecord& r, const QString&) {
+                    targets << r.targetPath;
+                    return true;
+                },
+                &error);
+            return read ? targets : QStringList{error};
+        };
+        QCOMPARE(targetsSince(QDateTime(QDate(2025, 6, 2), QTime(10, 0))),
+                 (QStringList{QStringLiteral("/media/b"), QStringLiteral("/media/a")}));
+        QCOMPARE(targetsSince(QDateTime(QDate(2025, 6, 2), QTime(10, 0, 1))), QStringList());
         QTemporaryDir dir;
         QVERIFY2(ExportUploadHistoryCsv(first, dir.filePath(QStringLiteral("h.csv")), &error),
                  qPrintable(error));
@@ -1606,6 +1621,8 @@ private slots:
              Finding::Altered, 4097},
             {"rows across two reads deleted", "delete from LogOper where ChainSeq between 8000 and 8300", 0,
              Finding::Removed, 8000},
+            {"a whole read deleted", "delete from LogOper where ChainSeq between 4097 and 8192", 0,
+             Finding::Removed, 4097},
             {"last row edited", "update LogOper set UserId = '001' where ChainSeq = 10000", 0,
              Finding::Altered, 10000},
             {"last rows checked find an edit", "update LogOper set OperMem = 'x' where ChainSeq = 6000", 5000,
@@ -1630,13 +1647,19 @@ private slots:
         QVERIFY2(FillChainedLog(m_fixture->connection(), kRows, &error), qPrintable(error));
         if (!tampering.isEmpty())
             QVERIFY2(m_fixture->exec(tampering), qPrintable(m_fixture->error()));
-        const TTrailVerification result = VerifyTrail(desk(engine), {}, lastRows);
+        const QSqlDatabase db = desk(engine);
+        const TTrailVerification result = VerifyTrail(db, {}, lastRows);
         QVERIFY2(result.ok == (finding == TChainCheck::Finding::None), qPrintable(result.reason));
+        QCOMPARE(result.chains.size(), 2);
         const TChainCheck log = result.chains.value(0);
         QCOMPARE(log.finding, finding);
         QCOMPARE(log.row, row);
         if (finding == TChainCheck::Finding::None)
             QCOMPARE(log.checked, lastRows > 0 ? lastRows : kRows);
+        // A check that stopped while the next rows were on their way leaves
+        // the connection ready for the next statement.
+        QSqlQuery next(db);
+        QVERIFY2(next.exec(QStringLiteral("select 1")) && next.next(), qPrintable(next.lastError().text()));
     }
 
     // Two desks writing the log and the upload history at once: every row is

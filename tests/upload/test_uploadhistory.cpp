@@ -455,6 +455,115 @@ private slots:
             QCOMPARE(queued.first().approvalId, id);
     }
 
+    // A range of the history: the rows at or after the date, whatever their
+    // place (the clock may have been set back between two uploads), newest
+    // or oldest first by the order they were written, and at most the limit.
+    void readsTheRangeAsked_data()
+    {
+        QTest::addColumn<QDateTime>("since");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("oldestFirst");
+        QTest::addColumn<QStringList>("targets");
+        const QDateTime noon(QDate(2026, 12, 12), QTime(12, 0));
+        QTest::newRow("all") << QDateTime() << 0 << false << QStringList{"e", "d", "c", "b", "a"};
+        QTest::newRow("since noon") << noon << 0 << false << QStringList{"e", "c", "b"};
+        QTest::newRow("since noon, oldest first") << noon << 0 << true << QStringList{"b", "c", "e"};
+        QTest::newRow("since noon, latest two") << noon << 2 << false << QStringList{"e", "c"};
+        QTest::newRow("since the second")
+            << QDateTime(QDate(2026, 12, 13), QTime(9, 0, 1)) << 0 << false << QStringList{"e"};
+        QTest::newRow("since no upload")
+            << QDateTime(QDate(2999, 1, 1), QTime(0, 0)) << 0 << false << QStringList();
+    }
+    void readsTheRangeAsked()
+    {
+        QFETCH(QDateTime, since);
+        QFETCH(int, limit);
+        QFETCH(bool, oldestFirst);
+        QFETCH(QStringList, targets);
+        QTemporaryDir dir;
+        FixtureDatabase db(dir.filePath(QStringLiteral("ParamConfig.db")));
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        // Written a, b, c, d, e; d while the clock said the day before.
+        const QList<QPair<QString, QDateTime>> uploads = {
+            {QStringLiteral("a"), QDateTime(QDate(2026, 12, 12), QTime(11, 59, 59))},
+            {QStringLiteral("b"), QDateTime(QDate(2026, 12, 12), QTime(12, 0))},
+            {QStringLiteral("c"), QDateTime(QDate(2026, 12, 13), QTime(9, 0))},
+            {QStringLiteral("d"), QDateTime(QDate(2026, 12, 11), QTime(9, 0))},
+            {QStringLiteral("e"), QDateTime(QDate(2026, 12, 13), QTime(9, 0, 1))},
+        };
+        for (const auto& [target, time] : uploads) {
+            UploadRecord r = Upload(0, target, true, QStringLiteral("configured"));
+            r.time = time;
+            r.rowKey = target;
+            QVERIFY(RecordUpload(db.connection(), r));
+        }
+        QStringList read;
+        QString error;
+        QVERIFY2(ReadUploads(
+                     db.connection(), TUploadRange{limit, since, oldestFirst},
+                     [&read](const UploadRecord& r, const QString&) {
+                         read << r.targetPath;
+                         return true;
+                     },
+                     &error),
+                 qPrintable(error));
+        QCOMPARE(read, targets);
+    }
+
+    // The exported file, byte for byte, over rows whose every cell needs the
+    // field rule: formula signs, quotes, commas, line breaks, text beyond
+    // ASCII, NULL columns of rows an earlier version wrote, a time that is
+    // not in the stored shape, and approvals found and not found.
+    void exportWritesEveryCellByTheFieldRule()
+    {
+        QTemporaryDir dir;
+        FixtureDatabase db(dir.filePath(QStringLiteral("ParamConfig.db")));
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(
+            db.exec(QStringLiteral("insert into ProfileApprovals (Id, SignerId, SignerName, SignedAt, "
+                                   "SignedUtc, Meaning, ProfilePath, Sha256) values (7, '003', '=Quinn', "
+                                   "'2026-12-12 08:00:00', '2026-12-12T07:00:00Z', 'approved', '/p.txt', ?)"),
+                    {QStringLiteral("cd").repeated(32)}));
+        const QString insert = QStringLiteral(
+            "insert into UploadHistory (UploadTime, UserId, UserName, TargetPath, DriveLabel, FsId, "
+            "ProfilePath, Ok, Outcome, Sha256, ApprovalId) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        const QVariant null(QMetaType::fromType<QString>());
+        const QVariant noApproval(QMetaType::fromType<qlonglong>());
+        QVERIFY(db.exec(insert,
+                        {QStringLiteral("2026-12-12 09:30:01"), QStringLiteral("=1+1"),
+                         QStringLiteral("+J\u00fcrgen \u674e"), QStringLiteral("-/media/x/SETTING.txt"),
+                         QStringLiteral("@LABEL"), QStringLiteral("\tA"), QStringLiteral("cold, \"2-8\".txt"),
+                         0, QStringLiteral("line\r\nbreak"), QString(""), noApproval}));
+        QVERIFY(db.exec(insert, {QStringLiteral("12/12/2026 9:30"), null, null, null, null, null, null, 0,
+                                 QStringLiteral("\r=1"), null, noApproval}));
+        QVERIFY(db.exec(insert, {QStringLiteral("2026-12-12 09:30:03"), QStringLiteral("002"),
+                                 QStringLiteral("Jane"), QStringLiteral("/media/a/SETTING.txt"),
+                                 QStringLiteral("A"), QStringLiteral("1A2B"), QStringLiteral("/p.txt"), 1,
+                                 QStringLiteral("configured"), QStringLiteral("ab").repeated(32), 7}));
+        QVERIFY(db.exec(insert, {QStringLiteral("2026-12-12 09:30:04"), QStringLiteral("002"),
+                                 QStringLiteral("Jane"), QStringLiteral("/media/b/SETTING.txt"),
+                                 QStringLiteral("B"), QString(""), QString(""), 1,
+                                 QStringLiteral("configured"), QStringLiteral("ef").repeated(32), 99}));
+        const QString path = dir.filePath(QStringLiteral("history.csv"));
+        qint64 rows = 0;
+        QString error;
+        QVERIFY2(ExportUploadHistoryCsv(db.connection(), path, &error, &rows), qPrintable(error));
+        QCOMPARE(rows, 4);
+        const QByteArray expected =
+            "\xEF\xBB\xBF"
+            "Time,Operator ID,Operator name,Target,Drive label,Filesystem "
+            "ID,Profile,Result,SHA-256,Approval\r\n"
+            "2026-12-12 09:30:01,'=1+1,'+J\xC3\xBCrgen \xE6\x9D\x8E,'-/media/x/SETTING.txt,'@LABEL,'\tA,"
+            "\"cold, \"\"2-8\"\".txt\",\"line\r\nbreak\",,\r\n"
+            ",,,,,,,\"'\r=1\",,\r\n"
+            "2026-12-12 09:30:03,002,Jane,/media/a/SETTING.txt,A,1A2B,/p.txt,configured," +
+            QByteArray("ab").repeated(32) +
+            ",#7 approved by 003 =Quinn 2026-12-12 08:00:00\r\n"
+            "2026-12-12 09:30:04,002,Jane,/media/b/SETTING.txt,B,,,configured," +
+            QByteArray("ef").repeated(32) + ",#99\r\n";
+        QCOMPARE(ReadAll(path), expected);
+    }
+
     void exportsOldestFirstWithAHeader()
     {
         QTemporaryDir dir;
