@@ -162,8 +162,8 @@ bool DeskPublicKey(QByteArray* publicKey, QString* error)
 
 QString KeyFingerprint(const QByteArray& publicKey)
 {
-    const QString hex = QString::fromLatin1(
-        QCryptographicHash::hash(publicKey, QCryptographicHash::Sha256).left(16).toHex());
+    const QString hex =
+        QString::fromLatin1(QCryptographicHash::hash(publicKey, QCryptographicHash::Sha256).left(16).toHex());
     QStringList groups;
     for (int i = 0; i < hex.size(); i += 4)
         groups << hex.mid(i, 4);
@@ -180,7 +180,8 @@ TResult WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads)
     QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
     crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char*>(publicKey.data()),
                                  reinterpret_cast<const unsigned char*>(secret.constData()));
-    const QString desk = QStringLiteral("%1/%2").arg(QSysInfo::machineHostName(), qEnvironmentVariable("USER"));
+    const QString desk =
+        QStringLiteral("%1/%2").arg(QSysInfo::machineHostName(), qEnvironmentVariable("USER"));
     const QString utc = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
     QByteArray lines;
     QList<WitnessedHead> signedNow;
@@ -245,14 +246,15 @@ bool ReadWitnessJournal(const QString& path, WitnessJournal* journal, QString* e
         head.signature = QByteArray::fromBase64(object.value(QStringLiteral("sig")).toString().toLatin1());
         if (head.table.isEmpty() || head.seq <= 0 || head.publicKey.size() != crypto_sign_PUBLICKEYBYTES ||
             head.signature.size() != crypto_sign_BYTES) {
-            journal->problems << Tr("Line %1 of the witness journal %2 is not a witnessed head.").arg(number).arg(path);
+            journal->problems
+                << Tr("Line %1 of the witness journal %2 is not a witnessed head.").arg(number).arg(path);
             continue;
         }
         const QByteArray text = SignedText(head);
-        if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(head.signature.constData()),
-                                        reinterpret_cast<const unsigned char*>(text.constData()),
-                                        quint64(text.size()),
-                                        reinterpret_cast<const unsigned char*>(head.publicKey.constData())) != 0) {
+        if (crypto_sign_verify_detached(
+                reinterpret_cast<const unsigned char*>(head.signature.constData()),
+                reinterpret_cast<const unsigned char*>(text.constData()), quint64(text.size()),
+                reinterpret_cast<const unsigned char*>(head.publicKey.constData())) != 0) {
             journal->problems << Tr("Line %1 of the witness journal %2 does not hold its signature: the line "
                                     "was altered.")
                                      .arg(number)
@@ -264,7 +266,8 @@ bool ReadWitnessJournal(const QString& path, WitnessJournal* journal, QString* e
     return true;
 }
 
-QStringList WitnessedHeadsFor(const QSqlDatabase& db, const WitnessJournal& journal, const QByteArray& onlyKey)
+QStringList WitnessedHeadsFor(const QSqlDatabase& db, const WitnessJournal& journal,
+                              const QByteArray& onlyKey)
 {
     const QString target = WitnessTarget(db);
     QHash<QString, WitnessedHead> latest;

@@ -42,11 +42,13 @@ class TestWitness : public QObject
     // the chain value of it and of every row after it again.
     void rewriteFrom(qint64 seq)
     {
-        QVERIFY(m_db->exec(QStringLiteral("update LogOper set OperMem = 'rewritten' where ChainSeq = ?"), {seq}));
-        QString previous = m_db->rows(QStringLiteral("select Chain from LogOper where ChainSeq = ?"), {seq - 1})
-                               .value(0)
-                               .value(0)
-                               .toString();
+        QVERIFY(
+            m_db->exec(QStringLiteral("update LogOper set OperMem = 'rewritten' where ChainSeq = ?"), {seq}));
+        QString previous =
+            m_db->rows(QStringLiteral("select Chain from LogOper where ChainSeq = ?"), {seq - 1})
+                .value(0)
+                .value(0)
+                .toString();
         const QStringList& fields = TrailFields(TrailTables::Operations);
         QSqlQuery rows(db());
         QVERIFY(rows.exec(QStringLiteral("select %1 from LogOper where ChainSeq >= %2 order by ChainSeq")
@@ -62,7 +64,8 @@ class TestWitness : public QObject
         }
         rows.finish();
         for (const auto& [place, chain] : chains)
-            QVERIFY(m_db->exec(QStringLiteral("update LogOper set Chain = ? where ChainSeq = ?"), {chain, place}));
+            QVERIFY(m_db->exec(QStringLiteral("update LogOper set Chain = ? where ChainSeq = ?"),
+                               {chain, place}));
     }
 
 private slots:
@@ -106,7 +109,8 @@ private slots:
         QVERIFY2(VerifyTrail(db()).ok, "the rewrite was meant to pass the chain check by itself");
         const TTrailVerification caught = VerifyTrail(db(), held);
         QVERIFY(!caught.ok);
-        QVERIFY2(caught.reason.contains(QStringLiteral("Row 5 holds another chain value")), qPrintable(caught.reason));
+        QVERIFY2(caught.reason.contains(QStringLiteral("Row 5 holds another chain value")),
+                 qPrintable(caught.reason));
 
         // The rows after the head removed as well: the place is gone.
         QVERIFY(m_db->exec(QStringLiteral("delete from LogOper where ChainSeq >= 5")));
