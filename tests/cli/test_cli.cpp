@@ -91,6 +91,26 @@ private slots:
         QVERIFY2(!libraries.contains(QStringLiteral("libQt6Network")), qPrintable(libraries));
     }
 
+    // Commands that touch no database load no server client: the dynamic
+    // loader, asked to tell every library it loads (dlopen too), names none.
+    void offlineCommandsLoadNoServerClient()
+    {
+        qputenv("LD_DEBUG", "files");
+        const auto restore = qScopeGuard([] { qunsetenv("LD_DEBUG"); });
+        const QList<QStringList> commands = {
+            {QStringLiteral("check"), m_profile},
+            {QStringLiteral("workbook"), m_profile, QStringLiteral("-o"),
+             m_dir->filePath(QStringLiteral("b.xlsx"))},
+        };
+        for (const QStringList& arguments : commands) {
+            const CliRun run = m_dir->run(arguments);
+            QCOMPARE(run.status, 0);
+            QVERIFY2(run.err.contains("libQt6Core"), "the loader told nothing");
+            QVERIFY2(!run.err.contains("libpq") && !run.err.contains("qsqlpsql"),
+                     qPrintable(arguments.first()));
+        }
+    }
+
     void exitStatuses_data()
     {
         QTest::addColumn<QStringList>("arguments");
