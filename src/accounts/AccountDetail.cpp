@@ -19,8 +19,6 @@ const QString kOperatorColumns = QStringLiteral("UserId, UserName, DepId, DepNam
 
 } // namespace
 
-
-
 void Fail(QString* error, const QString& text)
 {
     if (error)
@@ -79,8 +77,6 @@ bool PolicyValueUsable(int value)
 {
     return value >= kMinLoginPolicyValue && value <= kMaxLoginPolicyValue;
 }
-
-
 
 bool PasswordLengthUsable(int length)
 {

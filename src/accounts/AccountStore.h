@@ -27,10 +27,12 @@ public:
     Q_DISABLE_COPY_MOVE(AccountStore)
 
     virtual bool operatorNames(QStringList* names, QString* error) const = 0;
-    virtual bool findOperator(const QString& id, std::optional<TOperatorRecord>* found, QString* error) const = 0;
+    virtual bool findOperator(const QString& id, std::optional<TOperatorRecord>* found,
+                              QString* error) const = 0;
     virtual bool findIdByName(const QString& name, QString* id, QString* error) const = 0;
     virtual TSignInResult signIn(const QString& id, const QString& password, const QDateTime& nowUtc) = 0;
-    virtual TSignInResult checkPassword(const QString& id, const QString& password, const QDateTime& nowUtc) = 0;
+    virtual TSignInResult checkPassword(const QString& id, const QString& password,
+                                        const QDateTime& nowUtc) = 0;
     virtual bool lockedUntil(const QString& id, const QDateTime& nowUtc, std::optional<QDateTime>* until,
                              QString* error) const = 0;
     virtual bool unlock(const QString& id, const QDateTime& nowUtc, const TLogEntry& log, bool* wasLocked,
@@ -40,7 +42,8 @@ public:
     virtual bool loginPolicy(TLoginPolicy* policy, QString* error) const = 0;
     // With logFor, the log row made from the limits as they were, in the same transaction.
     virtual bool setLoginPolicy(const TLoginPolicy& policy, const PolicyLog* logFor, QString* error) = 0;
-    virtual bool nameTaken(const QString& name, const QString& exceptId, bool* taken, QString* error) const = 0;
+    virtual bool nameTaken(const QString& name, const QString& exceptId, bool* taken,
+                           QString* error) const = 0;
     virtual bool nextOperatorId(QString* id, QString* error) const = 0;
     virtual bool rowOfOperator(const QString& id, int* row, QString* error) const = 0;
     virtual bool addOperator(const TOperatorRecord& record, const QString& password, const AccountLog* logFor,

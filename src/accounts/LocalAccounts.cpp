@@ -20,9 +20,8 @@ using namespace AccountDetail;
 bool LocalAccounts::operatorNames(QStringList* names, QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!RunStatement(m_db, query,
-                      QStringLiteral("select UserName from Operators order by UserId"),
-                      {}, error))
+    if (!RunStatement(m_db, query, QStringLiteral("select UserName from Operators order by UserId"), {},
+                      error))
         return false;
     names->clear();
     while (query.next())
@@ -31,7 +30,7 @@ bool LocalAccounts::operatorNames(QStringList* names, QString* error) const
 }
 
 bool LocalAccounts::findOperator(const QString& id, std::optional<TOperatorRecord>* found,
-                                  QString* error) const
+                                 QString* error) const
 {
     if (!ReopenIfLost(m_db, error))
         return false;
@@ -102,7 +101,7 @@ TSignInResult LocalAccounts::signIn(const QString& id, const QString& password, 
 }
 
 TSignInResult LocalAccounts::checkPassword(const QString& id, const QString& password,
-                                            const QDateTime& nowUtc)
+                                           const QDateTime& nowUtc)
 {
     std::optional<QString> stored;
     return check(id, password, nowUtc, &stored);
@@ -123,15 +122,13 @@ bool LocalAccounts::setPassword(const QString& id, const QString& password, QStr
     return true;
 }
 
-bool LocalAccounts::nameTaken(const QString& name, const QString& exceptId, bool* taken,
-                               QString* error) const
+bool LocalAccounts::nameTaken(const QString& name, const QString& exceptId, bool* taken, QString* error) const
 {
     // Exact and case-sensitive, on the whole stored value.
     QSqlQuery query(m_db);
-    if (!RunStatement(
-            m_db, query,
-            QStringLiteral("select count(*) from Operators where UserName = ? and UserId <> ?"),
-            {name, exceptId.isNull() ? QStringLiteral("") : exceptId}, error))
+    if (!RunStatement(m_db, query,
+                      QStringLiteral("select count(*) from Operators where UserName = ? and UserId <> ?"),
+                      {name, exceptId.isNull() ? QStringLiteral("") : exceptId}, error))
         return false;
     *taken = query.next() && query.value(0).toInt() > 0;
     return true;
@@ -274,7 +271,7 @@ bool LocalAccounts::writeDetails(const TOperatorRecord& record, bool* found, boo
 }
 
 bool LocalAccounts::updateOperator(const TOperatorRecord& record, const AccountLog* logFor, bool* found,
-                                    bool* changed, QString* error)
+                                   bool* changed, QString* error)
 {
     *found = false;
     *changed = false;

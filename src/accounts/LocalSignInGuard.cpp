@@ -15,7 +15,7 @@
 using namespace AccountDetail;
 
 TSignInResult LocalAccounts::check(const QString& id, const QString& password, const QDateTime& nowUtc,
-                                    std::optional<QString>* stored)
+                                   std::optional<QString>* stored)
 {
     using Outcome = TSignInResult::Outcome;
     TSignInResult result;
@@ -74,7 +74,7 @@ TSignInResult LocalAccounts::check(const QString& id, const QString& password, c
 }
 
 bool LocalAccounts::lockedUntil(const QString& id, const QDateTime& nowUtc, std::optional<QDateTime>* until,
-                                 QString* error) const
+                                QString* error) const
 {
     until->reset();
     bool exist = false;
@@ -95,7 +95,7 @@ bool LocalAccounts::lockedUntil(const QString& id, const QDateTime& nowUtc, std:
 }
 
 bool LocalAccounts::unlock(const QString& id, const QDateTime& nowUtc, const TLogEntry& log, bool* wasLocked,
-                            QString* error)
+                           QString* error)
 {
     *wasLocked = false;
     // Read and cleared in one transaction that holds the write lock: a lock
@@ -296,7 +296,7 @@ bool LocalAccounts::writeLoginPolicy(const TLoginPolicy& policy, QString* error)
 }
 
 bool LocalAccounts::countAttempt(const QString& id, Attempt attempt, const TLoginPolicy& policy,
-                                  const QDateTime& nowUtc, TSignInResult* result)
+                                 const QDateTime& nowUtc, TSignInResult* result)
 {
     QString* error = &result->reason;
     QSqlQuery query(m_db);

@@ -103,7 +103,7 @@ bool AccountsOnServer(const QSqlDatabase& db)
 }
 
 bool ServerAccounts::value(const QString& sql, const QVariantList& values, QVariant* answer,
-                                 QString* error) const
+                           QString* error) const
 {
     QSqlQuery query(m_db);
     if (!RunStatement(m_db, query, sql, values, error))
@@ -174,8 +174,8 @@ bool ServerAccounts::setPassword(const QString& id, const QString& password, QSt
         return false;
     }
     QVariant found;
-    if (!value(QStringLiteral("select paramconfig_api.set_password(?, ?, ?)"),
-                     {id, key.params, key.key}, &found, error))
+    if (!value(QStringLiteral("select paramconfig_api.set_password(?, ?, ?)"), {id, key.params, key.key},
+               &found, error))
         return false;
     if (!found.toBool()) {
         Fail(error, Words::tr("Operator ID %1 does not exist.").arg(id));
@@ -185,7 +185,7 @@ bool ServerAccounts::setPassword(const QString& id, const QString& password, QSt
 }
 
 bool ServerAccounts::findOperator(const QString& id, std::optional<TOperatorRecord>* found,
-                                        QString* error) const
+                                  QString* error) const
 {
     QVariant account;
     if (!value(QStringLiteral("select paramconfig_api.find_operator(?)::text"), {id}, &account, error))
@@ -200,9 +200,8 @@ bool ServerAccounts::findOperator(const QString& id, std::optional<TOperatorReco
 bool ServerAccounts::loginPolicy(TLoginPolicy* policy, QString* error) const
 {
     QVariant values;
-    if (!value(
-            QStringLiteral("select array_to_string(paramconfig_api.login_policy(?::integer[]), ',')"),
-            {SeedArray()}, &values, error))
+    if (!value(QStringLiteral("select array_to_string(paramconfig_api.login_policy(?::integer[]), ',')"),
+               {SeedArray()}, &values, error))
         return false;
     const QStringList parts = values.toString().split(QLatin1Char(','));
     if (parts.size() != 5) {
@@ -229,11 +228,11 @@ bool ServerAccounts::setLoginPolicy(const TLoginPolicy& policy, const PolicyLog*
     }
     QVariant done;
     return value(QStringLiteral("select paramconfig_api.set_login_policy(?::integer[], ?::jsonb)"),
-                       {PolicyArray(policy), LogArgument(make)}, &done, error);
+                 {PolicyArray(policy), LogArgument(make)}, &done, error);
 }
 
-bool ServerAccounts::addOperator(const TOperatorRecord& record, const QString& password, const AccountLog* logFor,
-                                 QString* error, QString* givenId)
+bool ServerAccounts::addOperator(const TOperatorRecord& record, const QString& password,
+                                 const AccountLog* logFor, QString* error, QString* givenId)
 {
     const PasswordHash::Key key = PasswordHash::NewKey(password);
     if (key.params.isEmpty()) {
@@ -250,10 +249,9 @@ bool ServerAccounts::addOperator(const TOperatorRecord& record, const QString& p
         };
     }
     QVariant id;
-    if (!value(
-            QStringLiteral("select paramconfig_api.add_operator(?::jsonb, ?, ?, ?, ?::jsonb)"),
-            {Compact(AccountJson(record)), key.params, key.key, givenId != nullptr, LogArgument(make)}, &id,
-            error))
+    if (!value(QStringLiteral("select paramconfig_api.add_operator(?::jsonb, ?, ?, ?, ?::jsonb)"),
+               {Compact(AccountJson(record)), key.params, key.key, givenId != nullptr, LogArgument(make)},
+               &id, error))
         return false;
     if (givenId)
         *givenId = id.toString();
@@ -261,7 +259,7 @@ bool ServerAccounts::addOperator(const TOperatorRecord& record, const QString& p
 }
 
 bool ServerAccounts::updateOperator(const TOperatorRecord& record, const AccountLog* logFor, bool* found,
-                                  bool* changed, QString* error)
+                                    bool* changed, QString* error)
 {
     *found = false;
     *changed = false;
@@ -283,7 +281,7 @@ bool ServerAccounts::updateOperator(const TOperatorRecord& record, const Account
     }
     QVariant outcome;
     if (!value(QStringLiteral("select paramconfig_api.update_operator(?::jsonb, ?::jsonb)"),
-                     {Compact(AccountJson(record)), LogArgument(make)}, &outcome, error))
+               {Compact(AccountJson(record)), LogArgument(make)}, &outcome, error))
         return false;
     *found = outcome.toString() != QLatin1String("missing");
     *changed = outcome.toString() == QLatin1String("changed");
@@ -303,26 +301,25 @@ bool ServerAccounts::deleteOperator(const QString& id, const AccountLog* logFor,
         make = [logFor, before] { return (*logFor)(*before); };
     }
     QVariant deleted;
-    if (!value(QStringLiteral("select paramconfig_api.delete_operator(?, ?::jsonb)"),
-                     {id, LogArgument(make)}, &deleted, error))
+    if (!value(QStringLiteral("select paramconfig_api.delete_operator(?, ?::jsonb)"), {id, LogArgument(make)},
+               &deleted, error))
         return false;
     *found = deleted.toBool();
     return true;
 }
 
-bool ServerAccounts::unlock(const QString& id, const QDateTime& /*nowUtc*/, const TLogEntry& log, bool* wasLocked,
-                            QString* error)
+bool ServerAccounts::unlock(const QString& id, const QDateTime& /*nowUtc*/, const TLogEntry& log,
+                            bool* wasLocked, QString* error)
 {
     QVariant unlocked;
-    if (!value(QStringLiteral("select paramconfig_api.unlock_operator(?, ?::jsonb)"),
-                     {id, LogWordsJson(log)}, &unlocked, error))
+    if (!value(QStringLiteral("select paramconfig_api.unlock_operator(?, ?::jsonb)"), {id, LogWordsJson(log)},
+               &unlocked, error))
         return false;
     *wasLocked = unlocked.toBool();
     return true;
 }
 
-bool ServerAccounts::resetPassword(const QString& id, const AccountLog& logFor, bool* found,
-                                         QString* error)
+bool ServerAccounts::resetPassword(const QString& id, const AccountLog& logFor, bool* found, QString* error)
 {
     *found = false;
     const PasswordHash::Key key = PasswordHash::NewKey(DefaultOperatorPassword);
@@ -337,7 +334,7 @@ bool ServerAccounts::resetPassword(const QString& id, const AccountLog& logFor, 
         return true;
     QVariant reset;
     if (!value(QStringLiteral("select paramconfig_api.reset_password(?, ?, ?, ?::jsonb)"),
-                     {id, key.params, key.key, LogWordsJson(logFor(*before))}, &reset, error))
+               {id, key.params, key.key, LogWordsJson(logFor(*before))}, &reset, error))
         return false;
     *found = reset.toBool();
     return true;
@@ -346,7 +343,8 @@ bool ServerAccounts::resetPassword(const QString& id, const AccountLog& logFor, 
 bool ServerAccounts::operatorNames(QStringList* names, QString* error) const
 {
     QSqlQuery query(m_db);
-    if (!RunStatement(m_db, query, QStringLiteral("select * from paramconfig_api.operator_names()"), {}, error))
+    if (!RunStatement(m_db, query, QStringLiteral("select * from paramconfig_api.operator_names()"), {},
+                      error))
         return false;
     names->clear();
     while (query.next())
@@ -375,8 +373,8 @@ TSignInResult ServerAccounts::checkPassword(const QString& id, const QString& pa
     return check(id, password, false);
 }
 
-bool ServerAccounts::lockedUntil(const QString& id, const QDateTime& /*nowUtc*/, std::optional<QDateTime>* until,
-                                 QString* error) const
+bool ServerAccounts::lockedUntil(const QString& id, const QDateTime& /*nowUtc*/,
+                                 std::optional<QDateTime>* until, QString* error) const
 {
     until->reset();
     QVariant end;
@@ -393,7 +391,8 @@ bool ServerAccounts::prepareGuard(QString* /*error*/)
     return true;
 }
 
-bool ServerAccounts::nameTaken(const QString& name, const QString& exceptId, bool* taken, QString* error) const
+bool ServerAccounts::nameTaken(const QString& name, const QString& exceptId, bool* taken,
+                               QString* error) const
 {
     QVariant found;
     if (!value(QStringLiteral("select paramconfig_api.name_taken(?, ?)::integer"),

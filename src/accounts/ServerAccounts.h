@@ -19,7 +19,8 @@ public:
     explicit ServerAccounts(const QSqlDatabase& db) : m_db(db) {}
 
     bool operatorNames(QStringList* names, QString* error) const override;
-    bool findOperator(const QString& id, std::optional<TOperatorRecord>* found, QString* error) const override;
+    bool findOperator(const QString& id, std::optional<TOperatorRecord>* found,
+                      QString* error) const override;
     bool findIdByName(const QString& name, QString* id, QString* error) const override;
     TSignInResult signIn(const QString& id, const QString& password, const QDateTime& nowUtc) override;
     TSignInResult checkPassword(const QString& id, const QString& password, const QDateTime& nowUtc) override;
