@@ -110,7 +110,8 @@ bool EraseOverwritten(const QSqlDatabase& db, QString* error)
 qint64 LeadingNumber(const QString& id)
 {
     qint64 number = 0;
-    for (const QChar c : TrimAsciiBlanks(id)) {
+    const QString trimmed = TrimAsciiBlanks(id);
+    for (const QChar c : trimmed) {
         if (c < u'0' || c > u'9' || number > 99999999999999999LL)
             break;
         number = number * 10 + (c.unicode() - u'0');

@@ -21,7 +21,8 @@ QString GeneralNumberText(double value)
 QString DailyAdminCodeFor(const QDate& date)
 {
     int digitSum = 0;
-    for (QChar digit : date.toString(QStringLiteral("yyyyMMdd")))
+    const QString digits = date.toString(QStringLiteral("yyyyMMdd"));
+    for (const QChar digit : digits)
         digitSum += digit.digitValue();
     // 1 = Sunday ... 7 = Saturday.
     const int weekday = date.dayOfWeek() % 7 + 1;

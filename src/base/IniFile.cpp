@@ -115,8 +115,8 @@ QByteArray EncodeCodePage(const QString& codePage, const QString& text)
 bool IsValidUtf8(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // The decoder runs when its result becomes text.
-    const QString text = utf8(bytes);
+    // The decoder runs when its result becomes text, which is not needed.
+    static_cast<void>(QString(utf8(bytes)));
     return !utf8.hasError();
 }
 

@@ -29,6 +29,7 @@ struct Words
 namespace {
 
 const QString kSqliteName = QStringLiteral("ZConnection");
+std::chrono::milliseconds g_busyTimeout{kDatabaseBusyTimeoutMs};
 
 #ifndef PARAM_ODBC_DRIVER_DIR
 #define PARAM_ODBC_DRIVER_DIR "/usr/lib/odbc"
@@ -98,7 +99,7 @@ bool ConnectSqlite(QString* error)
     }
     QSqlDatabase db = Prepare(QStringLiteral("QSQLITE"), kSqliteName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kDatabaseBusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeout.count()));
     if (!db.open()) {
         Fail(error, db.lastError().text());
         return false;
@@ -338,7 +339,7 @@ bool ConnectDatabase(const QString& password, const QString& user, const QString
             QStringLiteral("DRIVER=%1;SERVER=%2;DATABASE=%3;UID=%4;PWD=%5;TDS_Version=7.4")
                 .arg(OdbcDriver(QStringLiteral("libtdsodbc.so"), QStringLiteral("FreeTDS")),
                      OdbcValue(server), OdbcValue(database), OdbcValue(user), OdbcValue(password));
-        return ConnectAdo(connection, error);
+        return ConnectAdo(connection, AppConfig().ConnectTimeout, error);
     }
     if (mode == QLatin1String("1")) {
         const QString path = AppFilePath(QStringLiteral("Data.mdb"));
@@ -357,7 +358,7 @@ bool ConnectDatabase(const QString& password, const QString& user, const QString
         return ConnectAdo(
             QStringLiteral("DRIVER=%1;DBQ=%2;PWD=350746")
                 .arg(OdbcDriver(QStringLiteral("libmdbodbc.so"), QStringLiteral("MDBTools")), path),
-            error);
+            AppConfig().ConnectTimeout, error);
     }
     Fail(error, Words::tr("Unknown database mode \"%1\".").arg(mode));
     return false;
@@ -373,7 +374,7 @@ QSqlDatabase ADOConnect()
     return QSqlDatabase::database(kAdoConnectName, false);
 }
 
-bool ConnectAdo(const QString& connectionString, QString* error)
+bool ConnectAdo(const QString& connectionString, int loginTimeoutSeconds, QString* error)
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
         Fail(error, Words::tr("No ODBC driver is installed."));
@@ -382,8 +383,10 @@ bool ConnectAdo(const QString& connectionString, QString* error)
     QSqlDatabase db = Prepare(QStringLiteral("QODBC"), kAdoConnectName);
     db.setDatabaseName(connectionString);
     // Only the login is limited: a maintenance statement on a large table may
-    // rightly take longer than any fixed time.
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kLoginTimeoutSeconds));
+    // rightly take longer than any fixed time. No time at all (0) would be
+    // no limit.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1")
+                             .arg(std::clamp(loginTimeoutSeconds, 1, kMaxConnectTimeout)));
     if (!db.open()) {
         Fail(error, db.lastError().text());
         return false;
@@ -397,6 +400,16 @@ QString OdbcDriver(const QString& library, const QString& registeredName)
     if (QFileInfo(path).isFile())
         return path;
     return QLatin1Char('{') + registeredName + QLatin1Char('}');
+}
+
+void SetDatabaseBusyTimeout(std::chrono::milliseconds wait)
+{
+    g_busyTimeout = wait;
+}
+
+std::chrono::milliseconds DatabaseBusyTimeout()
+{
+    return g_busyTimeout;
 }
 
 void CloseDatabase()

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
+
 struct TAppConfig;
 
 // The data module: the program's database connections. One instance lives from
@@ -29,8 +31,9 @@ public:
 //        cannot be written then is opened for reading as it is, one whose
 //        update fails is not opened. A file without any table is opened as it is.
 //   "0": SQL Server through ODBC (FreeTDS); "1": Data.mdb through ODBC (MDB
-//        tools). Both fail cleanly, within kLoginTimeoutSeconds at most, where
-//        no driver or server is there or the server does not answer.
+//        tools). Both fail cleanly, within AppConfig().ConnectTimeout seconds
+//        at most, where no driver or server is there or the server does not
+//        answer.
 //   "3": PostgreSQL, the server Config.ini names (ConnectServer with
 //        ServerSettingsOf(AppConfig()); the four texts are not used).
 //   anything else: false.
@@ -50,17 +53,15 @@ inline const QString kAdoConnectName = QStringLiteral("ADOConnect");
 
 // Opens ADOConnect with an ODBC connection string (what modes "0" and "1" do
 // with theirs), closing it first if it is open. Fails, with the driver's
-// message, within kLoginTimeoutSeconds when the server does not answer.
-bool ConnectAdo(const QString& connectionString, QString* error = nullptr);
+// message, within loginTimeoutSeconds (1 at least) when the server does not
+// answer.
+bool ConnectAdo(const QString& connectionString, int loginTimeoutSeconds, QString* error = nullptr);
 
 // The DRIVER value for an ODBC connection string: the driver's library in the
 // system's ODBC driver folder when it is there, so that no registration in
 // odbcinst.ini is needed; otherwise the name under which the driver may be
 // registered, braced.
 QString OdbcDriver(const QString& library, const QString& registeredName);
-
-// How long an ODBC connection waits for the server to log it in.
-constexpr int kLoginTimeoutSeconds = 8;
 
 // The PostgreSQL server of mode "3" and how long it may take to answer.
 struct TServerSettings
@@ -124,5 +125,9 @@ QString ForgetLostConnection(const QSqlDatabase& db, const QSqlError& error);
 void CloseDatabase();
 
 // How long a statement waits for a database locked by another program before
-// it fails with "database is locked".
+// it fails with "database is locked": kDatabaseBusyTimeoutMs unless a test
+// sets a shorter wait. The SQLite connection takes the wait in force when
+// ConnectDatabase opens it.
 constexpr int kDatabaseBusyTimeoutMs = 2000;
+void SetDatabaseBusyTimeout(std::chrono::milliseconds wait);
+std::chrono::milliseconds DatabaseBusyTimeout();

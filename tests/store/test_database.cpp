@@ -1,3 +1,4 @@
+#include "BusyTimeout.h"
 #include "FixtureDatabase.h"
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
@@ -171,12 +172,18 @@ private slots:
         QVERIFY(m_prompts->messages().isEmpty());
     }
 
+    // A database another program holds locked is waited for as long as the
+    // busy timeout says, then the connection fails.
     void lockedDatabaseFailsInsteadOfWaiting()
     {
+        const auto restore = ShortBusyTimeout();
         createFixture();
         QVERIFY(m_fixture->exec(QStringLiteral("begin exclusive")));
         QString error;
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(!ConnectDatabase(QString(), QString(), QString(), QString(), &error));
+        QVERIFY2(clock.elapsed() >= kShortBusyTimeout.count(), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(error.contains(QLatin1String("locked")), qPrintable(error));
         QVERIFY(m_fixture->exec(QStringLiteral("commit")));
         QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
@@ -370,8 +377,8 @@ private slots:
 
     // Modes "0" and "1" reach the real ODBC drivers (FreeTDS, MDB tools). A
     // connection that cannot be made fails with the driver's message by the
-    // login time-out at the latest, also when the server takes the
-    // connection and never answers.
+    // login time-out at the latest (ConnectTimeout, here its least, one
+    // second), also when the server takes the connection and never answers.
     void odbcConnectionFailsInsteadOfWaiting_data()
     {
         QTest::addColumn<QString>("mode");
@@ -391,6 +398,7 @@ private slots:
         QFETCH(QString, server);
         QFETCH(QString, errorPart);
         AppConfig().DBMod = mode;
+        AppConfig().ConnectTimeout = 1;
         QVERIFY(m_dir->writeFile(QStringLiteral("Data.mdb"), QByteArray(8192, '\x5a')));
         // Takes connections without a word, as a hung server does.
         QTcpServer silent;
@@ -407,8 +415,11 @@ private slots:
         // The driver was found and loaded (no complaint of the driver manager).
         QVERIFY2(!error.contains(QLatin1String("Driver Manager")), qPrintable(error));
         QVERIFY(!ADOConnect().isOpen());
-        // A hang guard, not a speed target: far below the driver's own waits.
-        QVERIFY2(elapsed < 3 * kLoginTimeoutSeconds * 1000, qPrintable(QString::number(elapsed)));
+        // The silent server is given the whole second, and no more: a hang
+        // guard, not a speed target, far below the driver's own waits.
+        if (server == QLatin1String("silent"))
+            QVERIFY2(elapsed >= 900, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < 3 * 1000, qPrintable(QString::number(elapsed)));
         qInfo("failed after %lld ms: %s", qint64(elapsed), qPrintable(error));
     }
 
@@ -467,6 +478,7 @@ private slots:
     {
         QFETCH(QString, breakage);
         QFETCH(QString, errorPart);
+        const auto restore = ShortBusyTimeout();
         if (breakage != QLatin1String("none"))
             connectFixture();
         if (breakage == QLatin1String("drop"))

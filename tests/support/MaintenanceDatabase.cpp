@@ -1,5 +1,6 @@
 #include "MaintenanceDatabase.h"
 
+#include "store/AppConfig.h"
 #include "store/DataModule.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ MaintenanceDatabase::MaintenanceDatabase(const QString& dir)
     const QString driver = OdbcDriver(QStringLiteral("libsqlite3odbc.so"), QStringLiteral("SQLite3"));
     const QString connection =
         QStringLiteral("DRIVER=%1;Database=%2").arg(driver, QDir(dir).filePath(QStringLiteral("main.db")));
-    if (!ConnectAdo(connection, &m_error)) {
+    if (!ConnectAdo(connection, ConfigDefaults::ConnectTimeout, &m_error)) {
         m_error =
             QStringLiteral("The SQLite ODBC driver (%1) did not connect; scripts/deps.sh installs it: %2")
                 .arg(driver, m_error);

@@ -835,7 +835,8 @@ bool TFormManger::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             return QDialog::eventFilter(watched, event);
-        for (QChar c : key->text()) {
+        const QString typed = key->text();
+        for (const QChar c : typed) {
             if (c.category() != QChar::Other_Control && !(c >= u'0' && c <= u'9'))
                 return true;
         }

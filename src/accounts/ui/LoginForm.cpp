@@ -418,7 +418,8 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (event->type() == QEvent::KeyPress && (watched == edt_UserId || watched == edt_PassWord)) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (watched == edt_PassWord)
@@ -430,7 +431,7 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Up: {
             // The arrows go round the three fields; only Tab goes on to the pictures.
             const QList<QWidget*> fields{edt_UserId, edt_UserName, edt_PassWord};
-            const qsizetype step = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down ? 1 : -1;
+            const qsizetype step = key->key() == Qt::Key_Down ? 1 : -1;
             const qsizetype at = fields.indexOf(static_cast<QWidget*>(watched));
             fields.at((at + step + fields.size()) % fields.size())->setFocus(Qt::TabFocusReason);
             return true;

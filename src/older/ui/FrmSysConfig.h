@@ -3,13 +3,14 @@
 // The older, temperature-only configuration window.
 
 #include "settings/IndicatorSettings.h"
+// Complete: the constructor's default argument makes and destroys one.
+#include "upload/RemovableDrives.h"
 
 #include "settings/ui/EditorWindow.h"
 
 #include <memory>
 #include <optional>
 
-class DriveSource;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;

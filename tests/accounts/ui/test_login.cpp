@@ -1,3 +1,4 @@
+#include "BusyTimeout.h"
 #include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
 #include "ScriptedPrompts.h"
@@ -628,6 +629,9 @@ private slots:
 
     void lockedDatabaseIsReportedNotWaitedFor()
     {
+        const auto restore = ShortBusyTimeout();
+        QString error;
+        QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
         showForm();
         idEdit()->setText(QStringLiteral("001"));
         passwordEdit()->setText(QStringLiteral("472"));

@@ -14,11 +14,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -30,6 +33,13 @@ namespace {
 const Message kConnectFailed{QStringLiteral("数据库连接失败，请重新设置参数！"), QStringLiteral("系统提示"),
                              48};
 const Message kSaved{QStringLiteral("设置成功!"), QStringLiteral("提示"), 64};
+
+// The connect delay of the splashes made until the returned guard goes.
+[[nodiscard]] auto ConnectDelay(std::chrono::milliseconds delay)
+{
+    TConnectingForm::SetConnectDelay(delay);
+    return qScopeGuard([] { TConnectingForm::SetConnectDelay(TConnectingForm::kConnectDelay); });
+}
 
 } // namespace
 
@@ -56,33 +66,47 @@ private slots:
 
     // --- the splash
 
-    void splashConnectsOneSecondAfterShowing_data()
+    // A second after it is shown the splash connects, and tries nothing
+    // before. Here a shorter delay, set as the start-up's tests set theirs.
+    void splashConnectsItsDelayAfterShowing_data()
     {
         QTest::addColumn<bool>("database");
         QTest::newRow("database there") << true;
         QTest::newRow("no database") << false;
     }
-    void splashConnectsOneSecondAfterShowing()
+    void splashConnectsItsDelayAfterShowing()
     {
         QFETCH(bool, database);
+        {
+            TConnectingForm unhurried;
+            QCOMPARE(Control<QTimer>(&unhurried, "Timer1")->intervalAsDuration(),
+                     std::chrono::milliseconds(1000));
+        }
+        constexpr std::chrono::milliseconds delay(200);
+        const auto restore = ConnectDelay(delay);
         if (database)
             createDatabase();
         TConnectingForm splash;
         QCOMPARE(Control<QLabel>(&splash, "Label1")->text(),
                  QStringLiteral("Connecting to database, please wait."));
         QVERIFY(Control<QWidget>(&splash, "Animate1"));
+        QElapsedTimer clock;
+        clock.start();
         splash.open();
         QVERIFY(splash.isVisible());
         QVERIFY(!ZConnection().isOpen());
         QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 5000);
+        QVERIFY2(clock.elapsed() >= delay.count(), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(splash.ConnectOk, database);
         QCOMPARE(ZConnection().isOpen(), database);
         QVERIFY(m_prompts->messages().isEmpty());
     }
 
     // The splash takes no keys: Escape leaves it to finish its connection.
+    // Its delay lasts until the keys have been typed, then runs out.
     void splashIgnoresEscape()
     {
+        const auto restore = ConnectDelay(std::chrono::hours(1));
         createDatabase();
         TConnectingForm splash;
         splash.open();
@@ -90,6 +114,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&splash));
         TypeKeys(&splash, QStringLiteral("<Esc><Enter>"));
         QVERIFY(splash.isVisible());
+        auto* timer = Control<QTimer>(&splash, "Timer1");
+        QVERIFY(timer->isActive());
+        timer->setInterval(0);
         QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 5000);
         QVERIFY(splash.ConnectOk);
         QCOMPARE(splash.result(), int(QDialog::Accepted));

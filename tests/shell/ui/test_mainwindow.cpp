@@ -222,12 +222,28 @@ private slots:
         QVERIFY(clock->contentsRect().width() >= clock->fontMetrics().horizontalAdvance(clock->text()));
     }
 
-    // The clock at its real pace, once a second.
+    // Without a fixed time the clock shows the real time, at its pace of
+    // once a second (here ticking more often, to not wait the second out).
     void clockKeepsTickingWithoutFixedTime()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->statusPanel(1)->text().isEmpty(), 2500);
-        const QString first = m_window->statusPanel(1)->text();
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->statusPanel(1)->text() != first, 2500);
+        auto* timer = Control<QTimer>(m_window, "Timer1");
+        QVERIFY(timer->isActive());
+        QVERIFY(!timer->isSingleShot());
+        QCOMPARE(timer->intervalAsDuration(), std::chrono::milliseconds(1000));
+        tickOften();
+        QLabel* clock = m_window->statusPanel(1);
+        // The second may turn between the tick and either reading.
+        const auto showsNow = [clock] {
+            const QDateTime after = QDateTime::currentDateTime();
+            return clock->text() == StatusClockText(after) ||
+                   clock->text() == StatusClockText(after.addSecs(-1));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(showsNow(), 2500);
+        // Once more after a tick that found something else to show.
+        SetFixedClock(QDateTime(QDate(2025, 12, 9), QTime(7, 5, 3), Qt::LocalTime));
+        QTRY_COMPARE_WITH_TIMEOUT(clock->text(), QStringLiteral("Current time:  12/09/2025 07:05:03"), 2500);
+        SetFixedClock(QDateTime());
+        QTRY_VERIFY_WITH_TIMEOUT(showsNow(), 2500);
     }
 
     void clockKeepsTickingBehindAModalWindow()

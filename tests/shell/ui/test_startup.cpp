@@ -1,3 +1,4 @@
+#include "BusyTimeout.h"
 #include "FixtureDatabase.h"
 #include "GuiTestHelpers.h"
 #include "ScriptedPrompts.h"
@@ -96,8 +97,7 @@ private slots:
         m_loginId = QStringLiteral("001");
         m_loginPassword = QStringLiteral("472");
         m_newPassword = QStringLiteral("Mine42");
-        // The splash connects at once; the start from the build waits its
-        // real second, as the splash's own tests do.
+        // The splash connects at once: its delay is its own tests' business.
         TConnectingForm::SetConnectDelay(std::chrono::milliseconds(0));
         m_window = std::make_unique<TFrmMain>();
         m_window->setModalRunner([this](QDialog& window) { return drive(window); });
@@ -114,7 +114,6 @@ private slots:
 
     void newUserSignsInFromTheBuild()
     {
-        TConnectingForm::SetConnectDelay(TConnectingForm::kConnectDelay);
         QVERIFY(m_dir->copyFromBuild(QStringLiteral("Config.ini")));
         QVERIFY(m_dir->copyFromBuild(QStringLiteral("ParamConfig.db")));
         const QString db = m_dir->filePath(QStringLiteral("ParamConfig.db"));
@@ -269,6 +268,7 @@ private slots:
     {
         QFETCH(QString, database);
         QFETCH(QString, reason);
+        const auto restore = ShortBusyTimeout();
         writeConfig("[Server]\r\nDBMod=2\r\n");
         const QString path = m_dir->filePath(QStringLiteral("ParamConfig.db"));
         if (database == QLatin1String("corrupt"))
