@@ -308,6 +308,10 @@ bool LocalAccounts::updateOperator(const TOperatorRecord& record, const AccountL
 bool LocalAccounts::deleteOperator(const QString& id, const AccountLog* logFor, bool* found, QString* error)
 {
     *found = false;
+    const auto erase = [this, &id](QString* why) {
+        QSqlQuery query(m_db);
+        return RunStatement(m_db, query, QStringLiteral("delete from Operators where UserId = ?"), {id}, why);
+    };
     if (!logFor) {
         QSqlQuery query(m_db);
         if (!EraseOverwritten(m_db, error) ||
@@ -317,34 +321,27 @@ bool LocalAccounts::deleteOperator(const QString& id, const AccountLog* logFor, 
         return clearGuard(id, error);
     }
     // Set before the transaction: SQLite takes it for the connection.
-    if (!EraseOverwritten(m_db, error) || !begin(error))
-        return false;
-    std::optional<TOperatorRecord> before;
-    if (!findOperator(id, &before, error)) {
-        Abandon(m_db, error);
-        return false;
-    }
-    if (!before) {
-        QString ignored;
-        Abandon(m_db, &ignored);
-        return true;
-    }
-    QSqlQuery query(m_db);
-    if (!RunStatement(m_db, query, QStringLiteral("delete from Operators where UserId = ?"), {id}, error) ||
-        !clearGuard(id, error) || !logInTransaction((*logFor)(*before), error) || !commit(error)) {
-        Abandon(m_db, error);
-        return false;
-    }
-    *found = true;
-    return true;
+    return EraseOverwritten(m_db, error) && changeLogged(id, erase, *logFor, found, error);
 }
 
 bool LocalAccounts::resetPassword(const QString& id, const AccountLog& logFor, bool* found, QString* error)
 {
     *found = false;
     QString stored;
+    const auto reset = [this, &id, &stored](QString* why) {
+        QSqlQuery query(m_db);
+        return RunStatement(m_db, query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"),
+                            {stored, id}, why);
+    };
     // Set before the transaction: SQLite takes it for the connection.
-    if (!HashFor(DefaultOperatorPassword, &stored, error) || !EraseOverwritten(m_db, error) || !begin(error))
+    return HashFor(DefaultOperatorPassword, &stored, error) && EraseOverwritten(m_db, error) &&
+           changeLogged(id, reset, logFor, found, error);
+}
+
+bool LocalAccounts::changeLogged(const QString& id, const std::function<bool(QString*)>& change,
+                                 const AccountLog& logFor, bool* found, QString* error)
+{
+    if (!begin(error))
         return false;
     std::optional<TOperatorRecord> before;
     if (!findOperator(id, &before, error)) {
@@ -356,10 +353,8 @@ bool LocalAccounts::resetPassword(const QString& id, const AccountLog& logFor, b
         Abandon(m_db, &ignored);
         return true;
     }
-    QSqlQuery query(m_db);
-    if (!RunStatement(m_db, query, QStringLiteral("update Operators set PassWord = ? where UserId = ?"),
-                      {stored, id}, error) ||
-        !clearGuard(id, error) || !logInTransaction(logFor(*before), error) || !commit(error)) {
+    if (!change(error) || !clearGuard(id, error) || !logInTransaction(logFor(*before), error) ||
+        !commit(error)) {
         Abandon(m_db, error);
         return false;
     }

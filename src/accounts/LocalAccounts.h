@@ -15,6 +15,8 @@
 
 #include "accounts/AccountStore.h"
 
+#include <functional>
+
 class LocalAccounts final : public AccountStore
 {
 public:
@@ -66,6 +68,11 @@ private:
     bool begin(QString* error, bool* busy = nullptr);
     bool commit(QString* error);
     bool rememberOperatorId(const QString& id, QString* error);
+    // In one transaction: the account as it is, the change, its guard rows
+    // cleared and the log row made from the account as it was; *found false
+    // (nothing written) when the account does not exist.
+    bool changeLogged(const QString& id, const std::function<bool(QString*)>& change,
+                      const AccountLog& logFor, bool* found, QString* error);
     // The row that tells a change, inside the change's transaction.
     bool logInTransaction(const TLogEntry& entry, QString* error);
 
