@@ -89,6 +89,8 @@ struct TTrailHead
     qint64 seq = 0;
     QString chain;
 };
+// The head of a table's chain now, as the check reads it.
+bool ReadTrailHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error);
 
 // What checking one table's chain found.
 struct TChainCheck

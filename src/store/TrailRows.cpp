@@ -419,3 +419,8 @@ std::unique_ptr<TChainReader> OpenChainReader(const QSqlDatabase& db, const QStr
 }
 
 } // namespace TrailDetail
+
+bool ReadTrailHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error)
+{
+    return TrailDetail::ReadHead(db, table, head, error);
+}

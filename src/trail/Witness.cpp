@@ -1,7 +1,6 @@
 #include "Witness.h"
 
 #include "base/AppDir.h"
-#include "store/Statement.h"
 #include "store/TrailChain.h"
 
 #include <QCoreApplication>
@@ -13,7 +12,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -83,24 +81,6 @@ bool DeskSecretKey(QByteArray* secret, QString* error)
         file.close();
         file.remove();
         return Fail(error, Tr("The desk's key %1 cannot be written.").arg(path));
-    }
-    return true;
-}
-
-bool ReadHead(const QSqlDatabase& db, const QString& table, qint64* seq, QString* chain, QString* error)
-{
-    QSqlQuery query(db);
-    if (!RunStatement(db, query,
-                      QStringLiteral("select ChainSeq, Chain from %1 where ChainSeq is not null "
-                                     "order by ChainSeq desc limit 1")
-                          .arg(table),
-                      {}, error))
-        return false;
-    *seq = 0;
-    chain->clear();
-    if (query.next()) {
-        *seq = query.value(0).toLongLong();
-        *chain = query.value(1).toString();
     }
     return true;
 }
@@ -192,8 +172,11 @@ TResult WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads)
         head.utc = utc;
         head.desk = desk;
         head.publicKey = publicKey;
-        if (!ReadHead(db, table, &head.seq, &head.chain, &error))
+        TTrailHead now;
+        if (!ReadTrailHead(db, table, &now, &error))
             return TResult::Failure(failed, error);
+        head.seq = now.seq;
+        head.chain = now.chain;
         if (head.seq == 0)
             continue;
         const QByteArray text = SignedText(head);
