@@ -8,20 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clazy-standalone >/dev/null || { echo "clazy is not installed: apt-get install clazy" >&2; exit 1; }
-BUILD_DIR=build-ci
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake --preset ci >/dev/null
-fi
-cmake --build "$BUILD_DIR"
 CLAZY_DB=$(mktemp -d)
 trap 'rm -rf "$CLAZY_DB"' EXIT
-python3 - "$BUILD_DIR/compile_commands.json" "$CLAZY_DB/compile_commands.json" <<'PY'
-import json, re, sys
-commands = json.load(open(sys.argv[1]))
-for entry in commands:
-    entry["command"] = re.sub(r" -Winvalid-pch| -include \S*cmake_pch\.hxx", "", entry["command"])
-json.dump(commands, open(sys.argv[2], "w"), indent=1)
-PY
+bash scripts/compile-db.sh "$CLAZY_DB"
 export CLAZY_CHECKS=level0,level1,no-non-pod-global-static
 git ls-files -z 'src/*.cpp' |
     xargs -0 -P "$(nproc)" -n 8 clazy-standalone -p "$CLAZY_DB" --ignore-dirs='.*_autogen.*' --header-filter='/src/'
