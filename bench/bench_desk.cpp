@@ -56,7 +56,7 @@ int main(int argc, char* argv[])
     if (args.size() != 9)
         return Failed("arguments",
                       QStringLiteral("HOST PORT DATABASE ROLE OPERATOR PASSWORD UPLOADS FOLDER"));
-    TServerSettings server;
+    ServerSettings server;
     server.host = args[1];
     server.port = args[2];
     server.database = args[3];
@@ -76,13 +76,13 @@ int main(int argc, char* argv[])
         return Failed("connect", error);
     const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("desk"), false);
     const TIndicatorSettings settings = WorkedExampleSettings();
-    TCurrentOperator by;
+    SignedInOperator by;
     QElapsedTimer clock;
     for (int i = 0; i < uploads; ++i) {
         if (i % kEvery == 0) {
             clock.start();
-            const TSignInResult signedIn =
-                TOperatorStore(db).signIn(id, password, QDateTime::currentDateTimeUtc());
+            const SignInResult signedIn =
+                OperatorStore(db).signIn(id, password, QDateTime::currentDateTimeUtc());
             Say("signin", clock.nsecsElapsed() / 1000);
             if (!signedIn.ok)
                 return Failed("signin", signedIn.reason);
@@ -100,13 +100,13 @@ int main(int argc, char* argv[])
         Say("upload", clock.nsecsElapsed() / 1000);
         if (!done.outcome.ok)
             return Failed("upload", done.outcome.reason);
-        if (done.kept.outcome != TKeptUpload::Outcome::Recorded)
+        if (done.kept.outcome != KeptUpload::Outcome::Recorded)
             return Failed("upload", QStringLiteral("the row was not recorded: ") + done.kept.reason);
         if (i % kEvery == kEvery - 1) {
             int rows = 0;
             clock.start();
             const bool read = ReadUploads(
-                db, TUploadRange{50, QDateTime(), false},
+                db, UploadRange{50, QDateTime(), false},
                 [&rows](const UploadRecord&, const QString&) {
                     ++rows;
                     return true;

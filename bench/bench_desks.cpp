@@ -71,7 +71,7 @@ private slots:
             QVERIFY(m_db->addOperator(OperatorOf(desk), QStringLiteral("Desk %1").arg(desk), kPassword, 2));
         QVERIFY2(m_cluster->exec(kDatabase, {QStringLiteral("create role %1 login").arg(kRole)}),
                  qPrintable(m_cluster->error()));
-        const TResult granted = GrantDeskRole(m_cluster->settings(kDatabase), kRole);
+        const Result granted = GrantDeskRole(m_cluster->settings(kDatabase), kRole);
         QVERIFY2(granted.ok, qPrintable(granted.reason));
     }
     void cleanupTestCase()
@@ -90,7 +90,7 @@ private slots:
     {
         QFETCH(int, desks);
         const QString driver = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_desk");
-        const TServerSettings server = m_cluster->settings(kDatabase, kRole);
+        const ServerSettings server = m_cluster->settings(kDatabase, kRole);
         const qint64 before = count(QStringLiteral("select count(*) from UploadHistory"));
         QTemporaryDir folders;
         QVERIFY(folders.isValid());
@@ -133,7 +133,7 @@ private slots:
                            {OperatorOf(desk),
                             folders.filePath(QStringLiteral("desk%1/")).arg(desk) + QLatin1Char('%')}),
                      qint64(kUploadsEach));
-        const TTrailVerification verified = VerifyTrail(m_db->connection());
+        const TrailVerification verified = VerifyTrail(m_db->connection());
         QVERIFY2(verified.ok, qPrintable(verified.reason));
 
         qInfo().noquote() << QStringLiteral("%1 desks x %2 uploads in %3 s: %4 uploads/s; 0 lost, 0 doubled, "

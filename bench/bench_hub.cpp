@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
             QObject::connect(&watch, &DriveWatch::driveAppeared, &wait, [&](const DriveInfo& drive) {
                 const RecordedUpload upload = UploadAndRecord(db.connection(), settings, drive.mountPoint,
                                                               UploadTarget::LoggerDrive, drive, QString());
-                failed += upload.outcome.ok && upload.kept.outcome == TKeptUpload::Outcome::Recorded ? 0 : 1;
+                failed += upload.outcome.ok && upload.kept.outcome == KeptUpload::Outcome::Recorded ? 0 : 1;
                 if (++done == kLoggers)
                     wait.quit();
             });

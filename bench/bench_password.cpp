@@ -60,7 +60,7 @@ private slots:
     }
 
     // The form of the previous version (PBKDF2-SHA-256, 45,000 iterations).
-    void verifyOlderForm()
+    void verifyTemperatureOnlyForm()
     {
         const QString stored = PasswordHash::HashPbkdf2(QStringLiteral("Secret1"), 45000);
         bool matches = false;

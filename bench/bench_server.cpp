@@ -74,25 +74,25 @@ private slots:
     void signIn()
     {
         connect();
-        TOperatorStore store;
+        OperatorStore store;
         QBENCHMARK
         {
-            const TSignInResult result = store.signIn(QStringLiteral("5000"), QStringLiteral("pw"), kNow);
-            QCOMPARE(result.outcome, TSignInResult::Outcome::SignedIn);
+            const SignInResult result = store.signIn(QStringLiteral("5000"), QStringLiteral("pw"), kNow);
+            QCOMPARE(result.outcome, SignInResult::Outcome::SignedIn);
         }
     }
 
     void uploadsFromTenDesks()
     {
         QFETCH_GLOBAL(Engine, engine);
-        TServerSettings desk;
+        ServerSettings desk;
         if (engine == Engine::PostgreSql) {
             QVERIFY2(m_engines->cluster().exec(m_engines->database(),
                                                {QStringLiteral("drop role if exists benchdesk"),
                                                 QStringLiteral("create role benchdesk login")}),
                      qPrintable(m_engines->cluster().error()));
-            const TResult granted = GrantDeskRole(m_engines->cluster().settings(m_engines->database()),
-                                                  QStringLiteral("benchdesk"));
+            const Result granted = GrantDeskRole(m_engines->cluster().settings(m_engines->database()),
+                                                 QStringLiteral("benchdesk"));
             QVERIFY2(granted.ok, qPrintable(granted.reason));
             desk = m_engines->cluster().settings(m_engines->database(), QStringLiteral("benchdesk"));
         }
@@ -115,7 +115,7 @@ private slots:
                 {
                     const QSqlDatabase db = open(name);
                     // The server records an upload only in the name of the operator signed in.
-                    if (!TOperatorStore(db).signIn(QStringLiteral("002"), QStringLiteral("pw"), kNow).ok)
+                    if (!OperatorStore(db).signIn(QStringLiteral("002"), QStringLiteral("pw"), kNow).ok)
                         failed.ref();
                     for (int i = 0; i < kUploadsEach; ++i) {
                         UploadRecord r;
@@ -148,7 +148,7 @@ private slots:
             fixture.rows(QStringLiteral("select count(*), count(distinct RowKey) from UploadHistory where "
                                         "TargetPath like '/media/desk%'")),
             (QList<QVariantList>{{kDesks * kUploadsEach, kDesks * kUploadsEach}}));
-        const TTrailVerification verified = VerifyTrail(fixture.connection());
+        const TrailVerification verified = VerifyTrail(fixture.connection());
         QVERIFY2(verified.ok, qPrintable(verified.reason));
         qInfo().noquote() << QStringLiteral(
                                  "%1: %2 desks x %3 uploads in %4 s: %5 uploads/s; 0 lost, 0 doubled, "
@@ -164,8 +164,7 @@ private slots:
     {
         connect();
         // The server lists the accounts only to a signed-in operator.
-        const TSignInResult admin =
-            TOperatorStore().signIn(QStringLiteral("001"), QStringLiteral("472"), kNow);
+        const SignInResult admin = OperatorStore().signIn(QStringLiteral("001"), QStringLiteral("472"), kNow);
         QVERIFY2(admin.ok, qPrintable(admin.reason));
         QBENCHMARK
         {

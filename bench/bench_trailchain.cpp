@@ -45,7 +45,7 @@ private slots:
         for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer clock;
             clock.start();
-            const TTrailVerification result = VerifyTrail(m_engines->fixture(engine).connection());
+            const TrailVerification result = VerifyTrail(m_engines->fixture(engine).connection());
             seconds << double(clock.nsecsElapsed()) / 1e9;
             qInfo().noquote() << QStringLiteral("  run %1: %2 s").arg(run + 1).arg(seconds.last(), 0, 'f', 3);
             QVERIFY2(result.ok, qPrintable(result.reason));
@@ -66,7 +66,7 @@ private slots:
     void verifyLastRowsAtStart()
     {
         QFETCH(Engine, engine);
-        TTrailVerification result;
+        TrailVerification result;
         QBENCHMARK
         {
             result = VerifyTrail(m_engines->fixture(engine).connection(), {}, 1000);

@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString section = sections[choice & 7];
     QString key = keys[(choice >> 3) & 7];
     if (choice & 0x80) {
-        const QList<TIniDocument::Entry> held = TIniDocument(file).entries();
+        const QList<IniDocument::Entry> held = IniDocument(file).entries();
         if (!held.isEmpty()) {
-            const TIniDocument::Entry& entry = held[(choice & 0x3F) % held.size()];
+            const IniDocument::Entry& entry = held[(choice & 0x3F) % held.size()];
             section = choice & 0x40 ? entry.section.toUpper() : entry.section;
             key = entry.key;
         }

@@ -32,8 +32,8 @@ bool Build(const QString& path, QString* error)
     if (!ok) {
         *error = db.lastError().text();
     } else {
-        const TSchemaUpdate update = UpdateSchema(db);
-        ok = update.outcome == TSchemaUpdate::Outcome::Updated;
+        const SchemaUpdate update = UpdateSchema(db);
+        ok = update.outcome == SchemaUpdate::Outcome::Updated;
         if (!ok)
             *error = update.reason;
     }

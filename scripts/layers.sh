@@ -8,7 +8,7 @@
 # as core code it may include every core folder and never a window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ORDER=(base widgets workbook store maintenance accounts settings upload trail older shell cli)
+ORDER=(base widgets workbook store maintenance accounts settings upload trail temperatureonly shell cli)
 
 rank() {
     local i

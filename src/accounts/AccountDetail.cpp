@@ -27,10 +27,10 @@ void Fail(QString* error, const QString& text)
 
 // What a check that could not be counted came to: the database could not be
 // written, or the server went away meanwhile (then nothing could be read either).
-TSignInResult::Outcome Unrecorded(const QSqlDatabase& db)
+SignInResult::Outcome Unrecorded(const QSqlDatabase& db)
 {
-    return IsPostgreSql(db) && !db.isOpen() ? TSignInResult::Outcome::Failed
-                                            : TSignInResult::Outcome::NotRecorded;
+    return IsPostgreSql(db) && !db.isOpen() ? SignInResult::Outcome::Failed
+                                            : SignInResult::Outcome::NotRecorded;
 }
 
 bool HasRowVersion(const QSqlDatabase& db)
@@ -58,9 +58,9 @@ QString Text(const QSqlRecord& row, const char* column)
     return index < 0 ? QStringLiteral("") : row.value(index).toString();
 }
 
-TOperatorRecord RecordFrom(const QSqlRecord& row)
+OperatorRecord RecordFrom(const QSqlRecord& row)
 {
-    TOperatorRecord record;
+    OperatorRecord record;
     record.UserId = Text(row, "UserId");
     record.UserName = Text(row, "UserName");
     record.DepId = Text(row, "DepId");
@@ -127,15 +127,15 @@ void Abandon(QSqlDatabase& db, QString* error)
 }
 
 // A log row's columns; texts never NULL (an empty remark is an empty text).
-TTrailValues LogValues(const TLogEntry& entry)
+TrailValues LogValues(const LogEntry& entry)
 {
     const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
-    TTrailValues values{{QStringLiteral("UserId"), text(entry.UserId)},
-                        {QStringLiteral("UserName"), text(entry.UserName)},
-                        {QStringLiteral("OperTitle"), text(entry.OperTitle)},
-                        {QStringLiteral("OperType"), text(entry.OperType)},
-                        {QStringLiteral("OperMem"), text(entry.OperMem)},
-                        {QStringLiteral("OperTime"), text(entry.OperTime)}};
+    TrailValues values{{QStringLiteral("UserId"), text(entry.UserId)},
+                       {QStringLiteral("UserName"), text(entry.UserName)},
+                       {QStringLiteral("OperTitle"), text(entry.OperTitle)},
+                       {QStringLiteral("OperType"), text(entry.OperType)},
+                       {QStringLiteral("OperMem"), text(entry.OperMem)},
+                       {QStringLiteral("OperTime"), text(entry.OperTime)}};
     values << TrailTimeValues(entry.At.isValid() ? entry.At : NowLocal());
     // Only where there is one, so a database not brought up to date takes the row as before.
     if (!entry.SubjectId.isEmpty())

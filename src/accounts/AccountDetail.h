@@ -30,14 +30,14 @@ inline const QString kMinPasswordLengthName = QStringLiteral("MinPasswordLength"
 void Fail(QString* error, const QString& text);
 // What a check that could not be counted came to: the database could not be
 // written, or the server went away meanwhile (then nothing could be read either).
-TSignInResult::Outcome Unrecorded(const QSqlDatabase& db);
+SignInResult::Outcome Unrecorded(const QSqlDatabase& db);
 bool HasRowVersion(const QSqlDatabase& db);
 bool HasIdleMinutes(const QSqlDatabase& db);
 // The columns of an account as read: with its row version where the
 // database has one (a database that could not be brought up to date is read
 // as it is).
 QString OperatorColumns(const QSqlDatabase& db);
-TOperatorRecord RecordFrom(const QSqlRecord& row);
+OperatorRecord RecordFrom(const QSqlRecord& row);
 bool PolicyValueUsable(int value);
 bool PasswordLengthUsable(int length);
 // The stored form of a new password; false (and why) when it could not be made.
@@ -51,6 +51,6 @@ qint64 LeadingNumber(const QString& id);
 // Rolls back after a failed step; the step's own reason is the one reported.
 void Abandon(QSqlDatabase& db, QString* error);
 // A log row's columns; texts never NULL (an empty remark is an empty text).
-TTrailValues LogValues(const TLogEntry& entry);
+TrailValues LogValues(const LogEntry& entry);
 
 } // namespace AccountDetail

@@ -29,7 +29,7 @@ bool LocalAccounts::operatorNames(QStringList* names, QString* error) const
     return true;
 }
 
-bool LocalAccounts::findOperator(const QString& id, std::optional<TOperatorRecord>* found,
+bool LocalAccounts::findOperator(const QString& id, std::optional<OperatorRecord>* found,
                                  QString* error) const
 {
     if (!ReopenIfLost(m_db, error))
@@ -70,19 +70,19 @@ bool LocalAccounts::storedPassword(const QString& id, std::optional<QString>* st
     return true;
 }
 
-TSignInResult LocalAccounts::signIn(const QString& id, const QString& password, const QDateTime& nowUtc)
+SignInResult LocalAccounts::signIn(const QString& id, const QString& password, const QDateTime& nowUtc)
 {
-    TSignInResult result;
-    std::optional<TOperatorRecord> account;
+    SignInResult result;
+    std::optional<OperatorRecord> account;
     if (!findOperator(id, &account, &result.reason))
         return result;
     if (!account) {
-        result.outcome = TSignInResult::Outcome::UnknownId;
+        result.outcome = SignInResult::Outcome::UnknownId;
         return result;
     }
     std::optional<QString> stored;
     result = check(id, password, nowUtc, &stored);
-    if (result.outcome != TSignInResult::Outcome::SignedIn)
+    if (result.outcome != SignInResult::Outcome::SignedIn)
         return result;
 
     result.record = *account;
@@ -100,8 +100,7 @@ TSignInResult LocalAccounts::signIn(const QString& id, const QString& password, 
     return result;
 }
 
-TSignInResult LocalAccounts::checkPassword(const QString& id, const QString& password,
-                                           const QDateTime& nowUtc)
+SignInResult LocalAccounts::checkPassword(const QString& id, const QString& password, const QDateTime& nowUtc)
 {
     std::optional<QString> stored;
     return check(id, password, nowUtc, &stored);
@@ -190,7 +189,7 @@ bool LocalAccounts::rowOfOperator(const QString& id, int* row, QString* error) c
     return true;
 }
 
-bool LocalAccounts::addOperator(const TOperatorRecord& record, const QString& password,
+bool LocalAccounts::addOperator(const OperatorRecord& record, const QString& password,
                                 const AccountLog* logFor, QString* error, QString* givenId)
 {
     QString stored;
@@ -225,7 +224,7 @@ bool LocalAccounts::addOperator(const TOperatorRecord& record, const QString& pa
     // guard still holds for it belonged to the old account. Cleared only once
     // the account is in: an add that fails (the ID taken meanwhile) leaves
     // that account's lock in place.
-    TOperatorRecord account = record;
+    OperatorRecord account = record;
     account.UserId = id;
     if (!added || !rememberOperatorId(id, error) || !clearGuard(id, error) ||
         (logFor && !logInTransaction((*logFor)(account), error)) || !commit(error)) {
@@ -237,7 +236,7 @@ bool LocalAccounts::addOperator(const TOperatorRecord& record, const QString& pa
     return true;
 }
 
-bool LocalAccounts::writeDetails(const TOperatorRecord& record, bool* found, bool* changed, QString* error)
+bool LocalAccounts::writeDetails(const OperatorRecord& record, bool* found, bool* changed, QString* error)
 {
     *changed = false;
     if (!ReopenIfLost(m_db, error))
@@ -260,7 +259,7 @@ bool LocalAccounts::writeDetails(const TOperatorRecord& record, bool* found, boo
         return true;
     }
     // Not written: deleted, or saved by someone else since it was read.
-    std::optional<TOperatorRecord> now;
+    std::optional<OperatorRecord> now;
     if (!findOperator(record.UserId, &now, error))
         return false;
     *found = now.has_value();
@@ -270,7 +269,7 @@ bool LocalAccounts::writeDetails(const TOperatorRecord& record, bool* found, boo
     return true;
 }
 
-bool LocalAccounts::updateOperator(const TOperatorRecord& record, const AccountLog* logFor, bool* found,
+bool LocalAccounts::updateOperator(const OperatorRecord& record, const AccountLog* logFor, bool* found,
                                    bool* changed, QString* error)
 {
     *found = false;
@@ -279,7 +278,7 @@ bool LocalAccounts::updateOperator(const TOperatorRecord& record, const AccountL
         return writeDetails(record, found, changed, error);
     if (!begin(error))
         return false;
-    std::optional<TOperatorRecord> before;
+    std::optional<OperatorRecord> before;
     if (!findOperator(record.UserId, &before, error)) {
         Abandon(m_db, error);
         return false;
@@ -343,7 +342,7 @@ bool LocalAccounts::changeLogged(const QString& id, const std::function<bool(QSt
 {
     if (!begin(error))
         return false;
-    std::optional<TOperatorRecord> before;
+    std::optional<OperatorRecord> before;
     if (!findOperator(id, &before, error)) {
         Abandon(m_db, error);
         return false;

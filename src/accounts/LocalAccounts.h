@@ -23,25 +23,24 @@ public:
     explicit LocalAccounts(const QSqlDatabase& db) : m_db(db) {}
 
     bool operatorNames(QStringList* names, QString* error) const override;
-    bool findOperator(const QString& id, std::optional<TOperatorRecord>* found,
-                      QString* error) const override;
+    bool findOperator(const QString& id, std::optional<OperatorRecord>* found, QString* error) const override;
     bool findIdByName(const QString& name, QString* id, QString* error) const override;
-    TSignInResult signIn(const QString& id, const QString& password, const QDateTime& nowUtc) override;
-    TSignInResult checkPassword(const QString& id, const QString& password, const QDateTime& nowUtc) override;
+    SignInResult signIn(const QString& id, const QString& password, const QDateTime& nowUtc) override;
+    SignInResult checkPassword(const QString& id, const QString& password, const QDateTime& nowUtc) override;
     bool lockedUntil(const QString& id, const QDateTime& nowUtc, std::optional<QDateTime>* until,
                      QString* error) const override;
-    bool unlock(const QString& id, const QDateTime& nowUtc, const TLogEntry& log, bool* wasLocked,
+    bool unlock(const QString& id, const QDateTime& nowUtc, const LogEntry& log, bool* wasLocked,
                 QString* error) override;
     bool setPassword(const QString& id, const QString& password, QString* error) override;
     bool prepareGuard(QString* error) override;
-    bool loginPolicy(TLoginPolicy* policy, QString* error) const override;
-    bool setLoginPolicy(const TLoginPolicy& policy, const PolicyLog* logFor, QString* error) override;
+    bool loginPolicy(LoginPolicy* policy, QString* error) const override;
+    bool setLoginPolicy(const LoginPolicy& policy, const PolicyLog* logFor, QString* error) override;
     bool nameTaken(const QString& name, const QString& exceptId, bool* taken, QString* error) const override;
     bool nextOperatorId(QString* id, QString* error) const override;
     bool rowOfOperator(const QString& id, int* row, QString* error) const override;
-    bool addOperator(const TOperatorRecord& record, const QString& password, const AccountLog* logFor,
+    bool addOperator(const OperatorRecord& record, const QString& password, const AccountLog* logFor,
                      QString* error, QString* givenId) override;
-    bool updateOperator(const TOperatorRecord& record, const AccountLog* logFor, bool* found, bool* changed,
+    bool updateOperator(const OperatorRecord& record, const AccountLog* logFor, bool* found, bool* changed,
                         QString* error) override;
     bool deleteOperator(const QString& id, const AccountLog* logFor, bool* found, QString* error) override;
     bool resetPassword(const QString& id, const AccountLog& logFor, bool* found, QString* error) override;
@@ -49,21 +48,21 @@ public:
 private:
     bool storedPassword(const QString& id, std::optional<QString>* stored, QString* error) const;
     // The password checked against the guard (checkPassword), *stored the form it was kept in.
-    TSignInResult check(const QString& id, const QString& password, const QDateTime& nowUtc,
-                        std::optional<QString>* stored);
+    SignInResult check(const QString& id, const QString& password, const QDateTime& nowUtc,
+                       std::optional<QString>* stored);
     // Whether the password of an attempt was the operator's.
     enum class Attempt { Wrong, Right };
-    bool countAttempt(const QString& id, Attempt attempt, const TLoginPolicy& policy, const QDateTime& nowUtc,
-                      TSignInResult* result);
+    bool countAttempt(const QString& id, Attempt attempt, const LoginPolicy& policy, const QDateTime& nowUtc,
+                      SignInResult* result);
     bool clearGuard(const QString& id, QString* error);
     bool guardTablesExist(bool* exist, QString* error) const;
     bool policyTableExists(bool* exist, QString* error) const;
-    bool readLockoutLimits(TLoginPolicy* policy, QString* error) const;
-    bool readMinPasswordLength(TLoginPolicy* policy, QString* error) const;
+    bool readLockoutLimits(LoginPolicy* policy, QString* error) const;
+    bool readMinPasswordLength(LoginPolicy* policy, QString* error) const;
     bool writeMinPasswordLength(int length, QString* error);
-    bool writeLoginPolicy(const TLoginPolicy& policy, QString* error);
+    bool writeLoginPolicy(const LoginPolicy& policy, QString* error);
     // The details without a log row; *changed as updateOperator says.
-    bool writeDetails(const TOperatorRecord& record, bool* found, bool* changed, QString* error);
+    bool writeDetails(const OperatorRecord& record, bool* found, bool* changed, QString* error);
     // busy, when given, tells whether a failed begin waited in vain for another program's lock.
     bool begin(QString* error, bool* busy = nullptr);
     bool commit(QString* error);
@@ -74,7 +73,7 @@ private:
     bool changeLogged(const QString& id, const std::function<bool(QString*)>& change,
                       const AccountLog& logFor, bool* found, QString* error);
     // The row that tells a change, inside the change's transaction.
-    bool logInTransaction(const TLogEntry& entry, QString* error);
+    bool logInTransaction(const LogEntry& entry, QString* error);
 
     QSqlDatabase m_db;
 };

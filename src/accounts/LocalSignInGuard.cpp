@@ -14,11 +14,11 @@
 
 using namespace AccountDetail;
 
-TSignInResult LocalAccounts::check(const QString& id, const QString& password, const QDateTime& nowUtc,
-                                   std::optional<QString>* stored)
+SignInResult LocalAccounts::check(const QString& id, const QString& password, const QDateTime& nowUtc,
+                                  std::optional<QString>* stored)
 {
-    using Outcome = TSignInResult::Outcome;
-    TSignInResult result;
+    using Outcome = SignInResult::Outcome;
+    SignInResult result;
     if (!storedPassword(id, stored, &result.reason))
         return result;
     if (!*stored) {
@@ -37,7 +37,7 @@ TSignInResult LocalAccounts::check(const QString& id, const QString& password, c
         result.outcome = Unrecorded(m_db);
         return result;
     }
-    TLoginPolicy policy;
+    LoginPolicy policy;
     std::optional<QDateTime> until;
     const bool ready = LockForTransaction(m_db, AdvisoryLock::Guard, id, &result.reason, &result.busy) &&
                        prepareGuard(&result.reason) && loginPolicy(&policy, &result.reason) &&
@@ -94,7 +94,7 @@ bool LocalAccounts::lockedUntil(const QString& id, const QDateTime& nowUtc, std:
     return true;
 }
 
-bool LocalAccounts::unlock(const QString& id, const QDateTime& nowUtc, const TLogEntry& log, bool* wasLocked,
+bool LocalAccounts::unlock(const QString& id, const QDateTime& nowUtc, const LogEntry& log, bool* wasLocked,
                            QString* error)
 {
     *wasLocked = false;
@@ -160,7 +160,7 @@ bool LocalAccounts::prepareGuard(QString* error)
     query.finish();
     if (seeded)
         return true;
-    const TLoginPolicy seed = LoginPolicySeed();
+    const LoginPolicy seed = LoginPolicySeed();
     if (HasIdleMinutes(m_db))
         return RunStatement(
             m_db, query,
@@ -173,14 +173,14 @@ bool LocalAccounts::prepareGuard(QString* error)
                         {seed.MaxFailures, seed.WindowMinutes, seed.LockMinutes}, error);
 }
 
-bool LocalAccounts::loginPolicy(TLoginPolicy* policy, QString* error) const
+bool LocalAccounts::loginPolicy(LoginPolicy* policy, QString* error) const
 {
     return readLockoutLimits(policy, error) && readMinPasswordLength(policy, error);
 }
 
 // A database whose site settings are not there yet (not brought up to date)
 // has the seed's.
-bool LocalAccounts::readMinPasswordLength(TLoginPolicy* policy, QString* error) const
+bool LocalAccounts::readMinPasswordLength(LoginPolicy* policy, QString* error) const
 {
     QStringList present;
     if (!ExistingTables(m_db, {QStringLiteral("SiteSettings")}, &present, error))
@@ -196,7 +196,7 @@ bool LocalAccounts::readMinPasswordLength(TLoginPolicy* policy, QString* error) 
     bool numeric = false;
     const int stored = query.value(0).toString().toInt(&numeric);
     policy->MinPasswordLength =
-        numeric && PasswordLengthUsable(stored) ? stored : TLoginPolicy().MinPasswordLength;
+        numeric && PasswordLengthUsable(stored) ? stored : LoginPolicy().MinPasswordLength;
     return true;
 }
 
@@ -221,7 +221,7 @@ bool LocalAccounts::writeMinPasswordLength(int length, QString* error)
         {kMinPasswordLengthName, QString::number(length)}, error);
 }
 
-bool LocalAccounts::readLockoutLimits(TLoginPolicy* policy, QString* error) const
+bool LocalAccounts::readLockoutLimits(LoginPolicy* policy, QString* error) const
 {
     bool exist = false;
     if (!policyTableExists(&exist, error))
@@ -241,7 +241,7 @@ bool LocalAccounts::readLockoutLimits(TLoginPolicy* policy, QString* error) cons
         return false;
     if (!query.next())
         return true;
-    const TLoginPolicy defaults;
+    const LoginPolicy defaults;
     const auto value = [&query](int column, int defaultValue) {
         bool numeric = false;
         const int stored = query.value(column).toInt(&numeric);
@@ -255,13 +255,13 @@ bool LocalAccounts::readLockoutLimits(TLoginPolicy* policy, QString* error) cons
     return true;
 }
 
-bool LocalAccounts::setLoginPolicy(const TLoginPolicy& policy, const PolicyLog* logFor, QString* error)
+bool LocalAccounts::setLoginPolicy(const LoginPolicy& policy, const PolicyLog* logFor, QString* error)
 {
     if (!logFor)
         return writeLoginPolicy(policy, error);
     // The limits as they were read in the write's own transaction, so that
     // the row names what this save changed.
-    TLoginPolicy before;
+    LoginPolicy before;
     if (!begin(error))
         return false;
     if (!loginPolicy(&before, error) || !writeLoginPolicy(policy, error) ||
@@ -272,7 +272,7 @@ bool LocalAccounts::setLoginPolicy(const TLoginPolicy& policy, const PolicyLog* 
     return true;
 }
 
-bool LocalAccounts::writeLoginPolicy(const TLoginPolicy& policy, QString* error)
+bool LocalAccounts::writeLoginPolicy(const LoginPolicy& policy, QString* error)
 {
     if (!writeMinPasswordLength(policy.MinPasswordLength, error))
         return false;
@@ -295,8 +295,8 @@ bool LocalAccounts::writeLoginPolicy(const TLoginPolicy& policy, QString* error)
         {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes}, error);
 }
 
-bool LocalAccounts::countAttempt(const QString& id, Attempt attempt, const TLoginPolicy& policy,
-                                 const QDateTime& nowUtc, TSignInResult* result)
+bool LocalAccounts::countAttempt(const QString& id, Attempt attempt, const LoginPolicy& policy,
+                                 const QDateTime& nowUtc, SignInResult* result)
 {
     QString* error = &result->reason;
     QSqlQuery query(m_db);
@@ -355,7 +355,7 @@ bool LocalAccounts::policyTableExists(bool* exist, QString* error) const
     return true;
 }
 
-bool LocalAccounts::logInTransaction(const TLogEntry& entry, QString* error)
+bool LocalAccounts::logInTransaction(const LogEntry& entry, QString* error)
 {
     return AppendTrailRow(m_db, TrailTables::Operations, LogValues(entry), error);
 }

@@ -8,15 +8,15 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-TCurrentOperator& CurrentOperator()
+SignedInOperator& CurrentOperator()
 {
-    static TCurrentOperator current;
+    static SignedInOperator current;
     return current;
 }
 
-TCurrentOperator OperatorFromRecord(const TOperatorRecord& account)
+SignedInOperator OperatorFromRecord(const OperatorRecord& account)
 {
-    TCurrentOperator op;
+    SignedInOperator op;
     op.UserId = LeftWhole(TrimAsciiBlanks(account.UserId), OperatorLimits::UserId);
     op.UserName = LeftWhole(TrimAsciiBlanks(account.UserName), OperatorLimits::UserName);
     op.DepId = LeftWhole(TrimAsciiBlanks(account.DepId), OperatorLimits::DepId);
@@ -28,11 +28,11 @@ TCurrentOperator OperatorFromRecord(const TOperatorRecord& account)
 namespace {
 
 // A row in CurrentOperator's name, every value trimmed.
-TLogEntry LogEntry(const QString& operTitle, const QString& operType, const QString& operMem,
-                   const QDateTime& local)
+LogEntry MakeLogEntry(const QString& operTitle, const QString& operType, const QString& operMem,
+                      const QDateTime& local)
 {
-    const TCurrentOperator& op = CurrentOperator();
-    TLogEntry entry;
+    const SignedInOperator& op = CurrentOperator();
+    LogEntry entry;
     entry.UserId = TrimAsciiBlanks(op.UserId);
     entry.UserName = TrimAsciiBlanks(op.UserName);
     entry.OperTitle = TrimAsciiBlanks(operTitle);
@@ -53,14 +53,14 @@ QString Quoted(const QString& value)
 
 } // namespace
 
-TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem,
-                          const QString& subjectId)
+Result WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem,
+                         const QString& subjectId)
 {
-    TLogEntry entry = LogEntry(operTitle, operType, operMem, NowLocal());
+    LogEntry entry = MakeLogEntry(operTitle, operType, operMem, NowLocal());
     entry.SubjectId = TrimAsciiBlanks(subjectId);
     QString error;
-    if (!TOperatorStore().appendLog(entry, &error))
-        return TResult::Failure(QCoreApplication::translate("Operator", "插入日志时失败!"), error);
+    if (!OperatorStore().appendLog(entry, &error))
+        return Result::Failure(QCoreApplication::translate("Operator", "插入日志时失败!"), error);
     return {};
 }
 
@@ -97,62 +97,61 @@ QString FailedSignInRemark(const QString& id, bool known)
 QString NextOperatorId(QString* error)
 {
     QString id;
-    if (!TOperatorStore().nextOperatorId(&id, error))
+    if (!OperatorStore().nextOperatorId(&id, error))
         return QString();
     return id;
 }
 
-TResult UnlockOperator(const QString& id, const QString& reason, const QDateTime& nowUtc,
-                       TOperatorStore store)
+Result UnlockOperator(const QString& id, const QString& reason, const QDateTime& nowUtc, OperatorStore store)
 {
-    const TCurrentOperator& op = CurrentOperator();
+    const SignedInOperator& op = CurrentOperator();
     if (op.RoleType != 1)
-        return TResult::Failure(
+        return Result::Failure(
             QCoreApplication::translate("Operator", "Only an administrator can unlock an operator ID."));
     if (TrimAsciiBlanks(id) == TrimAsciiBlanks(op.UserId))
-        return TResult::Failure(QCoreApplication::translate(
+        return Result::Failure(QCoreApplication::translate(
             "Operator", "You cannot unlock your own operator ID. Another administrator can unlock it, or "
                         "it unlocks itself when the lock runs out."));
     if (TrimAsciiBlanks(reason).isEmpty())
-        return TResult::Failure(ReasonMissingText());
-    TLogEntry entry = LogEntry(kAccountUnlockedTitle, kAccountUnlockedTitle,
-                               ReasonRemark(TrimAsciiBlanks(id), reason), nowUtc.toLocalTime());
+        return Result::Failure(ReasonMissingText());
+    LogEntry entry = MakeLogEntry(kAccountUnlockedTitle, kAccountUnlockedTitle,
+                                  ReasonRemark(TrimAsciiBlanks(id), reason), nowUtc.toLocalTime());
     entry.SubjectId = TrimAsciiBlanks(id);
     bool wasLocked = false;
     QString error;
     if (!store.unlock(id, nowUtc, entry, &wasLocked, &error))
-        return TResult::Failure(QCoreApplication::translate("Operator", "Failed to unlock the operator ID!"),
-                                error);
+        return Result::Failure(QCoreApplication::translate("Operator", "Failed to unlock the operator ID!"),
+                               error);
     if (!wasLocked)
-        return TResult::Success(
+        return Result::Success(
             QCoreApplication::translate("Operator", "Operator ID %1 is no longer locked: there is nothing to "
                                                     "unlock.")
                 .arg(TrimAsciiBlanks(id)));
-    return TResult::Success(
+    return Result::Success(
         QCoreApplication::translate("Operator", "Operator ID %1 is unlocked.").arg(TrimAsciiBlanks(id)));
 }
 
-TResult ResetOperatorPassword(const QString& id, const QString& reason, TOperatorStore store)
+Result ResetOperatorPassword(const QString& id, const QString& reason, OperatorStore store)
 {
-    const TCurrentOperator& op = CurrentOperator();
+    const SignedInOperator& op = CurrentOperator();
     const QString shown = TrimAsciiBlanks(id);
     if (op.RoleType != 1)
-        return TResult::Failure(
+        return Result::Failure(
             QCoreApplication::translate("Operator", "Only an administrator can reset a password."));
     if (shown == TrimAsciiBlanks(op.UserId))
-        return TResult::Failure(QCoreApplication::translate(
+        return Result::Failure(QCoreApplication::translate(
             "Operator", "You cannot reset your own password. Please change it with the old one instead."));
     if (TrimAsciiBlanks(reason).isEmpty())
-        return TResult::Failure(ReasonMissingText());
+        return Result::Failure(ReasonMissingText());
     bool found = false;
     QString error;
     if (!store.resetPassword(id, AccountChangeLog(kPasswordResetTitle, reason), &found, &error))
-        return TResult::Failure(QCoreApplication::translate("Operator", "Failed to reset the password!"),
-                                error);
+        return Result::Failure(QCoreApplication::translate("Operator", "Failed to reset the password!"),
+                               error);
     if (!found)
-        return TResult::Failure(
+        return Result::Failure(
             QCoreApplication::translate("Operator", "Operator ID %1 does not exist.").arg(shown));
-    return TResult::Success(
+    return Result::Success(
         QCoreApplication::translate("Operator", "The password of operator ID %1 is the default password "
                                                 "again; its holder must choose a new one at the next "
                                                 "sign-in.")
@@ -164,7 +163,7 @@ QString ReasonMissingText()
     return QCoreApplication::translate("Operator", "Please enter the reason for this change!");
 }
 
-QString OperatorChanges(const TOperatorRecord& before, const TOperatorRecord& after)
+QString OperatorChanges(const OperatorRecord& before, const OperatorRecord& after)
 {
     struct Field
     {
@@ -198,35 +197,35 @@ QString ReasonRemark(const QString& id, const QString& reason, const QString& ch
     return remark;
 }
 
-TResult LogWrongPassword(const TSignInResult& check, const QString& id, const QString& where)
+Result LogWrongPassword(const SignInResult& check, const QString& id, const QString& where)
 {
-    if (check.outcome != TSignInResult::Outcome::WrongPassword)
-        return TResult::Success();
+    if (check.outcome != SignInResult::Outcome::WrongPassword)
+        return Result::Success();
     const QString subject = TrimAsciiBlanks(id);
-    const TResult failed = WriteOperationLog(kLoginFailedTitle, where, subject, subject);
+    const Result failed = WriteOperationLog(kLoginFailedTitle, where, subject, subject);
     if (!failed.ok || !check.lockedNow)
         return failed;
     return WriteOperationLog(kAccountLockedTitle, where, subject, subject);
 }
 
-TOperatorStore::AccountLog AccountAddedLog()
+OperatorStore::AccountLog AccountAddedLog()
 {
-    return [](const TOperatorRecord& added) {
+    return [](const OperatorRecord& added) {
         const QString details =
             QStringLiteral("%1; UserName: %2, DepId: %3, DepName: %4, Mobile: %5, RoleType: %6")
                 .arg(TrimAsciiBlanks(added.UserId), Quoted(TrimAsciiBlanks(added.UserName)),
                      Quoted(TrimAsciiBlanks(added.DepId)), Quoted(TrimAsciiBlanks(added.DepName)),
                      Quoted(TrimAsciiBlanks(added.Mobile)))
                 .arg(added.RoleType);
-        TLogEntry entry = LogEntry(kOperatorAddedTitle, kOperatorAddedTitle, details, NowLocal());
+        LogEntry entry = MakeLogEntry(kOperatorAddedTitle, kOperatorAddedTitle, details, NowLocal());
         entry.SubjectId = TrimAsciiBlanks(added.UserId);
         return entry;
     };
 }
 
-TOperatorStore::PolicyLog LoginLimitsLog(const TLoginPolicy& after)
+OperatorStore::PolicyLog LoginLimitsLog(const LoginPolicy& after)
 {
-    return [after](const TLoginPolicy& before) {
+    return [after](const LoginPolicy& before) {
         const std::pair<const char*, std::pair<int, int>> values[] = {
             {"MaxFailedLogins", {before.MaxFailures, after.MaxFailures}},
             {"FailureWindowMinutes", {before.WindowMinutes, after.WindowMinutes}},
@@ -242,19 +241,19 @@ TOperatorStore::PolicyLog LoginLimitsLog(const TLoginPolicy& after)
                                .arg(change.first)
                                .arg(change.second);
         }
-        return LogEntry(kLoginLimitsTitle, kLoginLimitsTitle,
-                        changes.isEmpty() ? QStringLiteral("no value changed")
-                                          : changes.join(QStringLiteral(", ")),
-                        NowLocal());
+        return MakeLogEntry(kLoginLimitsTitle, kLoginLimitsTitle,
+                            changes.isEmpty() ? QStringLiteral("no value changed")
+                                              : changes.join(QStringLiteral(", ")),
+                            NowLocal());
     };
 }
 
-TOperatorStore::AccountLog AccountChangeLog(const QString& title, const QString& reason,
-                                            const std::optional<TOperatorRecord>& after)
+OperatorStore::AccountLog AccountChangeLog(const QString& title, const QString& reason,
+                                           const std::optional<OperatorRecord>& after)
 {
-    return [title, reason, after](const TOperatorRecord& before) {
+    return [title, reason, after](const OperatorRecord& before) {
         const QString changes = after ? OperatorChanges(before, *after) : QString();
-        TLogEntry entry = LogEntry(title, title, ReasonRemark(before.UserId, reason, changes), NowLocal());
+        LogEntry entry = MakeLogEntry(title, title, ReasonRemark(before.UserId, reason, changes), NowLocal());
         entry.SubjectId = TrimAsciiBlanks(before.UserId);
         return entry;
     };

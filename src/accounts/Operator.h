@@ -13,8 +13,8 @@
 // The operator logged in for this run; empty until a login succeeds and never
 // cleared afterwards. Texts are trimmed and cut to the capacity noted.
 // The password is not kept: whatever needs it is checked against the stored
-// hash (TOperatorStore::checkPassword).
-struct TCurrentOperator
+// hash (OperatorStore::checkPassword).
+struct SignedInOperator
 {
     int RoleType = 0; // 1 = administrator, 2 = operator
     QString UserId;   // 8
@@ -37,18 +37,18 @@ constexpr int LocalIP = 16;
 } // namespace OperatorLimits
 
 // The process-wide record.
-TCurrentOperator& CurrentOperator();
+SignedInOperator& CurrentOperator();
 
 // The record for a signed-in account; LocalIP is left empty.
-TCurrentOperator OperatorFromRecord(const TOperatorRecord& account);
+SignedInOperator OperatorFromRecord(const OperatorRecord& account);
 
 // Appends a LogOper row for CurrentOperator with the local time, every value
 // trimmed and bound (an empty remark is stored as empty text, not NULL).
 // A failure returns the message "插入日志时失败!" with the database's
 // message as its reason (see LogOperation, which tells it) and goes no
 // further: the caller carries on.
-TResult WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem,
-                          const QString& subjectId = QString());
+Result WriteOperationLog(const QString& operTitle, const QString& operType, const QString& operMem,
+                         const QString& subjectId = QString());
 
 // The operation log's trail of sign-ins (title and type alike): a sign-in,
 // a failed one and the lock a failure brought. The remark of a failed one
@@ -84,7 +84,7 @@ inline const QString kProfileApprovalCheck = QStringLiteral("Profile approval");
 // login logs it: a "Login failed" row naming the ID, and an "Account locked"
 // row when that wrong password locked it, each with `where` as its OperType.
 // Nothing for any other outcome.
-TResult LogWrongPassword(const TSignInResult& check, const QString& id, const QString& where);
+Result LogWrongPassword(const SignInResult& check, const QString& id, const QString& where);
 
 // The remark of a failed sign-in: the ID, or only its length where no operator
 // has it, as whatever was typed as the ID may be a password typed into the wrong field.
@@ -105,7 +105,7 @@ QString ReasonMissingText();
 // The fields of an account that differ, each with its old and new value, as
 // `UserName: "old" -> "new"`, joined by ", "; empty when none differ. Only
 // the details the record holds: never a password.
-QString OperatorChanges(const TOperatorRecord& before, const TOperatorRecord& after);
+QString OperatorChanges(const OperatorRecord& before, const OperatorRecord& after);
 
 // The remark of an account change: the ID, the reason, then what changed
 // when there is something to say ("002; reason: ...; UserName: ...").
@@ -115,18 +115,18 @@ QString ReasonRemark(const QString& id, const QString& reason, const QString& ch
 // store has read the account as it was: in CurrentOperator's name at the
 // local time, titled `title`, its remark naming the ID and the reason and,
 // for a modification (`after` given), every field that changed.
-TOperatorStore::AccountLog AccountChangeLog(const QString& title, const QString& reason,
-                                            const std::optional<TOperatorRecord>& after = std::nullopt);
+OperatorStore::AccountLog AccountChangeLog(const QString& title, const QString& reason,
+                                           const std::optional<OperatorRecord>& after = std::nullopt);
 
 // The log row of an operator added, in CurrentOperator's name at the local
 // time: the ID it got and every detail it was given, `003; UserName: "Jane",
 // DepId: "", DepName: "", Mobile: "", RoleType: 2` (never the password).
-TOperatorStore::AccountLog AccountAddedLog();
+OperatorStore::AccountLog AccountAddedLog();
 
 // The log row of the sign-in limits saved, in CurrentOperator's name at the
 // local time, naming each value that changed from the limits before
 // ("MaxFailedLogins: 5 -> 3, IdleMinutes: 15 -> 10"; "no value changed").
-TOperatorStore::PolicyLog LoginLimitsLog(const TLoginPolicy& after);
+OperatorStore::PolicyLog LoginLimitsLog(const LoginPolicy& after);
 
 // Ends the lock of an operator ID before its time, for the signed-in
 // administrator: the lock and the wrong passwords counted for it are cleared
@@ -138,8 +138,8 @@ TOperatorStore::PolicyLog LoginLimitsLog(const TLoginPolicy& after);
 // is there to stop guessing at this very account, so another administrator
 // ends it, or time does. An ID no longer locked at nowUtc is told as such
 // (ok, nothing written).
-TResult UnlockOperator(const QString& id, const QString& reason, const QDateTime& nowUtc,
-                       TOperatorStore store = TOperatorStore());
+Result UnlockOperator(const QString& id, const QString& reason, const QDateTime& nowUtc,
+                      OperatorStore store = OperatorStore());
 
 // Gives another operator's account the default password back, for the
 // signed-in administrator, with the reason (refused when empty): its holder
@@ -148,10 +148,9 @@ TResult UnlockOperator(const QString& id, const QString& reason, const QDateTime
 // reason) in one transaction with the change. Refused for anyone but an
 // administrator, and for the administrator's own ID (changed with the old
 // password instead).
-TResult ResetOperatorPassword(const QString& id, const QString& reason,
-                              TOperatorStore store = TOperatorStore());
+Result ResetOperatorPassword(const QString& id, const QString& reason, OperatorStore store = OperatorStore());
 
 // The ID proposed for a new operator: one above the highest numeric UserId
-// ever given (TOperatorStore::nextOperatorId), zero-padded to three digits ("001" for an empty table, "1000"
+// ever given (OperatorStore::nextOperatorId), zero-padded to three digits ("001" for an empty table, "1000"
 // after "999"). Returns an empty text and sets error when the database cannot be read.
 QString NextOperatorId(QString* error = nullptr);

@@ -10,14 +10,14 @@
 
 using namespace AccountDetail;
 
-TOperatorListModel::TOperatorListModel(const QSqlDatabase& db, QObject* parent)
+OperatorListModel::OperatorListModel(const QSqlDatabase& db, QObject* parent)
     : QSqlQueryModel(parent), m_db(db)
 {
 }
 
-TOperatorListModel::~TOperatorListModel() = default;
+OperatorListModel::~OperatorListModel() = default;
 
-bool TOperatorListModel::reload(QString* error)
+bool OperatorListModel::reload(QString* error)
 {
     if (AccountsOnServer(m_db)) {
         QSqlQuery query(m_db);
@@ -56,7 +56,7 @@ bool TOperatorListModel::reload(QString* error)
     return true;
 }
 
-QDateTime TOperatorListModel::lockedUntilAt(int row) const
+QDateTime OperatorListModel::lockedUntilAt(int row) const
 {
     if (row < 0 || row >= rowCount())
         return {};
@@ -64,7 +64,7 @@ QDateTime TOperatorListModel::lockedUntilAt(int row) const
     return end.isNull() ? QDateTime() : QDateTime::fromSecsSinceEpoch(end.toLongLong(), Qt::UTC);
 }
 
-QVariant TOperatorListModel::data(const QModelIndex& item, int role) const
+QVariant OperatorListModel::data(const QModelIndex& item, int role) const
 {
     if (role == Qt::DisplayRole && item.isValid() &&
         item.column() == record().indexOf(QStringLiteral("LockedUntil"))) {
@@ -74,9 +74,9 @@ QVariant TOperatorListModel::data(const QModelIndex& item, int role) const
     return QSqlQueryModel::data(item, role);
 }
 
-TOperatorRecord TOperatorListModel::operatorAt(int row) const
+OperatorRecord OperatorListModel::operatorAt(int row) const
 {
     if (row < 0 || row >= rowCount())
-        return TOperatorRecord{};
+        return OperatorRecord{};
     return RecordFrom(record(row));
 }

@@ -9,18 +9,18 @@
 // UserId, UserName, DepId, DepName, Mobile and RoleType (no password), and
 // LockedUntil: for an ID locked when the grid was read, the end of its lock
 // as local time "yyyy-MM-dd HH:mm"; empty otherwise.
-class TOperatorListModel final : public QSqlQueryModel
+class OperatorListModel final : public QSqlQueryModel
 {
-    Q_DISABLE_COPY_MOVE(TOperatorListModel)
+    Q_DISABLE_COPY_MOVE(OperatorListModel)
 
 public:
-    TOperatorListModel(const QSqlDatabase& db, QObject* parent);
-    ~TOperatorListModel() override;
+    OperatorListModel(const QSqlDatabase& db, QObject* parent);
+    ~OperatorListModel() override;
 
     // Reads the table again; false, with the reason, when it cannot be read.
     bool reload(QString* error);
     // The account shown in a row (an empty record outside the rows).
-    TOperatorRecord operatorAt(int row) const;
+    OperatorRecord operatorAt(int row) const;
     // Until when the row's ID was locked when the grid was read (UTC); an
     // invalid time when it was not, or outside the rows.
     QDateTime lockedUntilAt(int row) const;

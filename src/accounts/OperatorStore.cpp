@@ -33,7 +33,7 @@ int PolicyValue(const QString& key, int defaultValue, int most = kMaxLoginPolicy
 
 } // namespace
 
-QString LogWordsJson(const TLogEntry& entry)
+QString LogWordsJson(const LogEntry& entry)
 {
     QJsonObject words;
     for (const auto& [name, value] : LogValues(entry)) {
@@ -91,10 +91,10 @@ QString OperatorChangedText(const QString& id)
         .arg(id);
 }
 
-TLoginPolicy LoginPolicySeed()
+LoginPolicy LoginPolicySeed()
 {
-    const TLoginPolicy defaults;
-    TLoginPolicy policy;
+    const LoginPolicy defaults;
+    LoginPolicy policy;
     policy.MaxFailures = PolicyValue(QStringLiteral("MaxFailedLogins"), defaults.MaxFailures);
     policy.WindowMinutes = PolicyValue(QStringLiteral("FailureWindowMinutes"), defaults.WindowMinutes);
     policy.LockMinutes = PolicyValue(QStringLiteral("LockMinutes"), defaults.LockMinutes);
@@ -104,7 +104,7 @@ TLoginPolicy LoginPolicySeed()
     return policy;
 }
 
-QString PasswordLengthProblem(const QString& password, const TLoginPolicy& policy)
+QString PasswordLengthProblem(const QString& password, const LoginPolicy& policy)
 {
     if (PasswordTooLong(password))
         return PasswordTooLongText();
@@ -126,7 +126,7 @@ QString GuardBusyText()
                      "checked. Please try again in a moment.");
 }
 
-QString NotRecordedText(const TSignInResult& attempt)
+QString NotRecordedText(const SignInResult& attempt)
 {
     return attempt.busy ? GuardBusyText() : GuardNotWritableText();
 }
@@ -146,66 +146,65 @@ std::unique_ptr<AccountStore> OpenAccountStore(const QSqlDatabase& db)
 
 // --- the store
 
-TOperatorStore::TOperatorStore() : m_db(ZConnection()) {}
+OperatorStore::OperatorStore() : m_db(ZConnection()) {}
 
-TOperatorStore::TOperatorStore(const QSqlDatabase& db) : m_db(db) {}
+OperatorStore::OperatorStore(const QSqlDatabase& db) : m_db(db) {}
 
-std::unique_ptr<AccountStore> TOperatorStore::accounts() const
+std::unique_ptr<AccountStore> OperatorStore::accounts() const
 {
     return OpenAccountStore(m_db);
 }
 
-bool TOperatorStore::onServer() const
+bool OperatorStore::onServer() const
 {
     return AccountsOnServer(m_db);
 }
 
-TOperatorListModel* TOperatorStore::createListModel(QObject* parent) const
+OperatorListModel* OperatorStore::createListModel(QObject* parent) const
 {
-    return new TOperatorListModel(m_db, parent);
+    return new OperatorListModel(m_db, parent);
 }
 
-bool TOperatorStore::operatorNames(QStringList* names, QString* error) const
+bool OperatorStore::operatorNames(QStringList* names, QString* error) const
 {
     return accounts()->operatorNames(names, error);
 }
 
-bool TOperatorStore::findOperator(const QString& id, std::optional<TOperatorRecord>* found,
-                                  QString* error) const
+bool OperatorStore::findOperator(const QString& id, std::optional<OperatorRecord>* found,
+                                 QString* error) const
 {
     return accounts()->findOperator(id, found, error);
 }
 
-bool TOperatorStore::findIdByName(const QString& name, QString* id, QString* error) const
+bool OperatorStore::findIdByName(const QString& name, QString* id, QString* error) const
 {
     return accounts()->findIdByName(name, id, error);
 }
 
-TSignInResult TOperatorStore::signIn(const QString& id, const QString& password, const QDateTime& nowUtc)
+SignInResult OperatorStore::signIn(const QString& id, const QString& password, const QDateTime& nowUtc)
 {
     return accounts()->signIn(id, password, nowUtc);
 }
 
-TSignInResult TOperatorStore::checkPassword(const QString& id, const QString& password,
-                                            const QDateTime& nowUtc)
+SignInResult OperatorStore::checkPassword(const QString& id, const QString& password, const QDateTime& nowUtc)
 {
     return accounts()->checkPassword(id, password, nowUtc);
 }
 
-bool TOperatorStore::lockedUntil(const QString& id, const QDateTime& nowUtc, std::optional<QDateTime>* until,
-                                 QString* error) const
+bool OperatorStore::lockedUntil(const QString& id, const QDateTime& nowUtc, std::optional<QDateTime>* until,
+                                QString* error) const
 {
     return accounts()->lockedUntil(id, nowUtc, until, error);
 }
 
-bool TOperatorStore::unlock(const QString& id, const QDateTime& nowUtc, const TLogEntry& log, bool* wasLocked,
-                            QString* error)
+bool OperatorStore::unlock(const QString& id, const QDateTime& nowUtc, const LogEntry& log, bool* wasLocked,
+                           QString* error)
 {
     *wasLocked = false;
     return accounts()->unlock(id, nowUtc, log, wasLocked, error);
 }
 
-bool TOperatorStore::setPassword(const QString& id, const QString& password, QString* error)
+bool OperatorStore::setPassword(const QString& id, const QString& password, QString* error)
 {
     if (PasswordTooLong(password)) {
         Fail(error, PasswordTooLongText());
@@ -214,12 +213,12 @@ bool TOperatorStore::setPassword(const QString& id, const QString& password, QSt
     return accounts()->setPassword(id, password, error);
 }
 
-bool TOperatorStore::prepareGuard(QString* error)
+bool OperatorStore::prepareGuard(QString* error)
 {
     return accounts()->prepareGuard(error);
 }
 
-bool TOperatorStore::loginPolicy(TLoginPolicy* policy, QString* error) const
+bool OperatorStore::loginPolicy(LoginPolicy* policy, QString* error) const
 {
     return accounts()->loginPolicy(policy, error);
 }
@@ -227,7 +226,7 @@ bool TOperatorStore::loginPolicy(TLoginPolicy* policy, QString* error) const
 namespace {
 
 // Why limits cannot be kept; empty when each is in its range.
-QString PolicyProblem(const TLoginPolicy& policy)
+QString PolicyProblem(const LoginPolicy& policy)
 {
     for (const int value :
          {policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes}) {
@@ -243,7 +242,7 @@ QString PolicyProblem(const TLoginPolicy& policy)
 
 } // namespace
 
-bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
+bool OperatorStore::setLoginPolicy(const LoginPolicy& policy, QString* error)
 {
     const QString problem = PolicyProblem(policy);
     if (!problem.isEmpty()) {
@@ -253,7 +252,7 @@ bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, QString* error)
     return accounts()->setLoginPolicy(policy, nullptr, error);
 }
 
-bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, const PolicyLog& logFor, QString* error)
+bool OperatorStore::setLoginPolicy(const LoginPolicy& policy, const PolicyLog& logFor, QString* error)
 {
     const QString problem = PolicyProblem(policy);
     if (!problem.isEmpty()) {
@@ -263,35 +262,34 @@ bool TOperatorStore::setLoginPolicy(const TLoginPolicy& policy, const PolicyLog&
     return accounts()->setLoginPolicy(policy, &logFor, error);
 }
 
-bool TOperatorStore::nameTaken(const QString& name, const QString& exceptId, bool* taken,
-                               QString* error) const
+bool OperatorStore::nameTaken(const QString& name, const QString& exceptId, bool* taken, QString* error) const
 {
     return accounts()->nameTaken(name, exceptId, taken, error);
 }
 
-bool TOperatorStore::nextOperatorId(QString* id, QString* error) const
+bool OperatorStore::nextOperatorId(QString* id, QString* error) const
 {
     return accounts()->nextOperatorId(id, error);
 }
 
-bool TOperatorStore::rowOfOperator(const QString& id, int* row, QString* error) const
+bool OperatorStore::rowOfOperator(const QString& id, int* row, QString* error) const
 {
     return accounts()->rowOfOperator(id, row, error);
 }
 
-bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& password, QString* error,
-                                 QString* givenId)
+bool OperatorStore::addOperator(const OperatorRecord& record, const QString& password, QString* error,
+                                QString* givenId)
 {
     return accounts()->addOperator(record, password, nullptr, error, givenId);
 }
 
-bool TOperatorStore::addOperator(const TOperatorRecord& record, const QString& password,
-                                 const AccountLog& logFor, QString* error, QString* givenId)
+bool OperatorStore::addOperator(const OperatorRecord& record, const QString& password,
+                                const AccountLog& logFor, QString* error, QString* givenId)
 {
     return accounts()->addOperator(record, password, &logFor, error, givenId);
 }
 
-bool TOperatorStore::updateOperator(const TOperatorRecord& record, bool* found, QString* error, bool* changed)
+bool OperatorStore::updateOperator(const OperatorRecord& record, bool* found, QString* error, bool* changed)
 {
     bool stale = false;
     if (!accounts()->updateOperator(record, nullptr, found, &stale, error))
@@ -306,35 +304,35 @@ bool TOperatorStore::updateOperator(const TOperatorRecord& record, bool* found, 
     return false;
 }
 
-bool TOperatorStore::updateOperator(const TOperatorRecord& record, const AccountLog& logFor, bool* found,
-                                    bool* changed, QString* error)
+bool OperatorStore::updateOperator(const OperatorRecord& record, const AccountLog& logFor, bool* found,
+                                   bool* changed, QString* error)
 {
     return accounts()->updateOperator(record, &logFor, found, changed, error);
 }
 
-bool TOperatorStore::deleteOperator(const QString& id, QString* error)
+bool OperatorStore::deleteOperator(const QString& id, QString* error)
 {
     bool found = false;
     return accounts()->deleteOperator(id, nullptr, &found, error);
 }
 
-bool TOperatorStore::deleteOperator(const QString& id, const AccountLog& logFor, bool* found, QString* error)
+bool OperatorStore::deleteOperator(const QString& id, const AccountLog& logFor, bool* found, QString* error)
 {
     return accounts()->deleteOperator(id, &logFor, found, error);
 }
 
-bool TOperatorStore::resetPassword(const QString& id, const AccountLog& logFor, bool* found, QString* error)
+bool OperatorStore::resetPassword(const QString& id, const AccountLog& logFor, bool* found, QString* error)
 {
     *found = false;
     return accounts()->resetPassword(id, logFor, found, error);
 }
 
-bool TOperatorStore::appendLog(const TLogEntry& entry, QString* error)
+bool OperatorStore::appendLog(const LogEntry& entry, QString* error)
 {
     return AppendTrailRowAlone(m_db, TrailTables::Operations, LogValues(entry), error);
 }
 
-bool TOperatorStore::appendLogInTransaction(const TLogEntry& entry, QString* error)
+bool OperatorStore::appendLogInTransaction(const LogEntry& entry, QString* error)
 {
     return AppendTrailRow(m_db, TrailTables::Operations, LogValues(entry), error);
 }

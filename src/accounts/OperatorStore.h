@@ -15,11 +15,11 @@
 #include <optional>
 
 class AccountStore;
-class TOperatorListModel;
+class OperatorListModel;
 
 // One account of Operators as stored (texts untrimmed). The password is never
 // read out of the store: it is only set and checked.
-struct TOperatorRecord
+struct OperatorRecord
 {
     QString UserId;
     QString UserName;
@@ -67,7 +67,7 @@ QString PasswordTooLongText();
 // operators window; each value is a whole number from 1 to 10000. With them,
 // IdleMinutes: how long the program may go without input before it hides its
 // windows and asks for the signed-in operator's password again.
-struct TLoginPolicy
+struct LoginPolicy
 {
     int MaxFailures = 5;
     int WindowMinutes = 15;
@@ -87,12 +87,12 @@ inline constexpr int kMaxLoginPolicyValue = 10000;
 // a missing key, or a value that is not a whole number from 1 to 10000 (for
 // MinPasswordLength from 1 to kLongestPassword), takes the default. Once the
 // database holds a value the file plays no part for it.
-TLoginPolicy LoginPolicySeed();
+LoginPolicy LoginPolicySeed();
 
 // Why a new password is refused for its length (longer than any password,
 // or shorter than the policy's shortest), empty when its length is right.
 // Every password change asks it.
-QString PasswordLengthProblem(const QString& password, const TLoginPolicy& policy);
+QString PasswordLengthProblem(const QString& password, const LoginPolicy& policy);
 
 // What a refused check says when the attempt could not be counted.
 QString GuardNotWritableText();
@@ -105,9 +105,9 @@ QString GuardBusyText();
 QString LockedOutText(const QString& id, const QDateTime& untilUtc);
 
 // What a sign-in attempt came to: ok when signed in; reason as below.
-struct TSignInResult : TResult
+struct SignInResult : Result
 {
-    TSignInResult() : TResult{false, {}, {}} {}
+    SignInResult() : Result{false, {}, {}} {}
 
     enum class Outcome {
         SignedIn,      // record filled; mustChangePassword set for a default or empty password
@@ -121,7 +121,7 @@ struct TSignInResult : TResult
                        // during the check: reason
     };
     Outcome outcome = Outcome::Failed;
-    TOperatorRecord record;
+    OperatorRecord record;
     bool mustChangePassword = false;
     bool lockedNow = false;
     // With NotRecorded: another desk or program held the database for longer
@@ -135,10 +135,10 @@ struct TSignInResult : TResult
 
 // What a refused check that could not be counted says: GuardBusyText when
 // the database was busy, else GuardNotWritableText.
-QString NotRecordedText(const TSignInResult& attempt);
+QString NotRecordedText(const SignInResult& attempt);
 
 // One row of LogOper.
-struct TLogEntry
+struct LogEntry
 {
     QString UserId;
     QString UserName;
@@ -165,16 +165,16 @@ struct TLogEntry
 // Passwords are stored hashed (accounts/PasswordHash.h). Every check of an
 // account's password (sign-in, password change, administrator check) goes
 // through the sign-in guard, and none is made that the guard cannot count.
-class TOperatorStore
+class OperatorStore
 {
 public:
-    TOperatorStore();
-    explicit TOperatorStore(const QSqlDatabase& db);
+    OperatorStore();
+    explicit OperatorStore(const QSqlDatabase& db);
 
     // Names of all accounts, trimmed, in ID order (the login's list).
     bool operatorNames(QStringList* names, QString* error) const;
     // The account with exactly this ID; nullopt in *found when there is none.
-    bool findOperator(const QString& id, std::optional<TOperatorRecord>* found, QString* error) const;
+    bool findOperator(const QString& id, std::optional<OperatorRecord>* found, QString* error) const;
     // The trimmed ID of the first account with exactly this name; empty when none.
     bool findIdByName(const QString& name, QString* id, QString* error) const;
 
@@ -182,7 +182,7 @@ public:
     // caller): checkPassword, and for a right password the account's record.
     // Where the row still holds the password itself or an older hash, it is
     // rewritten hashed.
-    TSignInResult signIn(const QString& id, const QString& password, const QDateTime& nowUtc);
+    SignInResult signIn(const QString& id, const QString& password, const QDateTime& nowUtc);
     // Whether the password is the account's, counted against the guard.
     // Checks, in order: the ID exists, it is not locked, the password. The
     // attempt is written down as a wrong password before the password is
@@ -190,7 +190,7 @@ public:
     // when that cannot be written the outcome is NotRecorded, whatever the
     // password. A wrong password may lock the ID (policy of the database);
     // a right one (outcome SignedIn, no record filled) clears the count.
-    TSignInResult checkPassword(const QString& id, const QString& password, const QDateTime& nowUtc);
+    SignInResult checkPassword(const QString& id, const QString& password, const QDateTime& nowUtc);
     // Whether the ID is locked now, and until when (UTC).
     bool lockedUntil(const QString& id, const QDateTime& nowUtc, std::optional<QDateTime>* until,
                      QString* error) const;
@@ -199,7 +199,7 @@ public:
     // one transaction, so no unlock goes unlogged. *wasLocked is false, and
     // nothing is written, when the ID is not locked at nowUtc (the lock ran
     // out meanwhile, or another administrator ended it).
-    bool unlock(const QString& id, const QDateTime& nowUtc, const TLogEntry& log, bool* wasLocked,
+    bool unlock(const QString& id, const QDateTime& nowUtc, const LogEntry& log, bool* wasLocked,
                 QString* error);
     // Stores a new password, hashed. Fails when the account does not exist.
     bool setPassword(const QString& id, const QString& password, QString* error);
@@ -211,14 +211,14 @@ public:
     // The limits in force: the LoginPolicy row, a value outside 1 to 10000
     // taking its default; the seed when the row is not there yet. The
     // shortest password likewise from its site setting.
-    bool loginPolicy(TLoginPolicy* policy, QString* error) const;
+    bool loginPolicy(LoginPolicy* policy, QString* error) const;
     // Stores the limits (every value from 1 to 10000, the shortest password
     // from 1 to kLongestPassword, else refused with the reason).
-    bool setLoginPolicy(const TLoginPolicy& policy, QString* error);
+    bool setLoginPolicy(const LoginPolicy& policy, QString* error);
     // The same with the log row that tells it, made from the limits as they
     // were, written in the same transaction.
-    using PolicyLog = std::function<TLogEntry(const TLoginPolicy& before)>;
-    bool setLoginPolicy(const TLoginPolicy& policy, const PolicyLog& logFor, QString* error);
+    using PolicyLog = std::function<LogEntry(const LoginPolicy& before)>;
+    bool setLoginPolicy(const LoginPolicy& policy, const PolicyLog& logFor, QString* error);
 
     // Whether another account (any but exceptId) has exactly this name.
     bool nameTaken(const QString& name, const QString& exceptId, bool* taken, QString* error) const;
@@ -238,12 +238,12 @@ public:
     // (nextOperatorId): when another desk added an operator with it
     // meanwhile, the next free ID is taken, in the same transaction, and
     // *givenId tells the ID the account got. Without, a taken ID fails.
-    bool addOperator(const TOperatorRecord& record, const QString& password, QString* error,
+    bool addOperator(const OperatorRecord& record, const QString& password, QString* error,
                      QString* givenId = nullptr);
     // The same with the log row that tells it, made from the account as added
     // (with the ID it got), written in the same transaction.
-    using AccountLog = std::function<TLogEntry(const TOperatorRecord& account)>;
-    bool addOperator(const TOperatorRecord& record, const QString& password, const AccountLog& logFor,
+    using AccountLog = std::function<LogEntry(const OperatorRecord& account)>;
+    bool addOperator(const OperatorRecord& record, const QString& password, const AccountLog& logFor,
                      QString* error, QString* givenId = nullptr);
     // Writes every column but the password, when the row is still at the
     // record's RowVersion, and counts the version up. *found is false
@@ -251,7 +251,7 @@ public:
     // saved it since it was read, nothing is written: with changed, *changed
     // tells so (and the call succeeds); without, the call fails with
     // OperatorChangedText.
-    bool updateOperator(const TOperatorRecord& record, bool* found, QString* error, bool* changed = nullptr);
+    bool updateOperator(const OperatorRecord& record, bool* found, QString* error, bool* changed = nullptr);
     // Removes an account with its sign-in guard rows.
     bool deleteOperator(const QString& id, QString* error);
     // Gives an account the default password back (its holder must choose
@@ -264,20 +264,20 @@ public:
     // transaction, so that no change of an account goes unlogged and no row
     // tells of a change that was not made. logFor makes the row from the
     // account as stored before the change (to name what changed).
-    bool updateOperator(const TOperatorRecord& record, const AccountLog& logFor, bool* found, bool* changed,
+    bool updateOperator(const OperatorRecord& record, const AccountLog& logFor, bool* found, bool* changed,
                         QString* error);
     bool deleteOperator(const QString& id, const AccountLog& logFor, bool* found, QString* error);
 
     // Appends a row to the chained operation log (store/TrailChain.h), in a
     // transaction of its own.
-    bool appendLog(const TLogEntry& entry, QString* error);
+    bool appendLog(const LogEntry& entry, QString* error);
     // The same inside a transaction the caller began with the write lock
     // (BeginTrailWrite, or this store's own), so that a change and the row
     // that tells it are kept together or not at all.
-    bool appendLogInTransaction(const TLogEntry& entry, QString* error);
+    bool appendLogInTransaction(const LogEntry& entry, QString* error);
 
     // A model of the accounts for a grid, not yet loaded (reload()).
-    TOperatorListModel* createListModel(QObject* parent) const;
+    OperatorListModel* createListModel(QObject* parent) const;
 
     // Whether the accounts are kept by the server this store is connected to
     // (a shared PostgreSQL server with its account functions): every
@@ -300,4 +300,4 @@ bool AccountsOnServer(const QSqlDatabase& db);
 
 // The log row's words and times as the server's account functions take
 // them (the operator and subject come from the session and the call).
-QString LogWordsJson(const TLogEntry& entry);
+QString LogWordsJson(const LogEntry& entry);

@@ -140,7 +140,7 @@ Kind KindOf(const QString& stored)
     if (!stored.startsWith(kTag + kSeparator))
         return Kind::Plain;
     Parsed parsed;
-    return Parse(stored, &parsed) ? Kind::OlderHash : Kind::Unreadable;
+    return Parse(stored, &parsed) ? Kind::TemperatureOnlyHash : Kind::Unreadable;
 }
 
 QString Hash(const QString& password)
@@ -179,7 +179,7 @@ bool Verify(const QString& password, const QString& stored)
         return crypto_pwhash_str_verify(form.constData(), bytes.constData(),
                                         static_cast<unsigned long long>(bytes.size())) == 0;
     }
-    case Kind::OlderHash:
+    case Kind::TemperatureOnlyHash:
         break;
     }
     Parsed parsed;
@@ -191,7 +191,7 @@ bool NeedsRehash(const QString& stored)
 {
     switch (KindOf(stored)) {
     case Kind::Plain:
-    case Kind::OlderHash:
+    case Kind::TemperatureOnlyHash:
         return true;
     case Kind::Unreadable:
         return false;
@@ -219,7 +219,7 @@ Key KeyOf(const QString& stored)
     case Kind::Unreadable:
         return Key{};
     case Kind::Hashed:
-    case Kind::OlderHash:
+    case Kind::TemperatureOnlyHash:
         break;
     }
     const qsizetype last = stored.lastIndexOf(kSeparator);

@@ -31,10 +31,10 @@ struct Cost
 Cost InteractiveCost();
 
 enum class Kind {
-    Hashed,    // Argon2id, the form above
-    OlderHash, // PBKDF2-SHA-256, by the previous version
-    Plain,     // a password kept as it was typed, by an earlier version
-    Unreadable // names a hash form but cannot be read; matches nothing
+    Hashed,              // Argon2id, the form above
+    TemperatureOnlyHash, // PBKDF2-SHA-256, by the previous version
+    Plain,               // a password kept as it was typed, by an earlier version
+    Unreadable           // names a hash form but cannot be read; matches nothing
 };
 
 Kind KindOf(const QString& stored);

@@ -46,13 +46,13 @@ bool TableExists(const QSqlDatabase& db, const QString& table, bool* exists, QSt
     return true;
 }
 
-TProfileApproval ApprovalFrom(const QSqlQuery& query)
+ProfileApproval ApprovalFrom(const QSqlQuery& query)
 {
     const QSqlRecord row = query.record();
     const auto text = [&](const char* column) {
         return query.value(row.indexOf(QLatin1String(column))).toString();
     };
-    TProfileApproval approval;
+    ProfileApproval approval;
     approval.id = query.value(row.indexOf(QLatin1String("Id"))).toLongLong();
     approval.signerId = text("SignerId");
     approval.signerName = text("SignerName");
@@ -80,10 +80,10 @@ void Abandon(const QSqlDatabase& db)
     connection.rollback();
 }
 
-TLogEntry LogEntry(const QString& title, const QString& remark, const QDateTime& nowUtc)
+LogEntry MakeLogEntry(const QString& title, const QString& remark, const QDateTime& nowUtc)
 {
-    const TCurrentOperator& op = CurrentOperator();
-    TLogEntry entry;
+    const SignedInOperator& op = CurrentOperator();
+    LogEntry entry;
     entry.UserId = TrimAsciiBlanks(op.UserId);
     entry.UserName = TrimAsciiBlanks(op.UserName);
     entry.OperTitle = title;
@@ -95,9 +95,9 @@ TLogEntry LogEntry(const QString& title, const QString& remark, const QDateTime&
 
 // The refusal the site setting makes, logged in the name of the signed-in
 // operator; the log keeps the program's own words in every language.
-TUploadApproval Refuse(const char* text, const QString& profilePath, const QString& reason = QString())
+UploadApproval Refuse(const char* text, const QString& profilePath, const QString& reason = QString())
 {
-    TUploadApproval refused;
+    UploadApproval refused;
     refused.ok = false;
     refused.message = Words::tr(text);
     refused.reason = reason;
@@ -110,73 +110,73 @@ TUploadApproval Refuse(const char* text, const QString& profilePath, const QStri
 
 } // namespace
 
-QString DescribeApproval(const TProfileApproval& approval)
+QString DescribeApproval(const ProfileApproval& approval)
 {
     return QStringLiteral("#%1 %2 by %3 %4 %5")
         .arg(approval.id)
         .arg(approval.meaning, approval.signerId, approval.signerName, approval.signedAt);
 }
 
-TResult ProfileSha256(const QString& path, QString* sha256)
+Result ProfileSha256(const QString& path, QString* sha256)
 {
     const QString cannotRead = Words::tr("The profile cannot be read.");
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
-        return TResult::Failure(cannotRead, Words::tr("%1 does not exist").arg(path));
+        return Result::Failure(cannotRead, Words::tr("%1 does not exist").arg(path));
     if (!info.isFile())
-        return TResult::Failure(cannotRead, Words::tr("%1 is not a file").arg(path));
+        return Result::Failure(cannotRead, Words::tr("%1 is not a file").arg(path));
     if (info.size() > kMaxApprovedProfileBytes)
-        return TResult::Failure(cannotRead, Words::tr("%1 is too large to be a profile").arg(path));
+        return Result::Failure(cannotRead, Words::tr("%1 is too large to be a profile").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return TResult::Failure(cannotRead, file.errorString());
+        return Result::Failure(cannotRead, file.errorString());
     const QByteArray bytes = file.read(kMaxApprovedProfileBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return TResult::Failure(cannotRead, file.errorString());
+        return Result::Failure(cannotRead, file.errorString());
     if (bytes.size() > kMaxApprovedProfileBytes)
-        return TResult::Failure(cannotRead, Words::tr("%1 is too large to be a profile").arg(path));
+        return Result::Failure(cannotRead, Words::tr("%1 is too large to be a profile").arg(path));
     *sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     return {};
 }
 
-TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& password,
-                    const QDateTime& nowUtc, TProfileApproval* made, const QString& shownSha256)
+Result SignProfile(const QSqlDatabase& db, const QString& path, const QString& password,
+                   const QDateTime& nowUtc, ProfileApproval* made, const QString& shownSha256)
 {
-    using Outcome = TSignInResult::Outcome;
+    using Outcome = SignInResult::Outcome;
     const QString failed = Words::tr("The profile was not signed.");
-    const TCurrentOperator& op = CurrentOperator();
+    const SignedInOperator& op = CurrentOperator();
     if (op.RoleType != 1 || op.UserId.isEmpty())
-        return TResult::Failure(Words::tr("Only an administrator can approve a profile."));
+        return Result::Failure(Words::tr("Only an administrator can approve a profile."));
     QString sha256;
-    if (const TResult hashed = ProfileSha256(path, &sha256); !hashed.ok)
-        return TResult::Failure(failed, hashed.message + u' ' + hashed.reason);
+    if (const Result hashed = ProfileSha256(path, &sha256); !hashed.ok)
+        return Result::Failure(failed, hashed.message + u' ' + hashed.reason);
     if (!shownSha256.isEmpty() && sha256 != shownSha256)
-        return TResult::Failure(failed,
-                                Words::tr("The profile file was changed after it was loaded. Please load "
-                                          "it again and check it before approving it."));
+        return Result::Failure(failed,
+                               Words::tr("The profile file was changed after it was loaded. Please load "
+                                         "it again and check it before approving it."));
 
     // The password typed again, counted as a sign-in is.
-    TOperatorStore store(db);
+    OperatorStore store(db);
     const QString id = TrimAsciiBlanks(op.UserId);
-    const TSignInResult check = store.checkPassword(id, password, nowUtc);
+    const SignInResult check = store.checkPassword(id, password, nowUtc);
     switch (check.outcome) {
     case Outcome::SignedIn:
         break;
     case Outcome::WrongPassword:
         static_cast<void>(LogWrongPassword(check, id, kProfileApprovalCheck));
         if (check.lockedNow)
-            return TResult::Failure(LockedOutText(id, check.lockedUntil));
-        return TResult::Failure(Words::tr("Wrong password: the profile was not signed."));
+            return Result::Failure(LockedOutText(id, check.lockedUntil));
+        return Result::Failure(Words::tr("Wrong password: the profile was not signed."));
     case Outcome::Locked:
-        return TResult::Failure(LockedOutText(id, check.lockedUntil));
+        return Result::Failure(LockedOutText(id, check.lockedUntil));
     case Outcome::NotRecorded:
-        return TResult::Failure(NotRecordedText(check), check.reason);
+        return Result::Failure(NotRecordedText(check), check.reason);
     case Outcome::UnknownId:
     case Outcome::Failed:
-        return TResult::Failure(failed, check.reason);
+        return Result::Failure(failed, check.reason);
     }
 
-    TProfileApproval approval;
+    ProfileApproval approval;
     approval.signerId = id;
     approval.signerName = TrimAsciiBlanks(op.UserName);
     approval.signedAt = nowUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -190,26 +190,26 @@ TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& 
         // The server writes both in the name of its session's administrator,
         // and numbers the approval where the row's words name it.
         QSqlQuery call(db);
-        const TLogEntry log = LogEntry(kProfileApprovedTitle,
-                                       QStringLiteral("%1 %2 SHA-256 %3")
-                                           .arg(DescribeApproval(approval), approval.profilePath, sha256)
-                                           .replace(0, 2, QStringLiteral("#") + QChar(1)),
-                                       nowUtc);
+        const LogEntry log = MakeLogEntry(kProfileApprovedTitle,
+                                          QStringLiteral("%1 %2 SHA-256 %3")
+                                              .arg(DescribeApproval(approval), approval.profilePath, sha256)
+                                              .replace(0, 2, QStringLiteral("#") + QChar(1)),
+                                          nowUtc);
         if (!RunStatement(db, call,
                           QStringLiteral("select paramconfig_api.approve_profile(?, ?, ?, ?, ?::jsonb)"),
                           {approval.profilePath, approval.sha256, approval.signedAt, approval.signedUtc,
                            LogWordsJson(log)},
                           &error) ||
             !call.next())
-            return TResult::Failure(failed, error);
+            return Result::Failure(failed, error);
         approval.id = call.value(0).toLongLong();
         if (made)
             *made = approval;
-        return TResult::Success(Words::tr("The profile is approved (%1).").arg(DescribeApproval(approval)));
+        return Result::Success(Words::tr("The profile is approved (%1).").arg(DescribeApproval(approval)));
     }
     // The approval and its log row are one: no signature goes unlogged.
     if (!BeginTrailWrite(db, &error))
-        return TResult::Failure(failed, error);
+        return Result::Failure(failed, error);
     QSqlQuery insert(db);
     bool written =
         RunStatement(db, insert,
@@ -225,22 +225,22 @@ TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& 
     insert.finish();
     written = written &&
               store.appendLogInTransaction(
-                  LogEntry(kProfileApprovedTitle,
-                           QStringLiteral("%1 %2 SHA-256 %3")
-                               .arg(DescribeApproval(approval), approval.profilePath, sha256),
-                           nowUtc),
+                  MakeLogEntry(kProfileApprovedTitle,
+                               QStringLiteral("%1 %2 SHA-256 %3")
+                                   .arg(DescribeApproval(approval), approval.profilePath, sha256),
+                               nowUtc),
                   &error) &&
               Commit(db, &error);
     if (!written) {
         Abandon(db);
-        return TResult::Failure(failed, error);
+        return Result::Failure(failed, error);
     }
     if (made)
         *made = approval;
-    return TResult::Success(Words::tr("The profile is approved (%1).").arg(DescribeApproval(approval)));
+    return Result::Success(Words::tr("The profile is approved (%1).").arg(DescribeApproval(approval)));
 }
 
-bool FindApproval(const QSqlDatabase& db, const QString& sha256, std::optional<TProfileApproval>* found,
+bool FindApproval(const QSqlDatabase& db, const QString& sha256, std::optional<ProfileApproval>* found,
                   QString* error)
 {
     found->reset();
@@ -300,7 +300,7 @@ namespace {
 
 // Writes one site setting with the log row that tells it, in one
 // transaction (on a server, by its function, which logs it itself).
-bool WriteSiteSetting(const QSqlDatabase& db, const QString& name, const QString& value, const TLogEntry& log,
+bool WriteSiteSetting(const QSqlDatabase& db, const QString& name, const QString& value, const LogEntry& log,
                       QString* error)
 {
     if (AccountsOnServer(db)) {
@@ -318,7 +318,7 @@ bool WriteSiteSetting(const QSqlDatabase& db, const QString& name, const QString
                          "insert into SiteSettings (Name, Value) values (?, ?) on conflict (Name) do update "
                          "set Value = excluded.Value"),
                      {name, value}, error) &&
-        TOperatorStore(db).appendLogInTransaction(log, error) && Commit(db, error);
+        OperatorStore(db).appendLogInTransaction(log, error) && Commit(db, error);
     if (!written)
         Abandon(db);
     return written;
@@ -333,18 +333,18 @@ QString QuotedText(const QString& text)
 
 } // namespace
 
-TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
+Result SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on)
 {
     const QString failed = Words::tr("The site setting could not be saved.");
     if (CurrentOperator().RoleType != 1)
-        return TResult::Failure(Words::tr("Only an administrator can change the site settings."));
+        return Result::Failure(Words::tr("Only an administrator can change the site settings."));
     QString error;
-    const TLogEntry log = LogEntry(kSiteSettingTitle,
-                                   on ? QStringLiteral("Only approved profiles: on")
-                                      : QStringLiteral("Only approved profiles: off"),
-                                   NowUtc());
+    const LogEntry log = MakeLogEntry(kSiteSettingTitle,
+                                      on ? QStringLiteral("Only approved profiles: on")
+                                         : QStringLiteral("Only approved profiles: off"),
+                                      NowUtc());
     if (!WriteSiteSetting(db, kOnlyApprovedName, on ? QStringLiteral("1") : QStringLiteral("0"), log, &error))
-        return TResult::Failure(failed, error);
+        return Result::Failure(failed, error);
     LastKnownOnlyApproved() = on;
     return {};
 }
@@ -375,40 +375,40 @@ QString ReportSiteName(const QSqlDatabase& db)
     return SiteName();
 }
 
-TResult SetSiteName(const QSqlDatabase& db, const QString& typed)
+Result SetSiteName(const QSqlDatabase& db, const QString& typed)
 {
     const QString failed = Words::tr("The site name could not be saved.");
     if (CurrentOperator().RoleType != 1)
-        return TResult::Failure(Words::tr("Only an administrator can change the site settings."));
+        return Result::Failure(Words::tr("Only an administrator can change the site settings."));
     const QString name = TrimAsciiBlanks(typed);
     if (name.size() > kLongestSiteName)
-        return TResult::Failure(Words::tr("A site name has at most %1 characters; the one typed has %2.")
-                                    .arg(kLongestSiteName)
-                                    .arg(name.size()));
+        return Result::Failure(Words::tr("A site name has at most %1 characters; the one typed has %2.")
+                                   .arg(kLongestSiteName)
+                                   .arg(name.size()));
     for (const QChar c : name) {
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
             c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            return TResult::Failure(Words::tr("A site name cannot hold control characters or line breaks."));
+            return Result::Failure(Words::tr("A site name cannot hold control characters or line breaks."));
     }
     QString before;
     QString error;
     if (!SiteNameSetting(db, &before, &error))
-        return TResult::Failure(failed, error);
+        return Result::Failure(failed, error);
     if (before == name)
         return {};
-    const TLogEntry log =
-        LogEntry(kSiteSettingTitle,
-                 QStringLiteral("Site name: %1 -> %2").arg(QuotedText(before), QuotedText(name)), NowUtc());
+    const LogEntry log = MakeLogEntry(
+        kSiteSettingTitle, QStringLiteral("Site name: %1 -> %2").arg(QuotedText(before), QuotedText(name)),
+        NowUtc());
     if (!WriteSiteSetting(db, kSiteNameName, name, log, &error))
-        return TResult::Failure(failed, error);
+        return Result::Failure(failed, error);
     return {};
 }
 
-TApprovalStanding ProfileApprovalStanding(const QSqlDatabase& db, const QString& profilePath, bool changed,
-                                          const QString& loadedSha256)
+ApprovalStanding ProfileApprovalStanding(const QSqlDatabase& db, const QString& profilePath, bool changed,
+                                         const QString& loadedSha256)
 {
-    using Status = TApprovalStanding::Status;
-    TApprovalStanding standing;
+    using Status = ApprovalStanding::Status;
+    ApprovalStanding standing;
     QString error;
     if (!OnlyApprovedProfiles(db, &standing.required, &error))
         standing.required = LastKnownOnlyApproved().value_or(false);
@@ -421,7 +421,7 @@ TApprovalStanding ProfileApprovalStanding(const QSqlDatabase& db, const QString&
         return standing;
     }
     QString sha256;
-    if (const TResult hashed = ProfileSha256(profilePath, &sha256); !hashed.ok) {
+    if (const Result hashed = ProfileSha256(profilePath, &sha256); !hashed.ok) {
         standing.status = Status::Unreadable;
         standing.reason = hashed.reason;
         return standing;
@@ -447,7 +447,7 @@ TApprovalStanding ProfileApprovalStanding(const QSqlDatabase& db, const QString&
     return standing;
 }
 
-QString TApprovalStanding::describe() const
+QString ApprovalStanding::describe() const
 {
     QString text;
     switch (status) {
@@ -485,9 +485,9 @@ QString TApprovalStanding::describe() const
 namespace {
 
 // Why an upload is refused under "only approved profiles", in the log's words.
-const char* RefusalText(TApprovalStanding::Status status)
+const char* RefusalText(ApprovalStanding::Status status)
 {
-    using Status = TApprovalStanding::Status;
+    using Status = ApprovalStanding::Status;
     switch (status) {
     case Status::NoProfile:
         return QT_TRANSLATE_NOOP(
@@ -526,12 +526,12 @@ const char* RefusalText(TApprovalStanding::Status status)
 
 } // namespace
 
-TUploadApproval ApproveUpload(const QSqlDatabase& db, const QString& profilePath, bool changed,
-                              const QString& loadedSha256)
+UploadApproval ApproveUpload(const QSqlDatabase& db, const QString& profilePath, bool changed,
+                             const QString& loadedSha256)
 {
-    const TApprovalStanding standing = ProfileApprovalStanding(db, profilePath, changed, loadedSha256);
-    if (standing.status == TApprovalStanding::Status::Approved || !standing.required) {
-        TUploadApproval allowed;
+    const ApprovalStanding standing = ProfileApprovalStanding(db, profilePath, changed, loadedSha256);
+    if (standing.status == ApprovalStanding::Status::Approved || !standing.required) {
+        UploadApproval allowed;
         allowed.approval = standing.approval;
         return allowed;
     }

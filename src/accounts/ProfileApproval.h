@@ -39,7 +39,7 @@ inline const QString kSiteSettingTitle = QStringLiteral("Site setting changed");
 inline constexpr qint64 kMaxApprovedProfileBytes = 1024 * 1024;
 
 // One row of ProfileApprovals.
-struct TProfileApproval
+struct ProfileApproval
 {
     qint64 id = 0;
     QString signerId;
@@ -53,30 +53,30 @@ struct TProfileApproval
 
 // How an approval is named in the upload history and its export: "#<id>
 // approved by <signer ID> <signer name> <local time>".
-QString DescribeApproval(const TProfileApproval& approval);
+QString DescribeApproval(const ProfileApproval& approval);
 
 // The hex SHA-256 of a profile's bytes as they are now. Refused, with the
 // reason, for anything that is not a regular file, one larger than
 // kMaxApprovedProfileBytes, or one that cannot be read.
-TResult ProfileSha256(const QString& path, QString* sha256);
+Result ProfileSha256(const QString& path, QString* sha256);
 
 // Signs the profile at path as approved, for the signed-in operator
 // (CurrentOperator) with the password typed again. Refused for anyone but an
 // administrator. The password is checked through the sign-in guard
-// (TOperatorStore::checkPassword), so a wrong one is counted and may lock
+// (OperatorStore::checkPassword), so a wrong one is counted and may lock
 // the ID as at sign-in (the lock is logged as "Account locked"). The approval
 // row and its "Profile approved" log row are written in one transaction.
 // *made, when given, receives the row. With shownSha256, the hash of the bytes
 // the administrator was shown (the profile as a window loaded it), a file
 // changed since is refused before the password is checked: nobody signs
 // bytes they have not seen.
-TResult SignProfile(const QSqlDatabase& db, const QString& path, const QString& password,
-                    const QDateTime& nowUtc, TProfileApproval* made = nullptr,
-                    const QString& shownSha256 = QString());
+Result SignProfile(const QSqlDatabase& db, const QString& path, const QString& password,
+                   const QDateTime& nowUtc, ProfileApproval* made = nullptr,
+                   const QString& shownSha256 = QString());
 
 // The latest approval of exactly these bytes (by their SHA-256); nullopt in
 // *found when there is none.
-bool FindApproval(const QSqlDatabase& db, const QString& sha256, std::optional<TProfileApproval>* found,
+bool FindApproval(const QSqlDatabase& db, const QString& sha256, std::optional<ProfileApproval>* found,
                   QString* error);
 // Whether any approval was given for a profile of this path (with other bytes
 // or these), so that a refusal can say "changed since it was approved".
@@ -87,7 +87,7 @@ bool PathWasApproved(const QSqlDatabase& db, const QString& path, bool* approved
 bool OnlyApprovedProfiles(const QSqlDatabase& db, bool* on, QString* error);
 // Sets it, for an administrator only, and logs the change ("Site setting
 // changed", the remark "Only approved profiles: on" or "off") in one transaction.
-TResult SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on);
+Result SetOnlyApprovedProfiles(const QSqlDatabase& db, bool on);
 
 // The site's name, printed at the head of the trail's reports: a site setting
 // of the database (SiteSettings, SiteName), so every desk of a shared
@@ -102,11 +102,11 @@ QString ReportSiteName(const QSqlDatabase& db);
 // kLongestSiteName characters, no control characters. The change is logged
 // ("Site setting changed", the remark `Site name: "old" -> "new"`) in the same
 // transaction.
-TResult SetSiteName(const QSqlDatabase& db, const QString& name);
+Result SetSiteName(const QSqlDatabase& db, const QString& name);
 
 // Where a profile stands with its approval, as the upload window shows it
 // before an upload (ProfileApprovalStanding).
-struct TApprovalStanding
+struct ApprovalStanding
 {
     enum class Status {
         NoProfile,            // no profile loaded
@@ -121,7 +121,7 @@ struct TApprovalStanding
     Status status = Status::NoProfile;
     // The site setting "only approved profiles", as ApproveUpload reads it.
     bool required = false;
-    std::optional<TProfileApproval> approval;
+    std::optional<ProfileApproval> approval;
     QString reason;
 
     // In a line: "Approval: #3 approved by 001 Admin 2026-12-13 10:00:00",
@@ -131,16 +131,16 @@ struct TApprovalStanding
 };
 
 // The same checks as ApproveUpload below, without refusing or logging.
-TApprovalStanding ProfileApprovalStanding(const QSqlDatabase& db, const QString& profilePath, bool changed,
-                                          const QString& loadedSha256 = QString());
+ApprovalStanding ProfileApprovalStanding(const QSqlDatabase& db, const QString& profilePath, bool changed,
+                                         const QString& loadedSha256 = QString());
 
 // What an upload of a profile may rely on.
-struct TUploadApproval : TResult
+struct UploadApproval : Result
 {
-    TUploadApproval() : TResult{true, {}, {}} {}
+    UploadApproval() : Result{true, {}, {}} {}
     // The approval the upload relies on; nullopt when there is none (allowed
     // only with the site setting off).
-    std::optional<TProfileApproval> approval;
+    std::optional<ProfileApproval> approval;
 };
 
 // Decides whether a configuration loaded from profilePath may be uploaded.
@@ -158,5 +158,5 @@ struct TUploadApproval : TResult
 // (the database gone meanwhile), the value this run last read holds, else
 // its default: an upload whose history row waits for the database still
 // goes ahead. With it on, an approval that cannot be looked up refuses.
-TUploadApproval ApproveUpload(const QSqlDatabase& db, const QString& profilePath, bool changed,
-                              const QString& loadedSha256 = QString());
+UploadApproval ApproveUpload(const QSqlDatabase& db, const QString& profilePath, bool changed,
+                             const QString& loadedSha256 = QString());

@@ -24,7 +24,7 @@ namespace {
 const char* const kServerAccounts = "paramconfig.serverAccounts";
 
 // The limits as the server's functions take them.
-QString PolicyArray(const TLoginPolicy& policy)
+QString PolicyArray(const LoginPolicy& policy)
 {
     return QStringLiteral("{%1,%2,%3,%4,%5}")
         .arg(policy.MaxFailures)
@@ -36,11 +36,11 @@ QString PolicyArray(const TLoginPolicy& policy)
 
 QString SeedArray()
 {
-    const TLoginPolicy seed = LoginPolicySeed();
+    const LoginPolicy seed = LoginPolicySeed();
     return PolicyArray(seed);
 }
 
-QJsonObject AccountJson(const TOperatorRecord& record)
+QJsonObject AccountJson(const OperatorRecord& record)
 {
     return QJsonObject{
         {QStringLiteral("UserId"), record.UserId},        {QStringLiteral("UserName"), record.UserName},
@@ -49,9 +49,9 @@ QJsonObject AccountJson(const TOperatorRecord& record)
         {QStringLiteral("RowVersion"), record.RowVersion}};
 }
 
-TOperatorRecord AccountFrom(const QJsonObject& account)
+OperatorRecord AccountFrom(const QJsonObject& account)
 {
-    TOperatorRecord record;
+    OperatorRecord record;
     record.UserId = account.value(QStringLiteral("UserId")).toString();
     record.UserName = account.value(QStringLiteral("UserName")).toString();
     record.DepId = account.value(QStringLiteral("DepId")).toString();
@@ -73,7 +73,7 @@ QJsonObject ObjectOf(const QVariant& value)
 }
 
 // The words of a log row, or NULL for a change that writes none.
-QVariant LogArgument(const std::function<TLogEntry()>& make)
+QVariant LogArgument(const std::function<LogEntry()>& make)
 {
     return make ? QVariant(LogWordsJson(make())) : QVariant(QMetaType(QMetaType::QString));
 }
@@ -112,10 +112,10 @@ bool ServerAccounts::value(const QString& sql, const QVariantList& values, QVari
     return true;
 }
 
-TSignInResult ServerAccounts::check(const QString& id, const QString& password, bool startSession)
+SignInResult ServerAccounts::check(const QString& id, const QString& password, bool startSession)
 {
-    using Outcome = TSignInResult::Outcome;
-    TSignInResult result;
+    using Outcome = SignInResult::Outcome;
+    SignInResult result;
     QVariant params;
     if (!value(QStringLiteral("select paramconfig_api.key_params(?)"), {id}, &params, &result.reason))
         return result;
@@ -185,7 +185,7 @@ bool ServerAccounts::setPassword(const QString& id, const QString& password, QSt
     return true;
 }
 
-bool ServerAccounts::findOperator(const QString& id, std::optional<TOperatorRecord>* found,
+bool ServerAccounts::findOperator(const QString& id, std::optional<OperatorRecord>* found,
                                   QString* error) const
 {
     QVariant account;
@@ -198,7 +198,7 @@ bool ServerAccounts::findOperator(const QString& id, std::optional<TOperatorReco
     return true;
 }
 
-bool ServerAccounts::loginPolicy(TLoginPolicy* policy, QString* error) const
+bool ServerAccounts::loginPolicy(LoginPolicy* policy, QString* error) const
 {
     QVariant values;
     if (!value(QStringLiteral("select array_to_string(paramconfig_api.login_policy(?::integer[]), ',')"),
@@ -217,12 +217,12 @@ bool ServerAccounts::loginPolicy(TLoginPolicy* policy, QString* error) const
     return true;
 }
 
-bool ServerAccounts::setLoginPolicy(const TLoginPolicy& policy, const PolicyLog* logFor, QString* error)
+bool ServerAccounts::setLoginPolicy(const LoginPolicy& policy, const PolicyLog* logFor, QString* error)
 {
-    std::function<TLogEntry()> make;
+    std::function<LogEntry()> make;
     if (logFor) {
         // The row names what changed from the limits as they are now.
-        TLoginPolicy before;
+        LoginPolicy before;
         if (!loginPolicy(&before, error))
             return false;
         make = [logFor, before] { return (*logFor)(before); };
@@ -232,7 +232,7 @@ bool ServerAccounts::setLoginPolicy(const TLoginPolicy& policy, const PolicyLog*
                  {PolicyArray(policy), LogArgument(make)}, &done, error);
 }
 
-bool ServerAccounts::addOperator(const TOperatorRecord& record, const QString& password,
+bool ServerAccounts::addOperator(const OperatorRecord& record, const QString& password,
                                  const AccountLog* logFor, QString* error, QString* givenId)
 {
     const PasswordHash::Key key = PasswordHash::NewKey(password);
@@ -240,11 +240,11 @@ bool ServerAccounts::addOperator(const TOperatorRecord& record, const QString& p
         Fail(error, Words::tr("the password could not be hashed (not enough memory)"));
         return false;
     }
-    std::function<TLogEntry()> make;
+    std::function<LogEntry()> make;
     if (logFor) {
         // The server writes the ID it gives where the row names it.
         make = [logFor, record] {
-            TOperatorRecord account = record;
+            OperatorRecord account = record;
             account.UserId = kGivenIdMark;
             return (*logFor)(account);
         };
@@ -259,16 +259,16 @@ bool ServerAccounts::addOperator(const TOperatorRecord& record, const QString& p
     return true;
 }
 
-bool ServerAccounts::updateOperator(const TOperatorRecord& record, const AccountLog* logFor, bool* found,
+bool ServerAccounts::updateOperator(const OperatorRecord& record, const AccountLog* logFor, bool* found,
                                     bool* changed, QString* error)
 {
     *found = false;
     *changed = false;
-    std::function<TLogEntry()> make;
+    std::function<LogEntry()> make;
     if (logFor) {
         // Made from the account as read now: written only when the save is
         // made over the very version read, so the row names what it replaced.
-        std::optional<TOperatorRecord> before;
+        std::optional<OperatorRecord> before;
         if (!findOperator(record.UserId, &before, error))
             return false;
         if (!before)
@@ -292,9 +292,9 @@ bool ServerAccounts::updateOperator(const TOperatorRecord& record, const Account
 bool ServerAccounts::deleteOperator(const QString& id, const AccountLog* logFor, bool* found, QString* error)
 {
     *found = false;
-    std::function<TLogEntry()> make;
+    std::function<LogEntry()> make;
     if (logFor) {
-        std::optional<TOperatorRecord> before;
+        std::optional<OperatorRecord> before;
         if (!findOperator(id, &before, error))
             return false;
         if (!before)
@@ -309,7 +309,7 @@ bool ServerAccounts::deleteOperator(const QString& id, const AccountLog* logFor,
     return true;
 }
 
-bool ServerAccounts::unlock(const QString& id, const QDateTime& /*nowUtc*/, const TLogEntry& log,
+bool ServerAccounts::unlock(const QString& id, const QDateTime& /*nowUtc*/, const LogEntry& log,
                             bool* wasLocked, QString* error)
 {
     QVariant unlocked;
@@ -328,7 +328,7 @@ bool ServerAccounts::resetPassword(const QString& id, const AccountLog& logFor, 
         Fail(error, Words::tr("the password could not be hashed (not enough memory)"));
         return false;
     }
-    std::optional<TOperatorRecord> before;
+    std::optional<OperatorRecord> before;
     if (!findOperator(id, &before, error))
         return false;
     if (!before)
@@ -362,14 +362,14 @@ bool ServerAccounts::findIdByName(const QString& name, QString* id, QString* err
     return true;
 }
 
-TSignInResult ServerAccounts::signIn(const QString& id, const QString& password, const QDateTime& /*nowUtc*/)
+SignInResult ServerAccounts::signIn(const QString& id, const QString& password, const QDateTime& /*nowUtc*/)
 {
     return check(id, password, true);
 }
 
 // The server counts by its own clock, which no desk may set.
-TSignInResult ServerAccounts::checkPassword(const QString& id, const QString& password,
-                                            const QDateTime& /*nowUtc*/)
+SignInResult ServerAccounts::checkPassword(const QString& id, const QString& password,
+                                           const QDateTime& /*nowUtc*/)
 {
     return check(id, password, false);
 }

@@ -28,7 +28,7 @@ enum class AppDirMode {
 
 // Where the application directory is; not ok, with the reason, when the
 // user's data folder could not be laid out.
-struct AppDirSetup : TResult
+struct AppDirSetup : Result
 {
     QString directory;
     AppDirMode mode = AppDirMode::Portable;

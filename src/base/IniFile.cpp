@@ -147,7 +147,7 @@ bool Fail(QString* error, const QString& reason)
 
 // --- the line model ----------------------------------------------------------
 
-TIniDocument::TIniDocument(const QByteArray& bytes, const QString& codePage)
+IniDocument::IniDocument(const QByteArray& bytes, const QString& codePage)
     : m_codePage(KnownCodePage(codePage))
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -172,7 +172,7 @@ TIniDocument::TIniDocument(const QByteArray& bytes, const QString& codePage)
     parse();
 }
 
-QByteArray TIniDocument::bytes() const
+QByteArray IniDocument::bytes() const
 {
     QByteArray out;
     switch (m_encoding) {
@@ -199,7 +199,7 @@ QByteArray TIniDocument::bytes() const
     return out;
 }
 
-void TIniDocument::parse()
+void IniDocument::parse()
 {
     m_lines.clear();
     m_sectionOf.clear();
@@ -275,7 +275,7 @@ void TIniDocument::parse()
 
 // UTF-8 (in a file with its byte-order mark, where the bytes are valid
 // UTF-8), otherwise the code page.
-QString TIniDocument::decode(qsizetype start, qsizetype end) const
+QString IniDocument::decode(qsizetype start, qsizetype end) const
 {
     const QString units = m_units.mid(start, end - start);
     if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE)
@@ -292,7 +292,7 @@ QString TIniDocument::decode(qsizetype start, qsizetype end) const
     return DecodeCodePage(m_codePage, raw);
 }
 
-bool TIniDocument::canEncode(const QString& text) const
+bool IniDocument::canEncode(const QString& text) const
 {
     if (m_encoding != Encoding::CodePage)
         return true;
@@ -301,12 +301,12 @@ bool TIniDocument::canEncode(const QString& text) const
     return DecodeCodePage(m_codePage, EncodeCodePage(m_codePage, text)) == text;
 }
 
-QString TIniDocument::codePageName() const
+QString IniDocument::codePageName() const
 {
     return m_codePage.isEmpty() ? QStringLiteral("Windows-1252") : m_codePage;
 }
 
-QString TIniDocument::encodeText(const QString& text) const
+QString IniDocument::encodeText(const QString& text) const
 {
     switch (m_encoding) {
     case Encoding::Utf16LE:
@@ -321,14 +321,14 @@ QString TIniDocument::encodeText(const QString& text) const
     return QString::fromLatin1(text.toUtf8());
 }
 
-QString TIniDocument::valueOf(const Line& line) const
+QString IniDocument::valueOf(const Line& line) const
 {
     const QString value = decode(line.valueStart, line.valueEnd);
     return IsQuoted(value) ? value.mid(1, value.size() - 2) : value;
 }
 
 // New lines end as the file's first line does.
-QString TIniDocument::lineEnd() const
+QString IniDocument::lineEnd() const
 {
     for (const Line& line : m_lines)
         if (line.end > line.contentEnd)
@@ -336,7 +336,7 @@ QString TIniDocument::lineEnd() const
     return QStringLiteral("\r\n");
 }
 
-qsizetype TIniDocument::findKey(const QString& section, const QString& key) const
+qsizetype IniDocument::findKey(const QString& section, const QString& key) const
 {
     const QString wantedSection = Folded(section);
     const QString wantedKey = Folded(key);
@@ -350,19 +350,18 @@ qsizetype TIniDocument::findKey(const QString& section, const QString& key) cons
     return -1;
 }
 
-QString TIniDocument::readString(const QString& section, const QString& key,
-                                 const QString& defaultValue) const
+QString IniDocument::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     const qsizetype i = findKey(section, key);
     return i < 0 ? defaultValue : valueOf(m_lines[i]);
 }
 
-bool TIniDocument::contains(const QString& section, const QString& key) const
+bool IniDocument::contains(const QString& section, const QString& key) const
 {
     return findKey(section, key) >= 0;
 }
 
-QList<TIniDocument::Entry> TIniDocument::entries() const
+QList<IniDocument::Entry> IniDocument::entries() const
 {
     QList<Entry> result;
     QSet<std::pair<QString, QString>> seen;
@@ -380,8 +379,8 @@ QList<TIniDocument::Entry> TIniDocument::entries() const
     return result;
 }
 
-bool TIniDocument::writeString(const QString& section, const QString& key, const QString& value,
-                               QString* error)
+bool IniDocument::writeString(const QString& section, const QString& key, const QString& value,
+                              QString* error)
 {
     if (HasLineBreak(value))
         return Fail(error, Words::tr("a value cannot contain a line break"));
@@ -438,9 +437,9 @@ bool TIniDocument::writeString(const QString& section, const QString& key, const
 
     // The change must read back as meant and leave every other key as it was,
     // also when the file is read anew (its encoding found again).
-    TIniDocument edited = *this;
+    IniDocument edited = *this;
     edited.m_units = units;
-    TIniDocument changed(edited.bytes(), m_codePage);
+    IniDocument changed(edited.bytes(), m_codePage);
     const auto others = [&section, &key](QList<Entry> list) {
         list.removeIf([&](const Entry& e) {
             return Folded(e.section) == Folded(section) && Folded(e.key) == Folded(key);
@@ -461,9 +460,9 @@ bool TIniDocument::writeString(const QString& section, const QString& key, const
 
 // --- the file ----------------------------------------------------------------
 
-TIniFile::TIniFile(const QString& path) : TIniFile(path, SiteCodePage()) {}
+IniFile::IniFile(const QString& path) : IniFile(path, SiteCodePage()) {}
 
-TIniFile::TIniFile(const QString& path, const QString& codePage) : m_path(path), m_codePage(codePage)
+IniFile::IniFile(const QString& path, const QString& codePage) : m_path(path), m_codePage(codePage)
 {
     bool exists = false;
     if (!read(path, codePage, &m_document, &exists, &m_error))
@@ -472,10 +471,10 @@ TIniFile::TIniFile(const QString& path, const QString& codePage) : m_path(path),
         m_status = exists ? Status::Loaded : Status::Missing;
 }
 
-bool TIniFile::read(const QString& path, const QString& codePage, TIniDocument* document, bool* exists,
-                    QString* error)
+bool IniFile::read(const QString& path, const QString& codePage, IniDocument* document, bool* exists,
+                   QString* error)
 {
-    *document = TIniDocument();
+    *document = IniDocument();
     const QFileInfo info(path);
     *exists = info.exists();
     if (!*exists)
@@ -492,33 +491,33 @@ bool TIniFile::read(const QString& path, const QString& codePage, TIniDocument* 
         return Fail(error, file.errorString());
     if (bytes.size() > kMaxFileSize)
         return Fail(error, Words::tr("it is larger than %1 bytes").arg(kMaxFileSize));
-    *document = TIniDocument(bytes, codePage);
+    *document = IniDocument(bytes, codePage);
     return true;
 }
 
-QString TIniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     return m_document.readString(section, key, defaultValue);
 }
 
-bool TIniFile::contains(const QString& section, const QString& key) const
+bool IniFile::contains(const QString& section, const QString& key) const
 {
     return m_document.contains(section, key);
 }
 
-bool TIniFile::writeString(const QString& section, const QString& key, const QString& value, QString* error)
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value, QString* error)
 {
     const auto notChanged = [this, error](const QString& reason) {
         return Fail(error, Words::tr("%1 was not changed: %2.").arg(m_path, reason));
     };
     // The file as it is now: another window may have written it meanwhile.
-    TIniDocument document;
+    IniDocument document;
     bool exists = false;
     QString reason;
     if (!read(m_path, m_codePage, &document, &exists, &reason))
         return notChanged(Words::tr("it cannot be read (%1)").arg(reason));
     if (!exists)
-        document = TIniDocument(m_defaults);
+        document = IniDocument(m_defaults);
     if (!document.writeString(section, key, value, &reason))
         return notChanged(reason);
     // A file past the limit would not be read again, nor written.
@@ -547,23 +546,23 @@ QString ConfigFilePath()
 
 QString ReadConfigString(const QString& section, const QString& key, const QString& defaultValue)
 {
-    const TIniFile file(ConfigFilePath());
-    if (file.status() == TIniFile::Status::Unreadable)
+    const IniFile file(ConfigFilePath());
+    if (file.status() == IniFile::Status::Unreadable)
         qWarning().noquote() << file.path() << "cannot be read:" << file.errorString();
     return file.readString(section, key, defaultValue);
 }
 
 bool WriteConfigString(const QString& section, const QString& key, const QString& value, QString* error)
 {
-    TIniFile file(ConfigFilePath());
-    if (file.status() == TIniFile::Status::Missing) {
+    IniFile file(ConfigFilePath());
+    if (file.status() == IniFile::Status::Missing) {
         // The settings the program is delivered with, where no default file is
         // installed (a portable folder): the embedded database.
         QByteArray defaults = QByteArrayLiteral("[Server]\r\nDBMod=2\r\n");
         const QString installed = DefaultFilePath(QLatin1String(kConfigFileName));
         QFile source(installed);
         if (!installed.isEmpty() && source.open(QIODevice::ReadOnly) &&
-            source.size() <= TIniFile::kMaxFileSize)
+            source.size() <= IniFile::kMaxFileSize)
             defaults = source.readAll();
         file.setDefaults(defaults);
     }
@@ -577,5 +576,5 @@ QString SiteCodePage()
         return {};
     // The site file itself is read in Windows-1252: a code page name is ASCII.
     return TrimAsciiBlanks(
-        TIniFile(site, QString()).readString(QStringLiteral("Site"), QStringLiteral("CodePage"), QString()));
+        IniFile(site, QString()).readString(QStringLiteral("Site"), QStringLiteral("CodePage"), QString()));
 }

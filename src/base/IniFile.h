@@ -34,14 +34,14 @@
 //   the 8-bit code page (Windows-1252 unless the site names another). A file
 //   is written back in the encoding it was read in; a value that encoding
 //   cannot hold is refused.
-class TIniDocument
+class IniDocument
 {
 public:
-    TIniDocument() = default;
+    IniDocument() = default;
     // Reads the bytes of a file; every byte sequence is accepted. codePage
     // names the 8-bit encoding (as QStringDecoder knows it, e.g. "GBK");
     // empty, or one not known, is Windows-1252.
-    explicit TIniDocument(const QByteArray& bytes, const QString& codePage = QString());
+    explicit IniDocument(const QByteArray& bytes, const QString& codePage = QString());
 
     // The file's bytes, including every change made.
     QByteArray bytes() const;
@@ -112,12 +112,12 @@ private:
 // lost when two objects write in turn or the power fails. A file that exists
 // but cannot be read is never written. A file created by a write is readable
 // by its owner only; an existing file keeps its permissions.
-class TIniFile
+class IniFile
 {
 public:
-    explicit TIniFile(const QString& path);
+    explicit IniFile(const QString& path);
     // The same with the 8-bit code page given (empty: Windows-1252).
-    TIniFile(const QString& path, const QString& codePage);
+    IniFile(const QString& path, const QString& codePage);
 
     enum class Status { Loaded, Missing, Unreadable };
 
@@ -150,12 +150,12 @@ public:
 private:
     // Reads the file into document; false with the reason when it exists but
     // cannot be read (missing is not an error: *exists tells).
-    static bool read(const QString& path, const QString& codePage, TIniDocument* document, bool* exists,
+    static bool read(const QString& path, const QString& codePage, IniDocument* document, bool* exists,
                      QString* error);
 
     QString m_path;
     QString m_codePage;
-    TIniDocument m_document;
+    IniDocument m_document;
     Status m_status = Status::Missing;
     QString m_error;
     QByteArray m_defaults;

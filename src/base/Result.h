@@ -6,7 +6,7 @@
 // box and never prints: it returns this, and each front end words it for its
 // own medium (a window shows the message with the reason as the box's detail,
 // a command line prints both).
-struct [[nodiscard]] TResult
+struct [[nodiscard]] Result
 {
     bool ok = true;
     // The program's own text for what happened ("Save failed!"); empty when
@@ -15,8 +15,8 @@ struct [[nodiscard]] TResult
     // Why, in plain words; empty when the message says it all.
     QString reason;
 
-    static TResult Success(const QString& message = QString()) { return {true, message, QString()}; }
-    static TResult Failure(const QString& message, const QString& reason = QString())
+    static Result Success(const QString& message = QString()) { return {true, message, QString()}; }
+    static Result Failure(const QString& message, const QString& reason = QString())
     {
         return {false, message, reason};
     }

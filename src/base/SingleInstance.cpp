@@ -30,14 +30,14 @@ QString BaseFor(const QString& appDirectory)
 
 } // namespace
 
-TSingleInstance::TSingleInstance(const QString& appDirectory, QObject* parent)
+SingleInstance::SingleInstance(const QString& appDirectory, QObject* parent)
     : QObject(parent), m_base(BaseFor(appDirectory))
 {
 }
 
-TSingleInstance::~TSingleInstance() = default;
+SingleInstance::~SingleInstance() = default;
 
-bool TSingleInstance::claim()
+bool SingleInstance::claim()
 {
     m_lock = std::make_unique<QLockFile>(m_base + QStringLiteral(".lock"));
     // Never stale by age: only a lock whose process is gone is taken over.
@@ -69,7 +69,7 @@ bool TSingleInstance::claim()
     return true;
 }
 
-bool TSingleInstance::activateRunning(int timeoutMs)
+bool SingleInstance::activateRunning(int timeoutMs)
 {
     // The running copy may have claimed the folder a moment ago and not be
     // listening yet.
@@ -88,7 +88,7 @@ bool TSingleInstance::activateRunning(int timeoutMs)
     return false;
 }
 
-qint64 TSingleInstance::RunningProcess(const QString& appDirectory)
+qint64 SingleInstance::RunningProcess(const QString& appDirectory)
 {
     QLockFile lock(BaseFor(appDirectory) + QStringLiteral(".lock"));
     qint64 pid = 0;

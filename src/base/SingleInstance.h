@@ -19,14 +19,14 @@ class QLockFile;
 // and listens on a local socket beside it; a later start for the same folder
 // finds the claim taken, asks the running copy to bring its window to the
 // front and ends.
-class TSingleInstance : public QObject
+class SingleInstance : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TSingleInstance)
+    Q_DISABLE_COPY_MOVE(SingleInstance)
 
 public:
-    explicit TSingleInstance(const QString& appDirectory, QObject* parent = nullptr);
-    ~TSingleInstance() override;
+    explicit SingleInstance(const QString& appDirectory, QObject* parent = nullptr);
+    ~SingleInstance() override;
 
     // True when this process is now the one copy running for the folder.
     bool claim();

@@ -58,7 +58,7 @@ void PrintError(const QString& message, const QString& reason = QString())
     WriteBytes(stderr, (text + QLatin1Char('\n')).toUtf8());
 }
 
-int Fail(const TResult& result)
+int Fail(const Result& result)
 {
     PrintError(result.message, result.reason);
     return kCliFailed;
@@ -79,7 +79,7 @@ QString Native(const QString& path)
 // A profile that loads and passes the windows' check, or the reason on standard error.
 bool LoadCheckedProfile(const QString& path, TIndicatorSettings* settings)
 {
-    if (const TResult loaded = LoadProfileFile(path, settings); !loaded.ok) {
+    if (const Result loaded = LoadProfileFile(path, settings); !loaded.ok) {
         Fail(loaded);
         return false;
     }
@@ -109,7 +109,7 @@ int RunCheck(const CliRequest& request)
             return kCliFailed;
         }
         TIndicatorSettings settings;
-        const TResult loaded = LoadProfileFile(path, &settings);
+        const Result loaded = LoadProfileFile(path, &settings);
         const QString problem =
             loaded.ok ? SettingsProblem(settings)
                       : (loaded.reason.isEmpty() ? loaded.message
@@ -127,7 +127,7 @@ int RunCheck(const CliRequest& request)
 int RunShow(const CliRequest& request)
 {
     TIndicatorSettings settings;
-    if (const TResult loaded = LoadProfileFile(request.arguments[0], &settings); !loaded.ok)
+    if (const Result loaded = LoadProfileFile(request.arguments[0], &settings); !loaded.ok)
         return Fail(loaded);
     if (request.json)
         WriteBytes(stdout, SettingsJson(settings));
@@ -151,15 +151,15 @@ int RunText(const CliRequest& request)
         return kCliFailed;
     QString error;
     if (!WriteFileAtomically(request.outputFile, bytes, &error))
-        return Fail(TResult::Failure(QStringLiteral("Save failed!"),
-                                     ExplainWriteFailure(request.outputFile, bytes.size(), error)));
+        return Fail(Result::Failure(QStringLiteral("Save failed!"),
+                                    ExplainWriteFailure(request.outputFile, bytes.size(), error)));
     return kCliOk;
 }
 
 int RunWorkbook(const CliRequest& request)
 {
     TIndicatorSettings settings;
-    if (const TResult loaded = LoadProfileFile(request.arguments[0], &settings); !loaded.ok)
+    if (const Result loaded = LoadProfileFile(request.arguments[0], &settings); !loaded.ok)
         return Fail(loaded);
     if (RefusedOutput(request.outputFile))
         return kCliFailed;
@@ -172,7 +172,7 @@ int RunWorkbook(const CliRequest& request)
 // Config.ini and the database, as the window's start-up has them.
 bool ConnectAppDatabase()
 {
-    if (const TResult config = LoadAppConfig(); !config.ok) {
+    if (const Result config = LoadAppConfig(); !config.ok) {
         Fail(config);
         return false;
     }
@@ -192,11 +192,11 @@ bool SignIn(const CliRequest& request)
     if (!ConnectAppDatabase())
         return false;
     QString password;
-    if (const TResult read = ReadPassword(request.operatorId, request.passwordStdin, &password); !read.ok) {
+    if (const Result read = ReadPassword(request.operatorId, request.passwordStdin, &password); !read.ok) {
         Fail(read);
         return false;
     }
-    if (const TResult signedIn = SignInOperator(request.operatorId, password); !signedIn.ok) {
+    if (const Result signedIn = SignInOperator(request.operatorId, password); !signedIn.ok) {
         Fail(signedIn);
         return false;
     }
@@ -213,9 +213,9 @@ UploadTarget TargetOf(const CliRequest& request)
 
 void WarnHistory(const RecordedUpload& done)
 {
-    if (done.kept.outcome == TKeptUpload::Outcome::Lost)
+    if (done.kept.outcome == KeptUpload::Outcome::Lost)
         PrintError(QStringLiteral("The upload history cannot be written: %1").arg(done.kept.reason));
-    else if (done.kept.outcome == TKeptUpload::Outcome::Queued)
+    else if (done.kept.outcome == KeptUpload::Outcome::Queued)
         PrintError(
             Tr(QT_TRANSLATE_NOOP("Cli", "The database did not take this upload's history (%1); it is "
                                         "kept on this computer and written when the database takes it."))
@@ -233,7 +233,7 @@ QString ProfileFile(const QString& argument)
 // profiles", approved as it was read (the refusal on standard error and in
 // the log); the signed-in operator's. *approval is the approval relied on.
 bool LoadApprovedProfile(const CliRequest& request, TIndicatorSettings* settings,
-                         std::optional<TProfileApproval>* approval)
+                         std::optional<ProfileApproval>* approval)
 {
     const QString file = ProfileFile(request.arguments[0]);
     // The bytes as they were before loading: a file changed meanwhile is not taken for the approved one.
@@ -241,7 +241,7 @@ bool LoadApprovedProfile(const CliRequest& request, TIndicatorSettings* settings
     static_cast<void>(ProfileSha256(file, &loadedSha256));
     if (!LoadCheckedProfile(request.arguments[0], settings) || !SignIn(request))
         return false;
-    const TUploadApproval approved = ApproveUpload(ZConnection(), file, false, loadedSha256);
+    const UploadApproval approved = ApproveUpload(ZConnection(), file, false, loadedSha256);
     if (!approved.ok) {
         Fail(approved);
         return false;
@@ -250,13 +250,13 @@ bool LoadApprovedProfile(const CliRequest& request, TIndicatorSettings* settings
     return true;
 }
 
-qint64 ApprovalId(const std::optional<TProfileApproval>& approval)
+qint64 ApprovalId(const std::optional<ProfileApproval>& approval)
 {
     return approval ? approval->id : 0;
 }
 
 // The approval as the history names it; null in JSON where there is none.
-QJsonValue ApprovalJson(const std::optional<TProfileApproval>& approval)
+QJsonValue ApprovalJson(const std::optional<ProfileApproval>& approval)
 {
     return approval ? QJsonValue(DescribeApproval(*approval)) : QJsonValue(QJsonValue::Null);
 }
@@ -264,7 +264,7 @@ QJsonValue ApprovalJson(const std::optional<TProfileApproval>& approval)
 int RunUpload(const CliRequest& request)
 {
     TIndicatorSettings settings;
-    std::optional<TProfileApproval> approval;
+    std::optional<ProfileApproval> approval;
     if (!LoadApprovedProfile(request, &settings, &approval))
         return kCliFailed;
     const QString directory = request.arguments[1];
@@ -275,7 +275,7 @@ int RunUpload(const CliRequest& request)
                         Native(request.arguments[0]), ApprovalId(approval));
     WarnHistory(done);
     if (!done.outcome.ok)
-        return Fail(TResult::Failure(QStringLiteral("Upload failed!"), done.outcome.reason));
+        return Fail(Result::Failure(QStringLiteral("Upload failed!"), done.outcome.reason));
     Print(QStringLiteral("Upload successed!\n"));
     return kCliOk;
 }
@@ -291,7 +291,7 @@ class Watch final : public QObject
 {
 public:
     Watch(const CliRequest& request, const TIndicatorSettings& settings,
-          const std::optional<TProfileApproval>& approval)
+          const std::optional<ProfileApproval>& approval)
         : m_request(request), m_settings(settings), m_approval(approval), m_watch(m_drives)
     {
         connect(&m_watch, &DriveWatch::driveAppeared, this, &Watch::onDriveAppeared);
@@ -359,7 +359,7 @@ private:
 
     const CliRequest& m_request;
     TIndicatorSettings m_settings;
-    std::optional<TProfileApproval> m_approval; // the one every upload relies on
+    std::optional<ProfileApproval> m_approval; // the one every upload relies on
     SystemDriveSource m_drives;
     DriveWatch m_watch;
     QSocketNotifier* m_stop = nullptr;
@@ -370,7 +370,7 @@ private:
 int RunWatch(const CliRequest& request)
 {
     TIndicatorSettings settings;
-    std::optional<TProfileApproval> approval;
+    std::optional<ProfileApproval> approval;
     if (!LoadApprovedProfile(request, &settings, &approval))
         return kCliFailed;
     Watch watch(request, settings, approval);
@@ -387,17 +387,17 @@ int RunHistory(const CliRequest& request)
         QString error;
         qint64 rows = 0;
         if (!ExportUploadHistoryCsv(ZConnection(), request.csv, &error, &rows))
-            return Fail(TResult::Failure(QStringLiteral("The upload history could not be exported."), error));
+            return Fail(Result::Failure(QStringLiteral("The upload history could not be exported."), error));
         Print(QStringLiteral("The upload history was exported.\n"));
         // The file stands; a log row the database did not take is said, and fails the command.
-        if (const TResult logged = LogUploadHistoryExport(request.csv, rows); !logged.ok)
+        if (const Result logged = LogUploadHistoryExport(request.csv, rows); !logged.ok)
             return Fail(logged);
         return kCliOk;
     }
     // The window's tab shows the latest 50; a date asks for all since then,
     // printed as they are read.
     constexpr int kLatest = 50;
-    TUploadRange range;
+    UploadRange range;
     range.since = QDateTime(QDate::fromString(request.since, Qt::ISODate), QTime(0, 0));
     range.limit = range.since.isValid() ? 0 : kLatest;
     QString error;
@@ -413,7 +413,7 @@ int RunHistory(const CliRequest& request)
         },
         &error);
     if (!read)
-        return Fail(TResult::Failure(QStringLiteral("The upload history cannot be read: %1").arg(error)));
+        return Fail(Result::Failure(QStringLiteral("The upload history cannot be read: %1").arg(error)));
     return kCliOk;
 }
 
@@ -435,7 +435,7 @@ int RunServer(const CliRequest& request)
         Status(Tr(QT_TRANSLATE_NOOP("Cli", "Applying the migrations on the server...")));
         break;
     }
-    const TResult result = RunServerCommand(request.server, argument, request.serverUser);
+    const Result result = RunServerCommand(request.server, argument, request.serverUser);
     if (!result.ok)
         return Fail(result);
     Print(result.message + QLatin1Char('\n'));
@@ -447,7 +447,7 @@ int RunServer(const CliRequest& request)
 int RunTrailWitness()
 {
     QList<WitnessedHead> heads;
-    const TResult witnessed = WitnessTrail(ZConnection(), &heads);
+    const Result witnessed = WitnessTrail(ZConnection(), &heads);
     if (!witnessed.ok)
         return Fail(witnessed);
     for (const WitnessedHead& head : std::as_const(heads))
@@ -494,8 +494,8 @@ int RunTrail(const CliRequest& request)
     QString error;
     if (!WitnessedHeads(request, &heads, &problems, &error))
         return Fail(
-            TResult::Failure(Tr(QT_TRANSLATE_NOOP("Cli", "The witness journals cannot be read.")), error));
-    TTrailVerification verified = VerifyTrail(ZConnection(), heads);
+            Result::Failure(Tr(QT_TRANSLATE_NOOP("Cli", "The witness journals cannot be read.")), error));
+    TrailVerification verified = VerifyTrail(ZConnection(), heads);
     if (!problems.isEmpty() && !verified.chains.isEmpty()) {
         verified.ok = false;
         verified.message = Tr(QT_TRANSLATE_NOOP("Cli", "The trail does not verify."));
@@ -503,9 +503,9 @@ int RunTrail(const CliRequest& request)
     }
     if (verified.chains.isEmpty())
         return Fail(verified);
-    for (const TChainCheck& check : verified.chains) {
+    for (const ChainCheck& check : verified.chains) {
         const QString head = check.head.chain.isEmpty() ? QStringLiteral("-") : check.head.chain;
-        if (check.finding != TChainCheck::Finding::None) {
+        if (check.finding != ChainCheck::Finding::None) {
             // Where it stopped, and how far it got.
             const QString before =
                 check.checked == 1

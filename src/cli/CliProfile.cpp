@@ -93,7 +93,7 @@ QString AlarmUnit(const TIndicatorSettings& s, SettingsField::Set set)
 
 } // namespace
 
-TResult LoadProfileFile(const QString& path, TIndicatorSettings* settings)
+Result LoadProfileFile(const QString& path, TIndicatorSettings* settings)
 {
     QString file = path;
     if (QFileInfo(path).isDir())
@@ -101,17 +101,17 @@ TResult LoadProfileFile(const QString& path, TIndicatorSettings* settings)
     const QFileInfo info(file);
     const QString failed = QStringLiteral("Profile load failed!");
     if (!info.exists())
-        return TResult::Failure(failed, Tr(QT_TRANSLATE_NOOP("Cli", "%1 does not exist.")).arg(file));
+        return Result::Failure(failed, Tr(QT_TRANSLATE_NOOP("Cli", "%1 does not exist.")).arg(file));
     if (!info.isFile())
-        return TResult::Failure(failed, Tr(QT_TRANSLATE_NOOP("Cli", "%1 is not a file.")).arg(file));
+        return Result::Failure(failed, Tr(QT_TRANSLATE_NOOP("Cli", "%1 is not a file.")).arg(file));
     if (info.size() > kMaxProfileBytes)
-        return TResult::Failure(
+        return Result::Failure(
             failed, Tr(QT_TRANSLATE_NOOP("Cli", "%1 is %2 bytes long, far too large for a settings text."))
                         .arg(file)
                         .arg(info.size()));
     TIndicatorSettings loaded;
     SettingsProfileTarget target(loaded);
-    const TResult result = ReadProfileWhole(file, target, loaded);
+    const Result result = ReadProfileWhole(file, target, loaded);
     if (result.ok)
         *settings = loaded;
     return result;

@@ -18,7 +18,7 @@ inline constexpr qint64 kMaxProfileBytes = 1024 * 1024;
 // logger's drive, its SETTING.txt. A failure is the window's "Profile load
 // failed!" with the reason; a file larger than kMaxProfileBytes, or anything
 // that is not a regular file, is refused without being read.
-TResult LoadProfileFile(const QString& path, TIndicatorSettings* settings);
+Result LoadProfileFile(const QString& path, TIndicatorSettings* settings);
 
 // The caption the editor window shows beside the field ("Monitor a maximum of",
 // "Logo", "Alarms for temperature, alarm 2: threshold").

@@ -87,23 +87,23 @@ private:
     struct sigaction m_oldTerm = {};
 };
 
-TResult ReadPassword(const QString& operatorId, bool fromStdin, QString* password)
+Result ReadPassword(const QString& operatorId, bool fromStdin, QString* password)
 {
     if (fromStdin) {
         const EndOnStopSignal ending;
         if (!ReadPasswordLine(stdin, password))
-            return TResult::Failure(Tr(QT_TRANSLATE_NOOP("Cli", "No password on standard input.")));
+            return Result::Failure(Tr(QT_TRANSLATE_NOOP("Cli", "No password on standard input.")));
         return {};
     }
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return TResult::Failure(
+        return Result::Failure(
             Tr(QT_TRANSLATE_NOOP("Cli", "There is no terminal to ask the password on: give it on standard "
                                         "input with --password-stdin.")));
     std::FILE* tty = ::fdopen(fd, "r+");
     if (!tty) {
         ::close(fd);
-        return TResult::Failure(Tr(QT_TRANSLATE_NOOP("Cli", "The terminal cannot be read.")));
+        return Result::Failure(Tr(QT_TRANSLATE_NOOP("Cli", "The terminal cannot be read.")));
     }
     const QByteArray prompt =
         Tr(QT_TRANSLATE_NOOP("Cli", "Password for operator %1: ")).arg(operatorId).toUtf8();
@@ -128,42 +128,42 @@ TResult ReadPassword(const QString& operatorId, bool fromStdin, QString* passwor
     }
     std::fclose(tty);
     if (!read)
-        return TResult::Failure(Tr(QT_TRANSLATE_NOOP("Cli", "No password was typed.")));
+        return Result::Failure(Tr(QT_TRANSLATE_NOOP("Cli", "No password was typed.")));
     return {};
 }
 
-TResult SignInOperator(const QString& typedId, const QString& typedPassword)
+Result SignInOperator(const QString& typedId, const QString& typedPassword)
 {
-    using Outcome = TSignInResult::Outcome;
+    using Outcome = SignInResult::Outcome;
     const QString id = TrimAsciiBlanks(typedId);
     // Refused as the login refuses it, never cut to a password's length.
     const QString password = TrimAsciiBlanks(typedPassword);
     if (PasswordTooLong(password))
-        return TResult::Failure(PasswordTooLongText());
-    const TSignInResult attempt = TOperatorStore().signIn(id, password, NowUtc());
+        return Result::Failure(PasswordTooLongText());
+    const SignInResult attempt = OperatorStore().signIn(id, password, NowUtc());
     switch (attempt.outcome) {
     case Outcome::Failed:
-        return TResult::Failure(QStringLiteral("Error in getting operator details!"), attempt.reason);
+        return Result::Failure(QStringLiteral("Error in getting operator details!"), attempt.reason);
     case Outcome::NotRecorded:
-        return TResult::Failure(NotRecordedText(attempt), attempt.reason);
+        return Result::Failure(NotRecordedText(attempt), attempt.reason);
     case Outcome::UnknownId:
         Log(kLoginFailedTitle, FailedSignInRemark(id, false));
-        return TResult::Failure(QStringLiteral("Operator ID does not exist. Please re-enter it!"));
+        return Result::Failure(QStringLiteral("Operator ID does not exist. Please re-enter it!"));
     case Outcome::Locked:
         Log(kLoginFailedTitle, FailedSignInRemark(id, true), id);
-        return TResult::Failure(LockedOutText(id, attempt.lockedUntil));
+        return Result::Failure(LockedOutText(id, attempt.lockedUntil));
     case Outcome::WrongPassword:
         Log(kLoginFailedTitle, FailedSignInRemark(id, true), id);
         if (attempt.lockedNow) {
             Log(kAccountLockedTitle, FailedSignInRemark(id, true), id);
-            return TResult::Failure(LockedOutText(id, attempt.lockedUntil));
+            return Result::Failure(LockedOutText(id, attempt.lockedUntil));
         }
-        return TResult::Failure(QStringLiteral("Password error, please re-enter!"));
+        return Result::Failure(QStringLiteral("Password error, please re-enter!"));
     case Outcome::SignedIn:
         break;
     }
     if (attempt.mustChangePassword)
-        return TResult::Failure(
+        return Result::Failure(
             Tr(QT_TRANSLATE_NOOP(
                    "Cli",
                    "Operator %1 still has the password the account was given. Please sign in once in the "

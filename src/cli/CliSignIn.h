@@ -17,7 +17,7 @@ inline const QString kCommandLineLogType = QStringLiteral("Command line");
 // off, or, with fromStdin, the first line of standard input. The terminal's
 // echo comes back also when the read is interrupted (Ctrl+C). Fails with the
 // reason when there is no terminal to ask.
-TResult ReadPassword(const QString& operatorId, bool fromStdin, QString* password);
+Result ReadPassword(const QString& operatorId, bool fromStdin, QString* password);
 // The line from a stream, without its line end; false at its end with nothing read.
 bool ReadPasswordLine(std::FILE* stream, QString* password);
 
@@ -28,4 +28,4 @@ bool ReadPasswordLine(std::FILE* stream, QString* password);
 // is the operator, so that uploads name them. A default password (one an
 // account is given) is refused: the operator chooses their own in the
 // window first. A refusal's message is the login window's own.
-TResult SignInOperator(const QString& id, const QString& password);
+Result SignInOperator(const QString& id, const QString& password);

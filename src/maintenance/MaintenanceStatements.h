@@ -33,7 +33,7 @@ const QStringList& DeleteMeasurementStatements();
 
 // What a run of statements did; reason: the database's message when one
 // failed. The windows word the message.
-struct MaintenanceResult : TResult
+struct MaintenanceResult : Result
 {
     int failedStep = -1; // index of the statement that failed
 };

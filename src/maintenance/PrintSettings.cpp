@@ -20,19 +20,19 @@ QString BarcodeIniPath()
     return AppFilePath(QStringLiteral("barcode.ini"));
 }
 
-TPrintSettings ReadPrintSettings()
+PrintSettings ReadPrintSettings()
 {
-    const TIniFile ini(BarcodeIniPath());
-    TPrintSettings settings;
+    const IniFile ini(BarcodeIniPath());
+    PrintSettings settings;
     settings.height = ini.readString(kSection, kHeight, settings.height);
     settings.xPoint = ini.readString(kSection, kXPoint, settings.xPoint);
     settings.yPoint = ini.readString(kSection, kYPoint, settings.yPoint);
     return settings;
 }
 
-bool WritePrintSettings(const TPrintSettings& settings, QString* error)
+bool WritePrintSettings(const PrintSettings& settings, QString* error)
 {
-    TIniFile ini(BarcodeIniPath());
+    IniFile ini(BarcodeIniPath());
     return ini.writeString(kSection, kHeight, settings.height, error) &&
            ini.writeString(kSection, kXPoint, settings.xPoint, error) &&
            ini.writeString(kSection, kYPoint, settings.yPoint, error);
@@ -45,7 +45,7 @@ bool IsDecimalNumber(const QString& text)
     return number.match(text).hasMatch();
 }
 
-PrintSettingsProblem CheckPrintSettings(const TPrintSettings& settings)
+PrintSettingsProblem CheckPrintSettings(const PrintSettings& settings)
 {
     if (TrimAsciiBlanks(settings.height).isEmpty())
         return PrintSettingsProblem::HeightEmpty;

@@ -6,7 +6,7 @@
 // "style": the label height in millimetres (one label and the gap to the
 // next) and the print offsets in eighths of a millimetre. The values are kept
 // as text, as typed; a missing key reads as its default.
-struct TPrintSettings
+struct PrintSettings
 {
     QString height = QStringLiteral("60");  // key "height"
     QString xPoint = QStringLiteral("220"); // key "XPoint": larger moves the print left
@@ -16,12 +16,12 @@ struct TPrintSettings
 // AppFilePath("barcode.ini").
 QString BarcodeIniPath();
 
-TPrintSettings ReadPrintSettings();
+PrintSettings ReadPrintSettings();
 
 // Writes the three keys in the order height, XPoint, YPoint, leaving every
 // other line of the file as it was (the file is created when missing). Stops
 // at the first key that cannot be written; the keys before it stay written.
-bool WritePrintSettings(const TPrintSettings& settings, QString* error = nullptr);
+bool WritePrintSettings(const PrintSettings& settings, QString* error = nullptr);
 
 // What keeps settings from being saved, in the order they are checked.
 enum class PrintSettingsProblem {
@@ -31,7 +31,7 @@ enum class PrintSettingsProblem {
     XPointEmpty,
     YPointEmpty,
 };
-PrintSettingsProblem CheckPrintSettings(const TPrintSettings& settings);
+PrintSettingsProblem CheckPrintSettings(const PrintSettings& settings);
 
 // A decimal number with the full stop as its decimal point (whatever the
 // computer's language), e.g. "60", "60.5", ".5", "6.", "-1", "1e2"; no blanks.

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-QList<TAlarmRule> EffectiveAlarms(const TAlarmSet& set)
+QList<TAlarmRule> EffectiveAlarms(const AlarmRules& set)
 {
     QList<TAlarmRule> chain;
     for (const TAlarmRule& rule : set) {
@@ -123,7 +123,7 @@ QString ChoicesProblem(const TIndicatorSettings& s, SettingsField* field)
         }
     }
     for (const SettingsField::Set which : {SettingsField::Temperature, SettingsField::Humidity}) {
-        const TAlarmSet& set = which == SettingsField::Temperature ? s.TemperatureAlarms : s.HumidityAlarms;
+        const AlarmRules& set = which == SettingsField::Temperature ? s.TemperatureAlarms : s.HumidityAlarms;
         const QString setName =
             which == SettingsField::Temperature ? Words::tr("temperature") : Words::tr("humidity");
         for (int n = 1; n <= int(set.size()); ++n) {
@@ -162,7 +162,7 @@ QString PdfTextProblem(const QString& text, const QString& name)
 // Format checks only for what the writer writes (FormatCheck::On).
 enum class FormatCheck { Off, On };
 
-bool CheckAlarmChain(const TAlarmSet& set, SettingsField::Set which, FormatCheck format,
+bool CheckAlarmChain(const AlarmRules& set, SettingsField::Set which, FormatCheck format,
                      ValidationResult* result)
 {
     const QString setName =

@@ -21,7 +21,7 @@ struct TAlarmRule
     bool operator==(const TAlarmRule&) const = default;
 };
 
-using TAlarmSet = std::array<TAlarmRule, 8>;
+using AlarmRules = std::array<TAlarmRule, 8>;
 
 // One logger configuration: numeric fields are the text as typed,
 // enumerations the index of the chosen item.
@@ -57,8 +57,8 @@ struct TIndicatorSettings
     int TimeZoneIndex = 24; // (UTC+00:00)
     bool CollectTemperature = true;
     bool CollectHumidity = false;
-    TAlarmSet TemperatureAlarms{};
-    TAlarmSet HumidityAlarms{};
+    AlarmRules TemperatureAlarms{};
+    AlarmRules HumidityAlarms{};
 
     bool operator==(const TIndicatorSettings&) const = default;
 };
@@ -67,7 +67,7 @@ struct TIndicatorSettings
 inline constexpr const char* kPlaceholderUrl = "www.example.com";
 
 // The rules of a set's alarm chain: the unbroken run of enabled rules from rule 1.
-QList<TAlarmRule> EffectiveAlarms(const TAlarmSet& set);
+QList<TAlarmRule> EffectiveAlarms(const AlarmRules& set);
 
 // What a blank is in a settings text: any white space (the no-break space
 // included) and any control character. A blank text is empty after removing
@@ -123,7 +123,7 @@ struct SettingsField
 // own that names the field (values that would corrupt the settings text);
 // incomplete says that the caller's incomplete-parameter message follows it
 // (a missing value, where message is empty). Nothing has been shown.
-struct ValidationResult : TResult
+struct ValidationResult : Result
 {
     SettingsField field;
     bool incomplete = false;

@@ -27,7 +27,7 @@ struct Words
 TAlarmRule& SettingsProfileTarget::rule(AlarmSet set, int n)
 {
     Q_ASSERT(n >= 1 && n <= 8);
-    TAlarmSet& rules =
+    AlarmRules& rules =
         set == AlarmSet::Temperature ? m_settings.TemperatureAlarms : m_settings.HumidityAlarms;
     return rules[static_cast<size_t>(n - 1)];
 }
@@ -604,7 +604,7 @@ ProfileReadResult ReadProfile(const QString& path, ProfileTarget& target)
     return ProfileWalk(file, target).run();
 }
 
-TResult ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndicatorSettings& current)
+Result ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndicatorSettings& current)
 {
     // A trial load into a copy first: a profile that fails half-way never
     // reaches the target.
@@ -620,11 +620,11 @@ TResult ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndi
     return ProfileLoadResult(result);
 }
 
-TResult ProfileLoadResult(const ProfileReadResult& result)
+Result ProfileLoadResult(const ProfileReadResult& result)
 {
     if (result.ok)
-        return TResult::Success(Words::tr("Profile load successed!"));
-    return TResult::Failure(Words::tr("Profile load failed!"), DescribeProfileFailure(result));
+        return Result::Success(Words::tr("Profile load successed!"));
+    return Result::Failure(Words::tr("Profile load failed!"), DescribeProfileFailure(result));
 }
 
 QString NoSettingsTextReason()

@@ -141,9 +141,9 @@ void LoadSettings(const TIndicatorSettings& settings, ProfileTarget& target);
 // words: for a file that cannot be opened a whole sentence, otherwise what is
 // wrong with the line (see DescribeProfileFailure). No message: the window's
 // words are ProfileLoadResult's.
-struct ProfileReadResult : TResult
+struct ProfileReadResult : Result
 {
-    ProfileReadResult() : TResult{false, {}, {}} {}
+    ProfileReadResult() : Result{false, {}, {}} {}
 
     // The line (counted from 1) the reader was on when it failed; 0 when the
     // fault is the file's as a whole (it could not be opened, or not one of
@@ -178,10 +178,10 @@ QString DescribeProfileFailure(const ProfileReadResult& result);
 // What the window tells of a load (caption "Prompt", information icon):
 // "Profile load successed!", or "Profile load failed!" with
 // DescribeProfileFailure as its reason. Both formats' loads report this way.
-TResult ProfileLoadResult(const ProfileReadResult& result);
+Result ProfileLoadResult(const ProfileReadResult& result);
 
 // ReadProfile, whole or not at all, and what the window tells of it
 // (ProfileLoadResult; nothing is shown here). current is what the target holds now: the profile is read into
 // a copy of it first, and only a profile that reads to its end reaches the target, so a failed load leaves
 // the target as it was.
-TResult ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndicatorSettings& current);
+Result ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndicatorSettings& current);

@@ -276,7 +276,7 @@ void AddRecording(QList<SettingsLine>& lines, const TIndicatorSettings& s, const
 
 // A "collect:" line and the lines of the set's alarm chain.
 void AddCollected(QList<SettingsLine>& lines, SettingsLine::Kind collectKind, const QString& collect,
-                  const TAlarmSet& set, SettingsLine::Kind alarmKind, const QString& mark)
+                  const AlarmRules& set, SettingsLine::Kind alarmKind, const QString& mark)
 {
     AddLine(lines, collectKind, collect);
     const QList<TAlarmRule> chain = EffectiveAlarms(set);
@@ -382,16 +382,16 @@ QString ExplainWriteFailure(const QString& path, qint64 bytes, const QString& sy
         .arg(QDir::toNativeSeparators(target.absoluteFilePath()), WithoutFullStop(systemReason));
 }
 
-TResult WriteSettingsText(const TIndicatorSettings& settings, const QString& path)
+Result WriteSettingsText(const TIndicatorSettings& settings, const QString& path)
 {
     return WriteProfileBytes(BuildSettingsText(settings, NowUtc()), path);
 }
 
-TResult WriteProfileBytes(const QByteArray& bytes, const QString& path)
+Result WriteProfileBytes(const QByteArray& bytes, const QString& path)
 {
     QString error;
     if (WriteFileAtomically(path, bytes, &error))
-        return TResult::Success();
+        return Result::Success();
     qWarning("Writing the settings text %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
-    return TResult::Failure(Words::tr("Save failed!"), ExplainWriteFailure(path, bytes.size(), error));
+    return Result::Failure(Words::tr("Save failed!"), ExplainWriteFailure(path, bytes.size(), error));
 }

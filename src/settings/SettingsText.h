@@ -81,7 +81,7 @@ bool VerifyFileContents(const QString& path, const QByteArray& expected, QString
 // success has no message. Onto a logger the text goes through
 // UploadSettingsText (upload/Upload.h), which checks the drive and reads it
 // back.
-TResult WriteSettingsText(const TIndicatorSettings& settings, const QString& path);
+Result WriteSettingsText(const TIndicatorSettings& settings, const QString& path);
 // The write step of a profile in either format: the bytes written atomically,
 // told as WriteSettingsText tells it.
-TResult WriteProfileBytes(const QByteArray& bytes, const QString& path);
+Result WriteProfileBytes(const QByteArray& bytes, const QString& path);

@@ -68,7 +68,7 @@ bool AlarmTimeText(const TAlarmRule& rule, NumberForm form, QString* out)
 }
 
 // Fills the table of one set; false, with the reason, when a time cannot be shown.
-bool AppendAlarmTable(QList<CellText>& cells, const TAlarmSet& set, const QString& setName, int firstRow,
+bool AppendAlarmTable(QList<CellText>& cells, const AlarmRules& set, const QString& setName, int firstRow,
                       NumberForm form, QString* error)
 {
     int row = firstRow;

@@ -18,7 +18,7 @@ inline constexpr const char* kWorkbookTemplateName = "Thermal indicator settings
 // for a template that cannot be used, the message the program has always
 // shown for it ("Unable to connect to Microsoft Excel. ..."), which the window
 // shows as an error; the reason says why in plain words. Success has no message.
-struct WorkbookResult : TResult
+struct WorkbookResult : Result
 {
     bool templateUnusable = false;
 };

@@ -126,11 +126,11 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep 
     return answer;
 }
 
-TResult RunServerCommand(ServerCommand command, const QString& argument, const QString& serverUser)
+Result RunServerCommand(ServerCommand command, const QString& argument, const QString& serverUser)
 {
-    if (const TResult config = LoadAppConfig(); !config.ok)
+    if (const Result config = LoadAppConfig(); !config.ok)
         return config;
-    TServerSettings server = ServerSettingsOf(AppConfig());
+    ServerSettings server = ServerSettingsOf(AppConfig());
     if (!serverUser.isEmpty()) {
         server.user = serverUser;
         server.password.clear();
@@ -150,7 +150,7 @@ TResult RunServerCommand(ServerCommand command, const QString& argument, const Q
 void RunServerCommand(CommandLineAnswer* answer)
 {
     const QString program = QCoreApplication::applicationName();
-    const TResult result = RunServerCommand(answer->command, answer->argument, answer->serverUser);
+    const Result result = RunServerCommand(answer->command, answer->argument, answer->serverUser);
     answer->exit = true;
     answer->exitCode = result.ok ? 0 : 1;
     if (result.ok) {

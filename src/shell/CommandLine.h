@@ -43,7 +43,7 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments, CommandLineStep 
 // serverUser when one is given, whose password is then libpq's own
 // (PGPASSWORD or ~/.pgpass), not the desks' one. paramconfig and
 // paramconfig-cli both run their server commands through it.
-TResult RunServerCommand(ServerCommand command, const QString& argument, const QString& serverUser);
+Result RunServerCommand(ServerCommand command, const QString& argument, const QString& serverUser);
 
 // Runs the answer's server command on the PostgreSQL server Config.ini's
 // [Server] keys name (in the application directory, which the caller has set

@@ -85,18 +85,18 @@ TAppConfig& AppConfig()
     return config;
 }
 
-TResult LoadAppConfig()
+Result LoadAppConfig()
 {
     // Without the file every value takes its default. A file that is there
     // but cannot be read is reported as such: the administrator has to mend
     // it, not create it, and no later write replaces it.
-    const TIniFile ini(ConfigFilePath());
-    TResult result;
-    if (ini.status() == TIniFile::Status::Missing)
-        result = TResult::Failure(QStringLiteral(
+    const IniFile ini(ConfigFilePath());
+    Result result;
+    if (ini.status() == IniFile::Status::Missing)
+        result = Result::Failure(QStringLiteral(
             "The configuration file does not exist. Please contact your system administrator"));
-    else if (ini.status() == TIniFile::Status::Unreadable)
-        result = TResult::Failure(
+    else if (ini.status() == IniFile::Status::Unreadable)
+        result = Result::Failure(
             Words::tr("The configuration file cannot be read. Please contact your system administrator"),
             QStringLiteral("%1: %2").arg(ini.path(), ini.errorString()));
 

@@ -48,7 +48,7 @@ TAppConfig& AppConfig();
 // that cannot be read fail, each with its own message (the latter with the
 // path and the system's reason), which the window shows as a warning with
 // caption "系统提示"; every value then takes its default.
-TResult LoadAppConfig();
+Result LoadAppConfig();
 
 // Defaults of the keys whose value is ours to choose.
 namespace ConfigDefaults {

@@ -122,8 +122,8 @@ bool ConnectSqlite(QString* error)
     // database without accounts, nobody could sign in, and nothing would say why.
     if (empty)
         return true;
-    const TSchemaUpdate update = UpdateSchema(db);
-    if (update.outcome == TSchemaUpdate::Outcome::Failed) {
+    const SchemaUpdate update = UpdateSchema(db);
+    if (update.outcome == SchemaUpdate::Outcome::Failed) {
         Fail(error, Words::tr("The database could not be brought up to date: %1").arg(update.reason));
         db.close();
         return false;
@@ -140,14 +140,13 @@ bool KnownSslMode(const QString& mode)
     return modes.contains(mode);
 }
 
-bool ConnectPostgreSql(const TServerSettings& settings, QString* error)
+bool ConnectPostgreSql(const ServerSettings& settings, QString* error)
 {
     if (!OpenServerConnection(settings, kSqliteName, error))
         return false;
     QSqlDatabase db = QSqlDatabase::database(kSqliteName, false);
-    const TSchemaUpdate update = UpdateSchema(db);
-    if (update.outcome == TSchemaUpdate::Outcome::Current ||
-        update.outcome == TSchemaUpdate::Outcome::Updated)
+    const SchemaUpdate update = UpdateSchema(db);
+    if (update.outcome == SchemaUpdate::Outcome::Current || update.outcome == SchemaUpdate::Outcome::Updated)
         return true;
     // A desk's role may not change the tables: the owner applies them.
     Fail(error, QCoreApplication::translate("DataModule",
@@ -161,9 +160,9 @@ bool ConnectPostgreSql(const TServerSettings& settings, QString* error)
 
 } // namespace
 
-TServerSettings ServerSettingsOf(const TAppConfig& config)
+ServerSettings ServerSettingsOf(const TAppConfig& config)
 {
-    TServerSettings settings;
+    ServerSettings settings;
     settings.host = TrimAsciiBlanks(config.PgHost);
     settings.port = TrimAsciiBlanks(config.PgPort);
     settings.database = TrimAsciiBlanks(config.PgDatabase);
@@ -182,7 +181,7 @@ TServerSettings ServerSettingsOf(const TAppConfig& config)
     return settings;
 }
 
-bool OpenServerConnection(const TServerSettings& settings, const QString& name, QString* error)
+bool OpenServerConnection(const ServerSettings& settings, const QString& name, QString* error)
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
         Fail(error, QCoreApplication::translate("DataModule", "The PostgreSQL driver is not available."));
@@ -245,7 +244,7 @@ bool OpenServerConnection(const TServerSettings& settings, const QString& name, 
     return true;
 }
 
-bool ConnectServer(const TServerSettings& settings, QString* error)
+bool ConnectServer(const ServerSettings& settings, QString* error)
 {
     return ConnectPostgreSql(settings, error);
 }

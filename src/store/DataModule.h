@@ -64,7 +64,7 @@ bool ConnectAdo(const QString& connectionString, int loginTimeoutSeconds, QStrin
 QString OdbcDriver(const QString& library, const QString& registeredName);
 
 // The PostgreSQL server of mode "3" and how long it may take to answer.
-struct TServerSettings
+struct ServerSettings
 {
     QString host; // a name, an address, or a folder holding the server's socket
     QString port;
@@ -82,7 +82,7 @@ struct TServerSettings
     QString sslRootCert;
     int timeoutSeconds = 5;
 };
-TServerSettings ServerSettingsOf(const TAppConfig& config);
+ServerSettings ServerSettingsOf(const TAppConfig& config);
 
 // Opens ZConnection on the server and brings its tables up to date
 // (store/Schema.h, UpdateSchema: one transaction under an advisory lock, so
@@ -91,10 +91,10 @@ TServerSettings ServerSettingsOf(const TAppConfig& config);
 // network (TCP user timeout and keep-alives). A schema that is behind and
 // cannot be brought up to date by this user fails the connection: the
 // schema's owner applies the migrations (ApplyServerMigrations).
-bool ConnectServer(const TServerSettings& settings, QString* error = nullptr);
+bool ConnectServer(const ServerSettings& settings, QString* error = nullptr);
 // Opens a server connection under another name (the commands, tests), without
 // touching its tables.
-bool OpenServerConnection(const TServerSettings& settings, const QString& name, QString* error = nullptr);
+bool OpenServerConnection(const ServerSettings& settings, const QString& name, QString* error = nullptr);
 
 // Before a statement: a server connection that was closed because the server
 // went away is opened again (within its timeout); false, with why, when the

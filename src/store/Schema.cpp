@@ -228,20 +228,21 @@ bool CannotWrite(const QSqlDatabase& db, const QSqlError& error)
 }
 
 // How a step of the update failed.
-struct TStep
+struct MigrationStep
 {
     QString error;
     bool notWritable = false; // as CannotWrite says
 };
 
-bool Failed(const QSqlDatabase& db, const QString& sql, const QSqlError& error, TStep* step)
+bool Failed(const QSqlDatabase& db, const QString& sql, const QSqlError& error, MigrationStep* step)
 {
     step->error = sql.isEmpty() ? error.text() : QStringLiteral("%1: %2").arg(sql, error.text());
     step->notWritable = CannotWrite(db, error);
     return false;
 }
 
-bool Run(QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantList& values, TStep* step)
+bool Run(QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantList& values,
+         MigrationStep* step)
 {
     // The server prepares only queries and changes of rows, never a CREATE or
     // an ALTER: a statement without values is run as it is.
@@ -253,7 +254,7 @@ bool Run(QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantL
     return (prepared && query.exec()) || Failed(db, sql, query.lastError(), step);
 }
 
-bool Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values, TStep* step)
+bool Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values, MigrationStep* step)
 {
     QSqlQuery query(db);
     return Run(db, query, sql, values, step);
@@ -262,7 +263,7 @@ bool Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values, TSte
 // A transaction that holds the write lock from its start, so that two
 // programs connecting at once do not both update the database: SQLite's
 // write lock; on the server, the schema's advisory lock.
-bool Begin(QSqlDatabase& db, TStep* step)
+bool Begin(QSqlDatabase& db, MigrationStep* step)
 {
     if (!IsPostgreSql(db))
         return Exec(db, QStringLiteral("BEGIN IMMEDIATE"), {}, step);
@@ -284,7 +285,7 @@ void Abandon(QSqlDatabase& db, QString* error)
         *error += QStringLiteral(" (and the changes could not be undone: %1)").arg(db.lastError().text());
 }
 
-bool WriteVersion(QSqlDatabase& db, int version, TStep* step)
+bool WriteVersion(QSqlDatabase& db, int version, MigrationStep* step)
 {
     QSqlQuery update(db);
     if (!Run(db, update, QStringLiteral("UPDATE SchemaVersion SET Version = ? WHERE Id = 1"), {version},
@@ -295,7 +296,7 @@ bool WriteVersion(QSqlDatabase& db, int version, TStep* step)
 }
 
 // The statements of a migration for the connection's engine.
-QStringList MigrationStatements(const TMigration& migration, const QSqlDatabase& db)
+QStringList MigrationStatements(const Migration& migration, const QSqlDatabase& db)
 {
     const bool own = IsPostgreSql(db) && !migration.postgreSql.isEmpty();
     return SplitSqlScript(own ? migration.postgreSql : migration.sql);
@@ -314,11 +315,11 @@ bool AddsPresentColumn(const QSqlDatabase& db, const QString& statement)
 }
 
 // The statements after those of version `from`, then the version reached.
-bool ApplyFrom(QSqlDatabase& db, int from, TStep* step)
+bool ApplyFrom(QSqlDatabase& db, int from, MigrationStep* step)
 {
     if (!Exec(db, kVersionTable, {}, step))
         return false;
-    for (const TMigration& migration : SchemaMigrations()) {
+    for (const Migration& migration : SchemaMigrations()) {
         if (migration.version <= from)
             continue;
         for (const QString& statement : MigrationStatements(migration, db)) {
@@ -337,9 +338,9 @@ bool ApplyFrom(QSqlDatabase& db, int from, TStep* step)
 
 } // namespace
 
-const QList<TMigration>& SchemaMigrations()
+const QList<Migration>& SchemaMigrations()
 {
-    static const QList<TMigration> migrations = {
+    static const QList<Migration> migrations = {
         {1, QStringLiteral("operators and the operation log"), kOperatorsAndLog, QString()},
         {2, QStringLiteral("wrong passwords and locks of the sign-in guard"), kGuard, QString()},
         {3, QStringLiteral("limits of the sign-in guard and the counters"), kPolicyAndCounters, QString()},
@@ -397,10 +398,10 @@ bool ReadSchemaVersion(const QSqlDatabase& db, int* version, QString* error)
     return true;
 }
 
-TSchemaUpdate UpdateSchema(QSqlDatabase& db)
+SchemaUpdate UpdateSchema(QSqlDatabase& db)
 {
-    using Outcome = TSchemaUpdate::Outcome;
-    TSchemaUpdate result;
+    using Outcome = SchemaUpdate::Outcome;
+    SchemaUpdate result;
     int version = 0;
     if (!ReadSchemaVersion(db, &version, &result.reason))
         return result;
@@ -409,7 +410,7 @@ TSchemaUpdate UpdateSchema(QSqlDatabase& db)
         result.ok = true;
         return result;
     }
-    TStep step;
+    MigrationStep step;
     if (!Begin(db, &step)) {
         result.reason = step.error;
         result.outcome = step.notWritable ? Outcome::NotWritable : Outcome::Failed;

@@ -16,7 +16,7 @@
 
 // One step of the schema: the statements that take a database from
 // version - 1 to version.
-struct TMigration
+struct Migration
 {
     int version = 0;
     QString what;       // what the step adds, in a few words
@@ -25,7 +25,7 @@ struct TMigration
 };
 
 // Every migration, in ascending order of version.
-const QList<TMigration>& SchemaMigrations();
+const QList<Migration>& SchemaMigrations();
 // The version a database has once every migration is applied.
 int LatestSchemaVersion();
 
@@ -35,9 +35,9 @@ bool ReadSchemaVersion(const QSqlDatabase& db, int* version, QString* error = nu
 
 // What bringing a database up to date came to: ok when it is current or
 // updated; reason says why it is not.
-struct TSchemaUpdate : TResult
+struct SchemaUpdate : Result
 {
-    TSchemaUpdate() : TResult{false, {}, {}} {}
+    SchemaUpdate() : Result{false, {}, {}} {}
 
     enum class Outcome {
         Current,     // nothing was missing; nothing written
@@ -53,4 +53,4 @@ struct TSchemaUpdate : TResult
 // Applies the migrations the database lacks, all in one transaction, and
 // records the version reached. A database of a later version (a newer
 // program's) is left as it is.
-TSchemaUpdate UpdateSchema(QSqlDatabase& db);
+SchemaUpdate UpdateSchema(QSqlDatabase& db);

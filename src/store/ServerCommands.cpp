@@ -21,18 +21,18 @@ QString Tr(const char* text)
 }
 
 // A connection of its own for the command's run, closed and removed with it.
-class TScopedConnection
+class ScopedConnection
 {
 public:
-    TScopedConnection() : m_name(QStringLiteral("command%1").arg(g_counter.fetchAndAddRelaxed(1))) {}
-    ~TScopedConnection()
+    ScopedConnection() : m_name(QStringLiteral("command%1").arg(g_counter.fetchAndAddRelaxed(1))) {}
+    ~ScopedConnection()
     {
         if (!QSqlDatabase::contains(m_name))
             return;
         QSqlDatabase::database(m_name, false).close();
         QSqlDatabase::removeDatabase(m_name);
     }
-    Q_DISABLE_COPY_MOVE(TScopedConnection)
+    Q_DISABLE_COPY_MOVE(ScopedConnection)
 
     const QString& name() const { return m_name; }
     QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
@@ -44,24 +44,23 @@ private:
 // The tables copied, in this order; the upload history's own row numbers
 // are left to the server, which gives them in the order copied. Approvals
 // keep theirs, which the upload history names (UploadHistory.ApprovalId).
-struct TCopiedTable
+struct CopiedTable
 {
     const char* name;
     const char* order; // the source's order of rows
 };
-constexpr TCopiedTable kCopied[] = {
+constexpr CopiedTable kCopied[] = {
     {"Operators", "UserId"},    {"LoginFailures", "rowid"}, {"LoginLocks", "UserId"},
     {"LoginPolicy", "Id"},      {"Counters", "Name"},       {"LogOper", "rowid"},
     {"ProfileApprovals", "Id"}, {"SiteSettings", "Name"},   {"UploadHistory", "Id"},
 };
 
-TResult Migrate(QSqlDatabase& db)
+Result Migrate(QSqlDatabase& db)
 {
-    const TSchemaUpdate update = UpdateSchema(db);
-    if (update.outcome == TSchemaUpdate::Outcome::Current ||
-        update.outcome == TSchemaUpdate::Outcome::Updated)
-        return TResult::Success();
-    return TResult::Failure(Tr("The migrations could not be applied."), update.reason);
+    const SchemaUpdate update = UpdateSchema(db);
+    if (update.outcome == SchemaUpdate::Outcome::Current || update.outcome == SchemaUpdate::Outcome::Updated)
+        return Result::Success();
+    return Result::Failure(Tr("The migrations could not be applied."), update.reason);
 }
 
 // The columns both tables have, as the source names them.
@@ -79,7 +78,7 @@ QStringList SharedColumns(const QSqlDatabase& from, const QSqlDatabase& to, cons
     return columns;
 }
 
-bool CopyTable(const QSqlDatabase& from, const QSqlDatabase& to, const TCopiedTable& table, int* copied,
+bool CopyTable(const QSqlDatabase& from, const QSqlDatabase& to, const CopiedTable& table, int* copied,
                QString* error)
 {
     const QString name = QLatin1String(table.name);
@@ -126,57 +125,57 @@ constexpr const char* kDeskGrants[] = {
 
 } // namespace
 
-TResult ApplyServerMigrations(const TServerSettings& server)
+Result ApplyServerMigrations(const ServerSettings& server)
 {
-    TScopedConnection connection;
+    ScopedConnection connection;
     QString error;
     if (!OpenServerConnection(server, connection.name(), &error))
-        return TResult::Failure(Tr("The database server cannot be reached."), error);
+        return Result::Failure(Tr("The database server cannot be reached."), error);
     QSqlDatabase db = connection.db();
     int before = 0;
     ReadSchemaVersion(db, &before);
-    const TResult migrated = Migrate(db);
+    const Result migrated = Migrate(db);
     if (!migrated.ok)
         return migrated;
     int after = 0;
     ReadSchemaVersion(db, &after);
     if (after == before)
-        return TResult::Success(Tr("The database is up to date (version %1).").arg(after));
-    return TResult::Success(
+        return Result::Success(Tr("The database is up to date (version %1).").arg(after));
+    return Result::Success(
         Tr("The database was brought from version %1 to version %2.").arg(before).arg(after));
 }
 
-TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& server)
+Result CopyDatabaseToServer(const QString& sqliteFile, const ServerSettings& server)
 {
     const QString cannotCopy = Tr("The database %1 was not copied to the server.").arg(sqliteFile);
     if (!QFileInfo(sqliteFile).isFile())
-        return TResult::Failure(cannotCopy, Tr("The file does not exist or is not a file."));
-    TScopedConnection source;
+        return Result::Failure(cannotCopy, Tr("The file does not exist or is not a file."));
+    ScopedConnection source;
     QSqlDatabase from = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), source.name());
     from.setDatabaseName(sqliteFile);
     from.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!from.open())
-        return TResult::Failure(cannotCopy, from.lastError().text());
+        return Result::Failure(cannotCopy, from.lastError().text());
     QStringList present;
     QString error;
     if (!ExistingTables(from, {QStringLiteral("Operators")}, &present, &error))
-        return TResult::Failure(cannotCopy, error);
+        return Result::Failure(cannotCopy, error);
     if (present.isEmpty())
-        return TResult::Failure(cannotCopy,
-                                Tr("It holds no table Operators: it is not this program's database."));
+        return Result::Failure(cannotCopy,
+                               Tr("It holds no table Operators: it is not this program's database."));
 
-    TScopedConnection target;
+    ScopedConnection target;
     if (!OpenServerConnection(server, target.name(), &error))
-        return TResult::Failure(Tr("The database server cannot be reached."), error);
+        return Result::Failure(Tr("The database server cannot be reached."), error);
     QSqlDatabase to = target.db();
-    if (const TResult migrated = Migrate(to); !migrated.ok)
-        return TResult::Failure(cannotCopy, migrated.reason);
+    if (const Result migrated = Migrate(to); !migrated.ok)
+        return Result::Failure(cannotCopy, migrated.reason);
 
     if (!to.transaction())
-        return TResult::Failure(cannotCopy, to.lastError().text());
+        return Result::Failure(cannotCopy, to.lastError().text());
     const auto abandon = [&](const QString& reason) {
         to.rollback();
-        return TResult::Failure(cannotCopy, reason);
+        return Result::Failure(cannotCopy, reason);
     };
     // Two copies at once would both find the table empty.
     if (!LockForTransaction(to, AdvisoryLock::OperatorIds, QString(), &error))
@@ -193,14 +192,14 @@ TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& s
             from,
             [] {
                 QStringList names;
-                for (const TCopiedTable& table : kCopied)
+                for (const CopiedTable& table : kCopied)
                     names << QLatin1String(table.name);
                 return names;
             }(),
             &present, &error))
         return abandon(error);
     int rows = 0;
-    for (const TCopiedTable& table : kCopied) {
+    for (const CopiedTable& table : kCopied) {
         if (present.contains(QLatin1String(table.name)) && !CopyTable(from, to, table, &rows, &error))
             return abandon(error);
     }
@@ -234,37 +233,37 @@ TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& s
         return abandon(QStringLiteral("ProfileApprovals: %1").arg(next.lastError().text()));
     if (!to.commit())
         return abandon(to.lastError().text());
-    return TResult::Success(rows == 1
-                                ? Tr("1 row of %1 was copied to the server.").arg(sqliteFile)
-                                : Tr("%1 rows of %2 were copied to the server.").arg(rows).arg(sqliteFile));
+    return Result::Success(rows == 1
+                               ? Tr("1 row of %1 was copied to the server.").arg(sqliteFile)
+                               : Tr("%1 rows of %2 were copied to the server.").arg(rows).arg(sqliteFile));
 }
 
-TResult GrantDeskRole(const TServerSettings& server, const QString& role)
+Result GrantDeskRole(const ServerSettings& server, const QString& role)
 {
     const QString notGranted = Tr("The role %1 was not given a desk's rights.").arg(role);
     if (role.trimmed().isEmpty())
-        return TResult::Failure(notGranted, Tr("No role is named."));
-    TScopedConnection connection;
+        return Result::Failure(notGranted, Tr("No role is named."));
+    ScopedConnection connection;
     QString error;
     if (!OpenServerConnection(server, connection.name(), &error))
-        return TResult::Failure(Tr("The database server cannot be reached."), error);
+        return Result::Failure(Tr("The database server cannot be reached."), error);
     QSqlDatabase db = connection.db();
-    if (const TResult migrated = Migrate(db); !migrated.ok)
-        return TResult::Failure(notGranted, migrated.reason);
+    if (const Result migrated = Migrate(db); !migrated.ok)
+        return Result::Failure(notGranted, migrated.reason);
 
     QSqlQuery look(db);
     if (!look.prepare(QStringLiteral("select r.rolsuper, r.rolname = current_user, current_schema() "
                                      "from pg_roles r where r.rolname = ?")))
-        return TResult::Failure(notGranted, look.lastError().text());
+        return Result::Failure(notGranted, look.lastError().text());
     look.addBindValue(role);
     if (!look.exec())
-        return TResult::Failure(notGranted, look.lastError().text());
+        return Result::Failure(notGranted, look.lastError().text());
     if (!look.next())
-        return TResult::Failure(notGranted, Tr("The server has no role of that name: make it first "
-                                               "(CREATE ROLE %1 LOGIN)."));
+        return Result::Failure(notGranted, Tr("The server has no role of that name: make it first "
+                                              "(CREATE ROLE %1 LOGIN)."));
     if (look.value(0).toBool() || look.value(1).toBool())
-        return TResult::Failure(notGranted, Tr("It is a superuser or the role connected as, which owns the "
-                                               "tables: a desk needs a role of its own."));
+        return Result::Failure(notGranted, Tr("It is a superuser or the role connected as, which owns the "
+                                              "tables: a desk needs a role of its own."));
     const QString schema = db.driver()->escapeIdentifier(look.value(2).toString(), QSqlDriver::TableName);
     const QString quoted = db.driver()->escapeIdentifier(role, QSqlDriver::TableName);
     look.finish();
@@ -285,19 +284,19 @@ TResult GrantDeskRole(const TServerSettings& server, const QString& role)
         statements << QString::fromLatin1(grant).arg(quoted);
 
     if (!db.transaction())
-        return TResult::Failure(notGranted, db.lastError().text());
+        return Result::Failure(notGranted, db.lastError().text());
     QSqlQuery run(db);
     for (const QString& statement : std::as_const(statements)) {
         if (!run.exec(statement)) {
             const QString reason = QStringLiteral("%1: %2").arg(statement, run.lastError().text());
             db.rollback();
-            return TResult::Failure(notGranted, reason);
+            return Result::Failure(notGranted, reason);
         }
     }
     if (!db.commit()) {
         const QString reason = db.lastError().text();
         db.rollback();
-        return TResult::Failure(notGranted, reason);
+        return Result::Failure(notGranted, reason);
     }
-    return TResult::Success(Tr("The role %1 may now do what a desk does, and nothing else.").arg(role));
+    return Result::Success(Tr("The role %1 may now do what a desk does, and nothing else.").arg(role));
 }

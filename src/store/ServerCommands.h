@@ -14,7 +14,7 @@
 // migrations (store/Schema.h), in one transaction under the schema's advisory
 // lock. Run as the role that owns the schema; desks' roles need not be able
 // to change tables.
-TResult ApplyServerMigrations(const TServerSettings& server);
+Result ApplyServerMigrations(const ServerSettings& server);
 
 // Copies the accounts (operators, the sign-in guard's rows and limits, the
 // counters), the operation log and the upload history of a ParamConfig.db
@@ -23,7 +23,7 @@ TResult ApplyServerMigrations(const TServerSettings& server);
 // operators is refused, so that nothing is copied twice or mixed. The
 // SQLite file is only read. The upload history keeps its order; its row
 // numbers are the server's.
-TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& server);
+Result CopyDatabaseToServer(const QString& sqliteFile, const ServerSettings& server);
 
 // Gives a desk's role exactly what a desk needs, after applying the
 // migrations, in one transaction, and may be run again at any time (each
@@ -34,4 +34,4 @@ TResult CopyDatabaseToServer(const QString& sqliteFile, const TServerSettings& s
 // (schema paramconfig_api), which alone append to the trail. Run as the
 // schema's owner. Refused for the owner itself and for a superuser, whose
 // rights this would cut or could not limit.
-TResult GrantDeskRole(const TServerSettings& server, const QString& role);
+Result GrantDeskRole(const ServerSettings& server, const QString& role);

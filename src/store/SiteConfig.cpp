@@ -11,7 +11,7 @@ QString SqliteDatabasePath()
 {
     const QString site = SiteConfigPath();
     if (!site.isEmpty()) {
-        const QString value = TIniFile(site).readString(SiteKeys::Section, SiteKeys::Database, QString());
+        const QString value = IniFile(site).readString(SiteKeys::Section, SiteKeys::Database, QString());
         const QString shared = TrimAsciiBlanks(value);
         if (!shared.isEmpty())
             return QDir::toNativeSeparators(QFileInfo(site).dir().absoluteFilePath(shared));
@@ -26,7 +26,7 @@ QString SiteName()
         if (file.isEmpty() || !QFileInfo::exists(file))
             continue;
         const QString name =
-            TrimAsciiBlanks(TIniFile(file).readString(SiteKeys::Section, SiteKeys::Name, QString()));
+            TrimAsciiBlanks(IniFile(file).readString(SiteKeys::Section, SiteKeys::Name, QString()));
         if (!name.isEmpty())
             return name;
     }

@@ -50,7 +50,7 @@ const QStringList& TrailFields(const QString& table)
     return none;
 }
 
-QByteArray EncodeTrailRow(const QString& table, const TTrailValues& values)
+QByteArray EncodeTrailRow(const QString& table, const TrailValues& values)
 {
     QByteArray out;
     for (const QString& field : TrailFields(table)) {
@@ -79,7 +79,7 @@ QString NextTrailChain(const QString& previous, const QByteArray& encodedRow)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-TTrailValues TrailTimeValues(const QDateTime& when)
+TrailValues TrailTimeValues(const QDateTime& when)
 {
     const QDateTime at = when.isValid() ? when : QDateTime::currentDateTime();
     const int offset = at.offsetFromUtc();

@@ -57,11 +57,11 @@ inline const QString Uploads = QStringLiteral("UploadHistory");
 const QStringList& TrailFields(const QString& table);
 
 // One column's value of a row to append, by column name.
-using TTrailValues = QList<QPair<QString, QVariant>>;
+using TrailValues = QList<QPair<QString, QVariant>>;
 
 // The bytes of a row's fields as described above; values are looked up by
 // the field list's names (a missing one counts as NULL).
-QByteArray EncodeTrailRow(const QString& table, const TTrailValues& values);
+QByteArray EncodeTrailRow(const QString& table, const TrailValues& values);
 // The previous value of the first chained row of a table.
 QString TrailAnchor(const QString& table, qint64 unchainedRows);
 // The chain value of a row following `previous`.
@@ -70,30 +70,30 @@ QString NextTrailChain(const QString& previous, const QByteArray& encodedRow);
 // The UTC time and zone offset columns every new trail row carries beside the
 // table's local time text: UtcTime "yyyy-MM-ddTHH:mm:ssZ", ZoneOffset
 // "+HH:MM" (the local time's offset from UTC).
-TTrailValues TrailTimeValues(const QDateTime& when);
+TrailValues TrailTimeValues(const QDateTime& when);
 
 // Appends one row, chained, inside the transaction the caller has begun with
 // the write lock (BeginTrailWrite); on the server through its own function,
 // which takes the trail's advisory lock. Every column given must be one of the table's trail fields, so
 // that nothing is written the chain does not cover.
-bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailValues& values, QString* error);
+bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TrailValues& values, QString* error);
 // The same in a transaction of its own (begun, appended, committed).
-bool AppendTrailRowAlone(const QSqlDatabase& db, const QString& table, const TTrailValues& values,
+bool AppendTrailRowAlone(const QSqlDatabase& db, const QString& table, const TrailValues& values,
                          QString* error);
 // Begins a transaction holding the write lock (SQLite: BEGIN IMMEDIATE).
 bool BeginTrailWrite(const QSqlDatabase& db, QString* error);
 
 // The last row of a chain: its ChainSeq and Chain (0 and empty: no row yet).
-struct TTrailHead
+struct TrailHead
 {
     qint64 seq = 0;
     QString chain;
 };
 // The head of a table's chain now, as the check reads it.
-bool ReadTrailHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error);
+bool ReadTrailHead(const QSqlDatabase& db, const QString& table, TrailHead* head, QString* error);
 
 // What checking one table's chain found.
-struct TChainCheck
+struct ChainCheck
 {
     enum class Finding {
         None,
@@ -105,16 +105,16 @@ struct TChainCheck
     };
     QString table;
     Finding finding = Finding::None;
-    qint64 row = 0;  // the ChainSeq where the finding starts
-    QString detail;  // in words
-    TTrailHead head; // the last row found
+    qint64 row = 0; // the ChainSeq where the finding starts
+    QString detail; // in words
+    TrailHead head; // the last row found
     qint64 checked = 0;
 };
 
 // Both chains checked; ok when both follow and every head given is found.
-struct TTrailVerification : TResult
+struct TrailVerification : Result
 {
-    QList<TChainCheck> chains;
+    QList<ChainCheck> chains;
     // Heads given that no row holds: the rows up to them were removed from
     // the end (or altered).
     QStringList missingHeads;
@@ -128,5 +128,5 @@ struct TTrailVerification : TResult
 // chain up to the head read). A row without a place, or outside the chain,
 // that holds the value does not count: a trail rewritten from some row on,
 // however well, loses the heads printed after that row.
-TTrailVerification VerifyTrail(const QSqlDatabase& db, const QStringList& knownHeads = {},
-                               qint64 lastRows = 0);
+TrailVerification VerifyTrail(const QSqlDatabase& db, const QStringList& knownHeads = {},
+                              qint64 lastRows = 0);

@@ -92,9 +92,9 @@ bool CountUnchained(const QSqlDatabase& db, const QString& table, qint64* count,
 }
 
 // The row a select of (ChainSeq, Chain) names; no row leaves the head empty.
-bool HeadOf(const QSqlDatabase& db, const QString& sql, TTrailHead* head, QString* error)
+bool HeadOf(const QSqlDatabase& db, const QString& sql, TrailHead* head, QString* error)
 {
-    *head = TTrailHead();
+    *head = TrailHead();
     QSqlQuery query(db);
     if (!RunStatement(db, query, sql, {}, error))
         return false;
@@ -104,7 +104,7 @@ bool HeadOf(const QSqlDatabase& db, const QString& sql, TTrailHead* head, QStrin
 }
 
 // The chain's last row, as the check reads it.
-bool ReadHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error)
+bool ReadHead(const QSqlDatabase& db, const QString& table, TrailHead* head, QString* error)
 {
     return HeadOf(db,
                   QStringLiteral("select ChainSeq, Chain from %1 where ChainSeq is not null "
@@ -135,10 +135,10 @@ QList<QByteArray> NameParts(const QStringList& fields)
 // SQLite hands each value over as the bytes the encoding hashes (a text as
 // its UTF-8, a whole number in decimal), so a million rows are read without
 // a QVariant or a QString made for each value.
-class TSqliteChainReader : public TChainReader
+class SqliteChainReader : public ChainReader
 {
 public:
-    TSqliteChainReader(sqlite3* connection, const QStringList& fields)
+    SqliteChainReader(sqlite3* connection, const QStringList& fields)
         : m_connection(connection), m_statement(nullptr, sqlite3_finalize), m_names(NameParts(fields))
     {
     }
@@ -156,12 +156,12 @@ public:
                Fail(error, QString::fromUtf8(sqlite3_errmsg(m_connection)));
     }
 
-    bool next(TChainBatch* batch, QString* error) override
+    bool next(ChainBatch* batch, QString* error) override
     {
         batch->clear();
         sqlite3_stmt* statement = m_statement.get();
         const int chainColumn = int(m_names.size());
-        while (batch->size() < TChainBatch::kRows && !m_done) {
+        while (batch->size() < ChainBatch::kRows && !m_done) {
             const int step = sqlite3_step(statement);
             if (step == SQLITE_DONE) {
                 m_done = true;
@@ -195,7 +195,7 @@ private:
 // command line's other commands never touch a server, and linking it would
 // load it and what it needs (Kerberos, LDAP, SASL, TLS) at every start. Qt's
 // PostgreSQL driver has loaded it already whenever there is a server connection.
-struct TPq
+struct LibPq
 {
     decltype(&PQsendQueryParams) sendQueryParams = nullptr;
     decltype(&PQerrorMessage) errorMessage = nullptr;
@@ -210,10 +210,10 @@ struct TPq
     bool ok = false;
 };
 
-const TPq& Pq()
+const LibPq& Pq()
 {
-    static const TPq pq = [] {
-        TPq found;
+    static const LibPq pq = [] {
+        LibPq found;
         QLibrary library(QStringLiteral("pq"), 5);
         if (!library.load())
             return found;
@@ -250,7 +250,7 @@ PGconn* PostgreSqlConnection(const QSqlDatabase& db)
 // PostgreSQL hands each value over as text in the connection's encoding,
 // which Qt sets to UTF-8: a number in decimal, a text as its UTF-8, the bytes
 // the encoding hashes. The rows come a page at a time, each page a select of
-// its own of the next TChainBatch::kRows ChainSeq values: a long trail is
+// its own of the next ChainBatch::kRows ChainSeq values: a long trail is
 // never held whole, and a page costs one result, where libpq's single-row
 // mode costs one for every row (most of the check's time). A page names its
 // last ChainSeq, not only its first with a limit: a planner that has no
@@ -259,15 +259,15 @@ PGconn* PostgreSqlConnection(const QSqlDatabase& db)
 // The next page is asked for as soon as one arrives, so the server reads it
 // while this one is copied and hashed. No cursor, so no transaction is begun
 // on a connection that is Qt's.
-class TPgChainReader : public TChainReader
+class PgChainReader : public ChainReader
 {
 public:
-    TPgChainReader(PGconn* connection, const QStringList& fields)
+    PgChainReader(PGconn* connection, const QStringList& fields)
         : m_connection(connection), m_names(NameParts(fields))
     {
     }
-    ~TPgChainReader() override { drain(); }
-    Q_DISABLE_COPY_MOVE(TPgChainReader)
+    ~PgChainReader() override { drain(); }
+    Q_DISABLE_COPY_MOVE(PgChainReader)
 
     // pageSql selects the rows from ChainSeq $1 to $2; nextSql the least
     // ChainSeq from $1 to $2.
@@ -279,7 +279,7 @@ public:
         return first > last || ask(first, error);
     }
 
-    bool next(TChainBatch* batch, QString* error) override
+    bool next(ChainBatch* batch, QString* error) override
     {
         batch->clear();
         while (m_asked) {
@@ -319,7 +319,7 @@ private:
     // Sends the select of the page from ChainSeq `from` on.
     bool ask(qint64 from, QString* error)
     {
-        m_to = m_last - from < qint64(TChainBatch::kRows) ? m_last : from + qint64(TChainBatch::kRows) - 1;
+        m_to = m_last - from < qint64(ChainBatch::kRows) ? m_last : from + qint64(ChainBatch::kRows) - 1;
         m_asked = send(m_pageSql, from, m_to);
         return m_asked || Fail(error, QString::fromUtf8(Pq().errorMessage(m_connection)).trimmed());
     }
@@ -392,8 +392,8 @@ private:
 
 namespace TrailDetail {
 
-std::unique_ptr<TChainReader> OpenChainReader(const QSqlDatabase& db, const QString& table, qint64 first,
-                                              qint64 last, QString* error)
+std::unique_ptr<ChainReader> OpenChainReader(const QSqlDatabase& db, const QString& table, qint64 first,
+                                             qint64 last, QString* error)
 {
     const QStringList& fields = TrailFields(table);
     // A range lets the server's planner take the index.
@@ -401,13 +401,13 @@ std::unique_ptr<TChainReader> OpenChainReader(const QSqlDatabase& db, const QStr
         QStringLiteral("select %1, Chain from %2 where ChainSeq between %3 and %4 order by ChainSeq")
             .arg(fields.join(QStringLiteral(", ")), table);
     if (sqlite3* connection = SqliteConnection(db)) {
-        auto reader = std::make_unique<TSqliteChainReader>(connection, fields);
+        auto reader = std::make_unique<SqliteChainReader>(connection, fields);
         if (!reader->open(sql.arg(QStringLiteral("?"), QStringLiteral("?")), first, last, error))
             return nullptr;
         return reader;
     }
     if (PGconn* connection = PostgreSqlConnection(db)) {
-        auto reader = std::make_unique<TPgChainReader>(connection, fields);
+        auto reader = std::make_unique<PgChainReader>(connection, fields);
         const QString next =
             QStringLiteral("select min(ChainSeq) from %1 where ChainSeq between $1 and $2").arg(table);
         if (!reader->open(sql.arg(QStringLiteral("$1"), QStringLiteral("$2")), next, first, last, error))
@@ -420,7 +420,7 @@ std::unique_ptr<TChainReader> OpenChainReader(const QSqlDatabase& db, const QStr
 
 } // namespace TrailDetail
 
-bool ReadTrailHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error)
+bool ReadTrailHead(const QSqlDatabase& db, const QString& table, TrailHead* head, QString* error)
 {
     return TrailDetail::ReadHead(db, table, head, error);
 }

@@ -43,15 +43,15 @@ bool RowsBeforeChain(const QSqlDatabase& db, const QString& table, qint64* rows,
 // The rows without a chain value.
 bool CountUnchained(const QSqlDatabase& db, const QString& table, qint64* count, QString* error);
 // The row a select of (ChainSeq, Chain) names; no row leaves the head empty.
-bool HeadOf(const QSqlDatabase& db, const QString& sql, TTrailHead* head, QString* error);
+bool HeadOf(const QSqlDatabase& db, const QString& sql, TrailHead* head, QString* error);
 // The chain's last row, as the check reads it.
-bool ReadHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error);
+bool ReadHead(const QSqlDatabase& db, const QString& table, TrailHead* head, QString* error);
 
 // A run of chained rows as read, in ChainSeq order: each one's ChainSeq, the
 // encoding of its fields and its stored chain value, the bytes one after
 // another in two buffers that keep their memory from run to run (plain
 // vectors: appending to them is a copy and nothing else).
-struct TChainBatch
+struct ChainBatch
 {
     static constexpr std::size_t kRows = 4096;
 
@@ -101,19 +101,19 @@ private:
 };
 
 // Reads a chain's rows from a ChainSeq on, a batch at a time.
-class TChainReader
+class ChainReader
 {
 public:
-    virtual ~TChainReader() = default;
+    virtual ~ChainReader() = default;
     // Fills the batch with the next rows; an empty one at the end. False
     // when the rows could not be read.
-    virtual bool next(TChainBatch* batch, QString* error) = 0;
+    virtual bool next(ChainBatch* batch, QString* error) = 0;
 };
 
 // A reader of the table's chained rows from ChainSeq first to last, in
 // order, on either engine; null, with the reason, when they cannot be read
 // (only the two engines the store runs on have their client library at hand).
-std::unique_ptr<TChainReader> OpenChainReader(const QSqlDatabase& db, const QString& table, qint64 first,
-                                              qint64 last, QString* error);
+std::unique_ptr<ChainReader> OpenChainReader(const QSqlDatabase& db, const QString& table, qint64 first,
+                                             qint64 last, QString* error);
 
 } // namespace TrailDetail

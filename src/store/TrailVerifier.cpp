@@ -21,11 +21,11 @@ namespace {
 // hex digits. OpenSSL's digest uses the processor's SHA instructions where
 // there are some, several times faster than a portable one: the whole trail
 // is checked in one go.
-class TChainHasher
+class ChainHasher
 {
 public:
     // The digest is looked up once: OpenSSL takes locks for each lookup.
-    TChainHasher()
+    ChainHasher()
         : m_digest(EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free),
           m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
     {
@@ -56,7 +56,7 @@ private:
 
 // A head printed earlier and given to the check: its chain value and, where
 // given, its table and place.
-struct TKnownHead
+struct KnownHead
 {
     QString text; // as given
     QString table;
@@ -66,11 +66,11 @@ struct TKnownHead
 
 // "CHAIN", "SEQ CHAIN" or "TABLE SEQ CHAIN", the parts separated by blanks or
 // colons (as the command line and the report print heads).
-TKnownHead ParseKnownHead(const QString& text)
+KnownHead ParseKnownHead(const QString& text)
 {
     static const QRegularExpression separators(QStringLiteral("[\\s:]+"));
     const QStringList parts = text.trimmed().split(separators, Qt::SkipEmptyParts);
-    TKnownHead head;
+    KnownHead head;
     head.text = text.trimmed();
     head.chain = parts.value(parts.size() - 1).toLower().toLatin1();
     if (parts.size() >= 2)
@@ -82,19 +82,19 @@ TKnownHead ParseKnownHead(const QString& text)
 
 // Follows a chain batch by batch from the value before its first row and
 // notes the first finding.
-class TChainFollower
+class ChainFollower
 {
 public:
-    TChainFollower(TChainCheck* check, qint64 start, const QString& previous)
+    ChainFollower(ChainCheck* check, qint64 start, const QString& previous)
         : m_check(check), m_expected(start), m_previous(previous.toLatin1())
     {
     }
 
     // False when the chain stops following (the finding is noted) or the
     // hash could not be computed (failed() says so).
-    bool take(const TChainBatch& batch)
+    bool take(const ChainBatch& batch)
     {
-        using Finding = TChainCheck::Finding;
+        using Finding = ChainCheck::Finding;
         std::array<char, 64> hex{};
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const qint64 seq = batch.seqs[i];
@@ -134,30 +134,30 @@ private:
     {
         m_check->row = seq;
         if (seq == 1) {
-            m_check->finding = TChainCheck::Finding::Inserted;
+            m_check->finding = ChainCheck::Finding::Inserted;
             m_check->detail = Tr("Row 1 does not follow from the rows before the chain: rows without a chain "
                                  "value were added or removed, or row 1 was altered.");
         } else {
-            m_check->finding = TChainCheck::Finding::Altered;
+            m_check->finding = ChainCheck::Finding::Altered;
             m_check->detail =
                 Tr("Row %1 was altered or put in: its chain value does not follow from the row before it.")
                     .arg(seq);
         }
     }
 
-    TChainCheck* m_check;
+    ChainCheck* m_check;
     qint64 m_expected;
     QByteArray m_previous;
-    TChainHasher m_hasher;
+    ChainHasher m_hasher;
     bool m_failed = false;
 };
 
 // Reads the next batch while the one before is hashed on a second thread:
 // reading and hashing take about as long as each other, so the whole trail
 // is checked in about the time of one of them.
-bool FollowChain(TChainReader& reader, TChainFollower& follower, QString* error)
+bool FollowChain(ChainReader& reader, ChainFollower& follower, QString* error)
 {
-    std::array<TChainBatch, 2> batches;
+    std::array<ChainBatch, 2> batches;
     if (!reader.next(&batches[0], error))
         return false;
     for (std::size_t current = 0; batches[current].size() > 0; current = 1 - current) {
@@ -180,10 +180,10 @@ bool FollowChain(TChainReader& reader, TChainFollower& follower, QString* error)
 }
 
 // Checks one chain; false only when it could not be read.
-bool CheckChain(const QSqlDatabase& db, const QString& table, qint64 lastRows, TChainCheck* check,
+bool CheckChain(const QSqlDatabase& db, const QString& table, qint64 lastRows, ChainCheck* check,
                 QString* error)
 {
-    using Finding = TChainCheck::Finding;
+    using Finding = ChainCheck::Finding;
     check->table = table;
     if (!ReadHead(db, table, &check->head, error))
         return false;
@@ -235,8 +235,8 @@ bool CheckChain(const QSqlDatabase& db, const QString& table, qint64 lastRows, T
     }
 
     // Up to the head read above: rows appended meanwhile wait for the next check.
-    TChainFollower follower(check, start, previous);
-    const std::unique_ptr<TChainReader> reader = OpenChainReader(db, table, start, check->head.seq, error);
+    ChainFollower follower(check, start, previous);
+    const std::unique_ptr<ChainReader> reader = OpenChainReader(db, table, start, check->head.seq, error);
     return reader && FollowChain(*reader, follower, error);
 }
 
@@ -245,13 +245,13 @@ bool CheckChain(const QSqlDatabase& db, const QString& table, qint64 lastRows, T
 // the check read, holds it). A row without a place, or one outside the
 // chain, that holds an old head value does not count. *finding says what
 // the place holds instead; empty when the head holds.
-bool CheckKnownHead(const QSqlDatabase& db, const QList<TChainCheck>& chains, const TKnownHead& head,
+bool CheckKnownHead(const QSqlDatabase& db, const QList<ChainCheck>& chains, const KnownHead& head,
                     QString* finding, QString* error)
 {
     finding->clear();
     bool held = false;
     bool other = false;
-    for (const TChainCheck& chain : chains) {
+    for (const ChainCheck& chain : chains) {
         if (!head.table.isEmpty() && head.table.compare(chain.table, Qt::CaseInsensitive) != 0)
             continue;
         QSqlQuery query(db);
@@ -296,28 +296,28 @@ bool CheckKnownHead(const QSqlDatabase& db, const QList<TChainCheck>& chains, co
 
 } // namespace
 
-TTrailVerification VerifyTrail(const QSqlDatabase& db, const QStringList& knownHeads, qint64 lastRows)
+TrailVerification VerifyTrail(const QSqlDatabase& db, const QStringList& knownHeads, qint64 lastRows)
 {
-    TTrailVerification result;
+    TrailVerification result;
     if (!ReopenIfLost(db, &result.reason)) {
         result.ok = false;
         result.message = Tr("The trail could not be read.");
         return result;
     }
     for (const QString& table : {TrailTables::Operations, TrailTables::Uploads}) {
-        TChainCheck check;
+        ChainCheck check;
         if (!CheckChain(db, table, lastRows, &check, &result.reason)) {
             result.ok = false;
             result.message = Tr("The trail could not be read.");
             return result;
         }
-        if (check.finding != TChainCheck::Finding::None)
+        if (check.finding != ChainCheck::Finding::None)
             result.ok = false;
         result.chains << check;
     }
     QStringList findings;
-    for (const TChainCheck& check : std::as_const(result.chains)) {
-        if (check.finding != TChainCheck::Finding::None)
+    for (const ChainCheck& check : std::as_const(result.chains)) {
+        if (check.finding != ChainCheck::Finding::None)
             findings << QStringLiteral("%1: %2").arg(check.table, check.detail);
     }
     for (const QString& text : knownHeads) {

@@ -22,7 +22,7 @@ namespace {
 // would make every later append of every desk fail: the chain goes on from
 // the last row written in line, and the check reports the stray row. The
 // unique index on ChainSeq finds each row's neighbours.
-bool ReadAppendHead(const QSqlDatabase& db, const QString& table, TTrailHead* head, QString* error)
+bool ReadAppendHead(const QSqlDatabase& db, const QString& table, TrailHead* head, QString* error)
 {
     return HeadOf(db,
                   QStringLiteral(
@@ -38,7 +38,7 @@ bool ReadAppendHead(const QSqlDatabase& db, const QString& table, TTrailHead* he
 // On the server the row is appended by the server's own function
 // (store/sql/trail_append.sql), which computes its place and chain value
 // from what it stores: a desk's role may not write the trail tables.
-bool AppendOnServer(const QSqlDatabase& db, const QString& table, const TTrailValues& values, QString* error)
+bool AppendOnServer(const QSqlDatabase& db, const QString& table, const TrailValues& values, QString* error)
 {
     QJsonObject row;
     for (const auto& [name, value] : values)
@@ -66,7 +66,7 @@ bool BeginTrailWrite(const QSqlDatabase& db, QString* error)
     return RunStatement(db, query, QStringLiteral("begin immediate"), {}, error);
 }
 
-bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailValues& values, QString* error)
+bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TrailValues& values, QString* error)
 {
     if (!IsTrailTable(table))
         return Fail(error, Tr("%1 is not a trail table.").arg(table));
@@ -82,7 +82,7 @@ bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailVa
     }
     if (IsPostgreSql(db))
         return AppendOnServer(db, table, values, error);
-    TTrailHead head;
+    TrailHead head;
     if (!LockForTransaction(db, AdvisoryLock::Trail, table, error) ||
         !ReadAppendHead(db, table, &head, error))
         return false;
@@ -112,15 +112,15 @@ bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailVa
     // need not be the bytes it was given as.
     QByteArray encoded;
     if (SqliteConnection(db)) {
-        TChainBatch batch;
-        const std::unique_ptr<TChainReader> reader = OpenChainReader(db, table, seq, seq, error);
+        ChainBatch batch;
+        const std::unique_ptr<ChainReader> reader = OpenChainReader(db, table, seq, seq, error);
         if (!reader || !reader->next(&batch, error))
             return false;
         if (batch.size() != 1)
             return Fail(error, Tr("The row just added to %1 cannot be read back.").arg(table));
         encoded = batch.encoding(0).toByteArray();
     } else {
-        TTrailValues row = values;
+        TrailValues row = values;
         row.append({QStringLiteral("ChainSeq"), seq});
         encoded = EncodeTrailRow(table, row);
     }
@@ -129,7 +129,7 @@ bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TTrailVa
                         {NextTrailChain(previous, encoded), seq}, error);
 }
 
-bool AppendTrailRowAlone(const QSqlDatabase& db, const QString& table, const TTrailValues& values,
+bool AppendTrailRowAlone(const QSqlDatabase& db, const QString& table, const TrailValues& values,
                          QString* error)
 {
     if (!BeginTrailWrite(db, error))

@@ -27,15 +27,15 @@ constexpr int kExportPage = 2000;
 
 // The titles of the log rows of each kind. A title the program does not write
 // (or no longer does) is shown as Other.
-struct TKindTitles
+struct KindTitles
 {
     TrailKind kind;
     QStringList titles;
 };
 
-const QList<TKindTitles>& KindTitles()
+const QList<KindTitles>& AllKindTitles()
 {
-    static const QList<TKindTitles> titles = {
+    static const QList<KindTitles> titles = {
         {TrailKind::SignIn, {kLoginSystemTitle}},
         {TrailKind::FailedSignIn, {kLoginFailedTitle}},
         {TrailKind::IdleSignOut, {kIdleSignOutTitle}},
@@ -57,14 +57,14 @@ const QList<TKindTitles>& KindTitles()
 QStringList KnownTitles()
 {
     QStringList all;
-    for (const TKindTitles& k : KindTitles())
+    for (const KindTitles& k : AllKindTitles())
         all += k.titles;
     return all;
 }
 
 QStringList TitlesOf(TrailKind kind)
 {
-    for (const TKindTitles& k : KindTitles()) {
+    for (const KindTitles& k : AllKindTitles()) {
         if (k.kind == kind)
             return k.titles;
     }
@@ -93,14 +93,14 @@ QString Placeholders(qsizetype count)
 }
 
 // The statement reading a page of one table and the values it binds.
-struct TPageQuery
+struct PageQuery
 {
     QString sql;
     QVariantList values;
 };
 
 // What differs between the two tables.
-struct TTableShape
+struct TableShape
 {
     QString table;
     QString time;    // the time column
@@ -111,7 +111,7 @@ struct TTableShape
     bool subject = false; // rows name the operator they are about (SubjectId)
 };
 
-TTableShape LogShape(const QSqlDatabase& db, bool subject)
+TableShape LogShape(const QSqlDatabase& db, bool subject)
 {
     // The log has no row number of its own: SQLite's rowid, the server's
     // row address (rows are only ever added, never updated, so it grows with
@@ -127,7 +127,7 @@ TTableShape LogShape(const QSqlDatabase& db, bool subject)
             subject};
 }
 
-TTableShape UploadShape()
+TableShape UploadShape()
 {
     return {QStringLiteral("UploadHistory"),
             QStringLiteral("UploadTime"),
@@ -140,10 +140,10 @@ TTableShape UploadShape()
             false};
 }
 
-TPageQuery PageQuery(const TTableShape& shape, const TTrailFilter& filter, bool upload,
-                     const QString& lastTime, const QString& lastKey, int count)
+PageQuery BuildPageQuery(const TableShape& shape, const TrailFilter& filter, bool upload,
+                         const QString& lastTime, const QString& lastKey, int count)
 {
-    TPageQuery page;
+    PageQuery page;
     // A row with no time (the program writes none) has no place in the order
     // to read on after: it is left out rather than let it end the list early.
     QStringList where{shape.time + QStringLiteral(" is not null")};
@@ -199,10 +199,10 @@ TPageQuery PageQuery(const TTableShape& shape, const TTrailFilter& filter, bool 
     return page;
 }
 
-TTrailEntry EntryFrom(const QSqlQuery& query, bool upload)
+TrailEntry EntryFrom(const QSqlQuery& query, bool upload)
 {
     const QSqlRecord row = query.record();
-    TTrailEntry entry;
+    TrailEntry entry;
     entry.table = upload ? QStringLiteral("UploadHistory") : QStringLiteral("LogOper");
     for (int i = 0; i < row.count(); ++i) {
         const QString name = row.fieldName(i);
@@ -235,9 +235,9 @@ TTrailEntry EntryFrom(const QSqlQuery& query, bool upload)
 }
 
 // The value of a field by column name (any case); empty where the row has none.
-QString FieldValue(const TTrailEntry& entry, const char* column)
+QString FieldValue(const TrailEntry& entry, const char* column)
 {
-    for (const TTrailField& field : entry.fields) {
+    for (const TrailField& field : entry.fields) {
         if (field.name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
             return field.value;
     }
@@ -296,14 +296,14 @@ QString TrailKindName(TrailKind kind)
 TrailKind TrailKindOfTitle(const QString& operTitle)
 {
     const QString title = operTitle.trimmed();
-    for (const TKindTitles& k : KindTitles()) {
+    for (const KindTitles& k : AllKindTitles()) {
         if (k.titles.contains(title))
             return k.kind;
     }
     return TrailKind::Other;
 }
 
-QString TTrailFilter::describe() const
+QString TrailFilter::describe() const
 {
     const QString any = Words::tr("any");
     const QString first = from.isValid() ? from.toString(Qt::ISODate) : any;
@@ -317,7 +317,7 @@ QString TTrailFilter::describe() const
     return parts.join(QStringLiteral("; "));
 }
 
-TTrailReader::TTrailReader(const QSqlDatabase& db, const TTrailFilter& filter) : m_db(db), m_filter(filter)
+TrailReader::TrailReader(const QSqlDatabase& db, const TrailFilter& filter) : m_db(db), m_filter(filter)
 {
     m_uploads.upload = true;
     // A kind of the one table leaves the other one out.
@@ -332,14 +332,14 @@ TTrailReader::TTrailReader(const QSqlDatabase& db, const TTrailFilter& filter) :
         !m_log.exhausted && TableColumns(db, QStringLiteral("LogOper")).contains(QStringLiteral("SubjectId"));
 }
 
-bool TTrailReader::fill(Source& source, int count, QString* error)
+bool TrailReader::fill(Source& source, int count, QString* error)
 {
     if (source.exhausted || source.pending.size() >= count)
         return true;
     const int wanted = count - int(source.pending.size());
-    const TTableShape shape = source.upload ? UploadShape() : LogShape(m_db, m_logSubject);
-    const TPageQuery page =
-        PageQuery(shape, m_filter, source.upload, source.lastTime, source.lastKey, wanted);
+    const TableShape shape = source.upload ? UploadShape() : LogShape(m_db, m_logSubject);
+    const PageQuery page =
+        BuildPageQuery(shape, m_filter, source.upload, source.lastTime, source.lastKey, wanted);
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     const bool prepared = query.prepare(page.sql);
@@ -354,7 +354,7 @@ bool TTrailReader::fill(Source& source, int count, QString* error)
     }
     int read = 0;
     while (query.next()) {
-        TTrailEntry entry = EntryFrom(query, source.upload);
+        TrailEntry entry = EntryFrom(query, source.upload);
         source.lastTime = entry.time;
         source.lastKey = entry.key;
         source.pending.append(std::move(entry));
@@ -365,12 +365,12 @@ bool TTrailReader::fill(Source& source, int count, QString* error)
     return true;
 }
 
-TResult TTrailReader::next(int count, QList<TTrailEntry>* rows)
+Result TrailReader::next(int count, QList<TrailEntry>* rows)
 {
     rows->clear();
     QString error;
     if (!ReopenIfLost(m_db, &error) || !fill(m_log, count, &error) || !fill(m_uploads, count, &error))
-        return TResult::Failure(Words::tr("The trail could not be read."), error);
+        return Result::Failure(Words::tr("The trail could not be read."), error);
     // Each table holds at least count rows read (or all it has left), so
     // the merge never runs dry before either end.
     while (rows->size() < count && !(m_log.pending.isEmpty() && m_uploads.pending.isEmpty())) {
@@ -380,20 +380,20 @@ TResult TTrailReader::next(int count, QList<TTrailEntry>* rows)
         Source& from = takeUpload ? m_uploads : m_log;
         rows->append(from.pending.takeFirst());
     }
-    return TResult::Success();
+    return Result::Success();
 }
 
-bool TTrailReader::atEnd() const
+bool TrailReader::atEnd() const
 {
     return m_log.exhausted && m_uploads.exhausted && m_log.pending.isEmpty() && m_uploads.pending.isEmpty();
 }
 
-TResult TrailOperators(const QSqlDatabase& db, QList<TTrailField>* operators)
+Result TrailOperators(const QSqlDatabase& db, QList<TrailField>* operators)
 {
     operators->clear();
     QString error;
     if (!ReopenIfLost(db, &error))
-        return TResult::Failure(Words::tr("The operators could not be read."), error);
+        return Result::Failure(Words::tr("The operators could not be read."), error);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // A server that keeps the accounts lets a desk read them only through its functions.
@@ -401,21 +401,21 @@ TResult TrailOperators(const QSqlDatabase& db, QList<TTrailField>* operators)
                         ? QStringLiteral("select UserId, UserName from paramconfig_api.list_operators()")
                         : QStringLiteral("select UserId, UserName from Operators order by UserId"))) {
         const QString lost = ForgetLostConnection(db, query.lastError());
-        return TResult::Failure(Words::tr("The operators could not be read."),
-                                lost.isEmpty() ? query.lastError().text() : lost);
+        return Result::Failure(Words::tr("The operators could not be read."),
+                               lost.isEmpty() ? query.lastError().text() : lost);
     }
     while (query.next())
         operators->append({query.value(0).toString().trimmed(), query.value(1).toString().trimmed()});
-    return TResult::Success();
+    return Result::Success();
 }
 
-TResult ExportTrailCsv(const QSqlDatabase& db, const TTrailFilter& filter, const QString& path, qint64* rows)
+Result ExportTrailCsv(const QSqlDatabase& db, const TrailFilter& filter, const QString& path, qint64* rows)
 {
     const QString failed = Words::tr("The trail could not be exported.");
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        return TResult::Failure(failed, file.errorString());
+        return Result::Failure(failed, file.errorString());
     const auto write = [&file](const QString& text) {
         const QByteArray bytes = text.toUtf8();
         return file.write(bytes) == bytes.size();
@@ -424,15 +424,15 @@ TResult ExportTrailCsv(const QSqlDatabase& db, const TTrailFilter& filter, const
                    write(QStringLiteral("Time,Kind,Operator ID,Operator name,Action,Details,Type,Profile,"
                                         "Drive label,Filesystem ID,SHA-256,UTC time,Zone offset,Approval,"
                                         "Subject ID\r\n"));
-    TTrailReader reader(db, filter);
+    TrailReader reader(db, filter);
     qint64 count = 0;
-    QList<TTrailEntry> page;
+    QList<TrailEntry> page;
     while (written && !reader.atEnd()) {
-        const TResult read = reader.next(kExportPage, &page);
+        const Result read = reader.next(kExportPage, &page);
         if (!read.ok)
-            return TResult::Failure(failed, read.reason); // the file is left as it was
+            return Result::Failure(failed, read.reason); // the file is left as it was
         QString lines;
-        for (const TTrailEntry& e : std::as_const(page)) {
+        for (const TrailEntry& e : std::as_const(page)) {
             const QStringList fields = {e.time,
                                         TrailKindName(e.kind),
                                         e.userId,
@@ -457,14 +457,13 @@ TResult ExportTrailCsv(const QSqlDatabase& db, const TTrailFilter& filter, const
         written = write(lines);
     }
     if (!written || !file.commit())
-        return TResult::Failure(failed, file.errorString());
+        return Result::Failure(failed, file.errorString());
     if (rows)
         *rows = count;
-    return TResult::Success();
+    return Result::Success();
 }
 
-TResult LogTrailExport(const QString& exportName, const QString& path, const TTrailFilter& filter,
-                       qint64 rows)
+Result LogTrailExport(const QString& exportName, const QString& path, const TrailFilter& filter, qint64 rows)
 {
     return WriteOperationLog(
         kTrailExportedTitle, exportName,
@@ -478,11 +477,11 @@ QString TrailVerifiedText()
     return Words::tr("verified, every row follows its chain");
 }
 
-TTrailReportCheck TrailVerificationForReport(const QSqlDatabase& db)
+TrailReportCheck TrailVerificationForReport(const QSqlDatabase& db)
 {
-    const TTrailVerification verified = VerifyTrail(db);
+    const TrailVerification verified = VerifyTrail(db);
     QStringList heads;
-    for (const TChainCheck& check : verified.chains)
+    for (const ChainCheck& check : verified.chains)
         heads << QStringLiteral("%1 %2 %3")
                      .arg(check.table)
                      .arg(check.head.seq)

@@ -45,7 +45,7 @@ TrailKind TrailKindOfTitle(const QString& operTitle);
 inline const QString kTrailExportedTitle = QStringLiteral("Trail exported");
 
 // Which rows to show; an empty or unset part lets every row through.
-struct TTrailFilter
+struct TrailFilter
 {
     QDate from; // first day shown (local time); invalid: from the first row
     QDate to;   // last day shown, whole; invalid: up to the last row
@@ -60,7 +60,7 @@ struct TTrailFilter
 };
 
 // One field of a row, as the detail pane shows it.
-struct TTrailField
+struct TrailField
 {
     QString name;
     QString value;
@@ -68,7 +68,7 @@ struct TTrailField
 
 // One row of the trail. The summary columns are the list's; fields hold every
 // column of the row as stored, by the column's name, for the detail pane.
-struct TTrailEntry
+struct TrailEntry
 {
     TrailKind kind = TrailKind::Other;
     QString table;    // "LogOper" or "UploadHistory"
@@ -77,7 +77,7 @@ struct TTrailEntry
     QString userName; // trimmed
     QString action;   // the log row's title; for an upload the logger's target
     QString details;  // the log row's remark; for an upload its outcome
-    QList<TTrailField> fields;
+    QList<TrailField> fields;
     // The row's place in its table for reading on after it (SQLite's rowid,
     // the server's row address, UploadHistory's Id).
     QString key;
@@ -88,14 +88,14 @@ struct TTrailEntry
 // page costs the same at the millionth row as at the first; the two tables'
 // pages are merged by time, an upload before a log row of the same second.
 // A log row without a time (never written by the program) is not read.
-class TTrailReader
+class TrailReader
 {
 public:
-    TTrailReader(const QSqlDatabase& db, const TTrailFilter& filter);
+    TrailReader(const QSqlDatabase& db, const TrailFilter& filter);
 
     // The next rows, at most count of them; fewer only at the end of the
     // trail. Fails with the database's reason (nothing taken).
-    TResult next(int count, QList<TTrailEntry>* rows);
+    Result next(int count, QList<TrailEntry>* rows);
     // Whether every row has been taken.
     bool atEnd() const;
 
@@ -106,12 +106,12 @@ private:
         bool exhausted = false;
         QString lastTime; // the last row read from the table
         QString lastKey;
-        QList<TTrailEntry> pending; // read, not yet taken
+        QList<TrailEntry> pending; // read, not yet taken
     };
     bool fill(Source& source, int count, QString* error);
 
     QSqlDatabase m_db;
-    TTrailFilter m_filter;
+    TrailFilter m_filter;
     // Whether the log names the operator a row is about (SubjectId): looked
     // up once, not for every page.
     bool m_logSubject = false;
@@ -122,30 +122,29 @@ private:
 // The operators the operator filter offers: every account, by ID, as
 // "ID name" (the trimmed texts). An ID that belongs to no account any more is
 // typed.
-TResult TrailOperators(const QSqlDatabase& db, QList<TTrailField>* operators);
+Result TrailOperators(const QSqlDatabase& db, QList<TrailField>* operators);
 
 // The filtered trail as CSV (UTF-8 with a byte-order mark, fields guarded
 // against formulas as the upload history's), newest first, written
 // atomically; *rows tells how many rows it holds.
-TResult ExportTrailCsv(const QSqlDatabase& db, const TTrailFilter& filter, const QString& path,
-                       qint64* rows = nullptr);
+Result ExportTrailCsv(const QSqlDatabase& db, const TrailFilter& filter, const QString& path,
+                      qint64* rows = nullptr);
 
 // What an export leaves in the operation log, in the signed-in operator's
 // name: kTrailExportedTitle, the export's name as type, and a remark naming
 // the file, the filters and the number of rows.
-TResult LogTrailExport(const QString& exportName, const QString& path, const TTrailFilter& filter,
-                       qint64 rows);
+Result LogTrailExport(const QString& exportName, const QString& path, const TrailFilter& filter, qint64 rows);
 
 // What the reports say about the trail's integrity: the outcome of checking
 // the chain of the log and the upload history, and the chain's last value.
 // What a report says of the trail: the outcome of checking both chains from
 // their anchors (store/TrailChain.h VerifyTrail) and their heads, so that a
 // later check can be given them and rows removed from the end are found.
-struct TTrailReportCheck
+struct TrailReportCheck
 {
     QString outcome; // verified, or not and why
     QString head;    // each chain's table, place and chain value; empty when unknown
 };
-TTrailReportCheck TrailVerificationForReport(const QSqlDatabase& db);
+TrailReportCheck TrailVerificationForReport(const QSqlDatabase& db);
 // How the outcome of a trail that verified begins.
 QString TrailVerifiedText();

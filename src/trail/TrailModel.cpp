@@ -2,41 +2,41 @@
 
 #include <QCoreApplication>
 
-TTrailModel::TTrailModel(const QSqlDatabase& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {}
+TrailModel::TrailModel(const QSqlDatabase& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {}
 
-TTrailModel::~TTrailModel() = default;
+TrailModel::~TrailModel() = default;
 
-TResult TTrailModel::setFilter(const TTrailFilter& filter)
+Result TrailModel::setFilter(const TrailFilter& filter)
 {
     beginResetModel();
     m_filter = filter;
-    m_reader = std::make_unique<TTrailReader>(m_db, filter);
+    m_reader = std::make_unique<TrailReader>(m_db, filter);
     m_rows.clear();
     m_failed = false;
-    const TResult first = m_reader->next(kPageRows, &m_rows);
+    const Result first = m_reader->next(kPageRows, &m_rows);
     m_failed = !first.ok;
     endResetModel();
     return first;
 }
 
-const TTrailEntry* TTrailModel::entryAt(int row) const
+const TrailEntry* TrailModel::entryAt(int row) const
 {
     return row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr;
 }
 
-int TTrailModel::rowCount(const QModelIndex& parent) const
+int TrailModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int TTrailModel::columnCount(const QModelIndex& parent) const
+int TrailModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QVariant TTrailModel::data(const QModelIndex& index, int role) const
+QVariant TrailModel::data(const QModelIndex& index, int role) const
 {
-    const TTrailEntry* entry = entryAt(index.row());
+    const TrailEntry* entry = entryAt(index.row());
     if (!entry || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     switch (index.column()) {
@@ -55,7 +55,7 @@ QVariant TTrailModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant TTrailModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant TrailModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
@@ -75,17 +75,17 @@ QVariant TTrailModel::headerData(int section, Qt::Orientation orientation, int r
     }
 }
 
-bool TTrailModel::canFetchMore(const QModelIndex& parent) const
+bool TrailModel::canFetchMore(const QModelIndex& parent) const
 {
     return !parent.isValid() && m_reader && !m_failed && !m_reader->atEnd();
 }
 
-void TTrailModel::fetchMore(const QModelIndex& parent)
+void TrailModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    QList<TTrailEntry> page;
-    const TResult read = m_reader->next(kPageRows, &page);
+    QList<TrailEntry> page;
+    const Result read = m_reader->next(kPageRows, &page);
     if (!read.ok) {
         // Not tried again on every scroll; a new search starts over.
         m_failed = true;

@@ -13,24 +13,24 @@
 // (canFetchMore/fetchMore); never the whole trail at once. A page that cannot
 // be read ends the list there and is told by readFailed; setFilter starts
 // over.
-class TTrailModel final : public QAbstractTableModel
+class TrailModel final : public QAbstractTableModel
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TTrailModel)
+    Q_DISABLE_COPY_MOVE(TrailModel)
 
 public:
     enum Column { TimeColumn, KindColumn, OperatorColumn, ActionColumn, DetailsColumn, ColumnCount };
     static constexpr int kPageRows = 200;
 
-    TTrailModel(const QSqlDatabase& db, QObject* parent);
-    ~TTrailModel() override;
+    TrailModel(const QSqlDatabase& db, QObject* parent);
+    ~TrailModel() override;
 
     // Shows the rows of this filter, from the newest: the first page is read
     // at once. Fails with the reason when it cannot be read (the list empty).
-    TResult setFilter(const TTrailFilter& filter);
-    const TTrailFilter& filter() const { return m_filter; }
+    Result setFilter(const TrailFilter& filter);
+    const TrailFilter& filter() const { return m_filter; }
     // The row shown at this place; nullptr outside the rows.
-    const TTrailEntry* entryAt(int row) const;
+    const TrailEntry* entryAt(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,12 +40,12 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 signals:
-    void readFailed(const TResult& result);
+    void readFailed(const Result& result);
 
 private:
     QSqlDatabase m_db;
-    TTrailFilter m_filter;
-    std::unique_ptr<TTrailReader> m_reader;
-    QList<TTrailEntry> m_rows;
+    TrailFilter m_filter;
+    std::unique_ptr<TrailReader> m_reader;
+    QList<TrailEntry> m_rows;
     bool m_failed = false;
 };

@@ -150,13 +150,13 @@ QString KeyFingerprint(const QByteArray& publicKey)
     return groups.join(u' ');
 }
 
-TResult WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads)
+Result WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads)
 {
     const QString failed = Tr("The trail's heads could not be witnessed.");
     QByteArray secret;
     QString error;
     if (!DeskSecretKey(&secret, &error))
-        return TResult::Failure(failed, error);
+        return Result::Failure(failed, error);
     QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
     crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char*>(publicKey.data()),
                                  reinterpret_cast<const unsigned char*>(secret.constData()));
@@ -172,9 +172,9 @@ TResult WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads)
         head.utc = utc;
         head.desk = desk;
         head.publicKey = publicKey;
-        TTrailHead now;
+        TrailHead now;
         if (!ReadTrailHead(db, table, &now, &error))
-            return TResult::Failure(failed, error);
+            return Result::Failure(failed, error);
         head.seq = now.seq;
         head.chain = now.chain;
         if (head.seq == 0)
@@ -197,10 +197,10 @@ TResult WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads)
     }
     sodium_memzero(secret.data(), size_t(secret.size()));
     if (!lines.isEmpty() && !Append(WitnessJournalPath(), lines, &error))
-        return TResult::Failure(failed, error);
+        return Result::Failure(failed, error);
     if (heads)
         *heads = signedNow;
-    return TResult::Success();
+    return Result::Success();
 }
 
 bool ReadWitnessJournal(const QString& path, WitnessJournal* journal, QString* error)

@@ -59,7 +59,7 @@ QString KeyFingerprint(const QByteArray& publicKey);
 // Reads the head of each chain now, signs it and appends it to this desk's
 // journal; *heads, when given, tells what was signed. A chain without rows
 // yet is passed over.
-TResult WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads = nullptr);
+Result WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads = nullptr);
 
 // A journal read: the heads whose signature holds, and a finding for every
 // line that is not such a head (altered, or not one at all).

@@ -83,9 +83,9 @@ bool StatPath(const QString& path, struct stat* st)
 }
 
 // A directory that is no logger's: the reason is all there is to tell.
-TResult Refused(const QString& reason)
+Result Refused(const QString& reason)
 {
-    return TResult::Failure(QString(), reason);
+    return Result::Failure(QString(), reason);
 }
 
 } // namespace
@@ -259,7 +259,7 @@ DriveInfo DriveAt(DriveSource& drives, const QString& directory)
     return none;
 }
 
-TResult CheckLoggerDirectory(const QString& directory, const QStringList& ownDisks)
+Result CheckLoggerDirectory(const QString& directory, const QStringList& ownDisks)
 {
     const QString shown = QDir::toNativeSeparators(directory);
     if (directory.trimmed().isEmpty())
@@ -289,5 +289,5 @@ TResult CheckLoggerDirectory(const QString& directory, const QStringList& ownDis
         if (StatPath(own, &ownStat) && ownStat.st_dev == here.st_dev)
             return Refused(Words::tr("%1 is on this computer's own disk, not on a logger.").arg(shown));
     }
-    return TResult::Success();
+    return Result::Success();
 }

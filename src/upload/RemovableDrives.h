@@ -131,4 +131,4 @@ private:
 // `ownDisks` are paths on the computer's own filesystems (the system root,
 // the program's folder): a directory on one of them is never a logger.
 // Never creates anything.
-TResult CheckLoggerDirectory(const QString& directory, const QStringList& ownDisks);
+Result CheckLoggerDirectory(const QString& directory, const QStringList& ownDisks);

@@ -66,7 +66,7 @@ QString TargetProblem(const QString& directory, UploadTarget target, const Drive
 {
     if (target != UploadTarget::LoggerDrive)
         return {};
-    const TResult check = CheckLoggerDirectory(directory, OwnDisks());
+    const Result check = CheckLoggerDirectory(directory, OwnDisks());
     if (!check.ok)
         return check.reason;
     // DriveAt names no device where no removable drive is mounted.

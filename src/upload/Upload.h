@@ -21,9 +21,9 @@ enum class UploadTarget {
 
 // What an upload did; a failure's reason says why in plain words for the
 // operator, and the windows word the message.
-struct UploadOutcome : TResult
+struct UploadOutcome : Result
 {
-    UploadOutcome() : TResult{false, {}, {}} {}
+    UploadOutcome() : Result{false, {}, {}} {}
 
     QString target; // the SETTING.txt path
     QString sha256; // hex SHA-256 of the bytes written; empty when nothing was built

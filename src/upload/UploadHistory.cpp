@@ -101,9 +101,9 @@ void AppendCsvField(QByteArray& out, QByteArrayView value)
 }
 
 // Where a row's columns are, found once for a whole read.
-struct TUploadColumns
+struct UploadColumns
 {
-    explicit TUploadColumns(const QSqlRecord& row)
+    explicit UploadColumns(const QSqlRecord& row)
         : time(row.indexOf(QLatin1String("UploadTime"))), userId(row.indexOf(QLatin1String("UserId"))),
           userName(row.indexOf(QLatin1String("UserName"))), target(row.indexOf(QLatin1String("TargetPath"))),
           label(row.indexOf(QLatin1String("DriveLabel"))), fsId(row.indexOf(QLatin1String("FsId"))),
@@ -116,7 +116,7 @@ struct TUploadColumns
     int time, userId, userName, target, label, fsId, profile, ok, outcome, sha256, rowKey, approvalId;
 };
 
-UploadRecord RecordFrom(const QSqlQuery& query, const TUploadColumns& at, bool parseTime)
+UploadRecord RecordFrom(const QSqlQuery& query, const UploadColumns& at, bool parseTime)
 {
     const auto text = [&](int column) { return column < 0 ? QString() : query.value(column).toString(); };
     UploadRecord r;
@@ -141,10 +141,10 @@ UploadRecord RecordFrom(const QSqlQuery& query, const TUploadColumns& at, bool p
 // server connection reading rows one at a time takes no other statement
 // meanwhile, and a site has few approvals. A row whose approval cannot be
 // found keeps its number.
-class TApprovalTexts
+class ApprovalTexts
 {
 public:
-    explicit TApprovalTexts(const QSqlDatabase& db)
+    explicit ApprovalTexts(const QSqlDatabase& db)
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
@@ -153,7 +153,7 @@ public:
                 QStringLiteral("select Id, SignerId, SignerName, SignedAt, Meaning from ProfileApprovals")))
             return;
         while (query.next()) {
-            TProfileApproval approval;
+            ProfileApproval approval;
             approval.id = query.value(0).toLongLong();
             approval.signerId = query.value(1).toString();
             approval.signerName = query.value(2).toString();
@@ -174,7 +174,7 @@ private:
     QHash<qint64, QString> m_described;
 };
 
-bool ReadUploadRows(const QSqlDatabase& db, const TUploadRange& range, bool parseTimes,
+bool ReadUploadRows(const QSqlDatabase& db, const UploadRange& range, bool parseTimes,
                     const std::function<bool(const UploadRecord&, const QString&)>& each, QString* error)
 {
     if (!ReopenIfLost(db, error))
@@ -203,12 +203,12 @@ bool ReadUploadRows(const QSqlDatabase& db, const TUploadRange& range, bool pars
     }
     for (const QVariant& value : std::as_const(values))
         query.addBindValue(value);
-    const TApprovalTexts approvals(db);
+    const ApprovalTexts approvals(db);
     if (!query.exec()) {
         Fail(error, db, query);
         return false;
     }
-    const TUploadColumns at(query.record());
+    const UploadColumns at(query.record());
     while (query.next()) {
         UploadRecord r = RecordFrom(query, at, parseTimes);
         r.approval = approvals.of(r.approvalId);
@@ -230,7 +230,7 @@ QString NewUploadRowKey()
 }
 
 UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile,
-                            qint64 approvalId, const TCurrentOperator& by)
+                            qint64 approvalId, const SignedInOperator& by)
 {
     UploadRecord r;
     r.rowKey = NewUploadRowKey();
@@ -262,7 +262,7 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
         return false;
     // Never a null text: the columns hold empty texts where nothing is known.
     const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
-    TTrailValues values{{QStringLiteral("UploadTime"), r.time.toString(QLatin1String(kTimeFormat))}};
+    TrailValues values{{QStringLiteral("UploadTime"), r.time.toString(QLatin1String(kTimeFormat))}};
     values << TrailTimeValues(r.time);
     values << QPair<QString, QVariant>{QStringLiteral("UserId"), text(r.userId)}
            << QPair<QString, QVariant>{QStringLiteral("UserName"), text(r.userName)}
@@ -307,7 +307,7 @@ QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* er
 {
     QList<UploadRecord> records;
     const bool read = ReadUploads(
-        db, TUploadRange{limit, QDateTime(), false},
+        db, UploadRange{limit, QDateTime(), false},
         [&records](const UploadRecord& r, const QString&) {
             records.append(r);
             return true;
@@ -316,7 +316,7 @@ QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* er
     return read ? records : QList<UploadRecord>();
 }
 
-bool ReadUploads(const QSqlDatabase& db, const TUploadRange& range,
+bool ReadUploads(const QSqlDatabase& db, const UploadRange& range,
                  const std::function<bool(const UploadRecord&, const QString&)>& each, QString* error)
 {
     return ReadUploadRows(db, range, true, each, error);
@@ -329,7 +329,7 @@ QString CsvField(const QString& value)
     return QString::fromUtf8(field);
 }
 
-TResult LogUploadHistoryExport(const QString& path, qint64 rows)
+Result LogUploadHistoryExport(const QString& path, qint64 rows)
 {
     return WriteOperationLog(kHistoryExportedTitle, QStringLiteral("CSV"),
                              QStringLiteral("%1; %2").arg(path, rows == 1
@@ -341,10 +341,10 @@ namespace {
 
 // The lines of the export: a row's fields in the header's order, each by the
 // field rule, collected a part at a time and written as each part fills.
-class TCsvLines
+class CsvLines
 {
 public:
-    explicit TCsvLines(QIODevice& file) : m_file(file)
+    explicit CsvLines(QIODevice& file) : m_file(file)
     {
         m_part = QByteArrayLiteral("\xEF\xBB\xBF"
                                    "Time,Operator ID,Operator name,Target,Drive label,Filesystem ID,Profile,"
@@ -388,9 +388,9 @@ private:
 // The rows straight from SQLite, each value as the bytes the file holds:
 // Qt's driver would make a QVariant and a QString of every column of every
 // row, which for a long history takes many times as long as the writing.
-bool ExportSqliteRows(const QSqlDatabase& db, sqlite3* connection, TCsvLines& lines, QString* error)
+bool ExportSqliteRows(const QSqlDatabase& db, sqlite3* connection, CsvLines& lines, QString* error)
 {
-    const TApprovalTexts approvals(db);
+    const ApprovalTexts approvals(db);
     SqliteRows rows(connection);
     if (!rows.open(QStringLiteral("select * from UploadHistory order by Id"), {}, error))
         return false;
@@ -436,14 +436,14 @@ bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString
     // Written as the rows are read, a part at a time: the file's size, not the
     // history's, never sits in memory. Times are written as stored, with no
     // conversion to and from local time for each row. Oldest first, as a log reads.
-    TCsvLines lines(file);
+    CsvLines lines(file);
     QString readError;
     bool read = false;
     if (sqlite3* connection = SqliteConnection(db)) {
         read = ExportSqliteRows(db, connection, lines, &readError);
     } else {
         read = ReadUploadRows(
-            db, TUploadRange{0, QDateTime(), true}, false,
+            db, UploadRange{0, QDateTime(), true}, false,
             [&lines](const UploadRecord& r, const QString& storedTime) {
                 lines.beginRow(storedTime.toUtf8());
                 for (const QString* value : {&r.userId, &r.userName, &r.targetPath, &r.driveLabel, &r.fsId,

@@ -59,7 +59,7 @@ QString NewUploadRowKey();
 // the configuration came from, as UploadedProfile gives it. approvalId names
 // the approval the upload relied on (0 for none).
 UploadRecord UploadRecordOf(const UploadOutcome& outcome, const DriveInfo& drive, const QString& profile,
-                            qint64 approvalId = 0, const TCurrentOperator& by = CurrentOperator());
+                            qint64 approvalId = 0, const SignedInOperator& by = CurrentOperator());
 // The profile for the history: the path of the profile the window loaded,
 // followed by "(changed)" when what was uploaded is no longer what it loaded;
 // empty when the configuration came from no profile.
@@ -74,7 +74,7 @@ bool RecordUpload(const QSqlDatabase& db, const UploadRecord& record, QString* e
 QList<UploadRecord> RecentUploads(const QSqlDatabase& db, int limit, QString* error = nullptr);
 // Which uploads to read: the latest `limit` (<= 0: all), those made at or
 // after `since` (local time; an invalid one: any), newest or oldest first.
-struct TUploadRange
+struct UploadRange
 {
     int limit = 0;
     QDateTime since;
@@ -84,7 +84,7 @@ struct TUploadRange
 // `each` gets the row and its time as stored ("yyyy-MM-dd HH:mm:ss", local),
 // and returns false to stop. The date is looked up in the table's index of
 // times, so a range with few rows costs little however long the history is.
-bool ReadUploads(const QSqlDatabase& db, const TUploadRange& range,
+bool ReadUploads(const QSqlDatabase& db, const UploadRange& range,
                  const std::function<bool(const UploadRecord& record, const QString& storedTime)>& each,
                  QString* error = nullptr);
 // The whole history as CSV (UTF-8 with a byte-order mark, so spreadsheet
@@ -96,7 +96,7 @@ bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString
 // in CurrentOperator's name: titled kHistoryExportedTitle, OperType "CSV",
 // the remark the file and the rows ("<path>; 12 rows").
 inline const QString kHistoryExportedTitle = QStringLiteral("Upload history exported");
-TResult LogUploadHistoryExport(const QString& path, qint64 rows);
+Result LogUploadHistoryExport(const QString& path, qint64 rows);
 // One field of a CSV line: quoted where needed, and a leading = + - @ made
 // harmless so that a spreadsheet never takes a path or a name for a formula.
 QString CsvField(const QString& value);

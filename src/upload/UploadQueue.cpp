@@ -28,7 +28,7 @@ constexpr const char* kTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
 // One line of the queue as read: the row, where it is one, and whether it
 // is the note of an upload about to be made by the process pid.
-struct TQueueLine
+struct QueueLine
 {
     QByteArray text; // without its line end
     std::optional<UploadRecord> record;
@@ -102,7 +102,7 @@ std::optional<UploadRecord> RecordOf(const QByteArray& line)
 }
 
 // Every line of the queue; none for a queue that is not there.
-bool ReadQueue(QList<TQueueLine>* lines, QString* error)
+bool ReadQueue(QList<QueueLine>* lines, QString* error)
 {
     lines->clear();
     QFile file(UploadQueuePath());
@@ -122,7 +122,7 @@ bool ReadQueue(QList<TQueueLine>* lines, QString* error)
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        TQueueLine read{line, RecordOf(line)};
+        QueueLine read{line, RecordOf(line)};
         if (read.record) {
             const QJsonObject row = QJsonDocument::fromJson(line).object();
             read.intent = row.value(QLatin1String("intent")).toBool();
@@ -133,7 +133,7 @@ bool ReadQueue(QList<TQueueLine>* lines, QString* error)
     return true;
 }
 
-bool WriteQueue(const QList<TQueueLine>& lines, QString* error)
+bool WriteQueue(const QList<QueueLine>& lines, QString* error)
 {
     // Nothing waits: no file. One that cannot be removed only sends again
     // what the database then passes over.
@@ -145,7 +145,7 @@ bool WriteQueue(const QList<TQueueLine>& lines, QString* error)
         return false;
     }
     QByteArray bytes;
-    for (const TQueueLine& line : lines)
+    for (const QueueLine& line : lines)
         bytes += line.text + '\n';
     // Operator names and paths: for this computer's user only.
     return WriteFileAtomically(UploadQueuePath(), bytes, error,
@@ -154,11 +154,11 @@ bool WriteQueue(const QList<TQueueLine>& lines, QString* error)
 
 // The queue is read and rewritten whole: one process at a time (the window
 // and a command line may share the application directory).
-class TQueueLock
+class QueueLock
 {
 public:
-    TQueueLock() : m_lock(UploadQueuePath() + QStringLiteral(".lock")) { m_locked = m_lock.tryLock(10000); }
-    Q_DISABLE_COPY_MOVE(TQueueLock)
+    QueueLock() : m_lock(UploadQueuePath() + QStringLiteral(".lock")) { m_locked = m_lock.tryLock(10000); }
+    Q_DISABLE_COPY_MOVE(QueueLock)
 
     bool held(QString* error) const
     {
@@ -177,11 +177,11 @@ private:
 // make) to the queue; false with the reason when it cannot be written.
 bool Enqueue(const UploadRecord& record, QString* error, qint64 intentOf = 0)
 {
-    const TQueueLock lock;
-    QList<TQueueLine> lines;
+    const QueueLock lock;
+    QList<QueueLine> lines;
     if (!lock.held(error) || !ReadQueue(&lines, error))
         return false;
-    lines.append(TQueueLine{LineOf(record, intentOf), record, intentOf != 0, intentOf});
+    lines.append(QueueLine{LineOf(record, intentOf), record, intentOf != 0, intentOf});
     return WriteQueue(lines, error);
 }
 
@@ -227,22 +227,22 @@ QString UploadQueuePath()
 namespace {
 
 // SendQueuedUploads; *waiting tells whether rows the database has not taken stay queued.
-TResult Send(const QSqlDatabase& db, int* sent, bool* waiting)
+Result Send(const QSqlDatabase& db, int* sent, bool* waiting)
 {
     *sent = 0;
     *waiting = false;
-    const TQueueLock lock;
-    QList<TQueueLine> lines;
+    const QueueLock lock;
+    QList<QueueLine> lines;
     QString error;
     if (!lock.held(&error) || !ReadQueue(&lines, &error))
-        return TResult::Failure(
+        return Result::Failure(
             QCoreApplication::translate("UploadQueue", "The queued upload history cannot be read."), error);
     QSet<QString> finished; // keys whose row itself is queued
-    for (const TQueueLine& line : std::as_const(lines)) {
+    for (const QueueLine& line : std::as_const(lines)) {
         if (line.record && !line.intent)
             finished.insert(line.record->rowKey);
     }
-    QList<TQueueLine> left;
+    QList<QueueLine> left;
     QString refused;
     bool changed = false;
     // A shared server records an upload only in the name of the operator
@@ -250,7 +250,7 @@ TResult Send(const QSqlDatabase& db, int* sent, bool* waiting)
     // was away, before that one signed out) wait for their operator to sign
     // in here again, and hold back nobody else's.
     const QString signedIn = ServerSessionOperator(db);
-    for (const TQueueLine& line : std::as_const(lines)) {
+    for (const QueueLine& line : std::as_const(lines)) {
         // An upload still being made keeps its note; one whose row is queued
         // needs it no more.
         if (line.intent && (Running(line.pid) || finished.contains(line.record->rowKey))) {
@@ -277,42 +277,42 @@ TResult Send(const QSqlDatabase& db, int* sent, bool* waiting)
         ++*sent;
     }
     if ((*sent > 0 || changed) && !WriteQueue(left, &error))
-        return TResult::Failure(
+        return Result::Failure(
             QCoreApplication::translate("UploadQueue",
                                         "The queued upload history was sent, but the queue cannot be "
                                         "rewritten."),
             error);
     if (*waiting)
-        return TResult::Failure(QCoreApplication::translate(
-                                    "UploadQueue", "The database does not take the queued upload history."),
-                                refused);
-    return TResult::Success();
+        return Result::Failure(QCoreApplication::translate(
+                                   "UploadQueue", "The database does not take the queued upload history."),
+                               refused);
+    return Result::Success();
 }
 
 } // namespace
 
-TResult SendQueuedUploads(const QSqlDatabase& db, int* sent)
+Result SendQueuedUploads(const QSqlDatabase& db, int* sent)
 {
     int taken = 0;
     bool waiting = false;
-    const TResult result = Send(db, &taken, &waiting);
+    const Result result = Send(db, &taken, &waiting);
     if (sent)
         *sent = taken;
     return result;
 }
 
-TKeptUpload KeepUpload(const QSqlDatabase& db, const UploadRecord& record)
+KeptUpload KeepUpload(const QSqlDatabase& db, const UploadRecord& record)
 {
     UploadRecord row = record;
     if (row.rowKey.isEmpty())
         row.rowKey = NewUploadRowKey();
-    TKeptUpload kept;
+    KeptUpload kept;
     // Rows still waiting go first: the new one then waits behind them.
     int sent = 0;
     bool waiting = false;
-    const TResult earlier = Send(db, &sent, &waiting);
+    const Result earlier = Send(db, &sent, &waiting);
     if (!waiting && RecordUpload(db, row, &kept.reason)) {
-        kept.outcome = TKeptUpload::Outcome::Recorded;
+        kept.outcome = KeptUpload::Outcome::Recorded;
         return kept;
     }
     if (waiting)
@@ -326,13 +326,13 @@ TKeptUpload KeepUpload(const QSqlDatabase& db, const UploadRecord& record)
                 .arg(kept.reason, error);
         return kept;
     }
-    kept.outcome = TKeptUpload::Outcome::Queued;
+    kept.outcome = KeptUpload::Outcome::Queued;
     return kept;
 }
 
 QList<UploadRecord> QueuedUploads(QString* error)
 {
-    QList<TQueueLine> lines;
+    QList<QueueLine> lines;
     QString reason;
     if (!ReadQueue(&lines, &reason)) {
         if (error)
@@ -340,7 +340,7 @@ QList<UploadRecord> QueuedUploads(QString* error)
         return {};
     }
     QList<UploadRecord> records;
-    for (const TQueueLine& line : std::as_const(lines)) {
+    for (const QueueLine& line : std::as_const(lines)) {
         if (line.record)
             records.append(*line.record);
     }
@@ -353,13 +353,13 @@ namespace {
 // over when the queue is next sent, as its row is kept under the same key.
 void ClearIntent(const QString& key)
 {
-    const TQueueLock lock;
-    QList<TQueueLine> lines;
+    const QueueLock lock;
+    QList<QueueLine> lines;
     QString error;
     if (!lock.held(&error) || !ReadQueue(&lines, &error))
         return;
     const qsizetype before = lines.size();
-    lines.removeIf([&key](const TQueueLine& line) { return line.intent && line.record->rowKey == key; });
+    lines.removeIf([&key](const QueueLine& line) { return line.intent && line.record->rowKey == key; });
     if (lines.size() != before)
         WriteQueue(lines, &error);
 }
@@ -367,7 +367,7 @@ void ClearIntent(const QString& key)
 } // namespace
 
 RecordedUpload RecordedWrite(const QSqlDatabase& db, const UploadWrite& write, const DriveInfo& drive,
-                             const QString& profile, qint64 approvalId, const TCurrentOperator& by)
+                             const QString& profile, qint64 approvalId, const SignedInOperator& by)
 {
     // Before the device is written, its row is noted on this computer,
     // synced, under the key the row will have: a process stopped at any
@@ -405,7 +405,7 @@ RecordedUpload RecordedWrite(const QSqlDatabase& db, const UploadWrite& write, c
 
 RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
                                const QString& directory, UploadTarget target, const DriveInfo& drive,
-                               const QString& profile, qint64 approvalId, const TCurrentOperator& by)
+                               const QString& profile, qint64 approvalId, const SignedInOperator& by)
 {
     return RecordedWrite(
         db,

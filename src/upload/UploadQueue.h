@@ -50,7 +50,7 @@
 QString UploadQueuePath();
 
 // What became of an upload's history row.
-struct TKeptUpload
+struct KeptUpload
 {
     enum class Outcome {
         Recorded, // in the database
@@ -65,7 +65,7 @@ struct TKeptUpload
 // the row to the database or, when the database does not take it (or the
 // queue could not be sent, so that the rows stay in order), appends it to the
 // queue. A row without a key is given one.
-TKeptUpload KeepUpload(const QSqlDatabase& db, const UploadRecord& record);
+KeptUpload KeepUpload(const QSqlDatabase& db, const UploadRecord& record);
 
 // One upload with its history row, as every front end makes it (the upload
 // window's button, its automatic upload, the command line): UploadSettingsText
@@ -77,7 +77,7 @@ TKeptUpload KeepUpload(const QSqlDatabase& db, const UploadRecord& record);
 struct RecordedUpload
 {
     UploadOutcome outcome;
-    TKeptUpload kept;
+    KeptUpload kept;
 };
 // The same around any write of SETTING.txt (the older window's text): the
 // write is given the step that notes the upload before the device is
@@ -85,11 +85,11 @@ struct RecordedUpload
 using UploadWrite = std::function<UploadOutcome(const BeforeUploadWrite& before)>;
 RecordedUpload RecordedWrite(const QSqlDatabase& db, const UploadWrite& write, const DriveInfo& drive,
                              const QString& profile, qint64 approvalId = 0,
-                             const TCurrentOperator& by = CurrentOperator());
+                             const SignedInOperator& by = CurrentOperator());
 RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings& settings,
                                const QString& directory, UploadTarget target, const DriveInfo& drive,
                                const QString& profile, qint64 approvalId = 0,
-                               const TCurrentOperator& by = CurrentOperator());
+                               const SignedInOperator& by = CurrentOperator());
 
 // Sends the queued rows, oldest first, until the database refuses one; that
 // one and the rest stay queued. On a shared server, which records an upload
@@ -98,7 +98,7 @@ RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings&
 // and the others are sent past them. Fails with the reason when a row was refused
 // or the queue could not be read or rewritten (rows sent then are skipped
 // when sent again). *sent, when given, counts the rows the database took.
-TResult SendQueuedUploads(const QSqlDatabase& db, int* sent = nullptr);
+Result SendQueuedUploads(const QSqlDatabase& db, int* sent = nullptr);
 
 // The rows waiting in the queue, oldest first (unreadable lines left out).
 QList<UploadRecord> QueuedUploads(QString* error = nullptr);

@@ -22,7 +22,7 @@
 
 #include <memory>
 
-using Outcome = TSignInResult::Outcome;
+using Outcome = SignInResult::Outcome;
 
 Q_DECLARE_METATYPE(Outcome)
 
@@ -227,7 +227,7 @@ private slots:
     void olderFormsNeedRehash()
     {
         const QString pbkdf2 = PasswordHash::HashPbkdf2(QStringLiteral("x"), 8);
-        QCOMPARE(PasswordHash::KindOf(pbkdf2), PasswordHash::Kind::OlderHash);
+        QCOMPARE(PasswordHash::KindOf(pbkdf2), PasswordHash::Kind::TemperatureOnlyHash);
         QVERIFY(PasswordHash::Verify(QStringLiteral("x"), pbkdf2));
         QVERIFY(PasswordHash::NeedsRehash(pbkdf2));
 
@@ -262,12 +262,12 @@ private slots:
         QVERIFY(m_db->addPlainOperator(QStringLiteral("003"), QStringLiteral("Carol"), old, 2));
         QVERIFY(ReadAll(dbPath()).contains(old.toLatin1()));
 
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         QCOMPARE(store.signIn(QStringLiteral("003"), QStringLiteral("Zq7#Lg9"), kStart).outcome,
                  Outcome::WrongPassword);
         QCOMPARE(m_db->storedPassword(QStringLiteral("003")), old);
 
-        const TSignInResult result = store.signIn(QStringLiteral("003"), secret, kStart);
+        const SignInResult result = store.signIn(QStringLiteral("003"), secret, kStart);
         QCOMPARE(result.outcome, Outcome::SignedIn);
         QVERIFY2(result.reason.isEmpty(), qPrintable(result.reason));
         QCOMPARE(result.record.UserName, QStringLiteral("Carol"));
@@ -285,8 +285,8 @@ private slots:
     {
         QVERIFY(
             m_db->addPlainOperator(QStringLiteral("004"), QStringLiteral("Dan"), QStringLiteral("abc "), 2));
-        TOperatorStore store(m_db->connection());
-        const TSignInResult wrong = store.signIn(QStringLiteral("004"), QStringLiteral("abc"), kStart);
+        OperatorStore store(m_db->connection());
+        const SignInResult wrong = store.signIn(QStringLiteral("004"), QStringLiteral("abc"), kStart);
         QCOMPARE(wrong.outcome, Outcome::WrongPassword);
         QVERIFY(!wrong.ok);
     }
@@ -318,12 +318,12 @@ private slots:
         QFETCH(QList<int>, minutes);
         QFETCH(QString, right);
         QFETCH(QString, outcomes);
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         QString seen;
         for (int i = 0; i < minutes.size(); ++i) {
             const QString password = right.at(i) == u'r' ? QStringLiteral("bob1") : QStringLiteral("guess");
             const QDateTime now = kStart.addSecs(minutes.at(i) * 60LL);
-            const TSignInResult result = store.signIn(QStringLiteral("002"), password, now);
+            const SignInResult result = store.signIn(QStringLiteral("002"), password, now);
             QVERIFY2(result.reason.isEmpty(), qPrintable(result.reason));
             seen += result.lockedNow ? QLatin1Char('X') : QLatin1Char(OutcomeLetter(result.outcome));
             if (result.lockedNow)
@@ -336,7 +336,7 @@ private slots:
     void lockSurvivesAReopenedStore()
     {
         {
-            TOperatorStore store(m_db->connection());
+            OperatorStore store(m_db->connection());
             for (int i = 0; i < 5; ++i)
                 store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
         }
@@ -345,8 +345,8 @@ private slots:
         db.setDatabaseName(dbPath());
         QVERIFY(db.open());
         {
-            TOperatorStore store(db);
-            const TSignInResult locked =
+            OperatorStore store(db);
+            const SignInResult locked =
                 store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart.addSecs(600));
             QCOMPARE(locked.outcome, Outcome::Locked);
             QVERIFY(!locked.ok);
@@ -405,7 +405,7 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(bool, ok);
         QFETCH(QString, message);
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         for (int i = 0; i < lockedWith; ++i)
             store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
         // Another ID's count is none of the unlock's business.
@@ -417,10 +417,10 @@ private slots:
         const QList<QVariantList> guardBefore = guardRows();
         const int logBefore = int(m_db->rows(QStringLiteral("select * from LogOper")).size());
 
-        CurrentOperator() = TCurrentOperator{role, signedInId, QStringLiteral("Ann"), {}, {}, {}};
+        CurrentOperator() = SignedInOperator{role, signedInId, QStringLiteral("Ann"), {}, {}, {}};
         const QDateTime now = kStart.addSecs(minutesLater * 60LL);
-        const TResult result = UnlockOperator(QStringLiteral("002"), reason, now, store);
-        CurrentOperator() = TCurrentOperator{};
+        const Result result = UnlockOperator(QStringLiteral("002"), reason, now, store);
+        CurrentOperator() = SignedInOperator{};
         QCOMPARE(result.ok, ok);
         QCOMPARE(result.message, message);
         QVERIFY2(result.reason.isEmpty(), qPrintable(result.reason));
@@ -450,7 +450,7 @@ private slots:
     // An unlock the database cannot take leaves the lock in place and says why.
     void unlockThatCannotBeWrittenKeepsTheLock()
     {
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         for (int i = 0; i < 5; ++i)
             store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
         const QString name = QStringLiteral("busy");
@@ -460,10 +460,10 @@ private slots:
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=50"));
             QVERIFY(db.open());
             QVERIFY(m_db->exec(QStringLiteral("begin immediate")));
-            CurrentOperator() = TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
-            const TResult result = UnlockOperator(QStringLiteral("002"), QStringLiteral("forgot"),
-                                                  kStart.addSecs(60), TOperatorStore(db));
-            CurrentOperator() = TCurrentOperator{};
+            CurrentOperator() = SignedInOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
+            const Result result = UnlockOperator(QStringLiteral("002"), QStringLiteral("forgot"),
+                                                 kStart.addSecs(60), OperatorStore(db));
+            CurrentOperator() = SignedInOperator{};
             QVERIFY(!result.ok);
             QCOMPARE(result.message, QStringLiteral("Failed to unlock the operator ID!"));
             QVERIFY2(result.reason.contains(QLatin1String("locked")), qPrintable(result.reason));
@@ -479,15 +479,15 @@ private slots:
 
     void policyLimitsApply()
     {
-        TOperatorStore store(m_db->connection());
-        const TLoginPolicy strict{2, 1, 60};
+        OperatorStore store(m_db->connection());
+        const LoginPolicy strict{2, 1, 60};
         QString error;
         QVERIFY2(store.setLoginPolicy(strict, &error), qPrintable(error));
         QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("x"), kStart).outcome,
                  Outcome::WrongPassword);
         // Outside the one-minute window: counted afresh.
         QVERIFY(!store.signIn(QStringLiteral("002"), QStringLiteral("x"), kStart.addSecs(61)).lockedNow);
-        const TSignInResult second =
+        const SignInResult second =
             store.signIn(QStringLiteral("002"), QStringLiteral("x"), kStart.addSecs(62));
         QVERIFY(second.lockedNow);
         QCOMPARE(second.lockedUntil, kStart.addSecs(62 + 3600));
@@ -498,7 +498,7 @@ private slots:
     void policyLivesInTheDatabase()
     {
         QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"), "[Security]\r\nMaxFailedLogins=3\r\n"));
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         QString error;
         QVERIFY2(store.prepareGuard(&error), qPrintable(error));
         QCOMPARE(m_db->rows(QStringLiteral("select MaxFailedLogins, FailureWindowMinutes, LockMinutes "
@@ -510,11 +510,11 @@ private slots:
         QVERIFY2(store.prepareGuard(&error), qPrintable(error));
         QString seen;
         for (int i = 0; i < 4; ++i) {
-            const TSignInResult result = store.signIn(QStringLiteral("002"), QStringLiteral("x"), kStart);
+            const SignInResult result = store.signIn(QStringLiteral("002"), QStringLiteral("x"), kStart);
             seen += result.lockedNow ? QLatin1Char('X') : QLatin1Char(OutcomeLetter(result.outcome));
         }
         QCOMPARE(seen, QStringLiteral("WWXL"));
-        TLoginPolicy policy;
+        LoginPolicy policy;
         QVERIFY(store.loginPolicy(&policy, &error));
         QCOMPARE((QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes}),
                  (QList<int>{3, 15, 15}));
@@ -523,18 +523,18 @@ private slots:
     // What an administrator may store, and what a row edited by hand comes to.
     void policyValuesAreChecked()
     {
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         QString error;
-        QVERIFY(!store.setLoginPolicy(TLoginPolicy{0, 15, 15}, &error));
+        QVERIFY(!store.setLoginPolicy(LoginPolicy{0, 15, 15}, &error));
         QCOMPARE(error, QStringLiteral("Each lock-out value must be a whole number from 1 to 10000."));
-        QVERIFY(!store.setLoginPolicy(TLoginPolicy{5, 10001, 15}, &error));
-        QVERIFY(!store.setLoginPolicy(TLoginPolicy{5, 15, 15, 0}, &error));
+        QVERIFY(!store.setLoginPolicy(LoginPolicy{5, 10001, 15}, &error));
+        QVERIFY(!store.setLoginPolicy(LoginPolicy{5, 15, 15, 0}, &error));
         for (const int shortest : {0, 9}) {
-            QVERIFY(!store.setLoginPolicy(TLoginPolicy{5, 15, 15, 15, shortest}, &error));
+            QVERIFY(!store.setLoginPolicy(LoginPolicy{5, 15, 15, 15, shortest}, &error));
             QCOMPARE(error, QStringLiteral("The shortest password must have from 1 to 8 characters."));
         }
-        QVERIFY2(store.setLoginPolicy(TLoginPolicy{10000, 1, 10000, 7, 8}, &error), qPrintable(error));
-        TLoginPolicy policy;
+        QVERIFY2(store.setLoginPolicy(LoginPolicy{10000, 1, 10000, 7, 8}, &error), qPrintable(error));
+        LoginPolicy policy;
         QVERIFY(store.loginPolicy(&policy, &error));
         const auto values = [&policy] {
             return QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes,
@@ -579,16 +579,16 @@ private slots:
             }
             db.setConnectOptions(options);
             QVERIFY(db.open());
-            TOperatorStore store(db);
+            OperatorStore store(db);
             QString seen;
             for (int i = 0; i < 8; ++i) {
-                const TSignInResult result =
+                const SignInResult result =
                     store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
                 seen += QLatin1Char(OutcomeLetter(result.outcome));
                 QVERIFY(!result.reason.isEmpty());
                 QCOMPARE(result.busy, !readOnlyFile);
             }
-            const TSignInResult right = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
+            const SignInResult right = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
             seen += QLatin1Char(OutcomeLetter(right.outcome));
             QCOMPARE(seen, QStringLiteral("NNNNNNNNN"));
             QVERIFY2(
@@ -607,7 +607,7 @@ private slots:
         else
             QVERIFY(m_db->exec(QStringLiteral("rollback")));
         QCOMPARE(m_db->rows(QStringLiteral("select * from LoginFailures")).size(), 0);
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart).outcome,
                  Outcome::SignedIn);
     }
@@ -633,7 +633,7 @@ private slots:
         QFETCH(QList<int>, expected);
         if (!ini.isEmpty())
             QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"), ini));
-        const TLoginPolicy policy = LoginPolicySeed();
+        const LoginPolicy policy = LoginPolicySeed();
         QCOMPARE((QList<int>{policy.MaxFailures, policy.WindowMinutes, policy.LockMinutes, policy.IdleMinutes,
                              policy.MinPasswordLength}),
                  expected);
@@ -660,8 +660,8 @@ private slots:
         QFETCH(QString, password);
         QFETCH(Outcome, outcome);
         QFETCH(bool, mustChange);
-        TOperatorStore store(m_db->connection());
-        const TSignInResult result = store.signIn(id, password, kStart);
+        OperatorStore store(m_db->connection());
+        const SignInResult result = store.signIn(id, password, kStart);
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(result.ok, outcome == Outcome::SignedIn);
         QCOMPARE(result.mustChangePassword, mustChange);
@@ -674,23 +674,23 @@ private slots:
     {
         QVERIFY(m_db->exec(QStringLiteral("insert into Operators (UserId, UserName, RoleType, PassWord) "
                                           "values ('008', 'Nobody Set', 2, NULL)")));
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         QCOMPARE(store.signIn(QStringLiteral("008"), QStringLiteral("x"), kStart).outcome,
                  Outcome::WrongPassword);
-        const TSignInResult result = store.signIn(QStringLiteral("008"), QString(), kStart);
+        const SignInResult result = store.signIn(QStringLiteral("008"), QString(), kStart);
         QCOMPARE(result.outcome, Outcome::SignedIn);
         QVERIFY(result.mustChangePassword);
     }
 
     void newOperatorWithTheDefaultMustChangeIt()
     {
-        TOperatorStore store(m_db->connection());
-        TOperatorRecord carol{QStringLiteral("003"), QStringLiteral("Carol"), {}, {}, {}, 2};
+        OperatorStore store(m_db->connection());
+        OperatorRecord carol{QStringLiteral("003"), QStringLiteral("Carol"), {}, {}, {}, 2};
         QString error;
         QVERIFY2(store.addOperator(carol, DefaultOperatorPassword, &error), qPrintable(error));
         QVERIFY(store.signIn(QStringLiteral("003"), DefaultOperatorPassword, kStart).mustChangePassword);
         QVERIFY2(store.setPassword(QStringLiteral("003"), QStringLiteral("mine"), &error), qPrintable(error));
-        const TSignInResult after = store.signIn(QStringLiteral("003"), QStringLiteral("mine"), kStart);
+        const SignInResult after = store.signIn(QStringLiteral("003"), QStringLiteral("mine"), kStart);
         QCOMPARE(after.outcome, Outcome::SignedIn);
         QVERIFY(!after.mustChangePassword);
     }
@@ -710,8 +710,8 @@ private slots:
     void hostileTextsStayValues()
     {
         QFETCH(QString, text);
-        TOperatorStore store(m_db->connection());
-        TOperatorRecord account{QStringLiteral("007"), text, text, text, text, 2};
+        OperatorStore store(m_db->connection());
+        OperatorRecord account{QStringLiteral("007"), text, text, text, text, 2};
         QString error;
         QVERIFY2(store.addOperator(account, text, &error), qPrintable(error));
 
@@ -723,7 +723,7 @@ private slots:
         QVERIFY(taken);
         QVERIFY(store.nameTaken(text, QStringLiteral("007"), &taken, &error));
         QVERIFY(!taken);
-        std::optional<TOperatorRecord> found;
+        std::optional<OperatorRecord> found;
         QVERIFY(store.findOperator(QStringLiteral("007"), &found, &error));
         QVERIFY(found);
         QCOMPARE(found->UserName, text);
@@ -734,8 +734,8 @@ private slots:
         QVERIFY(!found);
         QCOMPARE(store.signIn(text, text, kStart).outcome, Outcome::UnknownId);
 
-        TLogEntry entry{text,        text, text, text, text, QStringLiteral("2025-06-02 09:00:00"),
-                        QDateTime(), text};
+        LogEntry entry{text,        text, text, text, text, QStringLiteral("2025-06-02 09:00:00"),
+                       QDateTime(), text};
         QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
         QCOMPARE(m_db->rows(QStringLiteral("select OperMem from LogOper"))[0][0].toString(), text);
         QStringList names;
@@ -747,24 +747,24 @@ private slots:
 
     void accountChangesAndErrors()
     {
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         QString error;
         QVERIFY(!store.setPassword(QStringLiteral("009"), QStringLiteral("x"), &error));
         QCOMPARE(error, QStringLiteral("Operator ID 009 does not exist."));
 
         bool found = true;
-        TOperatorRecord ghost{QStringLiteral("009"), QStringLiteral("Ghost"), {}, {}, {}, 2};
+        OperatorRecord ghost{QStringLiteral("009"), QStringLiteral("Ghost"), {}, {}, {}, 2};
         QVERIFY(store.updateOperator(ghost, &found, &error));
         QVERIFY(!found);
 
         // Modify keeps the stored password.
         const QString before = m_db->storedPassword(QStringLiteral("002"));
-        TOperatorRecord robert{
+        OperatorRecord robert{
             QStringLiteral("002"), QStringLiteral("Robert"), {}, {}, QStringLiteral("555"), 1};
         QVERIFY(store.updateOperator(robert, &found, &error));
         QVERIFY(found);
         QCOMPARE(m_db->storedPassword(QStringLiteral("002")), before);
-        std::optional<TOperatorRecord> read;
+        std::optional<OperatorRecord> read;
         QVERIFY(store.findOperator(QStringLiteral("002"), &read, &error));
         QCOMPARE(read->UserName, QStringLiteral("Robert"));
         QCOMPARE(read->RoleType, 1);
@@ -804,10 +804,10 @@ private slots:
         QFETCH(bool, found);
         QFETCH(bool, changed);
         QFETCH(QString, remark);
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         const QString id =
             change.endsWith(QLatin1String("ghost")) ? QStringLiteral("009") : QStringLiteral("002");
-        std::optional<TOperatorRecord> before;
+        std::optional<OperatorRecord> before;
         QString error;
         QVERIFY(store.findOperator(QStringLiteral("002"), &before, &error));
         const QList<QVariantList> operatorsBefore = m_db->rows(QStringLiteral("select * from Operators"));
@@ -815,13 +815,13 @@ private slots:
             QVERIFY(m_db->exec(QStringLiteral("create trigger refuse before insert on LogOper begin "
                                               "select raise(abort, 'log refused'); end")));
 
-        CurrentOperator() = TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
+        CurrentOperator() = SignedInOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
         bool wasFound = !found;
         bool wasChanged = !changed;
         bool ok = false;
         const QString reason = QStringLiteral("  new phone ");
         if (change.startsWith(QLatin1String("modify"))) {
-            TOperatorRecord edited = *before;
+            OperatorRecord edited = *before;
             edited.UserId = id;
             edited.UserName = QStringLiteral(R"(Robert "Bob")");
             edited.Mobile = QStringLiteral("555");
@@ -834,7 +834,7 @@ private slots:
             wasChanged = false;
             ok = store.deleteOperator(id, AccountChangeLog(kOperatorDeletedTitle, reason), &wasFound, &error);
         }
-        CurrentOperator() = TCurrentOperator{};
+        CurrentOperator() = SignedInOperator{};
         QCOMPARE(ok, logWritable);
         if (!logWritable)
             QVERIFY2(error.contains(QLatin1String("log refused")), qPrintable(error));
@@ -858,10 +858,10 @@ private slots:
     // An add that fails on an ID already taken leaves that account's lock alone.
     void failedAddKeepsTheLock()
     {
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         for (int i = 0; i < 5; ++i)
             store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
-        TOperatorRecord intruder{QStringLiteral("002"), QStringLiteral("Intruder"), {}, {}, {}, 2};
+        OperatorRecord intruder{QStringLiteral("002"), QStringLiteral("Intruder"), {}, {}, {}, 2};
         QString error;
         QVERIFY(!store.addOperator(intruder, QStringLiteral("new1"), &error));
         QVERIFY2(error.contains(QLatin1String("UNIQUE")), qPrintable(error));
@@ -874,7 +874,7 @@ private slots:
     // An ID given again after its account was deleted starts with a clean guard.
     void deletedAccountTakesItsGuardAlong()
     {
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         for (int i = 0; i < 5; ++i)
             store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
         QString error;
@@ -882,7 +882,7 @@ private slots:
         QString next;
         QVERIFY(store.nextOperatorId(&next, &error));
         QCOMPARE(next, QStringLiteral("002"));
-        TOperatorRecord newcomer{next, QStringLiteral("Newcomer"), {}, {}, {}, 2};
+        OperatorRecord newcomer{next, QStringLiteral("Newcomer"), {}, {}, {}, 2};
         QVERIFY(store.addOperator(newcomer, QStringLiteral("new1"), &error));
         QCOMPARE(store.signIn(next, QStringLiteral("new1"), kStart).outcome, Outcome::SignedIn);
     }
@@ -910,13 +910,13 @@ private slots:
     {
         QFETCH(QStringList, steps);
         QFETCH(QString, next);
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         QString error;
         for (const QString& step : steps) {
             const QString verb = step.section(u' ', 0, 0);
             const QString id = step.section(u' ', 1);
             if (verb == QLatin1String("add")) {
-                const TOperatorRecord account{id, QStringLiteral("Op ") + id, {}, {}, {}, 2};
+                const OperatorRecord account{id, QStringLiteral("Op ") + id, {}, {}, {}, 2};
                 QVERIFY2(store.addOperator(account, QStringLiteral("pw"), &error), qPrintable(error));
             } else if (verb == QLatin1String("delete")) {
                 QVERIFY2(store.deleteOperator(id, &error), qPrintable(error));
@@ -943,12 +943,12 @@ private slots:
     {
         QVERIFY(m_db->exec(QStringLiteral("create trigger refuse before insert on Counters begin "
                                           "select raise(abort, 'disk full'); end")));
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         QString error;
         QVERIFY(!store.addOperator({QStringLiteral("003"), QStringLiteral("Carol"), {}, {}, {}, 2},
                                    QStringLiteral("pw"), &error));
         QVERIFY2(error.contains(QLatin1String("disk full")), qPrintable(error));
-        std::optional<TOperatorRecord> found;
+        std::optional<OperatorRecord> found;
         QVERIFY(store.findOperator(QStringLiteral("003"), &found, &error));
         QVERIFY(!found);
     }
@@ -968,8 +968,8 @@ private slots:
     {
         QFETCH(QString, table);
         QVERIFY(m_db->exec(QStringLiteral("drop table ") + table));
-        TOperatorStore store(m_db->connection());
-        const TSignInResult refused = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
+        OperatorStore store(m_db->connection());
+        const SignInResult refused = store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart);
         QCOMPARE(refused.outcome, Outcome::NotRecorded);
         QVERIFY(!refused.ok);
         QVERIFY2(refused.reason.contains(table), qPrintable(refused.reason));
@@ -978,7 +978,7 @@ private slots:
 
         QVERIFY(m_db->exec(QStringLiteral("delete from SchemaVersion")));
         QSqlDatabase db = m_db->connection();
-        QCOMPARE(UpdateSchema(db).outcome, TSchemaUpdate::Outcome::Updated);
+        QCOMPARE(UpdateSchema(db).outcome, SchemaUpdate::Outcome::Updated);
         QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("bob1"), kStart).outcome,
                  Outcome::SignedIn);
         for (int i = 0; i < 4; ++i)
@@ -1009,15 +1009,15 @@ private slots:
         QVERIFY(db.open());
         {
             const QString expected = QStringLiteral("the database has no table Operators");
-            TOperatorStore store(db);
+            OperatorStore store(db);
             QStringList names;
             QString error;
             QVERIFY(!store.operatorNames(&names, &error));
             QCOMPARE(error, expected);
-            const TSignInResult result = store.signIn(QStringLiteral("001"), QStringLiteral("472"), kStart);
+            const SignInResult result = store.signIn(QStringLiteral("001"), QStringLiteral("472"), kStart);
             QCOMPARE(result.outcome, Outcome::Failed);
             QCOMPARE(result.reason, expected);
-            std::unique_ptr<TOperatorListModel> model(store.createListModel(nullptr));
+            std::unique_ptr<OperatorListModel> model(store.createListModel(nullptr));
             QVERIFY(!model->reload(&error));
             QCOMPARE(error, expected);
         }
@@ -1028,8 +1028,8 @@ private slots:
 
     void listModelShowsNoPassword()
     {
-        TOperatorStore store(m_db->connection());
-        std::unique_ptr<TOperatorListModel> model(store.createListModel(nullptr));
+        OperatorStore store(m_db->connection());
+        std::unique_ptr<OperatorListModel> model(store.createListModel(nullptr));
         QString error;
         QVERIFY2(model->reload(&error), qPrintable(error));
         QCOMPARE(model->rowCount(), 2);
@@ -1047,13 +1047,13 @@ private slots:
     void listModelMarksLockedIds()
     {
         QVERIFY(m_db->addOperator(QStringLiteral("003"), QStringLiteral("Cy"), QStringLiteral("cy1"), 2));
-        TOperatorStore store(m_db->connection());
+        OperatorStore store(m_db->connection());
         for (int i = 0; i < 5; ++i) {
             store.signIn(QStringLiteral("002"), QStringLiteral("guess"), kStart);
             store.signIn(QStringLiteral("003"), QStringLiteral("guess"), kStart.addSecs(-600));
         }
         SetFixedClock(kStart.addSecs(360));
-        std::unique_ptr<TOperatorListModel> model(store.createListModel(nullptr));
+        std::unique_ptr<OperatorListModel> model(store.createListModel(nullptr));
         QString error;
         const bool read = model->reload(&error);
         SetFixedClock(QDateTime());

@@ -48,14 +48,14 @@ class TestProfileApproval : public QObject
     void turnOn()
     {
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
-        const TResult set = SetOnlyApprovedProfiles(ZConnection(), true);
+        const Result set = SetOnlyApprovedProfiles(ZConnection(), true);
         QVERIFY2(set.ok, qPrintable(set.message + set.reason));
     }
-    TProfileApproval sign()
+    ProfileApproval sign()
     {
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
-        TProfileApproval made;
-        const TResult signedNow = SignProfile(ZConnection(), m_profile, kApproverPassword, kNow, &made);
+        ProfileApproval made;
+        const Result signedNow = SignProfile(ZConnection(), m_profile, kApproverPassword, kNow, &made);
         if (!signedNow.ok)
             qWarning("%s %s", qPrintable(signedNow.message), qPrintable(signedNow.reason));
         return made;
@@ -75,7 +75,7 @@ private slots:
     // bytes, is logged with them, and is what an upload of those bytes relies on.
     void anAdministratorSignsTheBytesAsTheyAre()
     {
-        const TProfileApproval made = sign();
+        const ProfileApproval made = sign();
         QVERIFY(made.id > 0);
         const QList<QVariantList> rows = m_setup->database().rows(
             QStringLiteral("select SignerId, SignerName, SignedAt, SignedUtc, Meaning, ProfilePath, Sha256 "
@@ -94,7 +94,7 @@ private slots:
 
         turnOn();
         SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
-        const TUploadApproval approved = ApproveUpload(ZConnection(), m_profile, false, Sha256(kProfile));
+        const UploadApproval approved = ApproveUpload(ZConnection(), m_profile, false, Sha256(kProfile));
         QVERIFY2(approved.ok, qPrintable(approved.message));
         QVERIFY(approved.approval);
         QCOMPARE(approved.approval->id, made.id);
@@ -111,8 +111,7 @@ private slots:
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
         const QString shown = Sha256(kProfile);
         QVERIFY(WriteBytes(m_profile, kProfile + "Delayed start:000min\r\r\n"));
-        const TResult attempt =
-            SignProfile(ZConnection(), m_profile, kApproverPassword, kNow, nullptr, shown);
+        const Result attempt = SignProfile(ZConnection(), m_profile, kApproverPassword, kNow, nullptr, shown);
         QVERIFY(!attempt.ok);
         QVERIFY2(attempt.reason.contains(QLatin1String("changed after it was loaded")),
                  qPrintable(attempt.reason));
@@ -165,7 +164,7 @@ private slots:
         const int logged = int(log().size());
 
         SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
-        const TUploadApproval refused = ApproveUpload(ZConnection(), m_profile, editedInWindow, loaded);
+        const UploadApproval refused = ApproveUpload(ZConnection(), m_profile, editedInWindow, loaded);
         QVERIFY(!refused.ok);
         QVERIFY(!refused.approval);
         QVERIFY2(refused.message.startsWith(QLatin1String("Only approved profiles may be uploaded: ")),
@@ -184,7 +183,7 @@ private slots:
         // With the setting off the same upload goes ahead, relying on no approval.
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
         QVERIFY(SetOnlyApprovedProfiles(ZConnection(), false).ok);
-        const TUploadApproval allowed = ApproveUpload(ZConnection(), m_profile, editedInWindow, loaded);
+        const UploadApproval allowed = ApproveUpload(ZConnection(), m_profile, editedInWindow, loaded);
         QVERIFY(allowed.ok);
         QVERIFY(!allowed.approval);
     }
@@ -193,7 +192,7 @@ private slots:
     {
         QVERIFY(ApproveUpload(ZConnection(), QString(), false).ok);
         turnOn();
-        const TUploadApproval refused = ApproveUpload(ZConnection(), QString(), false);
+        const UploadApproval refused = ApproveUpload(ZConnection(), QString(), false);
         QVERIFY(!refused.ok);
         QVERIFY(refused.message.contains(QLatin1String("please load an approved profile")));
     }
@@ -207,7 +206,7 @@ private slots:
                            "LockMinutes) values (1, 2, 15, 15) on conflict (Id) do update set "
                            "MaxFailedLogins = 2")));
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
-        TResult attempt = SignProfile(ZConnection(), m_profile, QStringLiteral("guess1"), kNow);
+        Result attempt = SignProfile(ZConnection(), m_profile, QStringLiteral("guess1"), kNow);
         QVERIFY(!attempt.ok);
         QCOMPARE(attempt.message, QStringLiteral("Wrong password: the profile was not signed."));
         QCOMPARE(count(QStringLiteral("LoginFailures")), 1);
@@ -230,7 +229,7 @@ private slots:
     void anOperatorCanNeitherSignNorSetTheSetting()
     {
         SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
-        const TResult attempt = SignProfile(ZConnection(), m_profile, QStringLiteral("jane1"), kNow);
+        const Result attempt = SignProfile(ZConnection(), m_profile, QStringLiteral("jane1"), kNow);
         QVERIFY(!attempt.ok);
         QCOMPARE(attempt.message, QStringLiteral("Only an administrator can approve a profile."));
         QCOMPARE(count(QStringLiteral("ProfileApprovals")), 0);
@@ -267,7 +266,7 @@ private slots:
         if (name == QLatin1String("large.txt"))
             QVERIFY(WriteBytes(path, QByteArray(kMaxApprovedProfileBytes + 1, 'a')));
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
-        const TResult attempt = SignProfile(ZConnection(), path, kApproverPassword, kNow);
+        const Result attempt = SignProfile(ZConnection(), path, kApproverPassword, kNow);
         QVERIFY(!attempt.ok);
         QVERIFY2(attempt.reason.contains(why), qPrintable(attempt.reason));
         QCOMPARE(count(QStringLiteral("ProfileApprovals")), 0);

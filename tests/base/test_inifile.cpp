@@ -125,7 +125,7 @@ private slots:
         QFETCH(QString, expected);
         TestAppDir dir;
         QVERIFY(dir.writeFile(QStringLiteral("Config.ini"), bytes));
-        const TIniFile ini(ConfigFilePath());
+        const IniFile ini(ConfigFilePath());
         QVERIFY(ini.loaded());
         QCOMPARE(ini.readString(section, key, kAbsent), expected);
         QCOMPARE(ini.contains(section, key), expected != kAbsent);
@@ -192,7 +192,7 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        const TIniDocument document(bytes, codePage);
+        const IniDocument document(bytes, codePage);
         QCOMPARE(document.readString(section, key, kAbsent), expected);
         QCOMPARE(document.bytes(), bytes);
     }
@@ -226,14 +226,14 @@ private slots:
         QFETCH(QString, codePage);
         QFETCH(QString, value);
         QFETCH(QByteArray, after);
-        TIniDocument document(before, codePage);
+        IniDocument document(before, codePage);
         QString error;
         const bool written =
             document.writeString(ConfigKeys::PathSection, ConfigKeys::DevicePath, value, &error);
         QCOMPARE(written, !after.isEmpty());
         if (written) {
             QCOMPARE(document.bytes(), after);
-            QCOMPARE(TIniDocument(after, codePage)
+            QCOMPARE(IniDocument(after, codePage)
                          .readString(ConfigKeys::PathSection, ConfigKeys::DevicePath, kAbsent),
                      value);
         } else {
@@ -351,12 +351,12 @@ private slots:
         QFETCH(QByteArray, after);
         TestAppDir dir;
         QVERIFY(dir.writeFile(QStringLiteral("Config.ini"), before));
-        TIniFile ini(ConfigFilePath());
+        IniFile ini(ConfigFilePath());
         QString error;
         QVERIFY2(ini.writeString(section, key, value, &error), qPrintable(error));
         QCOMPARE(ReadAll(ConfigFilePath()), after);
         QCOMPARE(ini.readString(section, key, kAbsent), value);
-        QCOMPARE(TIniFile(ConfigFilePath()).readString(section, key, kAbsent), value);
+        QCOMPARE(IniFile(ConfigFilePath()).readString(section, key, kAbsent), value);
     }
 
     void valuesComeBackAsWritten_data()
@@ -464,10 +464,10 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
         else
             QVERIFY(dir.writeFile(QStringLiteral("Config.ini"),
-                                  "[Server]\r\nDBMod=2\r\n" + QByteArray(TIniFile::kMaxFileSize, ' ')));
+                                  "[Server]\r\nDBMod=2\r\n" + QByteArray(IniFile::kMaxFileSize, ' ')));
         const QByteArray before = kind == QLatin1String("large") ? ReadAll(path) : QByteArray();
 
-        const TResult loaded = LoadAppConfig();
+        const Result loaded = LoadAppConfig();
         QVERIFY(!loaded.ok);
         QCOMPARE(loaded.message,
                  QStringLiteral(
@@ -504,8 +504,8 @@ private slots:
         TestAppDir dir;
         const QByteArray head = "[Server]\r\nDBMod=2\r\n;";
         const QByteArray before =
-            head + QByteArray(TIniFile::kMaxFileSize - room - head.size() - 2, 'x') + "\r\n";
-        QCOMPARE(before.size(), TIniFile::kMaxFileSize - room);
+            head + QByteArray(IniFile::kMaxFileSize - room - head.size() - 2, 'x') + "\r\n";
+        QCOMPARE(before.size(), IniFile::kMaxFileSize - room);
         QVERIFY(dir.writeFile(QStringLiteral("Config.ini"), before));
 
         QString error;
@@ -514,7 +514,7 @@ private slots:
             WriteConfigString(QStringLiteral("Server"), QStringLiteral("K"), QStringLiteral("v"), &error),
             written);
         if (written) {
-            QCOMPARE(QFileInfo(ConfigFilePath()).size(), TIniFile::kMaxFileSize);
+            QCOMPARE(QFileInfo(ConfigFilePath()).size(), IniFile::kMaxFileSize);
             QCOMPARE(ReadConfigString(QStringLiteral("Server"), QStringLiteral("K")), QStringLiteral("v"));
         } else {
             QVERIFY2(error.startsWith(ConfigFilePath()) &&
@@ -527,8 +527,8 @@ private slots:
     void unwritableFileReportsError()
     {
         TestAppDir dir;
-        TIniFile ini(dir.filePath(QStringLiteral("missing/Config.ini")));
-        QCOMPARE(ini.status(), TIniFile::Status::Missing);
+        IniFile ini(dir.filePath(QStringLiteral("missing/Config.ini")));
+        QCOMPARE(ini.status(), IniFile::Status::Missing);
         QString error;
         QVERIFY(
             !ini.writeString(QStringLiteral("Server"), QStringLiteral("DBMod"), QStringLiteral("2"), &error));
@@ -584,8 +584,8 @@ private slots:
         QVERIFY(QFile::link(victim, link));
 
         QString error;
-        QVERIFY(!TIniFile(link).writeString(ConfigKeys::PathSection, ConfigKeys::DevicePath,
-                                            QStringLiteral("/media/x"), &error));
+        QVERIFY(!IniFile(link).writeString(ConfigKeys::PathSection, ConfigKeys::DevicePath,
+                                           QStringLiteral("/media/x"), &error));
         QVERIFY2(error.contains(link) && error.contains(QLatin1String("symbolic link")), qPrintable(error));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo::exists(victim), !dangling);
@@ -611,7 +611,7 @@ private slots:
             WriteConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath, QStringLiteral("/media/L")));
         QCOMPARE(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::DevicePath),
                  QStringLiteral("/media/L"));
-        const TResult loaded = LoadAppConfig();
+        const Result loaded = LoadAppConfig();
         QVERIFY2(loaded.ok, qPrintable(loaded.message));
         QCOMPARE(AppConfig().DBMod, QStringLiteral("2"));
     }

@@ -132,9 +132,9 @@ private slots:
             QString section = Spelled(r, r.pick(kSections)).trimmed();
             QString key = Spelled(r, r.pick(kKeys)).trimmed();
             // Half of the writes go to a key the file holds, spelled in another case.
-            const QList<TIniDocument::Entry> held = TIniDocument(file).entries();
+            const QList<IniDocument::Entry> held = IniDocument(file).entries();
             if (!held.isEmpty() && r.chance(50)) {
-                const TIniDocument::Entry& entry = r.pick(held);
+                const IniDocument::Entry& entry = r.pick(held);
                 section = r.chance(50) ? entry.section.toLower() : entry.section;
                 key = r.chance(50) ? entry.key.toUpper() : entry.key;
             }
@@ -144,7 +144,7 @@ private slots:
                                                   QString::fromLatin1(file.toHex(' '))));
             if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
                 ++refused;
-            else if (TIniDocument(file).contains(section, key))
+            else if (IniDocument(file).contains(section, key))
                 ++existing;
             else
                 ++added;

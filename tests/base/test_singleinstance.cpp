@@ -37,9 +37,9 @@ private slots:
     // and ends at once, saying so.
     void secondStartRaisesTheRunningCopy()
     {
-        TSingleInstance running(m_folder->path());
+        SingleInstance running(m_folder->path());
         QVERIFY(running.claim());
-        QSignalSpy raised(&running, &TSingleInstance::activationRequested);
+        QSignalSpy raised(&running, &SingleInstance::activationRequested);
 
         m_second.start(m_program, {});
         QTRY_COMPARE_WITH_TIMEOUT(m_second.state(), QProcess::NotRunning, 30000);
@@ -58,7 +58,7 @@ private slots:
     {
         m_first.start(m_program, {});
         QVERIFY(m_first.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(TSingleInstance::RunningProcess(m_folder->path()), m_first.processId(),
+        QTRY_COMPARE_WITH_TIMEOUT(SingleInstance::RunningProcess(m_folder->path()), m_first.processId(),
                                   30000);
 
         m_second.start(m_program, {});
@@ -70,12 +70,12 @@ private slots:
 
         // Another folder is another claim.
         QTemporaryDir other;
-        TSingleInstance elsewhere(other.path());
+        SingleInstance elsewhere(other.path());
         QVERIFY(elsewhere.claim());
 
         m_first.kill();
         QVERIFY(m_first.waitForFinished());
-        TSingleInstance after(m_folder->path());
+        SingleInstance after(m_folder->path());
         QVERIFY(after.claim());
     }
 

@@ -21,7 +21,7 @@ QString Text(const QByteArray& bytes)
 }
 
 // Config.ini of a site whose [Server] keys name the server, in that mode.
-QByteArray ServerConfig(const TServerSettings& server, const char* mode, const QString& user)
+QByteArray ServerConfig(const ServerSettings& server, const char* mode, const QString& user)
 {
     return QByteArray("[Server]\r\nDBMod=") + mode +
            "\r\nPgSslMode=disable\r\nPgHost=" + EncodeConfigField(server.host).toLatin1() +
@@ -76,7 +76,7 @@ private slots:
     void init()
     {
         QVERIFY2(m_cluster->freshDatabase(QStringLiteral("site")), qPrintable(m_cluster->error()));
-        const TServerSettings server = m_cluster->settings(QStringLiteral("site"));
+        const ServerSettings server = m_cluster->settings(QStringLiteral("site"));
         m_dir = std::make_unique<CliAppDir>();
         QVERIFY(m_dir->ok());
         QVERIFY(
@@ -141,7 +141,7 @@ private slots:
     // the operator who made it.
     void twoDesksShareOneServer()
     {
-        const TServerSettings server = m_cluster->settings(QStringLiteral("site"));
+        const ServerSettings server = m_cluster->settings(QStringLiteral("site"));
         {
             FixtureDatabase site(server);
             QVERIFY2(site.ok(), qPrintable(site.error()));

@@ -177,7 +177,7 @@ private slots:
         QFETCH(QStringList, expected);
         if (!file.isEmpty())
             QVERIFY(m_dir->writeFile(QStringLiteral("barcode.ini"), file));
-        const TPrintSettings settings = ReadPrintSettings();
+        const PrintSettings settings = ReadPrintSettings();
         QCOMPARE((QStringList{settings.height, settings.xPoint, settings.yPoint}), expected);
     }
 
@@ -187,7 +187,7 @@ private slots:
                                   "[style]\r\nheight=60\r\nfont=3\r\nXPoint=220\r\nYPoint=280\r\n"
                                   "[other]\r\nheight=1\r\n";
         QVERIFY(m_dir->writeFile(QStringLiteral("barcode.ini"), before));
-        TPrintSettings settings;
+        PrintSettings settings;
         settings.height = QStringLiteral("45.5");
         settings.xPoint = QStringLiteral("96");
         settings.yPoint = QStringLiteral("0");
@@ -201,10 +201,10 @@ private slots:
 
     void firstWriteCreatesTheFile()
     {
-        TPrintSettings settings;
+        PrintSettings settings;
         settings.height = QStringLiteral("50");
         QVERIFY(WritePrintSettings(settings));
-        const TIniFile ini(BarcodeIniPath());
+        const IniFile ini(BarcodeIniPath());
         QCOMPARE(ini.readString(QStringLiteral("style"), QStringLiteral("height"), QString()),
                  QStringLiteral("50"));
         QCOMPARE(ini.readString(QStringLiteral("style"), QStringLiteral("XPoint"), QString()),
@@ -217,7 +217,7 @@ private slots:
     {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("barcode.ini")));
         QString error;
-        QVERIFY(!WritePrintSettings(TPrintSettings(), &error));
+        QVERIFY(!WritePrintSettings(PrintSettings(), &error));
         QVERIFY2(error.contains(BarcodeIniPath()), qPrintable(error));
     }
 
@@ -267,7 +267,7 @@ private slots:
     {
         QFETCH(QStringList, fields);
         QFETCH(int, problem);
-        TPrintSettings settings;
+        PrintSettings settings;
         settings.height = fields[0];
         settings.xPoint = fields[1];
         settings.yPoint = fields[2];

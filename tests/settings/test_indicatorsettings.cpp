@@ -18,7 +18,7 @@ char* toString(const SettingsField& f)
 namespace {
 
 // Rules 1..count of a set switched on with complete values.
-void EnableRules(TAlarmSet& set, int count)
+void EnableRules(AlarmRules& set, int count)
 {
     for (int i = 0; i < count; ++i) {
         set[i].Enabled = true;
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(s.TimeZoneIndex, 24);
         QVERIFY(s.CollectTemperature);
         QVERIFY(!s.CollectHumidity);
-        for (const TAlarmSet* set : {&s.TemperatureAlarms, &s.HumidityAlarms}) {
+        for (const AlarmRules* set : {&s.TemperatureAlarms, &s.HumidityAlarms}) {
             for (const TAlarmRule& rule : *set) {
                 QVERIFY(!rule.Enabled);
                 QCOMPARE(rule.Direction, int(TAlarmRule::Above));
@@ -123,7 +123,7 @@ private slots:
     {
         QFETCH(QList<bool>, enabled);
         QFETCH(int, chainLength);
-        TAlarmSet set;
+        AlarmRules set;
         for (int i = 0; i < 8; ++i) {
             set[i].Enabled = enabled[i];
             set[i].Threshold = QString::number(i + 1);

@@ -810,7 +810,7 @@ void TestProfileReader::failedLoadChangesNothingAndSaysWhy()
     };
     for (const auto& [path, why] : cases) {
         RecordingProfileTarget target(UsedWindow());
-        const TResult result = ReadProfileWhole(path, target, UsedWindow());
+        const Result result = ReadProfileWhole(path, target, UsedWindow());
         QVERIFY(!result.ok);
         QCOMPARE(result.message, QStringLiteral("Profile load failed!"));
         QCOMPARE(result.reason, why);
@@ -833,7 +833,7 @@ void TestProfileReader::successSaysSo()
 
     ScriptedPrompts prompts;
     RecordingProfileTarget target;
-    const TResult result = ReadProfileWhole(path, target, TIndicatorSettings());
+    const Result result = ReadProfileWhole(path, target, TIndicatorSettings());
     QVERIFY(result.ok);
     QCOMPARE(result.message, QStringLiteral("Profile load successed!"));
     QVERIFY(result.reason.isEmpty());

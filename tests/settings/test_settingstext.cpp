@@ -3,8 +3,8 @@
 #include "WorkedExample.h"
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
-#include "older/OlderSettingsText.h"
 #include "settings/SettingsText.h"
+#include "temperatureonly/TemperatureOnlyText.h"
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 
@@ -483,7 +483,7 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
         const QStringList before = DirEntries(dir.path());
 
-        const TResult result = WriteSettingsText(TIndicatorSettings(), dir.filePath(target));
+        const Result result = WriteSettingsText(TIndicatorSettings(), dir.filePath(target));
         QVERIFY(!result.ok);
         // The program's own message, and why.
         QCOMPARE(result.message, QStringLiteral("Save failed!"));
@@ -544,8 +544,8 @@ private slots:
         QCOMPARE(QFileInfo(target).isSymLink(), kind != QLatin1String("fifo"));
 
         // The older settings text written onto a device refuses it alike.
-        const UploadOutcome older = UploadBytes(BuildOlderSettingsText(WorkedExampleSettings()), drive.path(),
-                                                UploadTarget::AnyFolder, DriveInfo());
+        const UploadOutcome older = UploadBytes(BuildTemperatureOnlySettingsText(WorkedExampleSettings()),
+                                                drive.path(), UploadTarget::AnyFolder, DriveInfo());
         QVERIFY(!older.ok);
         QVERIFY2(older.reason.contains(reason), qPrintable(older.reason));
         QCOMPARE(DirEntries(elsewhere.path()), elsewhereBefore);
@@ -587,7 +587,7 @@ private slots:
             FailNextAtomicWrite(step, error);
         }
 
-        const TResult written = WriteSettingsText(TIndicatorSettings(), path);
+        const Result written = WriteSettingsText(TIndicatorSettings(), path);
         user.reset();
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!written.ok);
@@ -608,7 +608,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write(oldBytes) == oldBytes.size());
         old.close();
 
-        TResult written;
+        Result written;
         {
             FileSizeLimit limit(300);
             QVERIFY(limit.ok());
@@ -629,7 +629,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write(QByteArray(5000, 'x')) == 5000);
         old.close();
 
-        const TResult written = WriteSettingsText(TIndicatorSettings(), path);
+        const Result written = WriteSettingsText(TIndicatorSettings(), path);
         QVERIFY(written.ok);
         QVERIFY(written.message.isEmpty()); // the profile flow reports success itself
         QVERIFY(old.open(QIODevice::ReadOnly));

@@ -144,7 +144,7 @@ private slots:
         PgCluster cluster;
         QVERIFY2(cluster.ok(), qPrintable(cluster.error()));
         QVERIFY2(cluster.freshDatabase(QStringLiteral("site")), qPrintable(cluster.error()));
-        const TServerSettings server = cluster.settings(QStringLiteral("site"));
+        const ServerSettings server = cluster.settings(QStringLiteral("site"));
         TestAppDir dir;
         QVERIFY(dir.writeFile(
             QStringLiteral("Config.ini"),

@@ -253,7 +253,7 @@ private slots:
     {
         TestAppDir dir;
         AppConfig().DBMod = QStringLiteral("2");
-        const TResult result = LoadAppConfig();
+        const Result result = LoadAppConfig();
         QVERIFY(!result.ok);
         QCOMPARE(result.message,
                  QStringLiteral(

@@ -92,7 +92,7 @@ private slots:
         m_dir = std::make_unique<TestAppDir>();
         AppConfig() = TAppConfig();
         AppConfig().DBMod = QStringLiteral("2");
-        CurrentOperator() = TCurrentOperator();
+        CurrentOperator() = SignedInOperator();
     }
     void cleanup()
     {
@@ -255,8 +255,8 @@ private slots:
             // The program leaves a file without tables alone (the sign-in
             // then says it has no operators); the build makes its database so.
             QCOMPARE(Tables(db), QStringList());
-            const TSchemaUpdate made = UpdateSchema(db);
-            QCOMPARE(made.outcome, TSchemaUpdate::Outcome::Updated);
+            const SchemaUpdate made = UpdateSchema(db);
+            QCOMPARE(made.outcome, SchemaUpdate::Outcome::Updated);
             QVERIFY(made.ok);
         }
         // A file a later version recorded is left as it is: the tables of its shape.
@@ -274,17 +274,17 @@ private slots:
             QSqlQuery query(db);
             QVERIFY2(query.exec(sql) && query.next() && query.value(0).toInt() > 0, qPrintable(sql));
         }
-        const TSchemaUpdate current = UpdateSchema(db);
-        QCOMPARE(current.outcome, TSchemaUpdate::Outcome::Current);
+        const SchemaUpdate current = UpdateSchema(db);
+        QCOMPARE(current.outcome, SchemaUpdate::Outcome::Current);
         QVERIFY(current.ok);
 
         if (!shape.isEmpty()) {
-            TOperatorStore store;
+            OperatorStore store;
             const QDateTime now = QDateTime::currentDateTimeUtc();
             QCOMPARE(store.signIn(QStringLiteral("001"), QStringLiteral("x"), now).outcome,
-                     TSignInResult::Outcome::WrongPassword);
-            const TSignInResult right = store.signIn(QStringLiteral("001"), QStringLiteral("472"), now);
-            QCOMPARE(right.outcome, TSignInResult::Outcome::SignedIn);
+                     SignInResult::Outcome::WrongPassword);
+            const SignInResult right = store.signIn(QStringLiteral("001"), QStringLiteral("472"), now);
+            QCOMPARE(right.outcome, SignInResult::Outcome::SignedIn);
             QVERIFY(right.mustChangePassword);
             QSqlQuery query(db);
             QVERIFY(query.exec(QStringLiteral("select PassWord from Operators where UserId = '001'")) &&
@@ -320,12 +320,12 @@ private slots:
             db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=50;QSQLITE_OPEN_READONLY")
                                           : QStringLiteral("QSQLITE_BUSY_TIMEOUT=50"));
             QVERIFY(db.open());
-            const TSchemaUpdate update = UpdateSchema(db);
-            QCOMPARE(update.outcome, TSchemaUpdate::Outcome::NotWritable);
+            const SchemaUpdate update = UpdateSchema(db);
+            QCOMPARE(update.outcome, SchemaUpdate::Outcome::NotWritable);
             QVERIFY(!update.ok);
             QVERIFY2(update.reason.contains(readOnly ? QLatin1String("readonly") : QLatin1String("locked")),
                      qPrintable(update.reason));
-            TOperatorStore store(db);
+            OperatorStore store(db);
             QStringList names;
             QString error;
             QVERIFY2(store.operatorNames(&names, &error), qPrintable(error));
@@ -333,7 +333,7 @@ private slots:
             QCOMPARE(
                 store.signIn(QStringLiteral("001"), QStringLiteral("472"), QDateTime::currentDateTimeUtc())
                     .outcome,
-                TSignInResult::Outcome::NotRecorded);
+                SignInResult::Outcome::NotRecorded);
             QCOMPARE(Tables(db), (QStringList{"LogOper", "Operators"}));
             db.close();
         }
@@ -486,7 +486,7 @@ private slots:
         if (breakage == QLatin1String("lock"))
             QVERIFY(m_fixture->exec(QStringLiteral("begin immediate")));
 
-        const TResult result =
+        const Result result =
             WriteOperationLog(QStringLiteral("Login system"), QStringLiteral("Login system"), QString());
 
         QVERIFY(!result.ok);
@@ -538,12 +538,12 @@ private slots:
 
     void operatorFieldsTrimmedAndCut()
     {
-        TOperatorRecord account;
+        OperatorRecord account;
         account.UserId = QStringLiteral(" 123456789 ");
         account.UserName = QStringLiteral("  A name of twenty-five ch  ");
         account.DepId = QStringLiteral("department");
         account.RoleType = 1;
-        const TCurrentOperator op = OperatorFromRecord(account);
+        const SignedInOperator op = OperatorFromRecord(account);
         QCOMPARE(op.UserId, QStringLiteral("12345678"));
         QCOMPARE(op.UserName, QStringLiteral("A name of twenty-fiv"));
         QCOMPARE(op.DepId, QStringLiteral("departme"));

@@ -38,7 +38,7 @@
 #include <limits>
 #include <memory>
 
-using Outcome = TSignInResult::Outcome;
+using Outcome = SignInResult::Outcome;
 
 namespace {
 
@@ -49,9 +49,9 @@ const QString kDatabase = QStringLiteral("store");
 constexpr qint64 kServerClockSlack = 120;
 QAtomicInt g_desks;
 
-TOperatorRecord Operator(const QString& id, const QString& name)
+OperatorRecord Operator(const QString& id, const QString& name)
 {
-    TOperatorRecord record;
+    OperatorRecord record;
     record.UserId = id;
     record.UserName = name;
     record.RoleType = 2;
@@ -60,10 +60,10 @@ TOperatorRecord Operator(const QString& id, const QString& name)
 
 // Sign-in rows of operator 002 appended as the program appends them, their
 // remarks the pattern with each row's number (first to last).
-bool AppendSignIns(TOperatorStore& store, int first, int last, const QString& remark, QString* error)
+bool AppendSignIns(OperatorStore& store, int first, int last, const QString& remark, QString* error)
 {
     for (int i = first; i <= last; ++i) {
-        TLogEntry entry;
+        LogEntry entry;
         entry.UserId = QStringLiteral("002");
         entry.OperTitle = QStringLiteral("Login system");
         entry.OperMem = remark.arg(i);
@@ -87,7 +87,7 @@ UploadRecord Upload(const QString& userId, const QString& target)
 
 } // namespace
 
-Q_DECLARE_METATYPE(TChainCheck::Finding)
+Q_DECLARE_METATYPE(ChainCheck::Finding)
 
 class TestServerStore : public QObject
 {
@@ -109,7 +109,7 @@ private slots:
         }
         m_desks.clear();
         m_fixture.reset();
-        CurrentOperator() = TCurrentOperator{};
+        CurrentOperator() = SignedInOperator{};
     }
 
     void accountsOnEitherEngine_data() { AddEngineRows(); }
@@ -117,7 +117,7 @@ private slots:
     {
         QFETCH(Engine, engine);
         layOut(engine);
-        TOperatorStore store(adminDesk(engine));
+        OperatorStore store(adminDesk(engine));
         QString error;
         QString given;
         QVERIFY2(store.addOperator(Operator(QStringLiteral("002"), QStringLiteral("Jane")),
@@ -128,9 +128,9 @@ private slots:
         QVERIFY2(store.operatorNames(&names, &error), qPrintable(error));
         QCOMPARE(names, (QStringList{QStringLiteral("Administrator"), QStringLiteral("Jane")}));
 
-        std::optional<TOperatorRecord> jane;
+        std::optional<OperatorRecord> jane;
         QVERIFY(store.findOperator(QStringLiteral("002"), &jane, &error) && jane);
-        TOperatorRecord edited = *jane;
+        OperatorRecord edited = *jane;
         edited.DepName = QStringLiteral("Dispatch");
         bool found = false;
         bool changed = true;
@@ -143,7 +143,7 @@ private slots:
         // IDs the log names count, whatever else it holds (a password typed
         // into the ID field, an empty ID), which the server's cast would refuse.
         for (const QString& id : {QStringLiteral("7"), QStringLiteral("abc"), QStringLiteral("")}) {
-            TLogEntry entry;
+            LogEntry entry;
             entry.UserId = id;
             entry.OperTitle = QStringLiteral("Login");
             QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
@@ -163,16 +163,16 @@ private slots:
     {
         QFETCH(Engine, engine);
         layOut(engine);
-        TOperatorStore store(adminDesk(engine));
+        OperatorStore store(adminDesk(engine));
         QString error;
         QVERIFY2(store.addOperator(Operator(QStringLiteral("002"), QStringLiteral("Jane")),
                                    QStringLiteral("secret1"), &error),
                  qPrintable(error));
-        std::optional<TOperatorRecord> jane;
+        std::optional<OperatorRecord> jane;
         QVERIFY(store.findOperator(QStringLiteral("002"), &jane, &error) && jane);
-        TOperatorRecord edited = *jane;
+        OperatorRecord edited = *jane;
         edited.DepName = QStringLiteral("Dispatch");
-        CurrentOperator() = TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
+        CurrentOperator() = SignedInOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
         bool found = false;
         bool changed = true;
         QVERIFY2(store.updateOperator(
@@ -191,7 +191,7 @@ private slots:
                                       &error),
                  qPrintable(error));
         QVERIFY(found);
-        CurrentOperator() = TCurrentOperator{};
+        CurrentOperator() = SignedInOperator{};
         QCOMPARE(m_fixture->rows(QStringLiteral(
                      "select UserId, OperTitle, OperMem from LogOper order by OperTitle desc")),
                  (QList<QVariantList>{{QStringLiteral("001"), kOperatorModifiedTitle,
@@ -199,10 +199,10 @@ private slots:
                                       {QStringLiteral("001"), kOperatorDeletedTitle,
                                        QStringLiteral(R"(002; reason: "left")")}}));
 
-        TLoginPolicy policy{5, 15, 15, 9};
+        LoginPolicy policy{5, 15, 15, 9};
         policy.MinPasswordLength = 4;
         QVERIFY2(store.setLoginPolicy(policy, &error), qPrintable(error));
-        TLoginPolicy read;
+        LoginPolicy read;
         QVERIFY2(store.loginPolicy(&read, &error), qPrintable(error));
         QCOMPARE(read.IdleMinutes, 9);
         QCOMPARE(read.MinPasswordLength, 4);
@@ -218,12 +218,12 @@ private slots:
         QVERIFY(m_fixture->addOperator(QStringLiteral("002"), QStringLiteral("Jane"),
                                        QStringLiteral("right1"), 2));
         // Two desks on one database: the policy one sets, the failures both count.
-        TOperatorStore first(adminDesk(engine));
-        TOperatorStore second(adminDesk(engine));
+        OperatorStore first(adminDesk(engine));
+        OperatorStore second(adminDesk(engine));
         QString error;
         QVERIFY2(first.setLoginPolicy({3, 15, 15}, &error), qPrintable(error));
         QVERIFY2(first.setLoginPolicy({4, 15, 15}, &error), qPrintable(error));
-        TLoginPolicy policy;
+        LoginPolicy policy;
         QVERIFY2(second.loginPolicy(&policy, &error), qPrintable(error));
         QCOMPARE(policy.MaxFailures, 4);
 
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(first.checkPassword(id, QStringLiteral("wrong"), kNow).outcome, Outcome::WrongPassword);
         QCOMPARE(second.checkPassword(id, QStringLiteral("wrong"), kNow).outcome, Outcome::WrongPassword);
         QCOMPARE(first.checkPassword(id, QStringLiteral("wrong"), kNow).outcome, Outcome::WrongPassword);
-        const TSignInResult locking = second.checkPassword(id, QStringLiteral("wrong"), kNow);
+        const SignInResult locking = second.checkPassword(id, QStringLiteral("wrong"), kNow);
         QCOMPARE(locking.outcome, Outcome::WrongPassword);
         QVERIFY(locking.lockedNow);
         // Locked for every desk, the right password too.
@@ -271,7 +271,7 @@ private slots:
         const auto targetsSince = [&](const QDateTime& since) {
             QStringList targets;
             const bool read = ReadUploads(
-                first, TUploadRange{0, since, false},
+                first, UploadRange{0, since, false},
                 [&targets](const UploadRecord& r, const QString&) {
                     targets << r.targetPath;
                     return true;
@@ -307,14 +307,14 @@ private slots:
         }
         const QSqlDatabase first = adminDesk(engine, QStringLiteral("003"), QStringLiteral("quinn1"));
         const QSqlDatabase second = adminDesk(engine, QStringLiteral("003"), QStringLiteral("quinn1"));
-        TProfileApproval one;
-        TProfileApproval two;
-        TResult signedNow = SignProfile(first, profile, QStringLiteral("quinn1"), kNow, &one);
+        ProfileApproval one;
+        ProfileApproval two;
+        Result signedNow = SignProfile(first, profile, QStringLiteral("quinn1"), kNow, &one);
         QVERIFY2(signedNow.ok, qPrintable(signedNow.message + u' ' + signedNow.reason));
         signedNow = SignProfile(second, profile, QStringLiteral("quinn1"), kNow.addSecs(60), &two);
         QVERIFY2(signedNow.ok, qPrintable(signedNow.message + u' ' + signedNow.reason));
         QVERIFY(two.id > one.id);
-        std::optional<TProfileApproval> found;
+        std::optional<ProfileApproval> found;
         QString error;
         QVERIFY2(FindApproval(first, one.sha256, &found, &error), qPrintable(error));
         QVERIFY(found);
@@ -348,16 +348,16 @@ private slots:
         layOut(engine);
         const QSqlDatabase first = adminDesk(engine);
         const QSqlDatabase second = adminDesk(engine);
-        QVERIFY(TIniFile(AppFilePath(QStringLiteral("Config.ini")))
+        QVERIFY(IniFile(AppFilePath(QStringLiteral("Config.ini")))
                     .writeString(QStringLiteral("Site"), QStringLiteral("Name"),
                                  QStringLiteral("From the site file")));
         QCOMPARE(ReportSiteName(second), QStringLiteral("From the site file"));
         CurrentOperator() =
-            TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Administrator"), {}, {}, {}};
-        const auto restore = qScopeGuard([] { CurrentOperator() = TCurrentOperator{}; });
+            SignedInOperator{1, QStringLiteral("001"), QStringLiteral("Administrator"), {}, {}, {}};
+        const auto restore = qScopeGuard([] { CurrentOperator() = SignedInOperator{}; });
         for (const QString& name :
              {QStringLiteral("  North \"Depot\" 北  "), QStringLiteral("North \"Depot\" 北"), QString()}) {
-            const TResult saved = SetSiteName(first, name);
+            const Result saved = SetSiteName(first, name);
             QVERIFY2(saved.ok, qPrintable(saved.message + u' ' + saved.reason));
         }
         QCOMPARE(ReportSiteName(second), QStringLiteral("From the site file"));
@@ -377,14 +377,14 @@ private slots:
                                    QStringLiteral("North") + QChar(0x202e) + QStringLiteral("topeD"),
                                    QStringLiteral("Tab\there")};
         for (const QString& name : refused) {
-            const TResult saved = SetSiteName(first, name);
+            const Result saved = SetSiteName(first, name);
             QVERIFY2(!saved.ok && !saved.message.isEmpty(), qPrintable(name));
         }
         CurrentOperator().RoleType = 2;
         QVERIFY(!SetSiteName(first, QStringLiteral("Operator's")).ok);
         QVERIFY2(SiteNameSetting(second, &stored, &error), qPrintable(error));
         QCOMPARE(stored, QStringLiteral("South"));
-        const TTrailVerification verified = VerifyTrail(first);
+        const TrailVerification verified = VerifyTrail(first);
         QVERIFY2(verified.ok, qPrintable(verified.reason));
     }
 
@@ -401,10 +401,10 @@ private slots:
         QMutex lock;
         race(4, [&](int) {
             QSqlDatabase db = desk(engine);
-            const TSchemaUpdate update = UpdateSchema(db);
-            if (update.outcome == TSchemaUpdate::Outcome::Updated)
+            const SchemaUpdate update = UpdateSchema(db);
+            if (update.outcome == SchemaUpdate::Outcome::Updated)
                 updated.ref();
-            else if (update.outcome != TSchemaUpdate::Outcome::Current) {
+            else if (update.outcome != SchemaUpdate::Outcome::Current) {
                 failed.ref();
                 const QMutexLocker locked(&lock);
                 errors << update.reason;
@@ -418,8 +418,8 @@ private slots:
         QCOMPARE(version, LatestSchemaVersion());
         // Without its version row every migration runs again, adding only what is missing.
         QSqlQuery(db).exec(QStringLiteral("delete from SchemaVersion"));
-        const TSchemaUpdate again = UpdateSchema(db);
-        QVERIFY2(again.outcome == TSchemaUpdate::Outcome::Updated, qPrintable(again.reason));
+        const SchemaUpdate again = UpdateSchema(db);
+        QVERIFY2(again.outcome == SchemaUpdate::Outcome::Updated, qPrintable(again.reason));
     }
 
     // Two desks adding operators at once, each from the ID proposed to it:
@@ -433,7 +433,7 @@ private slots:
         QStringList errors;
         QMutex lock;
         race(2, [&](int deskNo) {
-            TOperatorStore store(adminDesk(engine));
+            OperatorStore store(adminDesk(engine));
             for (int i = 0; i < kEach; ++i) {
                 QString id;
                 QString error;
@@ -442,7 +442,7 @@ private slots:
                     store.nextOperatorId(&id, &error) &&
                     store.addOperator(Operator(id, QStringLiteral("desk%1-%2").arg(deskNo).arg(i)),
                                       QStringLiteral("secret1"), &error, &given);
-                TLogEntry entry;
+                LogEntry entry;
                 entry.UserId = given;
                 entry.OperTitle = QStringLiteral("Add operator");
                 if (!added || !store.appendLog(entry, &error)) {
@@ -464,7 +464,7 @@ private slots:
                  2 * kEach);
         // A taken ID given as it is (no other accepted) still fails.
         QString error;
-        QVERIFY(!TOperatorStore(adminDesk(engine))
+        QVERIFY(!OperatorStore(adminDesk(engine))
                      .addOperator(Operator(QStringLiteral("002"), QStringLiteral("X")),
                                   QStringLiteral("secret1"), &error));
     }
@@ -491,9 +491,9 @@ private slots:
         QAtomicInt locked;
         QAtomicInt uncounted;
         race(kDesks, [&](int) {
-            TOperatorStore store(desk(engine));
+            OperatorStore store(desk(engine));
             for (int i = 0; i < kEach; ++i) {
-                const TSignInResult result =
+                const SignInResult result =
                     store.checkPassword(QStringLiteral("001"), QStringLiteral("wrong"), kNow);
                 if (result.lockedNow)
                     locked.ref();
@@ -503,7 +503,7 @@ private slots:
         });
         QCOMPARE(uncounted.loadRelaxed(), 0);
         QCOMPARE(locked.loadRelaxed(), 1);
-        QCOMPARE(TOperatorStore(desk(engine))
+        QCOMPARE(OperatorStore(desk(engine))
                      .checkPassword(QStringLiteral("001"), QStringLiteral("472"), kNow)
                      .outcome,
                  Outcome::Locked);
@@ -522,13 +522,13 @@ private slots:
         QVERIFY2(hold.exec(
                      QStringLiteral("select pg_advisory_lock(%1, hashtext('001'))").arg(AdvisoryLock::Guard)),
                  qPrintable(hold.lastError().text()));
-        TServerSettings settings = m_cluster->settings(kDatabase);
+        ServerSettings settings = m_cluster->settings(kDatabase);
         settings.timeoutSeconds = 1;
         const QString name = QStringLiteral("impatient");
         QVERIFY(OpenServerConnection(settings, name, nullptr));
         m_desks << name;
-        TOperatorStore store(QSqlDatabase::database(name, false));
-        const TSignInResult refused = store.signIn(QStringLiteral("001"), QStringLiteral("472"), kNow);
+        OperatorStore store(QSqlDatabase::database(name, false));
+        const SignInResult refused = store.signIn(QStringLiteral("001"), QStringLiteral("472"), kNow);
         QCOMPARE(refused.outcome, Outcome::NotRecorded);
         QVERIFY(refused.busy);
         QCOMPARE(NotRecordedText(refused), GuardBusyText());
@@ -554,16 +554,16 @@ private slots:
         PasswordHash::SetCost(FixtureDatabase::FixtureHashCost);
         QVERIFY(m_fixture->exec(QStringLiteral("update Operators set PassWord = ? where UserId = '001'"),
                                 {slowHash}));
-        TServerSettings settings = m_cluster->settings(kDatabase);
+        ServerSettings settings = m_cluster->settings(kDatabase);
         settings.timeoutSeconds = 2;
         QMutex lock;
         QMap<int, int> outcomes;
         QStringList reasons;
         race(kDesks, [&](int deskNo) {
             const QString name = QStringLiteral("signin%1").arg(deskNo);
-            TSignInResult result;
+            SignInResult result;
             if (OpenServerConnection(settings, name, &result.reason))
-                result = TOperatorStore(QSqlDatabase::database(name, false))
+                result = OperatorStore(QSqlDatabase::database(name, false))
                              .checkPassword(QStringLiteral("001"), QStringLiteral("472"), kNow);
             QSqlDatabase::database(name, false).close();
             QSqlDatabase::removeDatabase(name);
@@ -594,10 +594,10 @@ private slots:
         QVERIFY(m_fixture->addPlainOperator(QStringLiteral("002"), QStringLiteral("Jane"), stored, 2));
         QCOMPARE(m_fixture->joinedRows(QStringLiteral("select coalesce(PassWord, 'none') from Operators")),
                  (QStringList{QStringLiteral("none"), QStringLiteral("none")}));
-        TOperatorStore store(desk(Engine::PostgreSql));
+        OperatorStore store(desk(Engine::PostgreSql));
         QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("right2"), kNow).outcome,
                  Outcome::WrongPassword);
-        const TSignInResult signedIn = store.signIn(QStringLiteral("002"), QStringLiteral("right1"), kNow);
+        const SignInResult signedIn = store.signIn(QStringLiteral("002"), QStringLiteral("right1"), kNow);
         QVERIFY2(signedIn.ok, qPrintable(signedIn.reason));
         QCOMPARE(signedIn.record.UserName, QStringLiteral("Jane"));
         const QString params =
@@ -606,7 +606,7 @@ private slots:
                 .value(0)
                 .toString();
         QVERIFY2(params.startsWith(QLatin1String("$argon2id$")), qPrintable(params));
-        QCOMPARE(TOperatorStore(desk(Engine::PostgreSql))
+        QCOMPARE(OperatorStore(desk(Engine::PostgreSql))
                      .checkPassword(QStringLiteral("002"), QStringLiteral("right1"), kNow)
                      .outcome,
                  Outcome::SignedIn);
@@ -619,10 +619,10 @@ private slots:
     {
         QFETCH(Engine, engine);
         layOut(engine);
-        TOperatorStore first(adminDesk(engine));
-        TOperatorStore second(adminDesk(engine));
-        std::optional<TOperatorRecord> atFirst;
-        std::optional<TOperatorRecord> atSecond;
+        OperatorStore first(adminDesk(engine));
+        OperatorStore second(adminDesk(engine));
+        std::optional<OperatorRecord> atFirst;
+        std::optional<OperatorRecord> atSecond;
         QString error;
         QVERIFY(first.findOperator(QStringLiteral("001"), &atFirst, &error) && atFirst);
         QVERIFY(second.findOperator(QStringLiteral("001"), &atSecond, &error) && atSecond);
@@ -657,15 +657,14 @@ private slots:
                                              QStringLiteral("grant insert, update on LogOper to paramdesk")}),
                  qPrintable(m_cluster->error()));
         QVERIFY(m_fixture->exec(QStringLiteral("update SchemaVersion set Version = 10")));
-        const TResult migrated = ApplyServerMigrations(m_cluster->settings(kDatabase));
+        const Result migrated = ApplyServerMigrations(m_cluster->settings(kDatabase));
         QVERIFY2(migrated.ok, qPrintable(migrated.reason));
         for (int i = 0; i < 2; ++i) {
-            const TResult granted =
-                GrantDeskRole(m_cluster->settings(kDatabase), QStringLiteral("paramdesk"));
+            const Result granted = GrantDeskRole(m_cluster->settings(kDatabase), QStringLiteral("paramdesk"));
             QVERIFY2(granted.ok, qPrintable(granted.message + granted.reason));
         }
         for (const QString& role : {PgCluster::Superuser(), QStringLiteral("nobody-here")}) {
-            const TResult refused = GrantDeskRole(m_cluster->settings(kDatabase), role);
+            const Result refused = GrantDeskRole(m_cluster->settings(kDatabase), role);
             QVERIFY(!refused.ok);
             QVERIFY(!refused.reason.isEmpty());
         }
@@ -677,14 +676,14 @@ private slots:
             qPrintable(error));
         m_desks << name;
         const QSqlDatabase db = QSqlDatabase::database(name, false);
-        TOperatorStore store(db);
+        OperatorStore store(db);
         QVERIFY(store.onServer());
         // Before anyone signs in, nothing but the sign-in itself.
         QString given;
         QVERIFY(!store.addOperator(Operator(QStringLiteral("900"), QStringLiteral("Ghost")),
                                    QStringLiteral("secret1"), &error));
         QVERIFY2(error.contains(QLatin1String("Not signed in")), qPrintable(error));
-        const TSignInResult admin = store.signIn(QStringLiteral("001"), QStringLiteral("472"), kNow);
+        const SignInResult admin = store.signIn(QStringLiteral("001"), QStringLiteral("472"), kNow);
         QVERIFY2(admin.ok, qPrintable(admin.reason));
         QCOMPARE(admin.record.RoleType, 1);
         QVERIFY2(store.addOperator(Operator(QStringLiteral("002"), QStringLiteral("Jane")),
@@ -693,7 +692,7 @@ private slots:
         QCOMPARE(store.checkPassword(given, QStringLiteral("wrong"), kNow).outcome, Outcome::WrongPassword);
         QCOMPARE(store.checkPassword(given, QStringLiteral("secret1"), kNow).outcome, Outcome::SignedIn);
         // A row the desk appends names the session's operator, whatever the desk says.
-        TLogEntry entry;
+        LogEntry entry;
         entry.UserId = given;
         entry.UserName = QStringLiteral("Jane");
         entry.OperTitle = QStringLiteral("Login");
@@ -711,12 +710,12 @@ private slots:
         QString next;
         QVERIFY2(store.nextOperatorId(&next, &error), qPrintable(error));
         // A change of an account is logged by the server in the session's name.
-        CurrentOperator() = TCurrentOperator{1, QStringLiteral("002"), QStringLiteral("Not me"), {}, {}, {}};
+        CurrentOperator() = SignedInOperator{1, QStringLiteral("002"), QStringLiteral("Not me"), {}, {}, {}};
         bool found = false;
         QVERIFY2(store.deleteOperator(given, AccountChangeLog(kOperatorDeletedTitle, QStringLiteral("left")),
                                       &found, &error),
                  qPrintable(error));
-        CurrentOperator() = TCurrentOperator{};
+        CurrentOperator() = SignedInOperator{};
         QVERIFY(found);
         QCOMPARE(m_fixture->joinedRows(
                      QStringLiteral(
@@ -818,7 +817,7 @@ private slots:
                      "select ChainSeq, UserId, UserName, OperMem from LogOper order by ChainSeq")),
                  (QStringList{QStringLiteral("1|001|Administrator|Jäne 张"),
                               QStringLiteral("2|001|Administrator|002; reason: \"left\"")}));
-        const TTrailVerification verified = VerifyTrail(db);
+        const TrailVerification verified = VerifyTrail(db);
         QVERIFY2(verified.ok, qPrintable(verified.reason));
 
         // Sessions decide: an operator's may not do an administrator's work,
@@ -833,7 +832,7 @@ private slots:
                  qPrintable(error));
         m_desks << operatorDesk;
         const QSqlDatabase joeDb = QSqlDatabase::database(operatorDesk, false);
-        TOperatorStore joe(joeDb);
+        OperatorStore joe(joeDb);
         QVERIFY(joe.signIn(given, QStringLiteral("secret1"), kNow).ok);
         const QString addGhost =
             QStringLiteral(
@@ -858,7 +857,7 @@ private slots:
         QVERIFY(
             m_fixture->exec(QStringLiteral("update Sessions set CheckedAt = now() - interval '6 minutes'")));
         QCOMPARE(call(db, approve), QStringLiteral("42501"));
-        std::optional<TOperatorRecord> self;
+        std::optional<OperatorRecord> self;
         QVERIFY2(joe.findOperator(given, &self, &error) && self, qPrintable(error));
         QCOMPARE(
             call(joeDb, QStringLiteral("select set_config('paramconfig.session', repeat('0', 64), false)")),
@@ -904,7 +903,7 @@ private slots:
         layOut(Engine::PostgreSql);
         QString error;
         QVERIFY2(ConnectServer(m_cluster->settings(kDatabase), &error), qPrintable(error));
-        TOperatorStore store;
+        OperatorStore store;
         QStringList names;
         QVERIFY2(store.operatorNames(&names, &error), qPrintable(error));
 
@@ -943,13 +942,13 @@ private slots:
         SetFixedClock(kNow);
         const auto realClock = qScopeGuard([] { SetFixedClock(QDateTime()); });
         const QString id = QStringLiteral("002");
-        TOperatorStore first(desk(engine));
-        TOperatorStore second(desk(engine));
+        OperatorStore first(desk(engine));
+        OperatorStore second(desk(engine));
         for (int i = 0; i < 5; ++i)
             (i % 2 == 0 ? first : second).checkPassword(id, QStringLiteral("wrong"), kNow);
 
         const QSqlDatabase third = adminDesk(engine);
-        TOperatorListModel grid(third, nullptr);
+        OperatorListModel grid(third, nullptr);
         QString error;
         QVERIFY2(grid.reload(&error), qPrintable(error));
         QCOMPARE(grid.rowCount(), 2);
@@ -963,10 +962,10 @@ private slots:
         QCOMPARE(grid.data(grid.index(1, lockedColumn), Qt::DisplayRole).toString(),
                  end.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 
-        CurrentOperator() = TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
-        const TResult unlocked = UnlockOperator(id, QStringLiteral("forgot the password"), kNow.addSecs(60),
-                                                TOperatorStore(third));
-        CurrentOperator() = TCurrentOperator{};
+        CurrentOperator() = SignedInOperator{1, QStringLiteral("001"), QStringLiteral("Ann"), {}, {}, {}};
+        const Result unlocked =
+            UnlockOperator(id, QStringLiteral("forgot the password"), kNow.addSecs(60), OperatorStore(third));
+        CurrentOperator() = SignedInOperator{};
         QVERIFY2(unlocked.ok, qPrintable(unlocked.message + u' ' + unlocked.reason));
         QVERIFY2(grid.reload(&error), qPrintable(error));
         QCOMPARE(grid.lockedUntilAt(1), QDateTime());
@@ -990,25 +989,24 @@ private slots:
         layOut(engine);
         QVERIFY(m_fixture->addOperator(QStringLiteral("002"), QStringLiteral("Jane"),
                                        QStringLiteral("right1"), 2));
-        TOperatorStore desk002(desk(engine));
+        OperatorStore desk002(desk(engine));
         for (int i = 0; i < 5; ++i)
             desk002.checkPassword(QStringLiteral("002"), QStringLiteral("wrong"), kNow);
         QCOMPARE(desk002.checkPassword(QStringLiteral("002"), QStringLiteral("right1"), kNow).outcome,
                  Outcome::Locked);
-        const TOperatorStore admin(adminDesk(engine));
+        const OperatorStore admin(adminDesk(engine));
         CurrentOperator() =
-            TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Administrator"), {}, {}, {}};
-        const TResult reset =
-            ResetOperatorPassword(QStringLiteral("002"), QStringLiteral("forgot it"), admin);
+            SignedInOperator{1, QStringLiteral("001"), QStringLiteral("Administrator"), {}, {}, {}};
+        const Result reset = ResetOperatorPassword(QStringLiteral("002"), QStringLiteral("forgot it"), admin);
         QVERIFY2(reset.ok, qPrintable(reset.message + u' ' + reset.reason));
         QVERIFY(!ResetOperatorPassword(QStringLiteral("001"), QStringLiteral("mine"), admin).ok);
-        const TResult missing = ResetOperatorPassword(QStringLiteral("009"), QStringLiteral("who"), admin);
-        CurrentOperator() = TCurrentOperator{};
+        const Result missing = ResetOperatorPassword(QStringLiteral("009"), QStringLiteral("who"), admin);
+        CurrentOperator() = SignedInOperator{};
         QVERIFY(!missing.ok);
         QVERIFY2(missing.message.contains(QLatin1String("009 does not exist")), qPrintable(missing.message));
         QCOMPARE(desk002.signIn(QStringLiteral("002"), QStringLiteral("right1"), kNow).outcome,
                  Outcome::WrongPassword);
-        const TSignInResult again = desk002.signIn(QStringLiteral("002"), DefaultOperatorPassword, kNow);
+        const SignInResult again = desk002.signIn(QStringLiteral("002"), DefaultOperatorPassword, kNow);
         QCOMPARE(again.outcome, Outcome::SignedIn);
         QVERIFY(again.mustChangePassword);
         QCOMPARE(m_fixture->joinedRows(
@@ -1035,13 +1033,13 @@ private slots:
             return error.isEmpty() ? targets : QStringList{error};
         };
         QCOMPARE(KeepUpload(ZConnection(), Upload(QStringLiteral("002"), QStringLiteral("/media/a"))).outcome,
-                 TKeptUpload::Outcome::Recorded);
+                 KeptUpload::Outcome::Recorded);
 
         QVERIFY2(m_cluster->stop(), qPrintable(m_cluster->error()));
         const auto restart = qScopeGuard([this] { m_cluster->start(); });
-        const TKeptUpload queued =
+        const KeptUpload queued =
             KeepUpload(ZConnection(), Upload(QStringLiteral("002"), QStringLiteral("/media/b")));
-        QCOMPARE(queued.outcome, TKeptUpload::Outcome::Queued);
+        QCOMPARE(queued.outcome, KeptUpload::Outcome::Queued);
         QVERIFY2(queued.reason.contains(QStringLiteral("database server")), qPrintable(queued.reason));
         QVERIFY(!SendQueuedUploads(ZConnection()).ok);
         QCOMPARE(QueuedUploads().size(), 1);
@@ -1052,7 +1050,7 @@ private slots:
 
         QVERIFY2(m_cluster->start(), qPrintable(m_cluster->error()));
         QCOMPARE(KeepUpload(ZConnection(), Upload(QStringLiteral("002"), QStringLiteral("/media/c"))).outcome,
-                 TKeptUpload::Outcome::Recorded);
+                 KeptUpload::Outcome::Recorded);
         QVERIFY(QueuedUploads().isEmpty());
         QCOMPARE(targets(), (QStringList{QStringLiteral("/media/a"), QStringLiteral("/media/b"),
                                          QStringLiteral("/media/c")}));
@@ -1060,7 +1058,7 @@ private slots:
         QVERIFY(queue.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(queue.write(waiting), waiting.size());
         queue.close();
-        const TResult again = SendQueuedUploads(ZConnection());
+        const Result again = SendQueuedUploads(ZConnection());
         QVERIFY2(again.ok, qPrintable(again.message + u' ' + again.reason));
         QVERIFY(QueuedUploads().isEmpty());
         QCOMPARE(targets(), (QStringList{QStringLiteral("/media/a"), QStringLiteral("/media/b"),
@@ -1080,7 +1078,7 @@ private slots:
         QVERIFY2(m_cluster->exec(kDatabase, {QStringLiteral("drop role if exists queuedesk"),
                                              QStringLiteral("create role queuedesk login")}),
                  qPrintable(m_cluster->error()));
-        const TResult granted = GrantDeskRole(m_cluster->settings(kDatabase), QStringLiteral("queuedesk"));
+        const Result granted = GrantDeskRole(m_cluster->settings(kDatabase), QStringLiteral("queuedesk"));
         QVERIFY2(granted.ok, qPrintable(granted.reason));
         const QString name = QStringLiteral("queue-desk");
         QString error;
@@ -1089,20 +1087,20 @@ private slots:
             qPrintable(error));
         m_desks << name;
         const QSqlDatabase db = QSqlDatabase::database(name, false);
-        TOperatorStore store(db);
+        OperatorStore store(db);
         QVERIFY(store.signIn(QStringLiteral("002"), QStringLiteral("right1"), kNow).ok);
         {
             QVERIFY2(m_cluster->stop(), qPrintable(m_cluster->error()));
             const auto restart = qScopeGuard([this] { m_cluster->start(); });
             QCOMPARE(KeepUpload(db, Upload(QStringLiteral("002"), QStringLiteral("/media/a"))).outcome,
-                     TKeptUpload::Outcome::Queued);
+                     KeptUpload::Outcome::Queued);
         }
         QVERIFY(store.signIn(QStringLiteral("001"), QStringLiteral("472"), kNow).ok);
         QCOMPARE(KeepUpload(db, Upload(QStringLiteral("001"), QStringLiteral("/media/b"))).outcome,
-                 TKeptUpload::Outcome::Recorded);
+                 KeptUpload::Outcome::Recorded);
         QCOMPARE(QueuedUploads().size(), 1);
         QVERIFY(store.signIn(QStringLiteral("002"), QStringLiteral("right1"), kNow).ok);
-        const TResult sent = SendQueuedUploads(db);
+        const Result sent = SendQueuedUploads(db);
         QVERIFY2(sent.ok, qPrintable(sent.message + u' ' + sent.reason));
         QVERIFY(QueuedUploads().isEmpty());
         QStringList rows;
@@ -1139,19 +1137,19 @@ private slots:
             QVERIFY(RecordUpload(local.connection(), relied));
         }
         QVERIFY2(m_cluster->freshDatabase(kDatabase), qPrintable(m_cluster->error()));
-        const TServerSettings server = m_cluster->settings(kDatabase);
+        const ServerSettings server = m_cluster->settings(kDatabase);
 
-        const TResult missing = CopyDatabaseToServer(dir.filePath(QStringLiteral("none.db")), server);
+        const Result missing = CopyDatabaseToServer(dir.filePath(QStringLiteral("none.db")), server);
         QVERIFY(!missing.ok);
         QVERIFY(!missing.reason.isEmpty());
 
-        const TResult copied = CopyDatabaseToServer(file, server);
+        const Result copied = CopyDatabaseToServer(file, server);
         QVERIFY2(copied.ok, qPrintable(copied.message + u' ' + copied.reason));
         QString error;
         QVERIFY2(OpenServerConnection(server, QStringLiteral("check"), &error), qPrintable(error));
         m_desks << QStringLiteral("check");
         const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("check"), false);
-        TOperatorStore store(db);
+        OperatorStore store(db);
         QCOMPARE(store.signIn(QStringLiteral("002"), QStringLiteral("right1"), kNow).outcome,
                  Outcome::SignedIn);
         QString next;
@@ -1171,13 +1169,13 @@ private slots:
         QCOMPARE(add.value(0).toLongLong(), 2);
 
         // Never twice: a database with operators is refused, and nothing added.
-        const TResult again = CopyDatabaseToServer(file, server);
+        const Result again = CopyDatabaseToServer(file, server);
         QVERIFY(!again.ok);
         QVERIFY2(again.reason.contains(QStringLiteral("already holds operators")), qPrintable(again.reason));
         QCOMPARE(RecentUploads(db, 0, &error).size(), 2);
 
         QVERIFY2(m_cluster->freshDatabase(QStringLiteral("owned")), qPrintable(m_cluster->error()));
-        const TResult applied = ApplyServerMigrations(m_cluster->settings(QStringLiteral("owned")));
+        const Result applied = ApplyServerMigrations(m_cluster->settings(QStringLiteral("owned")));
         QVERIFY2(applied.ok, qPrintable(applied.reason));
         QCOMPARE(applied.message, QStringLiteral("The database was brought from version 0 to version %1.")
                                       .arg(LatestSchemaVersion()));
@@ -1195,10 +1193,10 @@ private slots:
         QTest::addColumn<QString>("tampering");
         QTest::addColumn<qint64>("lastRows");
         QTest::addColumn<QString>("table");
-        QTest::addColumn<TChainCheck::Finding>("finding");
+        QTest::addColumn<ChainCheck::Finding>("finding");
         QTest::addColumn<qint64>("row");
         QTest::addColumn<bool>("headMissing");
-        using Finding = TChainCheck::Finding;
+        using Finding = ChainCheck::Finding;
         const QString log = TrailTables::Operations;
         const QString uploads = TrailTables::Uploads;
         struct Case
@@ -1250,7 +1248,7 @@ private slots:
         QFETCH(QString, tampering);
         QFETCH(qint64, lastRows);
         QFETCH(QString, table);
-        QFETCH(TChainCheck::Finding, finding);
+        QFETCH(ChainCheck::Finding, finding);
         QFETCH(qint64, row);
         QFETCH(bool, headMissing);
         layOut(engine);
@@ -1260,10 +1258,10 @@ private slots:
                  qPrintable(m_fixture->error()));
         QVERIFY2(m_fixture->recordRowsBeforeChain(), qPrintable(m_fixture->error()));
         const QSqlDatabase db = desk(engine);
-        TOperatorStore store(db);
+        OperatorStore store(db);
         QString error;
         for (int i = 1; i <= 5; ++i) {
-            TLogEntry entry;
+            LogEntry entry;
             entry.UserId = QStringLiteral("002");
             entry.UserName = QStringLiteral("Jäne 张");
             entry.OperTitle = QStringLiteral("Login system");
@@ -1284,7 +1282,7 @@ private slots:
                  (QVariantList{QStringLiteral("2025-06-02 11:01:00"), QStringLiteral("2025-06-02T09:01:00Z"),
                                QStringLiteral("+02:00")}));
 
-        const TTrailVerification before = VerifyTrail(db);
+        const TrailVerification before = VerifyTrail(db);
         QVERIFY2(before.ok, qPrintable(before.reason));
         QCOMPARE(before.chains.size(), 2);
         QCOMPARE(before.chains[0].head.seq, 5);
@@ -1293,12 +1291,12 @@ private slots:
 
         if (!tampering.isEmpty())
             QVERIFY2(m_fixture->exec(tampering), qPrintable(m_fixture->error()));
-        const TTrailVerification after = VerifyTrail(db, {printedHead}, lastRows);
-        QCOMPARE(after.ok, finding == TChainCheck::Finding::None && !headMissing);
+        const TrailVerification after = VerifyTrail(db, {printedHead}, lastRows);
+        QCOMPARE(after.ok, finding == ChainCheck::Finding::None && !headMissing);
         QCOMPARE(after.missingHeads, headMissing ? QStringList{printedHead} : QStringList{});
-        for (const TChainCheck& check : after.chains) {
+        for (const ChainCheck& check : after.chains) {
             const bool here = check.table == table;
-            QCOMPARE(check.finding, here ? finding : TChainCheck::Finding::None);
+            QCOMPARE(check.finding, here ? finding : ChainCheck::Finding::None);
             QCOMPARE(check.row, here ? row : 0);
         }
         if (!after.ok)
@@ -1331,7 +1329,7 @@ private slots:
         QFETCH(QString, name);
         layOut(engine);
         const QSqlDatabase db = desk(engine);
-        TOperatorRecord account = Operator(QStringLiteral("002"), name);
+        OperatorRecord account = Operator(QStringLiteral("002"), name);
         // As the sign-in keeps it: cut to the field's length.
         const QString signedIn = OperatorFromRecord(account).UserName;
         QVERIFY(signedIn.size() <= OperatorLimits::UserName);
@@ -1339,18 +1337,18 @@ private slots:
             QVERIFY2(!signedIn.back().isHighSurrogate(), "a name is never cut inside a character");
         QString error;
         for (const QString& text : {name, signedIn}) {
-            TLogEntry entry;
+            LogEntry entry;
             entry.UserId = QStringLiteral("002");
             entry.UserName = text;
             entry.OperTitle = QStringLiteral("Login system");
             entry.OperMem = text;
-            QVERIFY2(TOperatorStore(db).appendLog(entry, &error), qPrintable(error));
+            QVERIFY2(OperatorStore(db).appendLog(entry, &error), qPrintable(error));
             UploadRecord upload = Upload(QStringLiteral("002"), QStringLiteral("/media/") + text);
             upload.userName = text;
             upload.rowKey = NewUploadRowKey();
             QVERIFY2(RecordUpload(db, upload, &error), qPrintable(error));
         }
-        const TTrailVerification verified = VerifyTrail(db);
+        const TrailVerification verified = VerifyTrail(db);
         QVERIFY2(verified.ok, qPrintable(verified.reason));
     }
 
@@ -1364,7 +1362,7 @@ private slots:
         QFETCH(Engine, engine);
         const QDateTime logAt(QDate(2025, 6, 2), QTime(11, 1), Qt::OffsetFromUTC, 7200);
         const QDateTime uploadAt(QDate(2025, 6, 2), QTime(10, 0), Qt::OffsetFromUTC, -5 * 3600);
-        TLogEntry entry;
+        LogEntry entry;
         entry.UserId = QStringLiteral("002");
         entry.UserName = QStringLiteral("Jäne 张");
         entry.OperTitle = QStringLiteral("Login system");
@@ -1389,13 +1387,13 @@ private slots:
             QStringLiteral("c0cc9ca6ab73536ae1295f59c457f6751d1f6d576e27de9f83d0a20d9360ef88");
 
         // The encoding itself.
-        TTrailValues logRow{{QStringLiteral("ChainSeq"), 1},
-                            {QStringLiteral("UserId"), entry.UserId},
-                            {QStringLiteral("UserName"), entry.UserName},
-                            {QStringLiteral("OperTitle"), entry.OperTitle},
-                            {QStringLiteral("OperType"), entry.OperType},
-                            {QStringLiteral("OperMem"), entry.OperMem},
-                            {QStringLiteral("OperTime"), entry.OperTime}};
+        TrailValues logRow{{QStringLiteral("ChainSeq"), 1},
+                           {QStringLiteral("UserId"), entry.UserId},
+                           {QStringLiteral("UserName"), entry.UserName},
+                           {QStringLiteral("OperTitle"), entry.OperTitle},
+                           {QStringLiteral("OperType"), entry.OperType},
+                           {QStringLiteral("OperMem"), entry.OperMem},
+                           {QStringLiteral("OperTime"), entry.OperTime}};
         logRow << TrailTimeValues(logAt);
         QCOMPARE(
             EncodeTrailRow(TrailTables::Operations, logRow).toHex(),
@@ -1419,7 +1417,7 @@ private slots:
         QVERIFY(m_fixture->exec(QStringLiteral("delete from UploadHistory")));
         const QSqlDatabase db = desk(engine);
         QString error;
-        QVERIFY2(TOperatorStore(db).appendLog(entry, &error), qPrintable(error));
+        QVERIFY2(OperatorStore(db).appendLog(entry, &error), qPrintable(error));
         QVERIFY2(RecordUpload(db, upload, &error), qPrintable(error));
         QCOMPARE(m_fixture->joinedRows(QStringLiteral("select ChainSeq, Chain from LogOper")),
                  QStringList{QStringLiteral("1|") + logChain});
@@ -1503,7 +1501,7 @@ private slots:
         QFETCH(QString, found);
         layOut(engine);
         const QSqlDatabase db = desk(engine);
-        TOperatorStore store(db);
+        OperatorStore store(db);
         QString error;
         QVERIFY2(AppendSignIns(store, 1, 5, QStringLiteral("remark %1"), &error), qPrintable(error));
         const QString printed = VerifyTrail(db).chains.value(0).head.chain;
@@ -1522,8 +1520,8 @@ private slots:
         QStringList given;
         for (const QString& head : std::as_const(heads))
             given << fill(head);
-        const TTrailVerification verified = VerifyTrail(db, given);
-        QCOMPARE(verified.chains.value(0).finding == TChainCheck::Finding::None, chainHolds);
+        const TrailVerification verified = VerifyTrail(db, given);
+        QCOMPARE(verified.chains.value(0).finding == ChainCheck::Finding::None, chainHolds);
         QCOMPARE(verified.ok, chainHolds && found.isEmpty());
         QCOMPARE(verified.missingHeads, found.isEmpty() ? QStringList() : given);
         if (!found.isEmpty())
@@ -1544,14 +1542,14 @@ private slots:
             QVERIFY(m_fixture->exec(QStringLiteral("insert into LogOper (UserId, OperTitle, OperTime) values "
                                                    "('002', 'Upload', '2024-01-01 08:00:00')")));
         const QSqlDatabase db = desk(engine);
-        TLogEntry entry;
+        LogEntry entry;
         entry.UserId = QStringLiteral("001");
         entry.OperTitle = QStringLiteral("Login system");
         QString error;
-        QVERIFY2(TOperatorStore(db).appendLog(entry, &error), qPrintable(error));
-        const TTrailVerification verified = VerifyTrail(db);
+        QVERIFY2(OperatorStore(db).appendLog(entry, &error), qPrintable(error));
+        const TrailVerification verified = VerifyTrail(db);
         QVERIFY(!verified.ok);
-        QCOMPARE(verified.chains.value(0).finding, TChainCheck::Finding::Inserted);
+        QCOMPARE(verified.chains.value(0).finding, ChainCheck::Finding::Inserted);
         QVERIFY2(verified.reason.contains(QLatin1String("3 now, 0 when the chain began")),
                  qPrintable(verified.reason));
     }
@@ -1576,7 +1574,7 @@ private slots:
         QFETCH(qint64, strayAt);
         layOut(engine);
         const QSqlDatabase db = desk(engine);
-        TOperatorStore store(db);
+        OperatorStore store(db);
         QString error;
         QVERIFY2(AppendSignIns(store, 1, 3, QStringLiteral("row %1"), &error), qPrintable(error));
         QVERIFY2(m_fixture->exec(QStringLiteral("insert into LogOper (ChainSeq, Chain, UserId, OperTitle) "
@@ -1589,9 +1587,9 @@ private slots:
                                                  "'002' order by ChainSeq")),
             (QStringList{QStringLiteral("1|row 1"), QStringLiteral("2|row 2"), QStringLiteral("3|row 3"),
                          QStringLiteral("4|row 4"), QStringLiteral("5|row 5"), QStringLiteral("6|row 6")}));
-        const TTrailVerification verified = VerifyTrail(db);
+        const TrailVerification verified = VerifyTrail(db);
         QVERIFY(!verified.ok);
-        QCOMPARE(verified.chains.value(0).finding, TChainCheck::Finding::Removed);
+        QCOMPARE(verified.chains.value(0).finding, ChainCheck::Finding::Removed);
         QCOMPARE(verified.chains.value(0).row, 7);
     }
 
@@ -1602,9 +1600,9 @@ private slots:
         QTest::addColumn<Engine>("engine");
         QTest::addColumn<QString>("tampering");
         QTest::addColumn<qint64>("lastRows");
-        QTest::addColumn<TChainCheck::Finding>("finding");
+        QTest::addColumn<ChainCheck::Finding>("finding");
         QTest::addColumn<qint64>("row");
-        using Finding = TChainCheck::Finding;
+        using Finding = ChainCheck::Finding;
         struct Case
         {
             const char* name;
@@ -1639,7 +1637,7 @@ private slots:
         QFETCH(Engine, engine);
         QFETCH(QString, tampering);
         QFETCH(qint64, lastRows);
-        QFETCH(TChainCheck::Finding, finding);
+        QFETCH(ChainCheck::Finding, finding);
         QFETCH(qint64, row);
         constexpr qint64 kRows = 10000;
         layOut(engine);
@@ -1648,13 +1646,13 @@ private slots:
         if (!tampering.isEmpty())
             QVERIFY2(m_fixture->exec(tampering), qPrintable(m_fixture->error()));
         const QSqlDatabase db = desk(engine);
-        const TTrailVerification result = VerifyTrail(db, {}, lastRows);
-        QVERIFY2(result.ok == (finding == TChainCheck::Finding::None), qPrintable(result.reason));
+        const TrailVerification result = VerifyTrail(db, {}, lastRows);
+        QVERIFY2(result.ok == (finding == ChainCheck::Finding::None), qPrintable(result.reason));
         QCOMPARE(result.chains.size(), 2);
-        const TChainCheck log = result.chains.value(0);
+        const ChainCheck log = result.chains.value(0);
         QCOMPARE(log.finding, finding);
         QCOMPARE(log.row, row);
-        if (finding == TChainCheck::Finding::None)
+        if (finding == ChainCheck::Finding::None)
             QCOMPARE(log.checked, lastRows > 0 ? lastRows : kRows);
         // A check that stopped while the next rows were on their way leaves
         // the connection ready for the next statement.
@@ -1674,9 +1672,9 @@ private slots:
         QMutex lock;
         race(2, [&](int deskNo) {
             const QSqlDatabase db = desk(engine);
-            TOperatorStore store(db);
+            OperatorStore store(db);
             for (int i = 0; i < kEach; ++i) {
-                TLogEntry entry;
+                LogEntry entry;
                 entry.UserId = QStringLiteral("00%1").arg(deskNo);
                 entry.OperTitle = QStringLiteral("Login system");
                 QString error;
@@ -1689,7 +1687,7 @@ private slots:
             }
         });
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
-        const TTrailVerification verified = VerifyTrail(desk(engine));
+        const TrailVerification verified = VerifyTrail(desk(engine));
         QVERIFY2(verified.ok, qPrintable(verified.reason));
         QCOMPARE(verified.chains.value(0).head.seq, 2 * kEach);
         QCOMPARE(verified.chains.value(1).head.seq, 2 * kEach);
@@ -1747,7 +1745,7 @@ private:
     {
         const QSqlDatabase db = desk(engine);
         if (engine == Engine::PostgreSql) {
-            const TSignInResult signedIn = TOperatorStore(db).signIn(id, password, kNow);
+            const SignInResult signedIn = OperatorStore(db).signIn(id, password, kNow);
             if (!signedIn.ok)
                 qWarning().noquote() << "the administrator could not sign in:" << signedIn.reason;
         }

@@ -145,7 +145,7 @@ private slots:
             QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("tls/") + name),
                                           QFile::ReadOwner | QFile::WriteOwner));
         }
-        const TServerSettings server = m_cluster->tlsSettings(kDatabase, kDesk);
+        const ServerSettings server = m_cluster->tlsSettings(kDatabase, kDesk);
         QVERIFY(dir.writeFile(QStringLiteral("Config.ini"),
                               "[Server]\r\nDBMod=3\r\nPgHost=" + EncodeConfigField(server.host).toLatin1() +
                                   "\r\nPgPort=" + server.port.toLatin1() +
@@ -206,7 +206,7 @@ private slots:
         QFETCH(QString, desk);
         QFETCH(QString, root);
         QFETCH(QString, refusal);
-        TServerSettings server = m_cluster->tlsSettings(kDatabase, user);
+        ServerSettings server = m_cluster->tlsSettings(kDatabase, user);
         server.host = host;
         server.sslRootCert = m_certificates.path(root + QStringLiteral(".crt"));
         if (!desk.isEmpty()) {

@@ -54,11 +54,11 @@ private slots:
         TestAppDir dir;
         FixtureDatabase db(dir.filePath(QStringLiteral("ParamConfig.db")));
         QVERIFY2(db.ok(), qPrintable(db.error()));
-        TOperatorStore store(db.connection());
+        OperatorStore store(db.connection());
         QString error;
         for (int i = 0; i < 30; ++i) {
             if (r.chance(60)) {
-                TLogEntry entry;
+                LogEntry entry;
                 entry.UserId = RandomText(r).left(8);
                 entry.UserName = RandomText(r);
                 entry.OperTitle = RandomText(r);
@@ -85,7 +85,7 @@ private slots:
                 QVERIFY2(RecordUpload(db.connection(), upload, &error), qPrintable(error));
             }
         }
-        const TTrailVerification verified = VerifyTrail(db.connection());
+        const TrailVerification verified = VerifyTrail(db.connection());
         QVERIFY2(verified.ok, qPrintable(verified.reason));
     }
 };

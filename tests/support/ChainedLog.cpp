@@ -26,12 +26,12 @@ bool FillChainedLog(const QSqlDatabase& db, qint64 rows, QString* error)
     const QDateTime start(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
     for (qint64 seq = 1; seq <= rows; ++seq) {
         const QDateTime at = start.addSecs(seq);
-        TTrailValues row{{QStringLiteral("UserId"), QStringLiteral("002")},
-                         {QStringLiteral("UserName"), QStringLiteral("Jane Operator")},
-                         {QStringLiteral("OperTitle"), QStringLiteral("Login system")},
-                         {QStringLiteral("OperType"), QStringLiteral("Login system")},
-                         {QStringLiteral("OperMem"), QStringLiteral("remark %1").arg(seq)},
-                         {QStringLiteral("OperTime"), at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+        TrailValues row{{QStringLiteral("UserId"), QStringLiteral("002")},
+                        {QStringLiteral("UserName"), QStringLiteral("Jane Operator")},
+                        {QStringLiteral("OperTitle"), QStringLiteral("Login system")},
+                        {QStringLiteral("OperType"), QStringLiteral("Login system")},
+                        {QStringLiteral("OperMem"), QStringLiteral("remark %1").arg(seq)},
+                        {QStringLiteral("OperTime"), at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
         row << TrailTimeValues(at);
         for (const auto& value : std::as_const(row))
             insert.addBindValue(value.second);
@@ -69,7 +69,7 @@ bool FillChainedUploads(const QSqlDatabase& db, qint64 rows, QString* error)
         const QDateTime at = start.addSecs(seq);
         const QString logger = QStringLiteral("LOGGER%1").arg(seq % 100);
         const bool ok = seq % 100 != 0;
-        TTrailValues row{
+        TrailValues row{
             {QStringLiteral("UploadTime"), at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
             {QStringLiteral("UserId"), QStringLiteral("002")},
             {QStringLiteral("UserName"), QStringLiteral("Jane Operator")},
@@ -126,7 +126,7 @@ bool RechainTable(const QSqlDatabase& db, const QString& table, QString* error)
         return failed(read);
     QList<QPair<qint64, QString>> chains;
     while (read.next()) {
-        TTrailValues row;
+        TrailValues row;
         for (int i = 0; i < fields.size(); ++i)
             row.append({fields[i], read.value(i)});
         previous = NextTrailChain(previous, EncodeTrailRow(table, row));

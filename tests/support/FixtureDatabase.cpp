@@ -38,7 +38,7 @@ FixtureDatabase::FixtureDatabase(const QString& path)
     layOut(db);
 }
 
-FixtureDatabase::FixtureDatabase(const TServerSettings& server)
+FixtureDatabase::FixtureDatabase(const ServerSettings& server)
     : m_name(QStringLiteral("fixture%1").arg(g_counter.fetchAndAddRelaxed(1)))
 {
     if (g_alive++ == 0)
@@ -50,8 +50,8 @@ FixtureDatabase::FixtureDatabase(const TServerSettings& server)
 
 void FixtureDatabase::layOut(QSqlDatabase db)
 {
-    const TSchemaUpdate update = UpdateSchema(db);
-    if (update.outcome != TSchemaUpdate::Outcome::Updated)
+    const SchemaUpdate update = UpdateSchema(db);
+    if (update.outcome != SchemaUpdate::Outcome::Updated)
         m_error = QStringLiteral("the tables could not be made: %1").arg(update.reason);
     else
         AddDeliveredAdministrator(db, &m_error);

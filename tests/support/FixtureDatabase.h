@@ -25,7 +25,7 @@ public:
     // Creates the database file at path (replacing one that is there).
     explicit FixtureDatabase(const QString& path);
     // Lays out the same in an empty database on a PostgreSQL server.
-    explicit FixtureDatabase(const TServerSettings& server);
+    explicit FixtureDatabase(const ServerSettings& server);
     ~FixtureDatabase();
     Q_DISABLE_COPY_MOVE(FixtureDatabase)
 

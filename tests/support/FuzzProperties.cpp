@@ -29,10 +29,10 @@ bool IsOrdinaryName(const QString& name)
            std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber() || c == u' '; });
 }
 
-QList<TIniDocument::Entry> Without(QList<TIniDocument::Entry> entries, const QString& section,
-                                   const QString& key)
+QList<IniDocument::Entry> Without(QList<IniDocument::Entry> entries, const QString& section,
+                                  const QString& key)
 {
-    entries.removeIf([&](const TIniDocument::Entry& e) {
+    entries.removeIf([&](const IniDocument::Entry& e) {
         return SameIniName(e.section, section) && SameIniName(e.key, key);
     });
     return entries;
@@ -41,9 +41,9 @@ QList<TIniDocument::Entry> Without(QList<TIniDocument::Entry> entries, const QSt
 // A file in an 8-bit code page (Windows-1252 here) cannot hold every
 // character, and bytes that would make the whole file valid UTF-8 would
 // change how it is read: writes it refuses, saying so.
-bool CodePageMayRefuse(const TIniDocument& document, const QStringList& texts, const QString& error)
+bool CodePageMayRefuse(const IniDocument& document, const QStringList& texts, const QString& error)
 {
-    if (document.encoding() != TIniDocument::Encoding::CodePage)
+    if (document.encoding() != IniDocument::Encoding::CodePage)
         return false;
     return error.contains(QLatin1String("would then read as UTF-8")) ||
            std::any_of(texts.cbegin(), texts.cend(),
@@ -69,10 +69,10 @@ private:
 QString CheckIniSingleKeyWrite(const QByteArray& file, const QString& section, const QString& key,
                                const QString& value)
 {
-    TIniDocument document(file);
+    IniDocument document(file);
     if (document.bytes() != file)
         return QStringLiteral("reading and writing back changes the bytes");
-    const QList<TIniDocument::Entry> before = document.entries();
+    const QList<IniDocument::Entry> before = document.entries();
 
     QString error;
     const bool written = document.writeString(section, key, value, &error);
@@ -89,8 +89,8 @@ QString CheckIniSingleKeyWrite(const QByteArray& file, const QString& section, c
     if (!storable || value.contains(QChar(0)))
         return QStringLiteral("a value with a line break or a NUL was written");
 
-    const TIniDocument reread(document.bytes());
-    for (const TIniDocument* d : {static_cast<const TIniDocument*>(&document), &reread}) {
+    const IniDocument reread(document.bytes());
+    for (const IniDocument* d : {static_cast<const IniDocument*>(&document), &reread}) {
         if (d->readString(section, key, QStringLiteral("<absent>")) != value)
             return QStringLiteral("[%1] %2 reads \"%3\" after writing \"%4\"")
                 .arg(section, key, Printable(d->readString(section, key, QStringLiteral("<absent>"))),

@@ -22,7 +22,7 @@ inline QList<QWidget*> VisibleControls(QWidget* root)
             continue;
         if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
             qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPushButton*>(w) ||
-            qobject_cast<TUpDown*>(w))
+            qobject_cast<UpDown*>(w))
             controls << w;
     }
     return controls;

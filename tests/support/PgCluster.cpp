@@ -130,9 +130,9 @@ bool PgCluster::stop()
     return true;
 }
 
-TServerSettings PgCluster::settings(const QString& database, const QString& user) const
+ServerSettings PgCluster::settings(const QString& database, const QString& user) const
 {
-    TServerSettings settings;
+    ServerSettings settings;
     settings.host = m_dir.path();
     settings.port = QString::number(m_port);
     settings.database = database;
@@ -174,9 +174,9 @@ bool PgCluster::enableTls(const QString& certFile, const QString& keyFile, const
     return stop() && start();
 }
 
-TServerSettings PgCluster::tlsSettings(const QString& database, const QString& user) const
+ServerSettings PgCluster::tlsSettings(const QString& database, const QString& user) const
 {
-    TServerSettings tls = settings(database, user);
+    ServerSettings tls = settings(database, user);
     tls.host = QStringLiteral("localhost");
     tls.sslMode = QStringLiteral("verify-full");
     return tls;

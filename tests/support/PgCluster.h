@@ -30,7 +30,7 @@ public:
     bool start();
 
     // Where a connection finds the server, as user and database.
-    TServerSettings settings(const QString& database, const QString& user = Superuser()) const;
+    ServerSettings settings(const QString& database, const QString& user = Superuser()) const;
 
     // Makes the server take TLS connections on 127.0.0.1 as well (its socket
     // stays): it shows the certificate with its key, and a client must show a
@@ -39,7 +39,7 @@ public:
     bool enableTls(const QString& certFile, const QString& keyFile, const QString& caFile);
     // Where a connection finds the server over TCP and TLS: host "localhost",
     // verify-full, no certificate of its own yet.
-    TServerSettings tlsSettings(const QString& database, const QString& user) const;
+    ServerSettings tlsSettings(const QString& database, const QString& user) const;
     // The superuser initdb made.
     static QString Superuser() { return QStringLiteral("postgres"); }
 

@@ -212,7 +212,7 @@ inline QStringList SettingsDifferences(const TIndicatorSettings& actual, const T
     PARAM_FIELD(CollectTemperature);
     PARAM_FIELD(CollectHumidity);
 #undef PARAM_FIELD
-    const auto checkSet = [&](const char* setName, const TAlarmSet& a, const TAlarmSet& e) {
+    const auto checkSet = [&](const char* setName, const AlarmRules& a, const AlarmRules& e) {
         for (int i = 0; i < 8; ++i) {
             const QByteArray prefix = QByteArray(setName) + '[' + QByteArray::number(i + 1) + "].";
             check((prefix + "Enabled").constData(), a[i].Enabled, e[i].Enabled);

@@ -19,7 +19,7 @@ ProgramSetup::~ProgramSetup()
 {
     CloseDatabase();
     m_database.reset();
-    CurrentOperator() = TCurrentOperator{};
+    CurrentOperator() = SignedInOperator{};
     SetFixedClock(QDateTime());
 }
 
@@ -36,7 +36,7 @@ QString AddProfileToSign(ProgramSetup& setup, const QByteArray& bytes)
 
 void SignInAs(const QString& id, const QString& name, int role)
 {
-    CurrentOperator() = TCurrentOperator{};
+    CurrentOperator() = SignedInOperator{};
     CurrentOperator().UserId = id;
     CurrentOperator().UserName = name;
     CurrentOperator().RoleType = role;

@@ -23,7 +23,7 @@ namespace {
 
 const QString kDatabase = QStringLiteral("trail");
 
-struct TRow
+struct TrailRow
 {
     QString time;
     QString userId;
@@ -33,7 +33,7 @@ struct TRow
 
 // Log rows and uploads interleaved, with seconds shared between the tables
 // and within one, written out of time order.
-const QList<TRow> kRows = {
+const QList<TrailRow> kRows = {
     {QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("002"), kLoginSystemTitle, QString()},
     {QStringLiteral("2026-03-01 08:05:00"), QStringLiteral("002"), QString(), QStringLiteral("/media/A")},
     {QStringLiteral("2026-03-01 08:05:00"), QStringLiteral("002"), QStringLiteral("修改密码"), QString()},
@@ -70,10 +70,10 @@ const QStringList kNewestFirst = {QStringLiteral("校验权限"),
                                   QStringLiteral("/media/B"),
                                   QStringLiteral("Operator deleted")};
 
-QStringList Actions(const QList<TTrailEntry>& rows)
+QStringList Actions(const QList<TrailEntry>& rows)
 {
     QStringList actions;
-    for (const TTrailEntry& row : rows)
+    for (const TrailEntry& row : rows)
         actions << row.action;
     return actions;
 }
@@ -111,12 +111,12 @@ private slots:
         QFETCH(Engine, engine);
         QFETCH(int, pageRows);
         layOut(engine);
-        TTrailReader reader(m_fixture->connection(), TTrailFilter());
-        QList<TTrailEntry> all;
-        QList<TTrailEntry> page;
+        TrailReader reader(m_fixture->connection(), TrailFilter());
+        QList<TrailEntry> all;
+        QList<TrailEntry> page;
         int pages = 0;
         while (!reader.atEnd()) {
-            const TResult read = reader.next(pageRows, &page);
+            const Result read = reader.next(pageRows, &page);
             QVERIFY2(read.ok, qPrintable(read.reason));
             QVERIFY(page.size() <= pageRows);
             all += page;
@@ -124,11 +124,11 @@ private slots:
         }
         QCOMPARE(Actions(all), kNewestFirst);
         // The detail holds every column of its table.
-        const TTrailEntry& upload = all[2];
+        const TrailEntry& upload = all[2];
         QCOMPARE(upload.kind, TrailKind::Upload);
         QCOMPARE(upload.table, QStringLiteral("UploadHistory"));
         QStringList names;
-        for (const TTrailField& field : upload.fields)
+        for (const TrailField& field : upload.fields)
             names << field.name.toLower();
         for (const char* column : {"id", "uploadtime", "userid", "targetpath", "drivelabel", "fsid",
                                    "profilepath", "ok", "outcome", "sha256", "rowkey"})
@@ -185,7 +185,7 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("expected");
         const std::optional<TrailKind> anyKind;
-        struct TCase
+        struct Case
         {
             const char* name;
             QDate from;
@@ -195,7 +195,7 @@ private slots:
             QString search;
             QStringList expected;
         };
-        const QList<TCase> cases = {
+        const QList<Case> cases = {
             {"one whole day",
              QDate(2026, 3, 1),
              QDate(2026, 3, 1),
@@ -291,7 +291,7 @@ private slots:
             {"nothing matches", QDate(2027, 1, 1), QDate(), QString(), anyKind, QString(), {}},
         };
         for (const Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
-            for (const TCase& c : cases) {
+            for (const Case& c : cases) {
                 QTest::addRow("%s, %s", qPrintable(EngineName(engine)), c.name)
                     << engine << c.from << c.to << c.userId << c.kind << c.search << c.expected;
             }
@@ -307,15 +307,15 @@ private slots:
         QFETCH(QString, search);
         QFETCH(QStringList, expected);
         layOut(engine);
-        TTrailFilter filter;
+        TrailFilter filter;
         filter.from = from;
         filter.to = to;
         filter.userId = userId;
         filter.kind = kind;
         filter.search = search;
         // Through the model, as the window reads it.
-        TTrailModel model(m_fixture->connection(), nullptr);
-        const TResult read = model.setFilter(filter);
+        TrailModel model(m_fixture->connection(), nullptr);
+        const Result read = model.setFilter(filter);
         QVERIFY2(read.ok, qPrintable(read.reason));
         while (model.canFetchMore(QModelIndex()))
             model.fetchMore(QModelIndex());
@@ -333,10 +333,10 @@ private slots:
     {
         QFETCH(Engine, engine);
         layOut(engine);
-        TTrailFilter filter;
+        TrailFilter filter;
         filter.userId = QStringLiteral("003");
         const auto found = [&] {
-            TTrailModel model(m_fixture->connection(), nullptr);
+            TrailModel model(m_fixture->connection(), nullptr);
             if (!model.setFilter(filter).ok)
                 return QStringList{QStringLiteral("the trail could not be read")};
             while (model.canFetchMore(QModelIndex()))
@@ -348,14 +348,14 @@ private slots:
             return actions;
         };
         const QStringList before = found(); // 003's own rows
-        TOperatorStore store(m_fixture->connection());
+        OperatorStore store(m_fixture->connection());
         QString error;
         // The administrator who adds the operator below, signed in (on a
         // server the accounts need that), before anyone else's rows.
         QVERIFY(store.signIn(QStringLiteral("001"), QStringLiteral("472"), NowUtc()).ok);
         // As the login writes them, with no one signed in.
         for (const QString& title : {kLoginFailedTitle, kAccountLockedTitle}) {
-            TLogEntry entry;
+            LogEntry entry;
             entry.OperTitle = title;
             entry.OperType = title;
             entry.OperMem = QStringLiteral("003");
@@ -364,13 +364,13 @@ private slots:
             QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
         }
         CurrentOperator() =
-            TCurrentOperator{1, QStringLiteral("001"), QStringLiteral("Administrator"), {}, {}, {}};
-        TOperatorRecord added;
+            SignedInOperator{1, QStringLiteral("001"), QStringLiteral("Administrator"), {}, {}, {}};
+        OperatorRecord added;
         added.UserId = QStringLiteral("003");
         added.UserName = QStringLiteral("Quinn");
         added.RoleType = 2;
         const bool written = store.addOperator(added, QStringLiteral("580264"), AccountAddedLog(), &error);
-        CurrentOperator() = TCurrentOperator{};
+        CurrentOperator() = SignedInOperator{};
         QVERIFY2(written, qPrintable(error));
         QStringList expected =
             before + QStringList{kAccountLockedTitle, kLoginFailedTitle, kOperatorAddedTitle};
@@ -387,10 +387,10 @@ private slots:
         layOut(engine);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("trail.csv"));
-        TTrailFilter filter;
+        TrailFilter filter;
         filter.userId = QStringLiteral("002");
         qint64 rows = 0;
-        const TResult exported = ExportTrailCsv(m_fixture->connection(), filter, path, &rows);
+        const Result exported = ExportTrailCsv(m_fixture->connection(), filter, path, &rows);
         QVERIFY2(exported.ok, qPrintable(exported.reason));
         QCOMPARE(rows, 5);
         QFile file(path);
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(lines[3].startsWith(QStringLiteral("2026-03-01 08:05:00,Account change,002,Jane,修改密码")));
 
         const QString nowhere = dir.filePath(QStringLiteral("missing/trail.csv"));
-        const TResult refused = ExportTrailCsv(m_fixture->connection(), filter, nowhere);
+        const Result refused = ExportTrailCsv(m_fixture->connection(), filter, nowhere);
         QVERIFY(!refused.ok);
         QVERIFY(!refused.reason.isEmpty());
         QVERIFY(!QFile::exists(nowhere));
@@ -420,7 +420,7 @@ private:
         m_fixture = LayOutEngine(engine, *m_cluster, kDatabase,
                                  m_dir.filePath(QStringLiteral("ParamConfig.db")), &error);
         QVERIFY2(m_fixture && m_fixture->ok(), qPrintable(error));
-        for (const TRow& row : kRows) {
+        for (const TrailRow& row : kRows) {
             const QString name = row.userId == QStringLiteral("001") ? QStringLiteral("Administrator")
                                                                      : QStringLiteral("Jane");
             if (row.title.isEmpty()) {

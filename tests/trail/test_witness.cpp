@@ -28,13 +28,13 @@ class TestWitness : public QObject
     void appendLog(int count)
     {
         for (int i = 0; i < count; ++i) {
-            TLogEntry entry;
+            LogEntry entry;
             entry.UserId = QStringLiteral("001");
             entry.UserName = QStringLiteral("Administrator");
             entry.OperTitle = QStringLiteral("Login system");
             entry.OperMem = QStringLiteral("remark %1").arg(i);
             QString error;
-            QVERIFY2(TOperatorStore(db()).appendLog(entry, &error), qPrintable(error));
+            QVERIFY2(OperatorStore(db()).appendLog(entry, &error), qPrintable(error));
         }
     }
 
@@ -56,7 +56,7 @@ class TestWitness : public QObject
                               .arg(seq)));
         QList<QPair<qint64, QString>> chains;
         while (rows.next()) {
-            TTrailValues values;
+            TrailValues values;
             for (const QString& field : fields)
                 values.append({field, rows.record().value(field)});
             previous = NextTrailChain(previous, EncodeTrailRow(TrailTables::Operations, values));
@@ -88,7 +88,7 @@ private slots:
     {
         appendLog(5);
         QList<WitnessedHead> heads;
-        const TResult witnessed = WitnessTrail(db(), &heads);
+        const Result witnessed = WitnessTrail(db(), &heads);
         QVERIFY2(witnessed.ok, qPrintable(witnessed.message + u' ' + witnessed.reason));
         // No upload yet: only the log's head.
         QCOMPARE(heads.size(), 1);
@@ -107,7 +107,7 @@ private slots:
 
         rewriteFrom(3);
         QVERIFY2(VerifyTrail(db()).ok, "the rewrite was meant to pass the chain check by itself");
-        const TTrailVerification caught = VerifyTrail(db(), held);
+        const TrailVerification caught = VerifyTrail(db(), held);
         QVERIFY(!caught.ok);
         QVERIFY2(caught.reason.contains(QStringLiteral("Row 5 holds another chain value")),
                  qPrintable(caught.reason));

@@ -185,7 +185,7 @@ private slots:
         QTemporaryDir dir;
         const QStringList own = {QStringLiteral("/")};
         const auto refused = [&](const QString& path, const char* words) {
-            const TResult check = CheckLoggerDirectory(path, own);
+            const Result check = CheckLoggerDirectory(path, own);
             QVERIFY2(!check.ok, qPrintable(path));
             QVERIFY2(check.reason.contains(QLatin1String(words)), qPrintable(check.reason));
         };
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(std::any_of(mounts.cbegin(), mounts.cend(),
                             [](const MountEntry& m) { return m.mountPoint == QLatin1String("/proc"); }));
         const QStringList own = {QStringLiteral("/")};
-        const TResult check = CheckLoggerDirectory(QStringLiteral("/proc"), own);
+        const Result check = CheckLoggerDirectory(QStringLiteral("/proc"), own);
         QVERIFY2(check.ok, qPrintable(check.reason));
         const QString inside = QStringLiteral("/proc/%1").arg(QCoreApplication::applicationPid());
         QVERIFY(CheckLoggerDirectory(inside, own).reason.contains(QLatin1String("not the root of a drive")));
@@ -234,7 +234,7 @@ private slots:
         if (!MountTmpfs(mountPoint))
             QSKIP("Mounting a filesystem is not permitted on this machine (needs root); the check of a real "
                   "mount is not run here.");
-        const TResult check = CheckLoggerDirectory(mountPoint, {QStringLiteral("/")});
+        const Result check = CheckLoggerDirectory(mountPoint, {QStringLiteral("/")});
         const bool seen = changed.wait(5000);
         Unmount(mountPoint);
         QVERIFY2(check.ok, qPrintable(check.reason));

@@ -181,18 +181,17 @@ private slots:
         QFETCH(Fault, fault);
         QueueFixture f;
         QVERIFY(f.ok());
-        QCOMPARE(KeepUpload(f.desk(), Keyed(1, QStringLiteral("k1"))).outcome,
-                 TKeptUpload::Outcome::Recorded);
+        QCOMPARE(KeepUpload(f.desk(), Keyed(1, QStringLiteral("k1"))).outcome, KeptUpload::Outcome::Recorded);
         f.refuse(fault);
         const UploadRecord second = Keyed(2, QStringLiteral("k2"));
         for (const UploadRecord& r : {second, Keyed(3, QStringLiteral("k3"))}) {
-            const TKeptUpload kept = KeepUpload(f.desk(), r);
-            QCOMPARE(kept.outcome, TKeptUpload::Outcome::Queued);
+            const KeptUpload kept = KeepUpload(f.desk(), r);
+            QCOMPARE(kept.outcome, KeptUpload::Outcome::Queued);
             QVERIFY(!kept.reason.isEmpty());
         }
         // Sending while it still refuses keeps every row.
         int sent = -1;
-        const TResult refused = SendQueuedUploads(f.desk(), &sent);
+        const Result refused = SendQueuedUploads(f.desk(), &sent);
         QVERIFY(!refused.ok);
         QVERIFY(!refused.reason.isEmpty());
         QCOMPARE(sent, 0);
@@ -209,8 +208,7 @@ private slots:
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
         f.takeAgain(fault);
-        QCOMPARE(KeepUpload(f.desk(), Keyed(4, QStringLiteral("k4"))).outcome,
-                 TKeptUpload::Outcome::Recorded);
+        QCOMPARE(KeepUpload(f.desk(), Keyed(4, QStringLiteral("k4"))).outcome, KeptUpload::Outcome::Recorded);
         QCOMPARE(f.storedKeys(), (QStringList{"k1", "k2", "k3", "k4"}));
         QVERIFY(QueuedUploads().isEmpty());
         QVERIFY(!QFile::exists(UploadQueuePath()));
@@ -236,7 +234,7 @@ private slots:
         f.refuse(Fault::ReadOnly);
         for (int i = 1; i <= 2; ++i)
             QCOMPARE(KeepUpload(f.desk(), Keyed(i, QStringLiteral("k%1").arg(i))).outcome,
-                     TKeptUpload::Outcome::Queued);
+                     KeptUpload::Outcome::Queued);
         f.takeAgain(Fault::ReadOnly);
         // A line that is no row stays, so the queue is rewritten, not removed.
         const QByteArray queue = "a line typed by hand\n" + ReadAll(UploadQueuePath());
@@ -245,7 +243,7 @@ private slots:
         int sent = 0;
         if (rewriteFails) {
             FailNextAtomicWrite(AtomicWriteStep::Rename, EIO);
-            const TResult result = SendQueuedUploads(f.desk(), &sent);
+            const Result result = SendQueuedUploads(f.desk(), &sent);
             QVERIFY(!result.ok);
             QCOMPARE(
                 result.message,
@@ -258,8 +256,7 @@ private slots:
         }
         QCOMPARE(sent, 2);
         QCOMPARE(f.storedKeys(), (QStringList{"k1", "k2"}));
-        QCOMPARE(KeepUpload(f.desk(), Keyed(3, QStringLiteral("k3"))).outcome,
-                 TKeptUpload::Outcome::Recorded);
+        QCOMPARE(KeepUpload(f.desk(), Keyed(3, QStringLiteral("k3"))).outcome, KeptUpload::Outcome::Recorded);
         QCOMPARE(f.storedKeys(), (QStringList{"k1", "k2", "k3"}));
         QVERIFY(QueuedUploads().isEmpty());
         // The database itself refuses a key twice.
@@ -325,13 +322,13 @@ private slots:
         QVERIFY(f.ok());
         f.refuse(Fault::ReadOnly);
         FailNextAtomicWrite(AtomicWriteStep::Open, EACCES);
-        const TKeptUpload lost = KeepUpload(f.desk(), Keyed(1, QStringLiteral("k1")));
-        QCOMPARE(lost.outcome, TKeptUpload::Outcome::Lost);
+        const KeptUpload lost = KeepUpload(f.desk(), Keyed(1, QStringLiteral("k1")));
+        QCOMPARE(lost.outcome, KeptUpload::Outcome::Lost);
         QVERIFY2(lost.reason.contains(QLatin1String("cannot be kept on this computer")),
                  qPrintable(lost.reason));
         QVERIFY(!QFile::exists(UploadQueuePath()));
 
-        QCOMPARE(KeepUpload(f.desk(), Keyed(2, QStringLiteral("k2"))).outcome, TKeptUpload::Outcome::Queued);
+        QCOMPARE(KeepUpload(f.desk(), Keyed(2, QStringLiteral("k2"))).outcome, KeptUpload::Outcome::Queued);
         const QByteArray foreign = "{\"key\":\"\",\"note\":\"typed by hand\"}";
         const QByteArray queue = foreign + '\n' + ReadAll(UploadQueuePath()) + "not json at all\n";
         QVERIFY(QFile::remove(UploadQueuePath()));
@@ -416,7 +413,7 @@ private slots:
         fixture.refuse(Fault::ReadOnly);
         UploadRecord waiting = Keyed(4, QStringLiteral("k4"));
         waiting.approvalId = id;
-        QCOMPARE(KeepUpload(fixture.desk(), waiting).outcome, TKeptUpload::Outcome::Queued);
+        QCOMPARE(KeepUpload(fixture.desk(), waiting).outcome, KeptUpload::Outcome::Queued);
         QCOMPARE(QueuedUploads().first().approvalId, id);
         fixture.takeAgain(Fault::ReadOnly);
         QVERIFY(SendQueuedUploads(fixture.desk()).ok);
@@ -500,7 +497,7 @@ private slots:
         QStringList read;
         QString error;
         QVERIFY2(ReadUploads(
-                     db.connection(), TUploadRange{limit, since, oldestFirst},
+                     db.connection(), UploadRange{limit, since, oldestFirst},
                      [&read](const UploadRecord& r, const QString&) {
                          read << r.targetPath;
                          return true;

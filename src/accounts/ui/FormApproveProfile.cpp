@@ -101,7 +101,7 @@ void TFormApproveProfile::btnSignClick()
         edtPassword->selectAll();
         return;
     }
-    const TResult signedNow = SignProfile(ZConnection(), m_path, password, NowUtc(), nullptr, m_shownSha256);
+    const Result signedNow = SignProfile(ZConnection(), m_path, password, NowUtc(), nullptr, m_shownSha256);
     ShowResult(signedNow, Caption(), signedNow.ok ? MsgInformation : MsgWarning);
     if (!signedNow.ok) {
         edtPassword->clear();

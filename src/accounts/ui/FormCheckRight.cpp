@@ -35,12 +35,12 @@ QString Caption()
 // nothing matches (nor is counted) then.
 bool IsOwnPassword(const QString& password, QString* refusal, QString* reason)
 {
-    using Outcome = TSignInResult::Outcome;
+    using Outcome = SignInResult::Outcome;
     *refusal = TFormCheckRight::tr("请输入正确的密码！");
     const QString id = CurrentOperator().UserId;
     if (id.isEmpty())
         return false;
-    const TSignInResult check = TOperatorStore().checkPassword(id, password, NowUtc());
+    const SignInResult check = OperatorStore().checkPassword(id, password, NowUtc());
     *reason = check.reason;
     switch (check.outcome) {
     case Outcome::SignedIn:

@@ -146,7 +146,7 @@ TFormManger::~TFormManger() = default;
 
 void TFormManger::buildGrid()
 {
-    zqryUser = TOperatorStore().createListModel(this);
+    zqryUser = OperatorStore().createListModel(this);
     zqryUser->setObjectName(QStringLiteral("zqryUser"));
     Edb_UserM = new QTableView(this);
     Edb_UserM->setObjectName(QStringLiteral("Edb_UserM"));
@@ -335,18 +335,18 @@ QGroupBox* TFormManger::buildLockout()
     spn_MinPasswordLength = spin("spn_MinPasswordLength", tr("Shortest password"), tr(" characters"));
     spn_MinPasswordLength->setRange(1, kLongestPassword);
     auto* save = new QPushButton(tr("Save lock-out"), grp_Lockout);
-    save->setObjectName(QStringLiteral("btn_SaveLockout"));
+    save->setObjectName(QStringLiteral("btnSaveLockout"));
     // Enter in a field does not save behind the administrator's back.
     save->setAutoDefault(false);
-    btn_SaveLockout = save;
-    grid->addWidget(btn_SaveLockout, grid->rowCount(), 1, Qt::AlignRight);
+    btnSaveLockout = save;
+    grid->addWidget(btnSaveLockout, grid->rowCount(), 1, Qt::AlignRight);
     grid->setColumnStretch(1, 1);
-    connect(btn_SaveLockout, &QAbstractButton::clicked, this, &TFormManger::btn_SaveLockoutClick);
+    connect(btnSaveLockout, &QAbstractButton::clicked, this, &TFormManger::btnSaveLockoutClick);
 
     // The limits live with the accounts, so every operator of a shared database has the same.
-    TLoginPolicy policy;
+    LoginPolicy policy;
     QString error;
-    if (!TOperatorStore().loginPolicy(&policy, &error))
+    if (!OperatorStore().loginPolicy(&policy, &error))
         ShowDatabaseError(tr("Error getting the lock-out settings!"), error);
     spn_MaxFailedLogins->setValue(policy.MaxFailures);
     spn_FailureWindowMinutes->setValue(policy.WindowMinutes);
@@ -366,52 +366,52 @@ QGroupBox* TFormManger::buildSiteSettings()
     // The name the trail's reports print at their head.
     auto* nameRow = new QHBoxLayout;
     auto* nameLabel = new QLabel(tr("Site name"), group);
-    edt_SiteName = new QLineEdit(group);
-    edt_SiteName->setObjectName(QStringLiteral("edt_SiteName"));
-    edt_SiteName->setAccessibleName(tr("Site name"));
-    edt_SiteName->setMaxLength(kLongestSiteName);
-    nameLabel->setBuddy(edt_SiteName);
+    edtSiteName = new QLineEdit(group);
+    edtSiteName->setObjectName(QStringLiteral("edtSiteName"));
+    edtSiteName->setAccessibleName(tr("Site name"));
+    edtSiteName->setMaxLength(kLongestSiteName);
+    nameLabel->setBuddy(edtSiteName);
     btnSaveSiteName = new QPushButton(tr("Save name"), group);
     btnSaveSiteName->setObjectName(QStringLiteral("btnSaveSiteName"));
     btnSaveSiteName->setAutoDefault(false);
     nameRow->addWidget(nameLabel);
-    nameRow->addWidget(edt_SiteName, 1);
+    nameRow->addWidget(edtSiteName, 1);
     nameRow->addWidget(btnSaveSiteName);
     layout->addLayout(nameRow);
     QString siteName;
     QString nameError;
     if (!SiteNameSetting(ZConnection(), &siteName, &nameError))
         ShowDatabaseError(tr("Error getting the site settings!"), nameError);
-    edt_SiteName->setText(siteName);
+    edtSiteName->setText(siteName);
     connect(btnSaveSiteName, &QAbstractButton::clicked, this, &TFormManger::btnSaveSiteNameClick);
-    chk_OnlyApproved = new QCheckBox(tr("Only approved profiles"), group);
-    chk_OnlyApproved->setObjectName(QStringLiteral("chk_OnlyApproved"));
-    chk_OnlyApproved->setToolTip(tr("On: a profile reaches a logger only when an administrator has signed "
-                                    "it as approved, and only as it was signed."));
-    layout->addWidget(chk_OnlyApproved);
+    chkOnlyApproved = new QCheckBox(tr("Only approved profiles"), group);
+    chkOnlyApproved->setObjectName(QStringLiteral("chkOnlyApproved"));
+    chkOnlyApproved->setToolTip(tr("On: a profile reaches a logger only when an administrator has signed "
+                                   "it as approved, and only as it was signed."));
+    layout->addWidget(chkOnlyApproved);
     // Kept with the accounts, so that every desk of a shared database follows it.
     bool on = false;
     QString error;
     if (!OnlyApprovedProfiles(ZConnection(), &on, &error))
         ShowDatabaseError(tr("Error getting the site settings!"), error);
-    chk_OnlyApproved->setChecked(on);
-    connect(chk_OnlyApproved, &QCheckBox::toggled, this, &TFormManger::chk_OnlyApprovedToggled);
+    chkOnlyApproved->setChecked(on);
+    connect(chkOnlyApproved, &QCheckBox::toggled, this, &TFormManger::chkOnlyApprovedToggled);
     return group;
 }
 
-void TFormManger::chk_OnlyApprovedToggled(bool on)
+void TFormManger::chkOnlyApprovedToggled(bool on)
 {
-    const TResult saved = SetOnlyApprovedProfiles(ZConnection(), on);
+    const Result saved = SetOnlyApprovedProfiles(ZConnection(), on);
     if (!saved.ok) {
-        const QSignalBlocker quiet(chk_OnlyApproved);
-        chk_OnlyApproved->setChecked(!on);
+        const QSignalBlocker quiet(chkOnlyApproved);
+        chkOnlyApproved->setChecked(!on);
         ShowResult(saved, PromptCaption(), MsgError);
     }
 }
 
 void TFormManger::btnSaveSiteNameClick()
 {
-    const TResult saved = SetSiteName(ZConnection(), edt_SiteName->text());
+    const Result saved = SetSiteName(ZConnection(), edtSiteName->text());
     if (!saved.ok) {
         ShowResult(saved, PromptCaption(), MsgError);
         return;
@@ -419,21 +419,21 @@ void TFormManger::btnSaveSiteNameClick()
     QString stored;
     QString error;
     if (SiteNameSetting(ZConnection(), &stored, &error))
-        edt_SiteName->setText(stored);
+        edtSiteName->setText(stored);
     ShowPrompt(tr("The site name has been saved."), PromptCaption(), MsgInformation);
 }
 
-void TFormManger::btn_SaveLockoutClick()
+void TFormManger::btnSaveLockoutClick()
 {
     // A value being typed counts as it stands.
     for (QSpinBox* box : {spn_MaxFailedLogins, spn_FailureWindowMinutes, spn_LockMinutes, spn_IdleMinutes,
                           spn_MinPasswordLength})
         box->interpretText();
-    const TLoginPolicy policy{spn_MaxFailedLogins->value(), spn_FailureWindowMinutes->value(),
-                              spn_LockMinutes->value(), spn_IdleMinutes->value(),
-                              spn_MinPasswordLength->value()};
+    const LoginPolicy policy{spn_MaxFailedLogins->value(), spn_FailureWindowMinutes->value(),
+                             spn_LockMinutes->value(), spn_IdleMinutes->value(),
+                             spn_MinPasswordLength->value()};
     QString error;
-    if (!TOperatorStore().setLoginPolicy(policy, LoginLimitsLog(policy), &error)) {
+    if (!OperatorStore().setLoginPolicy(policy, LoginLimitsLog(policy), &error)) {
         ShowDatabaseError(tr("Failed to save the lock-out settings!"), error);
         return;
     }
@@ -454,7 +454,7 @@ void TFormManger::loadRow(int row)
 {
     if (row < 0 || row >= zqryUser->rowCount())
         return;
-    const TOperatorRecord account = zqryUser->operatorAt(row);
+    const OperatorRecord account = zqryUser->operatorAt(row);
     m_rowVersion = account.RowVersion;
     // As stored, not trimmed.
     edt_UserId->setText(account.UserId);
@@ -474,7 +474,7 @@ void TFormManger::selectOperator(const QString& userId)
 {
     // The row's place in the grid's order, so that only the rows before it are fetched.
     int row = -1;
-    if (!TOperatorStore().rowOfOperator(userId, &row, nullptr) || row < 0)
+    if (!OperatorStore().rowOfOperator(userId, &row, nullptr) || row < 0)
         return;
     while (zqryUser->rowCount() <= row && zqryUser->canFetchMore())
         zqryUser->fetchMore();
@@ -542,7 +542,7 @@ void TFormManger::btnResetPasswordClick()
         AskReason(this, tr("Why is the password of operator ID %1 reset?").arg(id));
     if (!reason)
         return;
-    const TResult result = ResetOperatorPassword(id, *reason);
+    const Result result = ResetOperatorPassword(id, *reason);
     ShowResult(result, PromptCaption(), result.ok ? MsgInformation : MsgError);
     // The row as it is now: a lock the reset ended is no longer shown.
     showRowAgain(id);
@@ -568,7 +568,7 @@ void TFormManger::btnUnlockClick()
             return;
         reason = *given;
     }
-    const TResult result = UnlockOperator(id, reason, NowUtc());
+    const Result result = UnlockOperator(id, reason, NowUtc());
     ShowResult(result, PromptCaption(), result.ok ? MsgInformation : MsgError);
     // The marks as they are now, whatever came of it (the lock may have run
     // out, or been set again, meanwhile); the same row stays shown.
@@ -619,10 +619,10 @@ void TFormManger::btn_AddClick()
     // A new operator always gets an editable default password.
     setPasswordEditable(true);
     setEditing(true);
-    EditMode = TEditMode::Adding;
+    EditMode = Editing::Adding;
     QString id;
     QString error;
-    if (!TOperatorStore().nextOperatorId(&id, &error))
+    if (!OperatorStore().nextOperatorId(&id, &error))
         ShowDatabaseError(tr("Error getting the next operator ID!"), error);
     edt_UserId->setText(id);
     edt_PassWord->setText(DefaultOperatorPassword);
@@ -637,7 +637,7 @@ void TFormManger::btn_modifyClick()
     edt_PassWord->clear();
     setPasswordEditable(false);
     setEditing(true);
-    EditMode = TEditMode::Modifying;
+    EditMode = Editing::Modifying;
     m_valuesAtStart = enteredValues();
     edt_UserName->setFocus();
 }
@@ -659,7 +659,7 @@ void TFormManger::cbbRoleTypeChange()
 bool TFormManger::nameTaken(const QString& name, const QString& exceptUserId, bool* taken)
 {
     QString error;
-    if (!TOperatorStore().nameTaken(name, exceptUserId, taken, &error)) {
+    if (!OperatorStore().nameTaken(name, exceptUserId, taken, &error)) {
         ShowDatabaseError(tr("Error getting user list!"), error);
         return false;
     }
@@ -684,9 +684,9 @@ bool TFormManger::passwordUsable()
     // be as long as a password chosen later.
     if (IsDefaultPassword(password))
         return true;
-    TLoginPolicy policy;
+    LoginPolicy policy;
     QString error;
-    if (!TOperatorStore().loginPolicy(&policy, &error)) {
+    if (!OperatorStore().loginPolicy(&policy, &error)) {
         ShowDatabaseError(tr("Error getting the lock-out settings!"), error);
         return false;
     }
@@ -708,7 +708,7 @@ void TFormManger::btn_saveClick()
         edt_UserName->setFocus();
         return;
     }
-    const bool adding = EditMode == TEditMode::Adding;
+    const bool adding = EditMode == Editing::Adding;
     // No two operators share a name: the login finds operators by name. A
     // modified operator may keep its own.
     bool taken = false;
@@ -746,9 +746,9 @@ void TFormManger::btn_saveClick()
     setEditing(false);
 }
 
-bool TFormManger::writeOperator(TEditMode mode, const QString& reason, QString* savedId)
+bool TFormManger::writeOperator(Editing mode, const QString& reason, QString* savedId)
 {
-    TOperatorRecord account;
+    OperatorRecord account;
     account.UserId = TrimAsciiBlanks(edt_UserId->text());
     account.UserName = TrimAsciiBlanks(edt_UserName->text());
     account.DepName = TrimAsciiBlanks(edt_DepName->text());
@@ -756,13 +756,13 @@ bool TFormManger::writeOperator(TEditMode mode, const QString& reason, QString* 
     account.Mobile = TrimAsciiBlanks(edt_Mobile->text());
     account.RoleType = cbbRoleType->currentIndex() + 1; // 0 when no role is chosen
     account.RowVersion = m_rowVersion;
-    TOperatorStore store;
+    OperatorStore store;
     QString error;
     bool found = true;
     bool changed = false;
     // Another desk may take the proposed ID first: the account then gets the next one.
     const bool written =
-        mode == TEditMode::Adding
+        mode == Editing::Adding
             ? store.addOperator(account, TrimAsciiBlanks(edt_PassWord->text()), AccountAddedLog(), &error,
                                 savedId)
             : store.updateOperator(account, AccountChangeLog(kOperatorModifiedTitle, reason, account), &found,
@@ -813,8 +813,8 @@ void TFormManger::btn_deleteClick()
     // logged with the reason in one step.
     QString error;
     bool found = false;
-    if (!TOperatorStore().deleteOperator(id, AccountChangeLog(kOperatorDeletedTitle, *reason), &found,
-                                         &error)) {
+    if (!OperatorStore().deleteOperator(id, AccountChangeLog(kOperatorDeletedTitle, *reason), &found,
+                                        &error)) {
         ShowDatabaseError(tr("Failed to delete the operator!"), error);
         return;
     }

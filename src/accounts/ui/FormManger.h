@@ -15,7 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableView;
-class TOperatorListModel;
+class OperatorListModel;
 
 // Operators management: the grid of Operators and the detail fields with
 // which an administrator adds, modifies and deletes operator accounts. The
@@ -39,8 +39,8 @@ public:
 
     // What the fields were last opened for (the numbers the window has always
     // used); Cancel and Save leave it as it is.
-    enum class TEditMode { None = 0, Adding = 1, Modifying = 2 };
-    TEditMode EditMode = TEditMode::None;
+    enum class Editing { None = 0, Adding = 1, Modifying = 2 };
+    Editing EditMode = Editing::None;
 
     void btn_AddClick();
     void btn_modifyClick();
@@ -48,10 +48,10 @@ public:
     void btn_deleteClick();
     void btn_cancelClick();
     void cbbRoleTypeChange();
-    void btn_SaveLockoutClick();
+    void btnSaveLockoutClick();
     // Stores "only approved profiles" for every desk of the database at once
     // (and logs it); a setting that cannot be stored is shown as it still is.
-    void chk_OnlyApprovedToggled(bool on);
+    void chkOnlyApprovedToggled(bool on);
     // Stores the site's name the trail's reports print (and logs it).
     void btnSaveSiteNameClick();
     void btnUnlockClick();
@@ -91,9 +91,9 @@ private:
     bool passwordUsable();
     // Adds or saves the operator the fields show; *savedId tells the ID it was saved under.
     // A modification is logged with the reason given.
-    bool writeOperator(TEditMode mode, const QString& reason, QString* savedId);
+    bool writeOperator(Editing mode, const QString& reason, QString* savedId);
 
-    TOperatorListModel* zqryUser = nullptr;
+    OperatorListModel* zqryUser = nullptr;
     QTableView* Edb_UserM = nullptr;
     QAbstractButton* btn_Add = nullptr;
     QAbstractButton* btn_modify = nullptr;
@@ -118,10 +118,10 @@ private:
     QSpinBox* spn_FailureWindowMinutes = nullptr;
     QSpinBox* spn_LockMinutes = nullptr;
     QSpinBox* spn_IdleMinutes = nullptr;
-    QAbstractButton* btn_SaveLockout = nullptr;
+    QAbstractButton* btnSaveLockout = nullptr;
     QGroupBox* grp_SiteSettings = nullptr;
-    QCheckBox* chk_OnlyApproved = nullptr;
-    QLineEdit* edt_SiteName = nullptr;
+    QCheckBox* chkOnlyApproved = nullptr;
+    QLineEdit* edtSiteName = nullptr;
     QPushButton* btnSaveSiteName = nullptr;
     QStringList m_valuesAtStart;  // the fields as Add or Modify filled them
     QDateTime m_shownLockedUntil; // the lock of the row shown, as the grid was read (UTC)

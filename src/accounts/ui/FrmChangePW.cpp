@@ -156,7 +156,7 @@ TFrmChangePW::~TFrmChangePW() = default;
 
 bool TFrmChangePW::checkOldPassword()
 {
-    using Outcome = TSignInResult::Outcome;
+    using Outcome = SignInResult::Outcome;
     // Counted as a sign-in is: this window is no way round the lock.
     const QString id = CurrentOperator().UserId;
     const QString oldPassword = TrimAsciiBlanks(edt_OldPW->text());
@@ -165,7 +165,7 @@ bool TFrmChangePW::checkOldPassword()
         Retype(edt_OldPW);
         return false;
     }
-    const TSignInResult check = TOperatorStore().checkPassword(id, oldPassword, NowUtc());
+    const SignInResult check = OperatorStore().checkPassword(id, oldPassword, NowUtc());
     switch (check.outcome) {
     case Outcome::SignedIn:
         return true;
@@ -179,7 +179,7 @@ bool TFrmChangePW::checkOldPassword()
         Tell(LockedOutText(id, check.lockedUntil), MsgError);
         return false;
     case Outcome::WrongPassword:
-        if (const TResult logged = LogWrongPassword(check, id, kPasswordChangeCheck); !logged.ok)
+        if (const Result logged = LogWrongPassword(check, id, kPasswordChangeCheck); !logged.ok)
             ShowPrompt(logged.message + logged.reason, PromptCaption(), MsgError);
         Tell(check.lockedNow ? LockedOutText(id, check.lockedUntil) : tr("Old password incorrect!"),
              MsgError);
@@ -216,9 +216,9 @@ bool TFrmChangePW::checkNewPassword(const QString& newPassword, const QString& c
         return refuse(tr("The new password cannot be an initial password. Please choose another one!"),
                       edt_NewPW);
     // As long as an administrator asks, and never cut to fit.
-    TLoginPolicy policy;
+    LoginPolicy policy;
     QString error;
-    if (!TOperatorStore().loginPolicy(&policy, &error)) {
+    if (!OperatorStore().loginPolicy(&policy, &error)) {
         Tell(FailedText() + error, MsgError);
         return false;
     }
@@ -236,7 +236,7 @@ void TFrmChangePW::BitBtn1Click()
         return;
 
     QString error;
-    const bool changed = TOperatorStore().setPassword(CurrentOperator().UserId, newPassword, &error);
+    const bool changed = OperatorStore().setPassword(CurrentOperator().UserId, newPassword, &error);
     if (changed)
         Tell(tr("Password modification succeeded!"), MsgInformation);
     else

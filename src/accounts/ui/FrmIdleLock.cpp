@@ -34,7 +34,7 @@ TFrmIdleLock::TFrmIdleLock(int idleMinutes, QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
 
-    const TCurrentOperator& op = CurrentOperator();
+    const SignedInOperator& op = CurrentOperator();
     const QString period =
         idleMinutes == 1 ? tr("No input for a minute") : tr("No input for %1 minutes").arg(idleMinutes);
     lblSignedOut = new QLabel(
@@ -52,28 +52,28 @@ TFrmIdleLock::TFrmIdleLock(int idleMinutes, QWidget* parent) : QDialog(parent)
     edt_PassWord->installEventFilter(this);
     auto* passwordLabel = new QLabel(tr("Password"), this);
     passwordLabel->setBuddy(edt_PassWord);
-    btn_Resume = new QPushButton(tr("Go on"), this);
-    btn_Resume->setObjectName(QStringLiteral("btn_Resume"));
-    btn_Resume->setAutoDefault(false);
-    btn_OtherOperator = new QPushButton(tr("Another operator..."), this);
-    btn_OtherOperator->setObjectName(QStringLiteral("btn_OtherOperator"));
-    btn_OtherOperator->setAutoDefault(false);
-    btn_Quit = new QPushButton(tr("Quit"), this);
-    btn_Quit->setObjectName(QStringLiteral("btn_Quit"));
-    btn_Quit->setAutoDefault(false);
-    btn_Quit->setToolTip(tr("End the program; an automatic upload stops after the logger it is writing."));
-    connect(btn_Resume, &QAbstractButton::clicked, this, &TFrmIdleLock::btn_ResumeClick);
-    connect(btn_Quit, &QAbstractButton::clicked, this, &TFrmIdleLock::btn_QuitClick);
-    connect(btn_OtherOperator, &QAbstractButton::clicked, this, &TFrmIdleLock::btn_OtherOperatorClick);
+    btnResume = new QPushButton(tr("Go on"), this);
+    btnResume->setObjectName(QStringLiteral("btnResume"));
+    btnResume->setAutoDefault(false);
+    btnOtherOperator = new QPushButton(tr("Another operator..."), this);
+    btnOtherOperator->setObjectName(QStringLiteral("btnOtherOperator"));
+    btnOtherOperator->setAutoDefault(false);
+    btnQuit = new QPushButton(tr("Quit"), this);
+    btnQuit->setObjectName(QStringLiteral("btnQuit"));
+    btnQuit->setAutoDefault(false);
+    btnQuit->setToolTip(tr("End the program; an automatic upload stops after the logger it is writing."));
+    connect(btnResume, &QAbstractButton::clicked, this, &TFrmIdleLock::btnResumeClick);
+    connect(btnQuit, &QAbstractButton::clicked, this, &TFrmIdleLock::btnQuitClick);
+    connect(btnOtherOperator, &QAbstractButton::clicked, this, &TFrmIdleLock::btnOtherOperatorClick);
 
     auto* field = new QHBoxLayout;
     field->addWidget(passwordLabel);
     field->addWidget(edt_PassWord, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btn_Resume);
-    buttons->addWidget(btn_OtherOperator);
-    buttons->addWidget(btn_Quit);
+    buttons->addWidget(btnResume);
+    buttons->addWidget(btnOtherOperator);
+    buttons->addWidget(btnQuit);
     auto* layout = new QVBoxLayout(ScrollingContent(this));
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
@@ -98,7 +98,7 @@ void TFrmIdleLock::reject()
     // Only a sign-in ends it.
 }
 
-void TFrmIdleLock::btn_ResumeClick()
+void TFrmIdleLock::btnResumeClick()
 {
     const QString id = TrimAsciiBlanks(CurrentOperator().UserId);
     const QString password = TrimAsciiBlanks(edt_PassWord->text());
@@ -109,8 +109,8 @@ void TFrmIdleLock::btn_ResumeClick()
         return;
     }
     // Counted as the login counts it: the same guard, the same log rows.
-    const TSignInResult attempt = TOperatorStore().checkPassword(id, password, NowUtc());
-    if (attempt.outcome != TSignInResult::Outcome::SignedIn) {
+    const SignInResult attempt = OperatorStore().checkPassword(id, password, NowUtc());
+    if (attempt.outcome != SignInResult::Outcome::SignedIn) {
         TellRefusedSignIn(attempt, id);
         edt_PassWord->setFocus();
         edt_PassWord->selectAll();
@@ -120,9 +120,9 @@ void TFrmIdleLock::btn_ResumeClick()
     accept();
 }
 
-void TFrmIdleLock::btn_OtherOperatorClick()
+void TFrmIdleLock::btnOtherOperatorClick()
 {
-    const TCurrentOperator previous = CurrentOperator();
+    const SignedInOperator previous = CurrentOperator();
     const QString remark = SignedInAfterIdleRemark(TrimAsciiBlanks(previous.UserId));
     bool replaceDefault = false;
     {
@@ -148,7 +148,7 @@ void TFrmIdleLock::btn_OtherOperatorClick()
     accept();
 }
 
-void TFrmIdleLock::btn_QuitClick()
+void TFrmIdleLock::btnQuitClick()
 {
     // The main window's own question: nobody need sign in to end the program.
     if (ShowPrompt(tr("Are you sure you want to quit the system?"), tr("Prompt"), MsgOkCancelQuestion) !=
@@ -165,7 +165,7 @@ bool TFrmIdleLock::eventFilter(QObject* watched, QEvent* event)
     if (watched == edt_PassWord && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            btn_ResumeClick();
+            btnResumeClick();
             return true;
         }
     }

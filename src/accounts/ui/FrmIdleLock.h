@@ -28,9 +28,9 @@ public:
     explicit TFrmIdleLock(int idleMinutes, QWidget* parent = nullptr);
     ~TFrmIdleLock() override;
 
-    void btn_ResumeClick();
-    void btn_OtherOperatorClick();
-    void btn_QuitClick();
+    void btnResumeClick();
+    void btnOtherOperatorClick();
+    void btnQuitClick();
 
     // After Accepted: whether another operator signed in (CurrentOperator changed).
     bool OperatorChanged() const { return m_operatorChanged; }
@@ -52,9 +52,9 @@ private:
 
     QLabel* lblSignedOut = nullptr;
     QLineEdit* edt_PassWord = nullptr;
-    QPushButton* btn_Resume = nullptr;
-    QPushButton* btn_OtherOperator = nullptr;
-    QPushButton* btn_Quit = nullptr;
+    QPushButton* btnResume = nullptr;
+    QPushButton* btnOtherOperator = nullptr;
+    QPushButton* btnQuit = nullptr;
     bool m_operatorChanged = false;
     bool m_quitChosen = false;
     ModalRunner m_runModal;

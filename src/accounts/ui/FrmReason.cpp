@@ -28,31 +28,31 @@ TFrmReason::TFrmReason(const QString& question, QWidget* parent) : QDialog(paren
     lblQuestion = new QLabel(question, this);
     lblQuestion->setObjectName(QStringLiteral("lblQuestion"));
     lblQuestion->setWordWrap(true);
-    edt_Reason = new QLineEdit(this);
-    edt_Reason->setObjectName(QStringLiteral("edt_Reason"));
-    edt_Reason->setMaxLength(kReasonLength);
-    edt_Reason->setPlaceholderText(tr("Kept in the operation log"));
-    lblQuestion->setBuddy(edt_Reason);
-    btn_ReasonOk = new QPushButton(tr("OK"), this);
-    btn_ReasonOk->setObjectName(QStringLiteral("btn_ReasonOk"));
-    btn_ReasonOk->setDefault(true);
-    btn_ReasonCancel = new QPushButton(tr("Cancel"), this);
-    btn_ReasonCancel->setObjectName(QStringLiteral("btn_ReasonCancel"));
-    btn_ReasonCancel->setAutoDefault(false);
-    connect(btn_ReasonOk, &QAbstractButton::clicked, this, &TFrmReason::accept);
-    connect(btn_ReasonCancel, &QAbstractButton::clicked, this, &TFrmReason::reject);
+    edtReason = new QLineEdit(this);
+    edtReason->setObjectName(QStringLiteral("edtReason"));
+    edtReason->setMaxLength(kReasonLength);
+    edtReason->setPlaceholderText(tr("Kept in the operation log"));
+    lblQuestion->setBuddy(edtReason);
+    btnReasonOk = new QPushButton(tr("OK"), this);
+    btnReasonOk->setObjectName(QStringLiteral("btnReasonOk"));
+    btnReasonOk->setDefault(true);
+    btnReasonCancel = new QPushButton(tr("Cancel"), this);
+    btnReasonCancel->setObjectName(QStringLiteral("btnReasonCancel"));
+    btnReasonCancel->setAutoDefault(false);
+    connect(btnReasonOk, &QAbstractButton::clicked, this, &TFrmReason::accept);
+    connect(btnReasonCancel, &QAbstractButton::clicked, this, &TFrmReason::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btn_ReasonOk);
-    buttons->addWidget(btn_ReasonCancel);
+    buttons->addWidget(btnReasonOk);
+    buttons->addWidget(btnReasonCancel);
     auto* layout = new QVBoxLayout(ScrollingContent(this));
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(10);
     layout->addWidget(lblQuestion);
-    layout->addWidget(edt_Reason);
+    layout->addWidget(edtReason);
     layout->addLayout(buttons);
-    edt_Reason->setFocus();
+    edtReason->setFocus();
     FitToScreen(this, QSize(std::max(420, layout->sizeHint().width()), layout->sizeHint().height()));
 }
 
@@ -60,14 +60,14 @@ TFrmReason::~TFrmReason() = default;
 
 QString TFrmReason::reason() const
 {
-    return TrimAsciiBlanks(edt_Reason->text());
+    return TrimAsciiBlanks(edtReason->text());
 }
 
 void TFrmReason::accept()
 {
     if (reason().isEmpty()) {
         ShowPrompt(ReasonMissingText(), tr("Prompt"), MsgWarning);
-        edt_Reason->setFocus();
+        edtReason->setFocus();
         return;
     }
     QDialog::accept();

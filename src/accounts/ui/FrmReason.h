@@ -30,9 +30,9 @@ public:
 
 private:
     QLabel* lblQuestion = nullptr;
-    QLineEdit* edt_Reason = nullptr;
-    QPushButton* btn_ReasonOk = nullptr;
-    QPushButton* btn_ReasonCancel = nullptr;
+    QLineEdit* edtReason = nullptr;
+    QPushButton* btnReasonOk = nullptr;
+    QPushButton* btnReasonCancel = nullptr;
 };
 
 // Shows the window modally; the reason given, or nullopt when cancelled.

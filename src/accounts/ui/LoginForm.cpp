@@ -31,10 +31,10 @@
 #include <memory>
 
 // A clickable picture that grows a little while the pointer is over its middle.
-class TPictureButton final : public QAbstractButton
+class PictureButton final : public QAbstractButton
 {
 public:
-    TPictureButton(const QPixmap& picture, QWidget* parent) : QAbstractButton(parent), m_picture(picture)
+    PictureButton(const QPixmap& picture, QWidget* parent) : QAbstractButton(parent), m_picture(picture)
     {
         // A stop for Tab after the password; Space presses it.
         setFocusPolicy(Qt::StrongFocus);
@@ -196,12 +196,12 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     }
     connect(edt_UserName, &QComboBox::activated, this, &TLoginForm::edt_UserNameChange);
 
-    sbLogin = new TPictureButton(Symbol(true), this);
+    sbLogin = new PictureButton(Symbol(true), this);
     sbLogin->setObjectName(QStringLiteral("sbLogin"));
     sbLogin->setToolTip(tr("Login"));
     sbLogin->setAccessibleName(tr("Login"));
     sbLogin->move(135, 218);
-    sbCancel = new TPictureButton(Symbol(false), this);
+    sbCancel = new PictureButton(Symbol(false), this);
     sbCancel->setObjectName(QStringLiteral("sbCancel"));
     sbCancel->setToolTip(tr("Cancel"));
     sbCancel->setAccessibleName(tr("Cancel"));
@@ -241,7 +241,7 @@ void TLoginForm::FormShow()
 
     QStringList names;
     QString error;
-    if (!TOperatorStore().operatorNames(&names, &error)) {
+    if (!OperatorStore().operatorNames(&names, &error)) {
         ShowError(tr("Error getting user list!"), error);
         return;
     }
@@ -268,9 +268,9 @@ void TLoginForm::edt_UserIdExit()
     // Not told twice: the sign-in has just said so and put the focus in the password field.
     if (id.isEmpty() || id == m_unknownAtSignIn)
         return;
-    std::optional<TOperatorRecord> account;
+    std::optional<OperatorRecord> account;
     QString error;
-    if (!TOperatorStore().findOperator(id, &account, &error)) {
+    if (!OperatorStore().findOperator(id, &account, &error)) {
         ShowError(tr("Error in getting operator details!"), error);
         return;
     }
@@ -287,7 +287,7 @@ void TLoginForm::edt_UserNameChange()
 {
     QString id;
     QString error;
-    if (!TOperatorStore().findIdByName(TrimAsciiBlanks(edt_UserName->currentText()), &id, &error)) {
+    if (!OperatorStore().findIdByName(TrimAsciiBlanks(edt_UserName->currentText()), &id, &error)) {
         ShowError(tr("Error getting user list!"), error);
         return;
     }
@@ -297,7 +297,7 @@ void TLoginForm::edt_UserNameChange()
 
 void TLoginForm::sbLoginClick()
 {
-    using Outcome = TSignInResult::Outcome;
+    using Outcome = SignInResult::Outcome;
     const QString id = TrimAsciiBlanks(edt_UserId->text());
     const QString password = TrimAsciiBlanks(edt_PassWord->text());
     // No password is that long: refused as typed, not counted against the ID.
@@ -306,7 +306,7 @@ void TLoginForm::sbLoginClick()
         retypePassword();
         return;
     }
-    const TSignInResult attempt = TOperatorStore().signIn(id, password, NowUtc());
+    const SignInResult attempt = OperatorStore().signIn(id, password, NowUtc());
     switch (attempt.outcome) {
     case Outcome::UnknownId:
         LogOperation(kLoginFailed, kLoginFailed, FailedSignInRemark(id, false));
@@ -340,9 +340,9 @@ void TLoginForm::sbLoginClick()
     accept();
 }
 
-void TellRefusedSignIn(const TSignInResult& attempt, const QString& id)
+void TellRefusedSignIn(const SignInResult& attempt, const QString& id)
 {
-    using Outcome = TSignInResult::Outcome;
+    using Outcome = SignInResult::Outcome;
     switch (attempt.outcome) {
     case Outcome::Failed:
         ShowError(TLoginForm::tr("Error in getting operator details!"), attempt.reason);

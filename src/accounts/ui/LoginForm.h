@@ -11,7 +11,7 @@ class QDateTime;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class TPictureButton;
+class PictureButton;
 
 // The login window of the start-up sequence. Ends with Accepted only after a
 // successful login, with CurrentOperator filled and the "Login system" row
@@ -56,8 +56,8 @@ private:
     QLineEdit* edt_UserId = nullptr;
     QComboBox* edt_UserName = nullptr;
     QLineEdit* edt_PassWord = nullptr;
-    TPictureButton* sbLogin = nullptr;
-    TPictureButton* sbCancel = nullptr;
+    PictureButton* sbLogin = nullptr;
+    PictureButton* sbCancel = nullptr;
     QToolButton* btn_1 = nullptr;
     bool m_mustChangePassword = false;
     QString m_unknownAtSignIn; // the last ID a sign-in found no operator for
@@ -71,4 +71,4 @@ void LogSignIn(const QString& remark = QString());
 // Tells why a password check of `id` did not sign in, as the login does,
 // and logs the failed sign-in ("Login failed") and a lock it brought
 // ("Account locked"); nothing for SignedIn.
-void TellRefusedSignIn(const TSignInResult& attempt, const QString& id);
+void TellRefusedSignIn(const SignInResult& attempt, const QString& id);

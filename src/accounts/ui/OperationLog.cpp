@@ -8,7 +8,7 @@
 void LogOperation(const QString& operTitle, const QString& operType, const QString& operMem,
                   const QString& subjectId)
 {
-    const TResult result = WriteOperationLog(operTitle, operType, operMem, subjectId);
+    const Result result = WriteOperationLog(operTitle, operType, operMem, subjectId);
     // The box has always carried the database's message in its text.
     if (!result.ok)
         ShowPrompt(result.message + result.reason, QCoreApplication::translate("OperationLog", "提示"),

@@ -1,6 +1,6 @@
 #include "ResultPrompt.h"
 
-MsgResult ShowResult(const TResult& result, const QString& caption, MsgFlags flags)
+MsgResult ShowResult(const Result& result, const QString& caption, MsgFlags flags)
 {
     return ShowPrompt(result.message, caption, flags, result.reason);
 }

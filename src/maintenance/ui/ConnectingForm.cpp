@@ -18,10 +18,10 @@ std::chrono::milliseconds g_connectDelay = TConnectingForm::kConnectDelay;
 } // namespace
 
 // A painted spinner: twelve spokes, the bright one walking round.
-class TSpinner final : public QWidget
+class Spinner final : public QWidget
 {
 public:
-    explicit TSpinner(QWidget* parent) : QWidget(parent)
+    explicit Spinner(QWidget* parent) : QWidget(parent)
     {
         setFixedSize(48, 48);
         m_timer.setInterval(80);
@@ -65,7 +65,7 @@ TConnectingForm::TConnectingForm(QWidget* parent) : QDialog(parent, Qt::Dialog |
     setModal(true);
     setStyleSheet(QStringLiteral("#ConnectingForm { background: #eef4fa; border: 1px solid #1f4e79; }"));
 
-    m_animation = new TSpinner(this);
+    m_animation = new Spinner(this);
     m_animation->setObjectName(QStringLiteral("Animate1"));
     m_label = new QLabel(tr("Connecting to database, please wait."), this);
     m_label->setObjectName(QStringLiteral("Label1"));

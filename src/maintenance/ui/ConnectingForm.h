@@ -8,7 +8,7 @@
 
 class QLabel;
 class QTimer;
-class TSpinner;
+class Spinner;
 
 // The splash shown while the database connection opens at start-up. One
 // second after it is shown (the connect delay) it connects (blocking),
@@ -42,6 +42,6 @@ protected:
 
 private:
     QLabel* m_label = nullptr;
-    TSpinner* m_animation = nullptr;
+    Spinner* m_animation = nullptr;
     QTimer* m_timer = nullptr;
 };

@@ -54,15 +54,15 @@ TDbSetForm::TDbSetForm(QWidget* parent) : QDialog(parent)
     edt_PassWord->setEchoMode(QLineEdit::Password);
     edt_PassWord->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     // The server's port: mode "3" only.
-    edt_Port = addField(grid, "LabelPort", tr("Port"), "edt_Port", 5);
-    edt_Port->setValidator(new QIntValidator(1, 65535, edt_Port));
+    edtPort = addField(grid, "LabelPort", tr("Port"), "edtPort", 5);
+    edtPort->setValidator(new QIntValidator(1, 65535, edtPort));
     if (serverMode()) {
         edt_MTIIP->setMaxLength(255);
         edt_MTIPORT->setMaxLength(63);
         edt_UserName->setMaxLength(63);
         edt_PassWord->setMaxLength(100);
     } else {
-        edt_Port->hide();
+        edtPort->hide();
         grid->itemAtPosition(grid->rowCount() - 1, 0)->widget()->hide(); // its label
     }
     // Kept for Config.ini's Station/CId, never shown.
@@ -109,8 +109,8 @@ TDbSetForm::TDbSetForm(QWidget* parent) : QDialog(parent)
     setTabOrder(edt_MTIIP, edt_MTIPORT);
     setTabOrder(edt_MTIPORT, edt_UserName);
     setTabOrder(edt_UserName, edt_PassWord);
-    setTabOrder(edt_PassWord, edt_Port);
-    setTabOrder(edt_Port, btn_ok);
+    setTabOrder(edt_PassWord, edtPort);
+    setTabOrder(edtPort, btn_ok);
     setTabOrder(btn_ok, btnCancel);
     FitToScreen(this, layout->sizeHint().expandedTo(QSize(340, 0)));
 }
@@ -148,7 +148,7 @@ bool TDbSetForm::serverMode() const
 
 void TDbSetForm::FormShow()
 {
-    const TIniFile ini(ConfigFilePath());
+    const IniFile ini(ConfigFilePath());
     const bool server = serverMode();
     const struct
     {
@@ -161,7 +161,7 @@ void TDbSetForm::FormShow()
         {server ? "PgPassword" : "PassWord", edt_PassWord},
     };
     if (server)
-        edt_Port->setText(
+        edtPort->setText(
             TrimAsciiBlanks(ini.readString(kServer, QStringLiteral("PgPort"), ConfigDefaults::PgPort)));
     for (const auto& field : fields) {
         const QString stored = ini.readString(kServer, QLatin1String(field.key), QString());
@@ -186,10 +186,10 @@ bool TDbSetForm::serverValuesUsable()
             return false;
         }
     }
-    if (!edt_Port->hasAcceptableInput()) {
+    if (!edtPort->hasAcceptableInput()) {
         ShowNotice(tr("Please enter the server's port, a number from 1 to 65535!"), MsgWarning,
                    QStringLiteral("系统提示"));
-        edt_Port->setFocus();
+        edtPort->setFocus();
         return false;
     }
     return true;
@@ -197,14 +197,14 @@ bool TDbSetForm::serverValuesUsable()
 
 bool TDbSetForm::saveServerValues(QString* error)
 {
-    TIniFile ini(ConfigFilePath());
+    IniFile ini(ConfigFilePath());
     const struct
     {
         const char* key;
         QString value;
     } writes[] = {
         {"PgHost", EncodeConfigField(TrimAsciiBlanks(edt_MTIIP->text()))},
-        {"PgPort", TrimAsciiBlanks(edt_Port->text())},
+        {"PgPort", TrimAsciiBlanks(edtPort->text())},
         {"PgDatabase", EncodeConfigField(TrimAsciiBlanks(edt_MTIPORT->text()))},
         {"PgUser", EncodeConfigField(TrimAsciiBlanks(edt_UserName->text()))},
         {"PgPassword", EncodeConfigField(TrimAsciiBlanks(edt_PassWord->text()))},
@@ -215,7 +215,7 @@ bool TDbSetForm::saveServerValues(QString* error)
     }
     TAppConfig& config = AppConfig();
     config.PgHost = TrimAsciiBlanks(edt_MTIIP->text());
-    config.PgPort = TrimAsciiBlanks(edt_Port->text());
+    config.PgPort = TrimAsciiBlanks(edtPort->text());
     config.PgDatabase = TrimAsciiBlanks(edt_MTIPORT->text());
     config.PgUser = TrimAsciiBlanks(edt_UserName->text());
     config.PgPassword = TrimAsciiBlanks(edt_PassWord->text());
@@ -228,9 +228,9 @@ void TDbSetForm::btn_okClick()
     if (serverMode()) {
         if (!serverValuesUsable())
             return;
-        TServerSettings typed = ServerSettingsOf(AppConfig());
+        ServerSettings typed = ServerSettingsOf(AppConfig());
         typed.host = TrimAsciiBlanks(edt_MTIIP->text());
-        typed.port = TrimAsciiBlanks(edt_Port->text());
+        typed.port = TrimAsciiBlanks(edtPort->text());
         typed.database = TrimAsciiBlanks(edt_MTIPORT->text());
         typed.user = TrimAsciiBlanks(edt_UserName->text());
         typed.password = TrimAsciiBlanks(edt_PassWord->text());
@@ -258,7 +258,7 @@ void TDbSetForm::btn_okClick()
         return;
     }
 
-    TIniFile ini(ConfigFilePath());
+    IniFile ini(ConfigFilePath());
     const struct
     {
         const QString& section;
@@ -310,7 +310,7 @@ bool TDbSetForm::eventFilter(QObject* watched, QEvent* event)
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return QDialog::eventFilter(watched, event);
     // Enter in these fields tests and saves; anywhere else it moves on.
-    if (watched == edt_MTIPORT || watched == edt_UserName || watched == edt_PassWord || watched == edt_Port ||
+    if (watched == edt_MTIPORT || watched == edt_UserName || watched == edt_PassWord || watched == edtPort ||
         watched == edt_CId) {
         btn_okClick();
         return true;

@@ -49,7 +49,7 @@ private:
     QLineEdit* edt_MTIPORT = nullptr;
     QLineEdit* edt_UserName = nullptr;
     QLineEdit* edt_PassWord = nullptr;
-    QLineEdit* edt_Port = nullptr;
+    QLineEdit* edtPort = nullptr;
     QLineEdit* edt_CId = nullptr;
     QCheckBox* chk_Auto = nullptr;
     QPushButton* btn_DelData = nullptr;

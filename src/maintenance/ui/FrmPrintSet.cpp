@@ -105,7 +105,7 @@ void TFrmPrintSet::showEvent(QShowEvent* event)
 
 void TFrmPrintSet::FormShow()
 {
-    const TPrintSettings settings = ReadPrintSettings();
+    const PrintSettings settings = ReadPrintSettings();
     edtHeight->setText(settings.height);
     edtXPoint->setText(settings.xPoint);
     edtYPoint->setText(settings.yPoint);
@@ -113,7 +113,7 @@ void TFrmPrintSet::FormShow()
 
 void TFrmPrintSet::btnSaveClick()
 {
-    TPrintSettings settings;
+    PrintSettings settings;
     settings.height = edtHeight->text();
     settings.xPoint = edtXPoint->text();
     settings.yPoint = edtYPoint->text();

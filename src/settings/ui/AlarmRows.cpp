@@ -39,27 +39,27 @@ template <typename T> T* Make(QWidget* panel, const QString& name)
 
 } // namespace
 
-TAlarmRowStyle TAlarmRowStyle::ForSet(SettingsField::Set set)
+AlarmRowStyle AlarmRowStyle::ForSet(SettingsField::Set set)
 {
-    TAlarmRowStyle style;
+    AlarmRowStyle style;
     if (set == SettingsField::Humidity) {
-        style.switchCaption = TAlarmRowSet::tr("Enable Alarm %1 for humidity");
-        style.rowName = TAlarmRowSet::tr("Alarm %1 for humidity");
-        style.unitLabel = TAlarmRowSet::tr("RH%");
+        style.switchCaption = AlarmRowSet::tr("Enable Alarm %1 for humidity");
+        style.rowName = AlarmRowSet::tr("Alarm %1 for humidity");
+        style.unitLabel = AlarmRowSet::tr("RH%");
         style.firstMinimum = 0;
         style.minimum = 0;
         style.thresholdRule = KeyRule::HumidityThreshold;
     } else {
-        style.switchCaption = TAlarmRowSet::tr("Enable Alarm %1 for temperature");
-        style.rowName = TAlarmRowSet::tr("Alarm %1 for temperature");
-        style.unitLabel = TAlarmRowSet::tr("C");
+        style.switchCaption = AlarmRowSet::tr("Enable Alarm %1 for temperature");
+        style.rowName = AlarmRowSet::tr("Alarm %1 for temperature");
+        style.unitLabel = AlarmRowSet::tr("C");
     }
     return style;
 }
 
-TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n, const TAlarmRowStyle& style) : number(n)
+AlarmRow::AlarmRow(QWidget* panel, SettingsField::Set set, int n, const AlarmRowStyle& style) : number(n)
 {
-    const int top = TAlarmRowSet::kRowHeight * (n - 1);
+    const int top = AlarmRowSet::kRowHeight * (n - 1);
     if (n > 1) {
         bvl = Make<QFrame>(panel, Named("bvl", n, set));
         bvl->setFrameShape(QFrame::HLine);
@@ -71,8 +71,8 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n, const TAlarm
     chkAlarm->setText(style.switchCaption.arg(n));
     chkAlarm->setGeometry(12, top + kLine1, 230, kLineHeight);
 
-    rgAlarm = new TRadioGroup(Named("rgAlarm", n, set),
-                              {TAlarmRowSet::tr("Above"), TAlarmRowSet::tr("Below")}, 2, panel);
+    rgAlarm = new RadioGroup(Named("rgAlarm", n, set), {AlarmRowSet::tr("Above"), AlarmRowSet::tr("Below")},
+                             2, panel);
     rgAlarm->setItemIndex(0);
     rgAlarm->setGeometry(244, top + kLine1 - 4, 172, kLineHeight + 8);
 
@@ -81,7 +81,7 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n, const TAlarm
     edtAlarmTemperature->setGeometry(430, top + kLine1, 72, kLineHeight);
     InstallKeyFilter(edtAlarmTemperature, style.thresholdRule);
 
-    udAlarmTemperature = Make<TUpDown>(panel, Named("udAlarmTemperature", n, set));
+    udAlarmTemperature = Make<UpDown>(panel, Named("udAlarmTemperature", n, set));
     udAlarmTemperature->setRange(n == 1 ? style.firstMinimum : style.minimum, style.maximum);
     // Not bound (its clicks step the threshold by tenths), but the arrow keys
     // in the threshold step it all the same.
@@ -93,7 +93,7 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n, const TAlarm
     lblAlarm->setGeometry(526, top + kLine1, 40, kLineHeight);
 
     lblAfter = Make<QLabel>(panel, Named("lblAfter", n, set));
-    lblAfter->setText(TAlarmRowSet::tr("after"));
+    lblAfter->setText(AlarmRowSet::tr("after"));
     lblAfter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblAfter->setGeometry(12, top + kLine2, 56, kLineHeight);
 
@@ -102,7 +102,7 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n, const TAlarm
     edtAlarmTime->setGeometry(74, top + kLine2, 72, kLineHeight);
     InstallKeyFilter(edtAlarmTime, KeyRule::Digits);
 
-    udAlarmTime = Make<TUpDown>(panel, Named("udAlarmTime", n, set));
+    udAlarmTime = Make<UpDown>(panel, Named("udAlarmTime", n, set));
     udAlarmTime->setRange(0, 10000);
     udAlarmTime->setIncrement(10);
     udAlarmTime->setAssociate(edtAlarmTime);
@@ -114,29 +114,29 @@ TAlarmRow::TAlarmRow(QWidget* panel, SettingsField::Set set, int n, const TAlarm
     ChangeOnlyWhenFocused(cbbAlarmCondition);
 
     lblAlarmTime = Make<QLabel>(panel, Named("lblAlarmTime", n, set));
-    lblAlarmTime->setText(TAlarmRowSet::tr("(0 Minutes)"));
+    lblAlarmTime->setText(AlarmRowSet::tr("(0 Minutes)"));
     lblAlarmTime->setGeometry(430, top + kLine2, 170, kLineHeight);
 
     // Sixteen rows of the same controls: a screen reader names each by its row.
     const QString row = style.rowName.arg(n);
-    const auto name = [&row](const QString& what) { return TAlarmRowSet::tr("%1: %2").arg(row, what); };
+    const auto name = [&row](const QString& what) { return AlarmRowSet::tr("%1: %2").arg(row, what); };
     rgAlarm->setAccessibleName(row);
     for (int i = 0; i < rgAlarm->count(); ++i)
         rgAlarm->buttons()->button(i)->setAccessibleName(name(rgAlarm->itemText(i)));
-    edtAlarmTemperature->setAccessibleName(name(TAlarmRowSet::tr("threshold")));
+    edtAlarmTemperature->setAccessibleName(name(AlarmRowSet::tr("threshold")));
     udAlarmTemperature->setFieldName(edtAlarmTemperature->accessibleName());
-    edtAlarmTime->setAccessibleName(name(TAlarmRowSet::tr("after")));
+    edtAlarmTime->setAccessibleName(name(AlarmRowSet::tr("after")));
     udAlarmTime->setFieldName(edtAlarmTime->accessibleName());
-    cbbAlarmCondition->setAccessibleName(name(TAlarmRowSet::tr("condition")));
+    cbbAlarmCondition->setAccessibleName(name(AlarmRowSet::tr("condition")));
 }
 
-QList<QWidget*> TAlarmRow::valueControls() const
+QList<QWidget*> AlarmRow::valueControls() const
 {
     return {rgAlarm,      edtAlarmTemperature, udAlarmTemperature, lblAlarm,    lblAfter,
             edtAlarmTime, udAlarmTime,         cbbAlarmCondition,  lblAlarmTime};
 }
 
-QList<QWidget*> TAlarmRow::shownControls() const
+QList<QWidget*> AlarmRow::shownControls() const
 {
     QList<QWidget*> controls = valueControls();
     controls.prepend(chkAlarm);
@@ -145,19 +145,19 @@ QList<QWidget*> TAlarmRow::shownControls() const
     return controls;
 }
 
-void TAlarmRow::setShown(bool shown) const
+void AlarmRow::setShown(bool shown) const
 {
     for (QWidget* control : shownControls())
         control->setVisible(shown);
 }
 
-void TAlarmRow::setValuesEnabled(bool enabled) const
+void AlarmRow::setValuesEnabled(bool enabled) const
 {
     for (QWidget* control : valueControls())
         control->setEnabled(enabled);
 }
 
-TAlarmRule TAlarmRow::rule() const
+TAlarmRule AlarmRow::rule() const
 {
     TAlarmRule rule;
     rule.Enabled = chkAlarm->isChecked();
@@ -169,8 +169,8 @@ TAlarmRule TAlarmRow::rule() const
     return rule;
 }
 
-TAlarmRowSet::TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference,
-                           QWidget* parent, const TAlarmRowStyle& style)
+AlarmRowSet::AlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference,
+                         QWidget* parent, const AlarmRowStyle& style)
     : QObject(parent), m_set(set), m_style(style)
 {
     const bool humidity = set == SettingsField::Humidity;
@@ -194,14 +194,14 @@ TAlarmRowSet::TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* 
     m_panel->setObjectName(humidity ? QStringLiteral("pnlAlarm_HU") : QStringLiteral("pnlAlarm"));
     m_panel->resize(kPanelWidth, areaHeight);
     for (int n = 1; n <= kRowCount; ++n)
-        m_rows[n - 1] = std::make_unique<TAlarmRow>(m_panel, set, n, m_style);
+        m_rows[n - 1] = std::make_unique<AlarmRow>(m_panel, set, n, m_style);
     m_scrollArea->setWidget(m_panel);
     m_panel->installEventFilter(this);
 
     for (const auto& row : m_rows) {
         const int n = row->number;
         connect(row->chkAlarm, &QCheckBox::toggled, this, [this, n](bool on) { CascadeAlarmRows(n, on); });
-        connect(row->udAlarmTemperature, &TUpDown::clicked, this,
+        connect(row->udAlarmTemperature, &UpDown::clicked, this,
                 [this, n](StepArrow arrow) { StepAlarmThreshold(n, arrow); });
         connect(row->edtAlarmTime, &QLineEdit::textChanged, this, [this, n] { RefreshAlarmTimeCaption(n); });
         // activated: only the operator's choice runs the change handler.
@@ -210,19 +210,19 @@ TAlarmRowSet::TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* 
     }
 }
 
-TAlarmRowSet::~TAlarmRowSet() = default;
+AlarmRowSet::~AlarmRowSet() = default;
 
-void TAlarmRowSet::FillAlarmConditions()
+void AlarmRowSet::FillAlarmConditions()
 {
     for (const auto& row : m_rows) {
         row->cbbAlarmCondition->clear();
-        row->cbbAlarmCondition->addItem(TAlarmRowSet::tr("Accumulative alarm readings"));
-        row->cbbAlarmCondition->addItem(TAlarmRowSet::tr("Instantly"));
+        row->cbbAlarmCondition->addItem(AlarmRowSet::tr("Accumulative alarm readings"));
+        row->cbbAlarmCondition->addItem(AlarmRowSet::tr("Instantly"));
         row->cbbAlarmCondition->setCurrentIndex(0);
     }
 }
 
-void TAlarmRowSet::CascadeAlarmRows(int n, bool on)
+void AlarmRowSet::CascadeAlarmRows(int n, bool on)
 {
     if (n < 1 || n > kRowCount)
         return;
@@ -250,7 +250,7 @@ void TAlarmRowSet::CascadeAlarmRows(int n, bool on)
     sizePanel(visible);
 }
 
-void TAlarmRowSet::sizePanel(int visibleRows)
+void AlarmRowSet::sizePanel(int visibleRows)
 {
     const int needed = kFirstRowHeight + kRowHeight * (visibleRows - 1);
     const int available = m_heightReference->height();
@@ -259,9 +259,9 @@ void TAlarmRowSet::sizePanel(int visibleRows)
     m_scrollArea->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
-void TAlarmRowSet::RefreshAlarmTimeCaption(int n)
+void AlarmRowSet::RefreshAlarmTimeCaption(int n)
 {
-    const TAlarmRow& r = row(n);
+    const AlarmRow& r = row(n);
     const QString time = r.edtAlarmTime->text();
     if (IsBlank(time)) {
         r.lblAlarmTime->clear();
@@ -270,24 +270,24 @@ void TAlarmRowSet::RefreshAlarmTimeCaption(int n)
     const int condition = r.cbbAlarmCondition->currentIndex() == 1 ? 1 : 0;
     const std::optional<QString> caption = AlarmTimeCaption(time, condition, m_style.timeForm);
     if (!caption) {
-        ShowPrompt(NotAWholeNumberMessage(time), TAlarmRowSet::tr("Prompt"), MsgError);
+        ShowPrompt(NotAWholeNumberMessage(time), AlarmRowSet::tr("Prompt"), MsgError);
         return;
     }
     r.udAlarmTime->setIncrement(condition == 1 ? 1 : 10);
     r.lblAlarmTime->setText(*caption);
 }
 
-void TAlarmRowSet::conditionChosen(int n, int index)
+void AlarmRowSet::conditionChosen(int n, int index)
 {
     if (index == 1)
         row(n).edtAlarmTime->setText(QStringLiteral("1"));
     RefreshAlarmTimeCaption(n);
 }
 
-void TAlarmRowSet::StepAlarmThreshold(int n, StepArrow arrow)
+void AlarmRowSet::StepAlarmThreshold(int n, StepArrow arrow)
 {
     const bool up = arrow == StepArrow::Up;
-    const TAlarmRow& r = row(n);
+    const AlarmRow& r = row(n);
     const std::optional<double> value = ReadFixedNumber(r.edtAlarmTemperature->text());
     if (!value)
         return;
@@ -308,7 +308,7 @@ void TAlarmRowSet::StepAlarmThreshold(int n, StepArrow arrow)
     r.edtAlarmTemperature->setText(FormatAlarmThreshold(qBound(minimum, next, maximum)));
 }
 
-void TAlarmRowSet::setUnit(const QString& label, int minimum, int maximum)
+void AlarmRowSet::setUnit(const QString& label, int minimum, int maximum)
 {
     for (const auto& row : m_rows) {
         row->lblAlarm->setText(label);
@@ -316,29 +316,29 @@ void TAlarmRowSet::setUnit(const QString& label, int minimum, int maximum)
     }
 }
 
-void TAlarmRowSet::convertThresholds(double (*convert)(double))
+void AlarmRowSet::convertThresholds(double (*convert)(double))
 {
     for (const auto& row : m_rows) {
         const QString text = row->edtAlarmTemperature->text();
         const std::optional<double> value = ReadFixedNumber(text);
         if (!value) {
             // Going on keeps every readable threshold in the unit now shown.
-            ShowPrompt(NotANumberMessage(text), TAlarmRowSet::tr("Prompt"), MsgError);
+            ShowPrompt(NotANumberMessage(text), AlarmRowSet::tr("Prompt"), MsgError);
             continue;
         }
         row->edtAlarmTemperature->setText(FormatAlarmThreshold(convert(*value)));
     }
 }
 
-TAlarmSet TAlarmRowSet::rules() const
+AlarmRules AlarmRowSet::rules() const
 {
-    TAlarmSet set;
+    AlarmRules set;
     for (int i = 0; i < kRowCount; ++i)
         set[i] = m_rows[i]->rule();
     return set;
 }
 
-int TAlarmRowSet::visibleRows() const
+int AlarmRowSet::visibleRows() const
 {
     int count = 0;
     for (const auto& row : m_rows)
@@ -346,14 +346,14 @@ int TAlarmRowSet::visibleRows() const
     return count;
 }
 
-bool TAlarmRowSet::eventFilter(QObject* watched, QEvent* event)
+bool AlarmRowSet::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panel && event->type() == QEvent::Resize)
         stretchSeparators();
     return QObject::eventFilter(watched, event);
 }
 
-void TAlarmRowSet::stretchSeparators()
+void AlarmRowSet::stretchSeparators()
 {
     for (const auto& row : m_rows) {
         if (row->bvl)

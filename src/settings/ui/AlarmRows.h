@@ -18,14 +18,14 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QWidget;
-class TRadioGroup;
-class TUpDown;
+class RadioGroup;
+class UpDown;
 enum class StepArrow;
 
 // How the rows of a set look and behave. The configuration windows give each
 // set its own style (ForSet); the older temperature-only window differs from
 // the temperature set only here.
-struct TAlarmRowStyle
+struct AlarmRowStyle
 {
     QString switchCaption; // "%1" stands for the row number
     QString rowName;       // likewise; what a screen reader names the row's controls after
@@ -40,25 +40,25 @@ struct TAlarmRowStyle
     // Off: a threshold spinner click adds or takes 0.1 whatever its limits.
     bool stepWithinLimits = true;
 
-    static TAlarmRowStyle ForSet(SettingsField::Set set);
+    static AlarmRowStyle ForSet(SettingsField::Set set);
 };
 
 // The controls of one alarm row, placed in its 96-pixel band of the set's
 // panel. Names carry the row number and, for humidity, the suffix "_HU".
-struct TAlarmRow
+struct AlarmRow
 {
-    TAlarmRow(QWidget* panel, SettingsField::Set set, int number, const TAlarmRowStyle& style);
+    AlarmRow(QWidget* panel, SettingsField::Set set, int number, const AlarmRowStyle& style);
 
     int number = 0;
     QFrame* bvl = nullptr; // rows 2 to 8 only
     QCheckBox* chkAlarm = nullptr;
-    TRadioGroup* rgAlarm = nullptr;
+    RadioGroup* rgAlarm = nullptr;
     QLineEdit* edtAlarmTemperature = nullptr;
-    TUpDown* udAlarmTemperature = nullptr;
+    UpDown* udAlarmTemperature = nullptr;
     QLabel* lblAlarm = nullptr;
     QLabel* lblAfter = nullptr;
     QLineEdit* edtAlarmTime = nullptr;
-    TUpDown* udAlarmTime = nullptr;
+    UpDown* udAlarmTime = nullptr;
     QComboBox* cbbAlarmCondition = nullptr;
     QLabel* lblAlarmTime = nullptr;
 
@@ -75,10 +75,10 @@ struct TAlarmRow
 // with the visible rows and the scroll bar appears only when they no longer
 // fit. Every behaviour runs from the controls' own signals, so a caller that
 // ticks a switch or types a time gets exactly what an operator gets.
-class TAlarmRowSet final : public QObject
+class AlarmRowSet final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TAlarmRowSet)
+    Q_DISABLE_COPY_MOVE(AlarmRowSet)
 
 public:
     static constexpr int kRowCount = 8;
@@ -90,18 +90,18 @@ public:
     // Builds the scroll area (named scrlbxAlarm or scrlbxAlarm_HU) with its
     // panel and rows. The panels of both sets are sized against the height of
     // heightReference, the temperature set's scroll area (nullptr: this set's own).
-    TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference, QWidget* parent,
-                 const TAlarmRowStyle& style);
-    TAlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference, QWidget* parent)
-        : TAlarmRowSet(set, areaHeight, heightReference, parent, TAlarmRowStyle::ForSet(set))
+    AlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference, QWidget* parent,
+                const AlarmRowStyle& style);
+    AlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference, QWidget* parent)
+        : AlarmRowSet(set, areaHeight, heightReference, parent, AlarmRowStyle::ForSet(set))
     {
     }
-    ~TAlarmRowSet() override;
+    ~AlarmRowSet() override;
 
     SettingsField::Set set() const { return m_set; }
     QScrollArea* scrollArea() const { return m_scrollArea; }
     QWidget* panel() const { return m_panel; }
-    const TAlarmRow& row(int number) const { return *m_rows.at(number - 1); }
+    const AlarmRow& row(int number) const { return *m_rows.at(number - 1); }
 
     // Refills every condition list without running its change handler.
     void FillAlarmConditions();
@@ -120,7 +120,7 @@ public:
     // Texts that are no number are left as they are and reported one by one.
     void convertThresholds(double (*convert)(double));
 
-    TAlarmSet rules() const;
+    AlarmRules rules() const;
     int visibleRows() const;
 
 private:
@@ -130,9 +130,9 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     SettingsField::Set m_set;
-    TAlarmRowStyle m_style;
+    AlarmRowStyle m_style;
     QScrollArea* m_scrollArea = nullptr;
     QScrollArea* m_heightReference = nullptr;
     QWidget* m_panel = nullptr;
-    std::array<std::unique_ptr<TAlarmRow>, kRowCount> m_rows;
+    std::array<std::unique_ptr<AlarmRow>, kRowCount> m_rows;
 };

@@ -24,7 +24,7 @@
 
 namespace {
 
-QWidget* AlarmControl(const TAlarmRow& row, SettingsField::Kind kind)
+QWidget* AlarmControl(const AlarmRow& row, SettingsField::Kind kind)
 {
     switch (kind) {
     case SettingsField::AlarmTime:
@@ -78,7 +78,7 @@ double ToCelsius(double fahrenheit)
 
 } // namespace
 
-TConfigEditor::TConfigEditor(int alarmAreaHeight, QWidget* parent) : QWidget(parent)
+ConfigEditor::ConfigEditor(int alarmAreaHeight, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ConfigEditor"));
     // The alarms beside the general settings, or below them where the window
@@ -102,17 +102,17 @@ TConfigEditor::TConfigEditor(int alarmAreaHeight, QWidget* parent) : QWidget(par
     // Every value a control holds is part of the configuration: a change of
     // any of them, typed, ticked, chosen or loaded, is an edit.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
-        connect(edit, &QLineEdit::textChanged, this, &TConfigEditor::edited);
+        connect(edit, &QLineEdit::textChanged, this, &ConfigEditor::edited);
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         if (button->isCheckable())
-            connect(button, &QAbstractButton::toggled, this, &TConfigEditor::edited);
+            connect(button, &QAbstractButton::toggled, this, &ConfigEditor::edited);
     for (QComboBox* list : findChildren<QComboBox*>())
-        connect(list, &QComboBox::currentIndexChanged, this, &TConfigEditor::edited);
+        connect(list, &QComboBox::currentIndexChanged, this, &ConfigEditor::edited);
 }
 
-TConfigEditor::~TConfigEditor() = default;
+ConfigEditor::~ConfigEditor() = default;
 
-QWidget* TConfigEditor::buildGeneralSettings()
+QWidget* ConfigEditor::buildGeneralSettings()
 {
     auto* box = new QWidget;
     auto* grid = new QGridLayout(box);
@@ -134,9 +134,9 @@ QWidget* TConfigEditor::buildGeneralSettings()
     grid->addWidget(timeZone, 3, 0);
     grid->addWidget(cbbTimeZone, 3, 1, 1, 2);
 
-    const auto addChoice = [&](int line, const QString& label, TRadioGroup*& group, const char* name,
+    const auto addChoice = [&](int line, const QString& label, RadioGroup*& group, const char* name,
                                const QStringList& items, int columns, int initial) {
-        group = new TRadioGroup(QLatin1String(name), items, columns, box);
+        group = new RadioGroup(QLatin1String(name), items, columns, box);
         group->setItemIndex(initial);
         group->setFixedWidth(kChoiceWidth);
         group->setAccessibleName(label);
@@ -156,13 +156,13 @@ QWidget* TConfigEditor::buildGeneralSettings()
     return box;
 }
 
-void TConfigEditor::addRecordingRows(QWidget* box, QGridLayout* grid)
+void ConfigEditor::addRecordingRows(QWidget* box, QGridLayout* grid)
 {
     struct NumberRow
     {
-        QLineEdit* TConfigEditor::*edit;
+        QLineEdit* ConfigEditor::*edit;
         const char* editName;
-        TUpDown* TConfigEditor::*spinner;
+        UpDown* ConfigEditor::*spinner;
         const char* spinnerName;
         KeyRule rule;
         int maxLength;
@@ -171,11 +171,11 @@ void TConfigEditor::addRecordingRows(QWidget* box, QGridLayout* grid)
         const char* after;
     };
     static constexpr NumberRow kRows[] = {
-        {&TConfigEditor::edtRecordingDays, "edtRecordingDays", &TConfigEditor::udRecordingDays,
+        {&ConfigEditor::edtRecordingDays, "edtRecordingDays", &ConfigEditor::udRecordingDays,
          "udRecordingDays", KeyRule::RecordingDays, 3, 1, 400, QT_TR_NOOP("days (1-400 day)")},
-        {&TConfigEditor::edtRecordingInterval, "edtRecordingInterval", &TConfigEditor::udRecordingInterval,
+        {&ConfigEditor::edtRecordingInterval, "edtRecordingInterval", &ConfigEditor::udRecordingInterval,
          "udRecordingInterval", KeyRule::RecordingInterval, 2, 1, 99, QT_TR_NOOP("minutes (1-99 min)")},
-        {&TConfigEditor::edtDelayedStart, "edtDelayedStart", &TConfigEditor::udDelayedStart, "udDelayedStart",
+        {&ConfigEditor::edtDelayedStart, "edtDelayedStart", &ConfigEditor::udDelayedStart, "udDelayedStart",
          KeyRule::Digits, 3, 0, 999, QT_TR_NOOP("minutes (0-999 min)")},
     };
     const QString before[] = {tr("Monitor a maximum of"), tr("Take a reading every")};
@@ -198,18 +198,18 @@ void TConfigEditor::addRecordingRows(QWidget* box, QGridLayout* grid)
         grid->addWidget(field.holder, line, 1);
         grid->addWidget(MakeLabel(box, tr(row.after)), line, 2);
     }
-    connect(chkDelay, &QCheckBox::toggled, this, &TConfigEditor::chkDelayClick);
+    connect(chkDelay, &QCheckBox::toggled, this, &ConfigEditor::chkDelayClick);
 }
 
 // "Record Type": temperature with its unit, and humidity.
-QWidget* TConfigEditor::buildRecordType(QWidget* parent)
+QWidget* ConfigEditor::buildRecordType(QWidget* parent)
 {
     auto* recordType = new QWidget(parent);
     auto* recordLine = new QHBoxLayout(recordType);
     recordLine->setContentsMargins(0, 0, 0, 0);
     recordLine->setSpacing(10);
     chkTemperature = MakeCheck(recordType, "chkTemperature", tr("Temperature"), true);
-    rgUnit = new TRadioGroup(QStringLiteral("rgUnit"), {tr("C"), tr("F")}, 2, recordType);
+    rgUnit = new RadioGroup(QStringLiteral("rgUnit"), {tr("C"), tr("F")}, 2, recordType);
     rgUnit->setItemIndex(0);
     rgUnit->setFixedWidth(110);
     chkHumidity = MakeCheck(recordType, "chkHumidity", tr("Humidity"), false);
@@ -218,14 +218,14 @@ QWidget* TConfigEditor::buildRecordType(QWidget* parent)
     recordLine->addSpacing(14);
     recordLine->addWidget(chkHumidity);
     recordLine->addStretch();
-    connect(chkTemperature, &QCheckBox::toggled, this, &TConfigEditor::chkTemperatureClick);
-    connect(chkHumidity, &QCheckBox::toggled, this, &TConfigEditor::chkHumidityClick);
-    connect(rgUnit, &TRadioGroup::itemChanged, this, &TConfigEditor::rgUnitClick);
+    connect(chkTemperature, &QCheckBox::toggled, this, &ConfigEditor::chkTemperatureClick);
+    connect(chkHumidity, &QCheckBox::toggled, this, &ConfigEditor::chkHumidityClick);
+    connect(rgUnit, &RadioGroup::itemChanged, this, &ConfigEditor::rgUnitClick);
     return recordType;
 }
 
 // "Output format": PDF and CSV.
-QWidget* TConfigEditor::buildOutputFormat(QWidget* parent)
+QWidget* ConfigEditor::buildOutputFormat(QWidget* parent)
 {
     auto* formats = new QWidget(parent);
     auto* formatLine = new QHBoxLayout(formats);
@@ -236,11 +236,11 @@ QWidget* TConfigEditor::buildOutputFormat(QWidget* parent)
     formatLine->addWidget(chkPDF);
     formatLine->addWidget(chkCSV);
     formatLine->addStretch();
-    connect(chkPDF, &QCheckBox::toggled, this, &TConfigEditor::chkPDFClick);
+    connect(chkPDF, &QCheckBox::toggled, this, &ConfigEditor::chkPDFClick);
     return formats;
 }
 
-QGroupBox* TConfigEditor::buildPdfFormat()
+QGroupBox* ConfigEditor::buildPdfFormat()
 {
     grbPDFFormat = Make<QGroupBox>(nullptr, "grbPDFFormat");
     grbPDFFormat->setTitle(tr("PDF Format"));
@@ -275,14 +275,14 @@ QGroupBox* TConfigEditor::buildPdfFormat()
 
     chkTimeFormat = MakeCheck(grbPDFFormat, "chkTimeFormat", tr("Time Format"), false);
     rgTimeFormat =
-        new TRadioGroup(QStringLiteral("rgTimeFormat"), {tr("DD/MM/YY"), tr("MM/DD/YY")}, 2, grbPDFFormat);
+        new RadioGroup(QStringLiteral("rgTimeFormat"), {tr("DD/MM/YY"), tr("MM/DD/YY")}, 2, grbPDFFormat);
     rgTimeFormat->setItemIndex(0);
     rgTimeFormat->setEnabled(false);
     rgTimeFormat->setFixedWidth(kChoiceWidth);
     grid->addWidget(chkTimeFormat, line, 0);
     grid->addWidget(rgTimeFormat, line, 1);
     ++line;
-    connect(chkTimeFormat, &QCheckBox::toggled, this, &TConfigEditor::chkTimeFormatClick);
+    connect(chkTimeFormat, &QCheckBox::toggled, this, &ConfigEditor::chkTimeFormatClick);
 
     addText(PdfText::Url, chkUrl, "chkUrl", tr("Url"), edtUrl, "edtUrl",
             QStringLiteral("www.brindlecote.example"), 30);
@@ -295,7 +295,7 @@ QGroupBox* TConfigEditor::buildPdfFormat()
     return grbPDFFormat;
 }
 
-QWidget* TConfigEditor::buildAlarmTabs(int alarmAreaHeight)
+QWidget* ConfigEditor::buildAlarmTabs(int alarmAreaHeight)
 {
     auto* pnl3 = Make<QWidget>(this, "pnl3");
     m_rightColumn = new QVBoxLayout(pnl3);
@@ -305,8 +305,8 @@ QWidget* TConfigEditor::buildAlarmTabs(int alarmAreaHeight)
     m_pages = Make<QTabWidget>(pnl3, "pgc1");
     ts1 = Make<QWidget>(nullptr, "ts1");
     ts2 = Make<QWidget>(nullptr, "ts2");
-    m_temperature = new TAlarmRowSet(SettingsField::Temperature, alarmAreaHeight, nullptr, ts1);
-    m_humidity = new TAlarmRowSet(SettingsField::Humidity, alarmAreaHeight, m_temperature->scrollArea(), ts2);
+    m_temperature = new AlarmRowSet(SettingsField::Temperature, alarmAreaHeight, nullptr, ts1);
+    m_humidity = new AlarmRowSet(SettingsField::Humidity, alarmAreaHeight, m_temperature->scrollArea(), ts2);
     for (auto [page, set] : {std::pair{ts1, m_temperature}, std::pair{ts2, m_humidity}}) {
         auto* fill = new QVBoxLayout(page);
         fill->setContentsMargins(0, 0, 0, 0);
@@ -320,24 +320,24 @@ QWidget* TConfigEditor::buildAlarmTabs(int alarmAreaHeight)
     return pnl3;
 }
 
-void TConfigEditor::addBelowTabs(QWidget* panel)
+void ConfigEditor::addBelowTabs(QWidget* panel)
 {
     // Goes between the tabs and the closing stretch.
     m_rightColumn->insertWidget(m_rightColumn->count() - 1, panel);
 }
 
-TAlarmRowSet& TConfigEditor::alarms(SettingsField::Set set) const
+AlarmRowSet& ConfigEditor::alarms(SettingsField::Set set) const
 {
     return set == SettingsField::Humidity ? *m_humidity : *m_temperature;
 }
 
-void TConfigEditor::FormShow()
+void ConfigEditor::FormShow()
 {
     m_temperature->FillAlarmConditions();
     m_humidity->FillAlarmConditions();
     // Captions follow the times from the start, so "(0 Hours)".
-    for (TAlarmRowSet* set : {m_temperature, m_humidity}) {
-        for (int n = 1; n <= TAlarmRowSet::kRowCount; ++n)
+    for (AlarmRowSet* set : {m_temperature, m_humidity}) {
+        for (int n = 1; n <= AlarmRowSet::kRowCount; ++n)
             set->RefreshAlarmTimeCaption(n);
     }
     m_temperature->CascadeAlarmRows(1, false);
@@ -352,7 +352,7 @@ void TConfigEditor::FormShow()
     }
 }
 
-void TConfigEditor::FormResize()
+void ConfigEditor::FormResize()
 {
     QScrollArea* area = m_temperature->scrollArea();
     QWidget* panel = m_temperature->panel();
@@ -362,7 +362,7 @@ void TConfigEditor::FormResize()
     m_humidity->panel()->resize(m_humidity->scrollArea()->width(), m_humidity->panel()->height());
 }
 
-bool TConfigEditor::eventFilter(QObject* watched, QEvent* event)
+bool ConfigEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize &&
         (watched == m_temperature->scrollArea() || watched == m_humidity->scrollArea()))
@@ -370,52 +370,52 @@ bool TConfigEditor::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TConfigEditor::ApplyTemperatureUnit(int unit)
+void ConfigEditor::ApplyTemperatureUnit(int unit)
 {
     const bool fahrenheit = unit == 1;
     m_temperature->setUnit(rgUnit->itemText(fahrenheit ? 1 : 0), fahrenheit ? -148 : -100,
                            fahrenheit ? 212 : 100);
 }
 
-void TConfigEditor::ConvertAlarmThresholds(int unit)
+void ConfigEditor::ConvertAlarmThresholds(int unit)
 {
     m_temperature->convertThresholds(unit == 1 ? &ToFahrenheit : &ToCelsius);
 }
 
-void TConfigEditor::chkDelayClick(bool checked)
+void ConfigEditor::chkDelayClick(bool checked)
 {
     edtDelayedStart->setEnabled(checked);
     udDelayedStart->setEnabled(checked);
 }
 
-void TConfigEditor::chkTemperatureClick(bool checked)
+void ConfigEditor::chkTemperatureClick(bool checked)
 {
     rgUnit->setEnabled(checked);
     m_pages->setTabVisible(m_pages->indexOf(ts1), checked);
 }
 
-void TConfigEditor::chkHumidityClick(bool checked)
+void ConfigEditor::chkHumidityClick(bool checked)
 {
     m_pages->setTabVisible(m_pages->indexOf(ts2), checked);
 }
 
-void TConfigEditor::chkPDFClick(bool checked)
+void ConfigEditor::chkPDFClick(bool checked)
 {
     grbPDFFormat->setVisible(checked);
 }
 
-void TConfigEditor::chkTimeFormatClick(bool checked)
+void ConfigEditor::chkTimeFormatClick(bool checked)
 {
     rgTimeFormat->setEnabled(checked);
 }
 
-void TConfigEditor::rgUnitClick(int index)
+void ConfigEditor::rgUnitClick(int index)
 {
     ApplyTemperatureUnit(index);
     ConvertAlarmThresholds(index);
 }
 
-TIndicatorSettings TConfigEditor::settings() const
+TIndicatorSettings ConfigEditor::settings() const
 {
     TIndicatorSettings s;
     s.RecordingDays = edtRecordingDays->text();
@@ -451,13 +451,13 @@ TIndicatorSettings TConfigEditor::settings() const
     return s;
 }
 
-void TConfigEditor::load(const TIndicatorSettings& s)
+void ConfigEditor::load(const TIndicatorSettings& s)
 {
     EditorProfileTarget target(*this);
     LoadSettings(s, target);
 }
 
-const TConfigEditor::PdfTextControls& TConfigEditor::pdfText(ProfileTarget::PdfText item) const
+const ConfigEditor::PdfTextControls& ConfigEditor::pdfText(ProfileTarget::PdfText item) const
 {
     for (const PdfTextControls& pdf : m_pdfTexts) {
         if (pdf.item == item)
@@ -466,7 +466,7 @@ const TConfigEditor::PdfTextControls& TConfigEditor::pdfText(ProfileTarget::PdfT
     Q_UNREACHABLE();
 }
 
-QWidget* TConfigEditor::fieldControl(const SettingsField& field) const
+QWidget* ConfigEditor::fieldControl(const SettingsField& field) const
 {
     switch (field.kind) {
     case SettingsField::None:
@@ -509,14 +509,14 @@ QWidget* TConfigEditor::fieldControl(const SettingsField& field) const
     case SettingsField::AlarmTime:
     case SettingsField::AlarmDirection:
     case SettingsField::AlarmCondition:
-        if (field.rule < 1 || field.rule > TAlarmRowSet::kRowCount)
+        if (field.rule < 1 || field.rule > AlarmRowSet::kRowCount)
             return nullptr;
         return AlarmControl(alarms(field.set).row(field.rule), field.kind);
     }
     return nullptr;
 }
 
-std::optional<TIndicatorSettings> TConfigEditor::checkedSettings(const QString& incompleteMessage)
+std::optional<TIndicatorSettings> ConfigEditor::checkedSettings(const QString& incompleteMessage)
 {
     TIndicatorSettings current = settings();
     // Both windows require an output format: a logger set to no report loses the trip's record.
@@ -531,7 +531,7 @@ std::optional<TIndicatorSettings> TConfigEditor::checkedSettings(const QString& 
     return std::nullopt;
 }
 
-void TConfigEditor::focusField(const SettingsField& field)
+void ConfigEditor::focusField(const SettingsField& field)
 {
     QWidget* control = fieldControl(field);
     if (!control)

@@ -18,9 +18,9 @@ class QLineEdit;
 class QScrollArea;
 class QTabWidget;
 class QVBoxLayout;
-class TAlarmRowSet;
-class TRadioGroup;
-class TUpDown;
+class AlarmRowSet;
+class RadioGroup;
+class UpDown;
 
 // The editing part shared by the configuration windows: the general settings
 // and the PDF header texts on the left, the two alarm tabs on the right (below
@@ -30,10 +30,10 @@ class TUpDown;
 // configuration comes in one way, through EditorProfileTarget (a profile, or a
 // record through load). The window around it adds its own buttons and calls
 // FormShow when it is first shown.
-class TConfigEditor final : public QWidget
+class ConfigEditor final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TConfigEditor)
+    Q_DISABLE_COPY_MOVE(ConfigEditor)
 
 public:
     // Off: the Logo, Device, Url and USB Name fields receive their
@@ -42,8 +42,8 @@ public:
 
     // alarmAreaHeight: the height of both alarm scroll areas (547 in the
     // parameter configuration window, 411 in the upload window).
-    explicit TConfigEditor(int alarmAreaHeight, QWidget* parent = nullptr);
-    ~TConfigEditor() override;
+    explicit ConfigEditor(int alarmAreaHeight, QWidget* parent = nullptr);
+    ~ConfigEditor() override;
 
     // The start-up steps of an opening window: condition lists, time
     // captions, both sets collapsed to row 1, humidity tab hidden,
@@ -69,7 +69,7 @@ public:
     // message, or incompleteMessage) and nothing is returned.
     std::optional<TIndicatorSettings> checkedSettings(const QString& incompleteMessage);
 
-    TAlarmRowSet& alarms(SettingsField::Set set) const;
+    AlarmRowSet& alarms(SettingsField::Set set) const;
     QTabWidget* pages() const { return m_pages; }
     // Places a panel under the alarm tabs (the upload window's bottom panel).
     void addBelowTabs(QWidget* panel);
@@ -113,20 +113,20 @@ private:
     void rgUnitClick(int index);
 
     QLineEdit* edtRecordingDays = nullptr;
-    TUpDown* udRecordingDays = nullptr;
+    UpDown* udRecordingDays = nullptr;
     QLineEdit* edtRecordingInterval = nullptr;
-    TUpDown* udRecordingInterval = nullptr;
+    UpDown* udRecordingInterval = nullptr;
     QCheckBox* chkDelay = nullptr;
     QLineEdit* edtDelayedStart = nullptr;
-    TUpDown* udDelayedStart = nullptr;
+    UpDown* udDelayedStart = nullptr;
     QComboBox* cbbTimeZone = nullptr;
-    TRadioGroup* rgStopMode = nullptr;
-    TRadioGroup* rgLanguage = nullptr;
+    RadioGroup* rgStopMode = nullptr;
+    RadioGroup* rgLanguage = nullptr;
     QCheckBox* chkTemperature = nullptr;
-    TRadioGroup* rgUnit = nullptr;
+    RadioGroup* rgUnit = nullptr;
     QCheckBox* chkHumidity = nullptr;
-    TRadioGroup* rgProbeType = nullptr;
-    TRadioGroup* rgTimesOfUse = nullptr;
+    RadioGroup* rgProbeType = nullptr;
+    RadioGroup* rgTimesOfUse = nullptr;
     QCheckBox* chkPDF = nullptr;
     QCheckBox* chkCSV = nullptr;
 
@@ -136,7 +136,7 @@ private:
     QCheckBox* chkDevice = nullptr;
     QLineEdit* edtDevice = nullptr;
     QCheckBox* chkTimeFormat = nullptr;
-    TRadioGroup* rgTimeFormat = nullptr;
+    RadioGroup* rgTimeFormat = nullptr;
     QCheckBox* chkUrl = nullptr;
     QLineEdit* edtUrl = nullptr;
     QCheckBox* chkUsbName = nullptr;
@@ -152,6 +152,6 @@ private:
     QWidget* ts1 = nullptr;
     QWidget* ts2 = nullptr;
     QVBoxLayout* m_rightColumn = nullptr;
-    TAlarmRowSet* m_temperature = nullptr;
-    TAlarmRowSet* m_humidity = nullptr;
+    AlarmRowSet* m_temperature = nullptr;
+    AlarmRowSet* m_humidity = nullptr;
 };

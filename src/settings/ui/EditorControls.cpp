@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TUpDown::TUpDown(QWidget* parent) : QWidget(parent)
+UpDown::UpDown(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -37,35 +37,35 @@ TUpDown::TUpDown(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize TUpDown::sizeHint() const
+QSize UpDown::sizeHint() const
 {
     return {16, 24};
 }
 
-void TUpDown::setFieldName(const QString& field)
+void UpDown::setFieldName(const QString& field)
 {
     m_up->setAccessibleName(tr("%1: up").arg(field));
     m_down->setAccessibleName(tr("%1: down").arg(field));
 }
 
-void TUpDown::setRange(int minimum, int maximum)
+void UpDown::setRange(int minimum, int maximum)
 {
     m_minimum = minimum;
     m_maximum = maximum;
 }
 
-void TUpDown::setPosition(int position)
+void UpDown::setPosition(int position)
 {
     m_position = qBound(m_minimum, position, m_maximum);
 }
 
-void TUpDown::setAssociate(QLineEdit* edit)
+void UpDown::setAssociate(QLineEdit* edit)
 {
     m_associate = edit;
     setKeyBox(edit);
 }
 
-void TUpDown::setKeyBox(QLineEdit* edit)
+void UpDown::setKeyBox(QLineEdit* edit)
 {
     if (m_keyBox)
         m_keyBox->removeEventFilter(this);
@@ -74,7 +74,7 @@ void TUpDown::setKeyBox(QLineEdit* edit)
         m_keyBox->installEventFilter(this);
 }
 
-bool TUpDown::eventFilter(QObject* watched, QEvent* event)
+bool UpDown::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_keyBox || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
@@ -108,7 +108,7 @@ bool TUpDown::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void TUpDown::step(StepArrow arrow)
+void UpDown::step(StepArrow arrow)
 {
     emit clicked(arrow);
     if (!m_associate)
@@ -125,7 +125,7 @@ void TUpDown::step(StepArrow arrow)
     m_associate->setText(m_thousands ? FormatGroupedWhole(m_position) : QString::number(m_position));
 }
 
-TRadioGroup::TRadioGroup(const QString& name, const QStringList& items, int columns, QWidget* parent)
+RadioGroup::RadioGroup(const QString& name, const QStringList& items, int columns, QWidget* parent)
     : QGroupBox(parent), m_buttons(new QButtonGroup(this))
 {
     setObjectName(name);
@@ -148,24 +148,24 @@ TRadioGroup::TRadioGroup(const QString& name, const QStringList& items, int colu
     });
 }
 
-int TRadioGroup::itemIndex() const
+int RadioGroup::itemIndex() const
 {
     return m_buttons->checkedId();
 }
 
-void TRadioGroup::setItemIndex(int index)
+void RadioGroup::setItemIndex(int index)
 {
     if (QAbstractButton* button = m_buttons->button(index))
         button->setChecked(true);
 }
 
-QString TRadioGroup::itemText(int index) const
+QString RadioGroup::itemText(int index) const
 {
     QAbstractButton* button = m_buttons->button(index);
     return button ? button->text() : QString();
 }
 
-int TRadioGroup::count() const
+int RadioGroup::count() const
 {
     return int(m_buttons->buttons().size());
 }
@@ -245,7 +245,7 @@ NumberWithSpinner MakeNumberWithSpinner(QWidget* parent, const char* editName, c
     if (maxLength > 0)
         field.edit->setMaxLength(maxLength);
     InstallKeyFilter(field.edit, rule);
-    field.spinner = new TUpDown(field.holder);
+    field.spinner = new UpDown(field.holder);
     field.spinner->setObjectName(QLatin1String(spinnerName));
     field.spinner->setRange(minimum, maximum);
     field.spinner->setAssociate(field.edit);

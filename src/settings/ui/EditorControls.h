@@ -24,13 +24,13 @@ enum class StepArrow { Down, Up };
 // control serves (its bound box, or the one given to setKeyBox), Up and Down
 // do exactly what a click on the arrows does, and Page Up and Page Down what
 // ten clicks do.
-class TUpDown final : public QWidget
+class UpDown final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TUpDown)
+    Q_DISABLE_COPY_MOVE(UpDown)
 
 public:
-    explicit TUpDown(QWidget* parent = nullptr);
+    explicit UpDown(QWidget* parent = nullptr);
 
     void setRange(int minimum, int maximum);
     int minimum() const { return m_minimum; }
@@ -87,14 +87,14 @@ private:
 // columns. The buttons are named <group>_0, <group>_1, ... so that a caller
 // can click them like an operator; setItemIndex checks one by program and
 // runs itemChanged exactly as a click does.
-class TRadioGroup final : public QGroupBox
+class RadioGroup final : public QGroupBox
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TRadioGroup)
+    Q_DISABLE_COPY_MOVE(RadioGroup)
 
 public:
-    explicit TRadioGroup(const QString& name = QString(), const QStringList& items = {}, int columns = 1,
-                         QWidget* parent = nullptr);
+    explicit RadioGroup(const QString& name = QString(), const QStringList& items = {}, int columns = 1,
+                        QWidget* parent = nullptr);
 
     int itemIndex() const;
     void setItemIndex(int index);
@@ -136,7 +136,7 @@ struct NumberWithSpinner
 {
     QWidget* holder = nullptr;
     QLineEdit* edit = nullptr;
-    TUpDown* spinner = nullptr;
+    UpDown* spinner = nullptr;
 };
 NumberWithSpinner MakeNumberWithSpinner(QWidget* parent, const char* editName, const char* spinnerName,
                                         KeyRule rule, int maxLength, int minimum, int maximum, int initial);

@@ -17,7 +17,7 @@ void EditorProfileTarget::setTabShown(QWidget* page, bool shown)
 void EditorProfileTarget::resetAlarmPart()
 {
     for (const auto set : {AlarmSet::Temperature, AlarmSet::Humidity}) {
-        TAlarmRowSet& rows = m_editor.alarms(set);
+        AlarmRowSet& rows = m_editor.alarms(set);
         QCheckBox* first = rows.row(1).chkAlarm;
         // Unticking runs the cascade itself; an unticked row 1 still collapses
         // whatever is shown below it.
@@ -82,7 +82,7 @@ void EditorProfileTarget::setOutputCsv(bool on)
 
 void EditorProfileTarget::resetPdfShowFlags()
 {
-    for (const TConfigEditor::PdfTextControls& pdf : m_editor.m_pdfTexts)
+    for (const ConfigEditor::PdfTextControls& pdf : m_editor.m_pdfTexts)
         pdf.check->setChecked(false);
     m_editor.chkTimeFormat->setChecked(false);
     m_editor.rgTimeFormat->setEnabled(false);
@@ -90,7 +90,7 @@ void EditorProfileTarget::resetPdfShowFlags()
 
 void EditorProfileTarget::showPdfText(PdfText item, const QString& value)
 {
-    const TConfigEditor::PdfTextControls& pdf = m_editor.pdfText(item);
+    const ConfigEditor::PdfTextControls& pdf = m_editor.pdfText(item);
     pdf.check->setChecked(true);
     pdf.edit->setText(value);
 }
@@ -157,7 +157,7 @@ void EditorProfileTarget::showHumidityTab()
 
 void EditorProfileTarget::enableAlarmRule(AlarmSet set, int n)
 {
-    TAlarmRowSet& rows = m_editor.alarms(set);
+    AlarmRowSet& rows = m_editor.alarms(set);
     QCheckBox* check = rows.row(n).chkAlarm;
     if (check->isChecked())
         rows.CascadeAlarmRows(n, true);
@@ -184,7 +184,7 @@ void EditorProfileTarget::setAlarmCondition(AlarmSet set, int n, int condition)
 
 void EditorProfileTarget::setAlarmTime(AlarmSet set, int n, const QString& time)
 {
-    TAlarmRowSet& rows = m_editor.alarms(set);
+    AlarmRowSet& rows = m_editor.alarms(set);
     QLineEdit* edit = rows.row(n).edtAlarmTime;
     if (edit->text() == time)
         rows.RefreshAlarmTimeCaption(n); // unchanged text: the condition may still be new

@@ -5,7 +5,7 @@
 #include "settings/ProfileReader.h"
 
 class QWidget;
-class TConfigEditor;
+class ConfigEditor;
 
 // Loads a configuration (a profile line by line, or a whole record through
 // LoadSettings) into an editor's controls. Every effect goes through the
@@ -16,7 +16,7 @@ class TConfigEditor;
 class EditorProfileTarget final : public ProfileTarget
 {
 public:
-    explicit EditorProfileTarget(TConfigEditor& editor) : m_editor(editor) {}
+    explicit EditorProfileTarget(ConfigEditor& editor) : m_editor(editor) {}
     Q_DISABLE_COPY_MOVE(EditorProfileTarget)
 
     void resetAlarmPart() override;
@@ -50,5 +50,5 @@ public:
 private:
     void setTabShown(QWidget* page, bool shown);
 
-    TConfigEditor& m_editor;
+    ConfigEditor& m_editor;
 };

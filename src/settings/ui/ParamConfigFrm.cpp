@@ -23,7 +23,7 @@ TParamConfigFrm::TParamConfigFrm(QWidget* parent) : TEditorWindow(parent)
     // The editor scrolls where the screen is too small for it; the buttons
     // below it stay in view.
     const Frame frame = buildFrame("grp1", 2, 2);
-    m_editor = new TConfigEditor(kAlarmAreaHeight, frame.group);
+    m_editor = new ConfigEditor(kAlarmAreaHeight, frame.group);
     frame.inside->addWidget(m_editor);
     QVBoxLayout* layout = frame.window;
     layout->addWidget(ScrollingArea(frame.content), 1);

@@ -5,7 +5,7 @@
 #include "settings/ui/EditorWindow.h"
 
 class QPushButton;
-class TConfigEditor;
+class ConfigEditor;
 
 // The parameter configuration window: the shared editor and a bottom bar
 // whose "Save As Profile" writes the settings text and then the workbook.
@@ -22,7 +22,7 @@ public:
     explicit TParamConfigFrm(QWidget* parent = nullptr);
     ~TParamConfigFrm() override;
 
-    TConfigEditor* editor() const { return m_editor; }
+    ConfigEditor* editor() const { return m_editor; }
 
     // "Save As Profile": check, settings text, workbook, "Save successed!".
     void SaveAsProfile();
@@ -36,5 +36,5 @@ private:
     // "Save As Excel" (never shown): the workbook alone, unchecked.
     void btnSaveExcelClick();
 
-    TConfigEditor* m_editor = nullptr;
+    ConfigEditor* m_editor = nullptr;
 };

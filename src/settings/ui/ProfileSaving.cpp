@@ -68,7 +68,7 @@ namespace {
 QString ApprovalLostNote(const QString& textPath)
 {
     QString sha256;
-    std::optional<TProfileApproval> approval;
+    std::optional<ProfileApproval> approval;
     if (!QFileInfo::exists(textPath) || !ProfileSha256(textPath, &sha256).ok ||
         !FindApproval(ZConnection(), sha256, &approval, nullptr) || !approval)
         return QString();
@@ -96,7 +96,7 @@ void LogProfileSaved(const QString& textPath, const QString& bookPath)
     LogOperation(kProfileSavedTitle, kProfileSavedTitle, ProfileSavedRemark(textPath, bookPath));
 }
 
-void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& incompleteMessage,
+void SaveEditorAsProfile(QWidget* parent, ConfigEditor& editor, const QString& incompleteMessage,
                          WorkbookVariant variant)
 {
     const std::optional<TIndicatorSettings> checked = editor.checkedSettings(incompleteMessage);
@@ -121,7 +121,7 @@ void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& 
         return;
 
     // A failure is told and ends the flow.
-    if (const TResult text = WriteSettingsText(settings, textPath); !text.ok) {
+    if (const Result text = WriteSettingsText(settings, textPath); !text.ok) {
         ShowResult(text, PromptCaption(), MsgInformation);
         return;
     }

@@ -8,7 +8,7 @@
 #include <QString>
 
 class QWidget;
-class TConfigEditor;
+class ConfigEditor;
 
 // The saving flows the configuration windows share; each window passes its
 // own workbook variant.
@@ -44,7 +44,7 @@ bool ConfirmReplacing(const QString& textPath, const QString& bookPath);
 // neither), the text, the workbook, the log row (LogProfileSaved), "Save successed!". A cancelled dialog ends
 // the flow with nothing written; the writers report their failures, and a
 // failed workbook's message says that the text was written.
-void SaveEditorAsProfile(QWidget* parent, TConfigEditor& editor, const QString& incompleteMessage,
+void SaveEditorAsProfile(QWidget* parent, ConfigEditor& editor, const QString& incompleteMessage,
                          WorkbookVariant variant);
 
 // "Save As Excel": proposes "Thermal indicator settings, USER-" + date +

@@ -15,11 +15,11 @@
 #include "maintenance/ui/DbSetForm.h"
 #include "maintenance/ui/FrmDataInit.h"
 #include "maintenance/ui/FrmPrintSet.h"
-#include "older/ui/FrmSysConfig.h"
 #include "settings/ui/ParamConfigFrm.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
 #include "store/TrailChain.h"
+#include "temperatureonly/ui/FrmSysConfig.h"
 #include "trail/ui/FrmTrail.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 #include "widgets/ui/IdleWatch.h"
@@ -174,9 +174,9 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
     m_timer->start();
-    m_idle = new TIdleWatch(this);
+    m_idle = new IdleWatch(this);
     m_idle->setObjectName(QStringLiteral("IdleWatch"));
-    connect(m_idle, &TIdleWatch::idle, this, &TFrmMain::lockForIdle);
+    connect(m_idle, &IdleWatch::idle, this, &TFrmMain::lockForIdle);
     FitToScreen(this, QSize(1024, 700), WindowFrame::Resizable);
 }
 
@@ -301,7 +301,7 @@ bool TFrmMain::FormCreate()
 {
     m_fdm = std::make_unique<TFDM>();
     // A missing or unreadable Config.ini is told; its defaults apply.
-    if (const TResult config = LoadAppConfig(); !config.ok)
+    if (const Result config = LoadAppConfig(); !config.ok)
         ShowNotice(config.message, MsgWarning, tr("系统提示"), config.reason);
     // Links are never written through: say which of the program's files are.
     if (const QStringList links = LinkedProgramFiles(); !links.isEmpty())
@@ -329,7 +329,7 @@ bool TFrmMain::FormCreate()
     }
     // The last rows of the trail are checked quietly at every start; an
     // administrator is told at sign-in when they do not verify.
-    const TTrailVerification trail = VerifyTrail(ZConnection(), {}, kStartTrailRows);
+    const TrailVerification trail = VerifyTrail(ZConnection(), {}, kStartTrailRows);
     bool replaceDefaultPassword = false;
     {
         TLoginForm login;
@@ -376,9 +376,9 @@ void TFrmMain::showOperator()
 void TFrmMain::readIdlePeriod()
 {
     // A database that cannot be read keeps the period in force.
-    TLoginPolicy policy;
+    LoginPolicy policy;
     QString error;
-    if (TOperatorStore().loginPolicy(&policy, &error))
+    if (OperatorStore().loginPolicy(&policy, &error))
         m_idle->setPeriodMinutes(policy.IdleMinutes);
 }
 
@@ -438,7 +438,7 @@ void TFrmMain::lockForIdle()
     m_idle->start();
 }
 
-void TFrmMain::WarnTrailFailed(const TTrailVerification& trail)
+void TFrmMain::WarnTrailFailed(const TrailVerification& trail)
 {
     const QString detail =
         trail.reason.isEmpty() ? trail.message : trail.message + QLatin1Char('\n') + trail.reason;

@@ -12,8 +12,8 @@ class QAction;
 class QLabel;
 class QTimer;
 class TFDM;
-class TIdleWatch;
-struct TTrailVerification;
+class IdleWatch;
+struct TrailVerification;
 
 // The main window: the menu that opens every other window, the status bar
 // with the operator and a clock, and the close confirmation.
@@ -44,7 +44,7 @@ public:
     // without input, every window of the program is covered and the idle
     // lock asks for the password again (TFrmIdleLock), through the modal
     // runner. Started by a completed sign-in.
-    TIdleWatch* idleWatch() const { return m_idle; }
+    IdleWatch* idleWatch() const { return m_idle; }
     void lockForIdle();
 
     // Handlers no menu entry is bound to: the data initialisation and the
@@ -61,7 +61,7 @@ private:
     // How many of the trail's last rows the start checks.
     static constexpr qint64 kStartTrailRows = 1000;
     void Timer1Timer();
-    void WarnTrailFailed(const TTrailVerification& trail);
+    void WarnTrailFailed(const TrailVerification& trail);
     void N9Click();
     void Parameterconfiguration1Click();
     void UploadToDevice1Click();
@@ -88,7 +88,7 @@ private:
     std::unique_ptr<TFDM> m_fdm;
     ModalRunner m_runModal;
     bool m_started = false;
-    TIdleWatch* m_idle = nullptr;
+    IdleWatch* m_idle = nullptr;
     bool m_locked = false;
     bool m_quitConfirmed = false; // asked already (at the idle lock): close without asking again
 };

@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
 
     // One copy per application directory: a second start brings the running
     // copy's window to the front and ends.
-    TSingleInstance instance(setup.directory);
+    SingleInstance instance(setup.directory);
     if (!instance.claim()) {
         const QString folder = QDir::toNativeSeparators(setup.directory);
         if (instance.activateRunning()) {
@@ -99,7 +99,7 @@ int main(int argc, char* argv[])
     }
 
     TFrmMain mainWindow;
-    QObject::connect(&instance, &TSingleInstance::activationRequested, &mainWindow, [&mainWindow] {
+    QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, [&mainWindow] {
         // The login or another modal window while one is open, else the main window.
         QWidget* front = QApplication::activeModalWidget();
         if (!front)

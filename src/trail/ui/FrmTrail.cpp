@@ -78,7 +78,7 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     setModal(true);
 
-    m_model = new TTrailModel(ZConnection(), this);
+    m_model = new TrailModel(ZConnection(), this);
     grdTrail = new QTableView(this);
     grdTrail->setObjectName(QStringLiteral("grdTrail"));
     grdTrail->setModel(m_model);
@@ -90,10 +90,10 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
     grdTrail->verticalHeader()->setDefaultSectionSize(grdTrail->fontMetrics().height() + 6);
     grdTrail->horizontalHeader()->setStretchLastSection(true);
     const int digit = grdTrail->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    grdTrail->setColumnWidth(TTrailModel::TimeColumn, digit * 22);
-    grdTrail->setColumnWidth(TTrailModel::KindColumn, digit * 16);
-    grdTrail->setColumnWidth(TTrailModel::OperatorColumn, digit * 18);
-    grdTrail->setColumnWidth(TTrailModel::ActionColumn, digit * 30);
+    grdTrail->setColumnWidth(TrailModel::TimeColumn, digit * 22);
+    grdTrail->setColumnWidth(TrailModel::KindColumn, digit * 16);
+    grdTrail->setColumnWidth(TrailModel::OperatorColumn, digit * 18);
+    grdTrail->setColumnWidth(TrailModel::ActionColumn, digit * 30);
 
     txtDetail = new QPlainTextEdit(this);
     txtDetail->setObjectName(QStringLiteral("txtDetail"));
@@ -136,11 +136,11 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
     connect(grdTrail->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TFrmTrail::showDetail);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &TFrmTrail::showCount);
-    connect(m_model, &TTrailModel::readFailed, this, &TFrmTrail::onReadFailed);
+    connect(m_model, &TrailModel::readFailed, this, &TFrmTrail::onReadFailed);
 
     // The newest rows at once; a trail that cannot be read is told once the
     // window is up.
-    const TResult first = m_model->setFilter(TTrailFilter());
+    const Result first = m_model->setFilter(TrailFilter());
     showCount();
     if (!first.ok)
         QTimer::singleShot(0, this, [this, first] { onReadFailed(first); });
@@ -169,10 +169,10 @@ QWidget* TFrmTrail::buildFilters()
     cbOperator->setInsertPolicy(QComboBox::NoInsert);
     cbOperator->setMinimumContentsLength(18);
     cbOperator->addItem(QString());
-    QList<TTrailField> operators;
+    QList<TrailField> operators;
     // Without the list an ID is still typed.
     if (TrailOperators(ZConnection(), &operators).ok) {
-        for (const TTrailField& op : std::as_const(operators))
+        for (const TrailField& op : std::as_const(operators))
             cbOperator->addItem(op.value.isEmpty() ? op.name : op.name + QLatin1Char(' ') + op.value,
                                 op.name);
     }
@@ -216,9 +216,9 @@ QWidget* TFrmTrail::buildFilters()
     return box;
 }
 
-std::optional<TTrailFilter> TFrmTrail::typedFilter()
+std::optional<TrailFilter> TFrmTrail::typedFilter()
 {
-    TTrailFilter filter;
+    TrailFilter filter;
     for (const auto& [edit, date] : {std::pair{edtFrom, &filter.from}, std::pair{edtTo, &filter.to}}) {
         if (!ReadDate(edit, date)) {
             ShowPrompt(tr("\"%1\" is not a date. Type it as year-month-day, e.g. 2026-03-01.")
@@ -249,10 +249,10 @@ std::optional<TTrailFilter> TFrmTrail::typedFilter()
 
 void TFrmTrail::btnSearchClick()
 {
-    const std::optional<TTrailFilter> filter = typedFilter();
+    const std::optional<TrailFilter> filter = typedFilter();
     if (!filter)
         return;
-    const TResult read = m_model->setFilter(*filter);
+    const Result read = m_model->setFilter(*filter);
     txtDetail->clear();
     showCount();
     if (!read.ok)
@@ -261,14 +261,14 @@ void TFrmTrail::btnSearchClick()
 
 void TFrmTrail::showDetail()
 {
-    const TTrailEntry* entry = m_model->entryAt(grdTrail->currentIndex().row());
+    const TrailEntry* entry = m_model->entryAt(grdTrail->currentIndex().row());
     if (!entry) {
         txtDetail->clear();
         return;
     }
     QStringList lines;
     lines << tr("Kind: %1").arg(TrailKindName(entry->kind)) << tr("Table: %1").arg(entry->table);
-    for (const TTrailField& field : entry->fields)
+    for (const TrailField& field : entry->fields)
         lines << QStringLiteral("%1: %2").arg(field.name, field.value);
     txtDetail->setPlainText(lines.join(QLatin1Char('\n')));
 }
@@ -283,7 +283,7 @@ void TFrmTrail::showCount()
         lblStatus->setText(rows == 1 ? tr("1 row") : tr("%1 rows").arg(rows));
 }
 
-void TFrmTrail::onReadFailed(const TResult& result)
+void TFrmTrail::onReadFailed(const Result& result)
 {
     showCount();
     ShowResult(result, PromptCaption(), MsgError);
@@ -291,7 +291,7 @@ void TFrmTrail::onReadFailed(const TResult& result)
 
 void TFrmTrail::btnExportCsvClick()
 {
-    const std::optional<TTrailFilter> filter = typedFilter();
+    const std::optional<TrailFilter> filter = typedFilter();
     if (!filter)
         return;
     const QString path = Dialogs().saveFile(this, tr("Export the trail as CSV"),
@@ -300,12 +300,12 @@ void TFrmTrail::btnExportCsvClick()
     if (path.isEmpty())
         return;
     qint64 rows = 0;
-    const TResult exported = ExportTrailCsv(ZConnection(), *filter, path, &rows);
+    const Result exported = ExportTrailCsv(ZConnection(), *filter, path, &rows);
     if (!exported.ok) {
         ShowResult(exported, PromptCaption(), MsgError);
         return;
     }
-    const TResult logged = LogTrailExport(QStringLiteral("CSV"), path, *filter, rows);
+    const Result logged = LogTrailExport(QStringLiteral("CSV"), path, *filter, rows);
     if (!logged.ok)
         ShowResult(logged, PromptCaption(), MsgError);
     ShowPrompt(rows == 1 ? tr("The trail was exported: 1 row.")
@@ -317,7 +317,7 @@ void TFrmTrail::btnVerifyClick()
 {
     // Every row from the chains' anchors: an edit, insertion or deletion made
     // outside the program is named by the row where it starts.
-    const TTrailReportCheck check = TrailVerificationForReport(ZConnection());
+    const TrailReportCheck check = TrailVerificationForReport(ZConnection());
     const bool verified = check.outcome.startsWith(TrailVerifiedText());
     ShowPrompt(tr("The trail is %1.").arg(check.outcome), PromptCaption(),
                verified ? MsgInformation : MsgWarning, tr("Heads: %1").arg(check.head));
@@ -325,7 +325,7 @@ void TFrmTrail::btnVerifyClick()
 
 void TFrmTrail::btnExportPdfClick()
 {
-    const std::optional<TTrailFilter> filter = typedFilter();
+    const std::optional<TrailFilter> filter = typedFilter();
     if (!filter)
         return;
     const QString path = Dialogs().saveFile(this, tr("Export the trail as PDF"),
@@ -333,19 +333,19 @@ void TFrmTrail::btnExportPdfClick()
                                             tr("PDF (*.pdf)"), QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
-    TTrailReportHead head;
+    TrailReportHead head;
     head.site = ReportSiteName(ZConnection());
-    const TCurrentOperator& op = CurrentOperator();
+    const SignedInOperator& op = CurrentOperator();
     head.printedBy = op.UserName.isEmpty() ? op.UserId : op.UserId + QLatin1Char(' ') + op.UserName;
     head.printedAt = NowLocal();
     head.verification = TrailVerificationForReport(ZConnection());
     qint64 rows = 0;
-    const TResult written = WriteTrailPdf(ZConnection(), *filter, head, path, &rows);
+    const Result written = WriteTrailPdf(ZConnection(), *filter, head, path, &rows);
     if (!written.ok) {
         ShowResult(written, PromptCaption(), MsgError);
         return;
     }
-    const TResult logged = LogTrailExport(QStringLiteral("PDF"), path, *filter, rows);
+    const Result logged = LogTrailExport(QStringLiteral("PDF"), path, *filter, rows);
     if (!logged.ok)
         ShowResult(logged, PromptCaption(), MsgError);
     ShowPrompt(rows == 1 ? tr("The trail report was written: 1 row.")

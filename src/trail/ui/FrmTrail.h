@@ -13,7 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
-class TTrailModel;
+class TrailModel;
 
 // Opened by administrators only (the main window offers it to no one else).
 // The filters (period, operator, kind, search) apply when Enter is pressed or
@@ -33,14 +33,14 @@ private:
     QWidget* buildFilters();
     // The typed filters as a filter; nullopt, after telling what is wrong
     // with the field, which then has the focus, when a date cannot be read.
-    std::optional<TTrailFilter> typedFilter();
+    std::optional<TrailFilter> typedFilter();
     void btnSearchClick();
     void btnVerifyClick();
     void btnExportCsvClick();
     void btnExportPdfClick();
     void showDetail();
     void showCount();
-    void onReadFailed(const TResult& result);
+    void onReadFailed(const Result& result);
 
     QLineEdit* edtFrom = nullptr;
     QLineEdit* edtTo = nullptr;
@@ -51,5 +51,5 @@ private:
     QTableView* grdTrail = nullptr;
     QPlainTextEdit* txtDetail = nullptr;
     QLabel* lblStatus = nullptr;
-    TTrailModel* m_model = nullptr;
+    TrailModel* m_model = nullptr;
 };

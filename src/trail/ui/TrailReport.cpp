@@ -31,11 +31,11 @@ QTextOption Wrapping()
 
 // The page as the painter sees it, and where the next row goes. A dry run
 // lays the pages out without drawing, to count them for "Page N of M".
-class TPages
+class Pages
 {
 public:
-    TPages(QPdfWriter& writer, QPainter& painter, const TTrailFilter& filter, const TTrailReportHead& head,
-           bool dry, int total)
+    Pages(QPdfWriter& writer, QPainter& painter, const TrailFilter& filter, const TrailReportHead& head,
+          bool dry, int total)
         : m_writer(writer), m_painter(painter), m_filter(filter), m_head(head), m_dry(dry), m_total(total)
     {
         m_area = QRectF(QPointF(0, 0), writer.pageLayout().paintRectPixels(kResolution).size());
@@ -154,8 +154,8 @@ private:
 
     QPdfWriter& m_writer;
     QPainter& m_painter;
-    const TTrailFilter& m_filter;
-    const TTrailReportHead& m_head;
+    const TrailFilter& m_filter;
+    const TrailReportHead& m_head;
     bool m_dry;
     int m_total;
     QRectF m_area;
@@ -169,9 +169,9 @@ private:
 };
 
 // A row's time as stored, with its offset from UTC where the row keeps it.
-QString TimeWithOffset(const TTrailEntry& entry)
+QString TimeWithOffset(const TrailEntry& entry)
 {
-    for (const TTrailField& field : entry.fields) {
+    for (const TrailField& field : entry.fields) {
         if (field.name.compare(QLatin1String("ZoneOffset"), Qt::CaseInsensitive) == 0 &&
             !field.value.isEmpty())
             return entry.time + QLatin1Char(' ') + field.value;
@@ -179,12 +179,12 @@ QString TimeWithOffset(const TTrailEntry& entry)
     return entry.time;
 }
 
-QString Details(const TTrailEntry& entry)
+QString Details(const TrailEntry& entry)
 {
     if (entry.kind != TrailKind::Upload)
         return entry.details;
     QStringList parts{entry.details};
-    for (const TTrailField& field : entry.fields) {
+    for (const TrailField& field : entry.fields) {
         const QString column = field.name.toLower();
         if (field.value.isEmpty())
             continue;
@@ -198,14 +198,14 @@ QString Details(const TTrailEntry& entry)
 
 } // namespace
 
-TResult WriteTrailPdf(const QSqlDatabase& db, const TTrailFilter& filter, const TTrailReportHead& head,
-                      const QString& path, qint64* rows)
+Result WriteTrailPdf(const QSqlDatabase& db, const TrailFilter& filter, const TrailReportHead& head,
+                     const QString& path, qint64* rows)
 {
     const QString failed = Words::tr("The trail report could not be written.");
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        return TResult::Failure(failed, file.errorString());
+        return Result::Failure(failed, file.errorString());
     qint64 count = 0;
     {
         QPdfWriter writer(&file);
@@ -216,22 +216,22 @@ TResult WriteTrailPdf(const QSqlDatabase& db, const TTrailFilter& filter, const 
                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
         QPainter painter;
         if (!painter.begin(&writer))
-            return TResult::Failure(failed, Words::tr("the PDF writer could not start"));
+            return Result::Failure(failed, Words::tr("the PDF writer could not start"));
         // Laid out once to count the pages, then drawn: the rows are read twice.
         int total = 0;
         for (const bool dry : {true, false}) {
-            TTrailReader reader(db, filter);
-            TPages pages(writer, painter, filter, head, dry, total);
+            TrailReader reader(db, filter);
+            Pages pages(writer, painter, filter, head, dry, total);
             pages.start();
             count = 0;
-            QList<TTrailEntry> page;
+            QList<TrailEntry> page;
             while (!reader.atEnd()) {
-                const TResult read = reader.next(kReadRows, &page);
+                const Result read = reader.next(kReadRows, &page);
                 if (!read.ok) {
                     painter.end();
-                    return TResult::Failure(failed, read.reason); // the file is left as it was
+                    return Result::Failure(failed, read.reason); // the file is left as it was
                 }
-                for (const TTrailEntry& e : std::as_const(page)) {
+                for (const TrailEntry& e : std::as_const(page)) {
                     const QString who =
                         e.userName.isEmpty() ? e.userId : e.userId + QLatin1Char(' ') + e.userName;
                     pages.row({TimeWithOffset(e), TrailKindName(e.kind), who, e.action, Details(e)});
@@ -245,8 +245,8 @@ TResult WriteTrailPdf(const QSqlDatabase& db, const TTrailFilter& filter, const 
         painter.end();
     }
     if (!file.commit())
-        return TResult::Failure(failed, file.errorString());
+        return Result::Failure(failed, file.errorString());
     if (rows)
         *rows = count;
-    return TResult::Success();
+    return Result::Success();
 }

@@ -10,17 +10,17 @@
 #include <QString>
 
 // What every page's head says besides the filters.
-struct TTrailReportHead
+struct TrailReportHead
 {
     QString site;        // empty: no site line
     QString printedBy;   // "ID name"
     QDateTime printedAt; // local time
-    TTrailReportCheck verification;
+    TrailReportCheck verification;
 };
 
 // Writes the rows of the filter, newest first, to an A4 PDF, atomically: on
 // every page the title, the site, the period and the other filters, the
 // verification's outcome and head value and the page's number; *rows tells
 // how many rows it holds.
-TResult WriteTrailPdf(const QSqlDatabase& db, const TTrailFilter& filter, const TTrailReportHead& head,
-                      const QString& path, qint64* rows = nullptr);
+Result WriteTrailPdf(const QSqlDatabase& db, const TrailFilter& filter, const TrailReportHead& head,
+                     const QString& path, qint64* rows = nullptr);

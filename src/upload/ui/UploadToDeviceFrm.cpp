@@ -119,7 +119,7 @@ TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSou
     // buttons below them stays in view, so an upload is always one click.
     const Frame frame = buildFrame("grbgrp1", 0, 0);
     grbgrp1 = frame.group;
-    m_editor = new TConfigEditor(kAlarmAreaHeight, grbgrp1);
+    m_editor = new ConfigEditor(kAlarmAreaHeight, grbgrp1);
     frame.inside->addWidget(m_editor);
 
     // The operator decides how much room the uploads panel takes.
@@ -135,7 +135,7 @@ TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSou
 
     connect(m_drives.get(), &DriveSource::changed, this, &TUploadToDeviceFrm::refreshDrives);
     connect(m_watch, &DriveWatch::driveAppeared, this, &TUploadToDeviceFrm::onDriveAppeared);
-    connect(m_editor, &TConfigEditor::edited, this, &TUploadToDeviceFrm::onConfigurationEdited);
+    connect(m_editor, &ConfigEditor::edited, this, &TUploadToDeviceFrm::onConfigurationEdited);
 
     // The designed size where the screen allows; maximise and restore change it.
     FitToScreen(this, QSize(kClientWidth, kClientHeight), WindowFrame::Resizable);
@@ -300,7 +300,7 @@ void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
 {
     // The same whole-or-nothing load as "Select", without its message on success.
     EditorProfileTarget target(*m_editor);
-    const TResult result = ReadProfileWhole(path, target, m_editor->settings());
+    const Result result = ReadProfileWhole(path, target, m_editor->settings());
     if (result.ok) {
         edtLoadPath->setText(path);
         markLoaded(path);
@@ -321,7 +321,7 @@ void TUploadToDeviceFrm::btnSelectClick()
     // Remembered first, so that even a profile that fails to load is offered next time.
     RememberPath(ConfigKeys::LastProfilePath, chosen);
     EditorProfileTarget target(*m_editor);
-    const TResult result = ReadProfileWhole(chosen, target, m_editor->settings());
+    const Result result = ReadProfileWhole(chosen, target, m_editor->settings());
     // A profile that does not load leaves the controls as they were, so the
     // field goes on naming the profile they came from.
     if (result.ok) {
@@ -345,10 +345,10 @@ void TUploadToDeviceFrm::markLoaded(const QString& path)
 void TUploadToDeviceFrm::showApproval(bool changed)
 {
     m_approvalShowsEdited = changed;
-    const TApprovalStanding standing =
+    const ApprovalStanding standing =
         ProfileApprovalStanding(ZConnection(), m_loadedProfile, changed, m_loadedSha256);
     lblApproval->setText(standing.describe());
-    const bool refused = standing.required && standing.status != TApprovalStanding::Status::Approved;
+    const bool refused = standing.required && standing.status != ApprovalStanding::Status::Approved;
     lblApproval->setStyleSheet(refused ? QStringLiteral("color: darkred;") : QString());
 }
 
@@ -366,7 +366,7 @@ void TUploadToDeviceFrm::onConfigurationEdited()
 bool TUploadToDeviceFrm::uploadAllowed(const TIndicatorSettings& settings, qint64* approvalId)
 {
     const bool changed = settings != m_loadedSettings;
-    const TUploadApproval approved = ApproveUpload(ZConnection(), m_loadedProfile, changed, m_loadedSha256);
+    const UploadApproval approved = ApproveUpload(ZConnection(), m_loadedProfile, changed, m_loadedSha256);
     showApproval(changed);
     if (!approved.ok) {
         ShowResult(approved, PromptCaption(), MsgWarning);
@@ -498,7 +498,7 @@ void TUploadToDeviceFrm::onDriveAppeared(const DriveInfo& drive)
     const RecordedUpload done =
         uploadAndRecord(m_autoSettings, drive.mountPoint, drive, m_autoApprovalId, m_autoOperator);
     const UploadOutcome& outcome = done.outcome;
-    const TKeptUpload& kept = done.kept;
+    const KeptUpload& kept = done.kept;
     (outcome.ok ? m_configured : m_failed) += 1;
     AppendRow(tblAutoLog,
               {TimeText(NowLocal()), drive.displayName(), drive.mountPoint,
@@ -507,25 +507,25 @@ void TUploadToDeviceFrm::onDriveAppeared(const DriveInfo& drive)
     tblAutoLog->scrollToBottom();
     QString count = tr("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed);
     // No box while loggers are plugged in one after another: a line says it.
-    if (kept.outcome == TKeptUpload::Outcome::Queued)
+    if (kept.outcome == KeptUpload::Outcome::Queued)
         count += u' ' + tr("The last upload's history is kept on this computer until the database takes it.");
-    else if (kept.outcome == TKeptUpload::Outcome::Lost)
+    else if (kept.outcome == KeptUpload::Outcome::Lost)
         count += u' ' + tr("The last upload's history could not be kept.");
     lblAutoCount->setText(count);
 }
 
 RecordedUpload TUploadToDeviceFrm::uploadAndRecord(const TIndicatorSettings& settings,
                                                    const QString& directory, const DriveInfo& drive,
-                                                   qint64 approvalId, const TCurrentOperator& by)
+                                                   qint64 approvalId, const SignedInOperator& by)
 {
     const RecordedUpload done =
         UploadAndRecord(ZConnection(), settings, directory, uploadTarget(), drive,
                         UploadedProfile(m_loadedProfile, m_loadedSettings, settings), approvalId, by);
     refreshHistory();
-    const TKeptUpload& kept = done.kept;
-    if (kept.outcome == TKeptUpload::Outcome::Lost)
+    const KeptUpload& kept = done.kept;
+    if (kept.outcome == KeptUpload::Outcome::Lost)
         lblHistoryStatus->setText(tr("The upload history cannot be written: %1").arg(kept.reason));
-    else if (kept.outcome == TKeptUpload::Outcome::Queued)
+    else if (kept.outcome == KeptUpload::Outcome::Queued)
         lblHistoryStatus->setText(
             tr("The database did not take this upload's history (%1); it is kept on this "
                "computer and written when the database takes it.")
@@ -576,7 +576,7 @@ void TUploadToDeviceFrm::btnExportHistoryClick()
         ShowPrompt(tr("The upload history could not be exported."), PromptCaption(), MsgError, error);
         return;
     }
-    if (const TResult logged = LogUploadHistoryExport(path, rows); !logged.ok)
+    if (const Result logged = LogUploadHistoryExport(path, rows); !logged.ok)
         ShowPrompt(logged.message, PromptCaption(), MsgError, logged.reason);
     ShowPrompt(tr("The upload history was exported."), PromptCaption(), MsgInformation);
 }

@@ -20,7 +20,7 @@ class QPushButton;
 class QSplitter;
 class QTableWidget;
 class QTabWidget;
-class TConfigEditor;
+class ConfigEditor;
 struct UploadOutcome;
 enum class UploadTarget;
 
@@ -47,7 +47,7 @@ public:
     explicit TUploadToDeviceFrm(QWidget* parent = nullptr, std::unique_ptr<DriveSource> drives = {});
     ~TUploadToDeviceFrm() override;
 
-    TConfigEditor* editor() const { return m_editor; }
+    ConfigEditor* editor() const { return m_editor; }
 
 protected:
     void FormShow() override;
@@ -99,13 +99,13 @@ private:
     // stop the next logger.
     RecordedUpload uploadAndRecord(const TIndicatorSettings& settings, const QString& directory,
                                    const DriveInfo& drive, qint64 approvalId,
-                                   const TCurrentOperator& by = CurrentOperator());
+                                   const SignedInOperator& by = CurrentOperator());
     // The controls now hold the profile at path, as loaded.
     void markLoaded(const QString& path);
     UploadTarget uploadTarget() const;
     void lockForAutoUpload(bool locked);
 
-    TConfigEditor* m_editor = nullptr;
+    ConfigEditor* m_editor = nullptr;
     QGroupBox* grbgrp1 = nullptr;
     QLineEdit* edtLoadPath = nullptr;
     QPushButton* btnSelect = nullptr;
@@ -128,7 +128,7 @@ private:
     DriveWatch* m_watch = nullptr;
     QList<DriveInfo> m_driveList;        // as listed in cbbDrives, after its first item
     TIndicatorSettings m_autoSettings;   // what every plugged-in logger gets
-    TCurrentOperator m_autoOperator;     // who started the automatic upload
+    SignedInOperator m_autoOperator;     // who started the automatic upload
     QString m_loadedProfile;             // the profile the controls came from, if any
     TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
     QString m_loadedSha256;              // of the profile's bytes right after loading it

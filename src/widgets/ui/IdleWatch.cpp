@@ -8,7 +8,7 @@
 
 namespace {
 
-std::chrono::milliseconds g_minute = TIdleWatch::kMinute;
+std::chrono::milliseconds g_minute = IdleWatch::kMinute;
 
 bool IsInput(QEvent::Type type)
 {
@@ -32,44 +32,44 @@ bool IsInput(QEvent::Type type)
 
 } // namespace
 
-TIdleWatch::TIdleWatch(QObject* parent) : QObject(parent), m_timer(new QTimer(this))
+IdleWatch::IdleWatch(QObject* parent) : QObject(parent), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &TIdleWatch::idle);
+    connect(m_timer, &QTimer::timeout, this, &IdleWatch::idle);
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
 }
 
-TIdleWatch::~TIdleWatch() = default;
+IdleWatch::~IdleWatch() = default;
 
-void TIdleWatch::SetMinuteLength(std::chrono::milliseconds length)
+void IdleWatch::SetMinuteLength(std::chrono::milliseconds length)
 {
     g_minute = length;
 }
 
-void TIdleWatch::setPeriodMinutes(int minutes)
+void IdleWatch::setPeriodMinutes(int minutes)
 {
     m_minutes = std::max(1, minutes);
     if (m_timer->isActive())
         start();
 }
 
-void TIdleWatch::start()
+void IdleWatch::start()
 {
     m_timer->start(g_minute * m_minutes);
 }
 
-void TIdleWatch::stop()
+void IdleWatch::stop()
 {
     m_timer->stop();
 }
 
-bool TIdleWatch::isActive() const
+bool IdleWatch::isActive() const
 {
     return m_timer->isActive();
 }
 
-bool TIdleWatch::eventFilter(QObject* watched, QEvent* event)
+bool IdleWatch::eventFilter(QObject* watched, QEvent* event)
 {
     // Only counted afresh, never started: a stopped watch stays stopped.
     if (m_timer->isActive() && IsInput(event->type()))

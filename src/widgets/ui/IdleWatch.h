@@ -12,14 +12,14 @@ class QTimer;
 // and wheel, touch and tablet), through an event filter on the application,
 // and emits idle() once none came for the period set. Stopped, it waits for
 // nothing; start() counts the period afresh, as does every input.
-class TIdleWatch : public QObject
+class IdleWatch : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TIdleWatch)
+    Q_DISABLE_COPY_MOVE(IdleWatch)
 
 public:
-    explicit TIdleWatch(QObject* parent = nullptr);
-    ~TIdleWatch() override;
+    explicit IdleWatch(QObject* parent = nullptr);
+    ~IdleWatch() override;
 
     // The period in minutes (at least one).
     void setPeriodMinutes(int minutes);

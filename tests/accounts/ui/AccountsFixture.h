@@ -24,7 +24,7 @@ public:
         AppConfig() = TAppConfig{};
         AppConfig().DBMod = QStringLiteral("2");
         AppConfig().SPWS = QStringLiteral("0");
-        CurrentOperator() = TCurrentOperator{};
+        CurrentOperator() = SignedInOperator{};
         if (!m_db->ok()) {
             m_error = m_db->error();
             return;
@@ -36,7 +36,7 @@ public:
     ~AccountsFixture()
     {
         CloseDatabase();
-        CurrentOperator() = TCurrentOperator{};
+        CurrentOperator() = SignedInOperator{};
     }
     Q_DISABLE_COPY_MOVE(AccountsFixture)
 
@@ -47,8 +47,8 @@ public:
     // Logs the operator in as far as the rest of the program is concerned.
     void signIn(const QString& id, const QString& name, int role)
     {
-        TCurrentOperator& op = CurrentOperator();
-        op = TCurrentOperator{};
+        SignedInOperator& op = CurrentOperator();
+        op = SignedInOperator{};
         op.UserId = id;
         op.UserName = name;
         op.RoleType = role;

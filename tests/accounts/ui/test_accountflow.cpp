@@ -32,7 +32,7 @@ private:
     // A login at the next start: true when the window closes signed in.
     bool signIn(const QString& id, const QString& password)
     {
-        CurrentOperator() = TCurrentOperator{}; // a new start of the program
+        CurrentOperator() = SignedInOperator{}; // a new start of the program
         TLoginForm login;
         login.show();
         Control<QLineEdit>(&login, "edt_UserId")->setText(id);

@@ -104,8 +104,8 @@ private slots:
                  (QStringList{kWrongOldRow, kWrongOldRow, kWrongOldRow, kWrongOldRow, kWrongOldRow,
                               QStringLiteral("002|Bob|Account locked|Password change|002")}));
         // The lock holds for the login too.
-        QCOMPARE(TOperatorStore().signIn(QStringLiteral("002"), QStringLiteral("bob1"), NowUtc()).outcome,
-                 TSignInResult::Outcome::Locked);
+        QCOMPARE(OperatorStore().signIn(QStringLiteral("002"), QStringLiteral("bob1"), NowUtc()).outcome,
+                 SignInResult::Outcome::Locked);
     }
 
     // The checks run in order; the first that fails speaks, nothing is written.
@@ -214,10 +214,10 @@ private slots:
     // account, also for the replacement of a default password.
     void theShortestPasswordIsTheAdministrators()
     {
-        TLoginPolicy policy;
+        LoginPolicy policy;
         policy.MinPasswordLength = 8;
         QString error;
-        QVERIFY2(TOperatorStore().setLoginPolicy(policy, &error), qPrintable(error));
+        QVERIFY2(OperatorStore().setLoginPolicy(policy, &error), qPrintable(error));
         openWindow(TFrmChangePW::Purpose::ReplaceDefault);
         type("edt_OldPW", QStringLiteral("bob1"));
         type("edt_NewPW", QStringLiteral("fresh12"));

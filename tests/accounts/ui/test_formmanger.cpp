@@ -187,7 +187,7 @@ private slots:
         auto* idle = Control<QSpinBox>(m_window, "spn_IdleMinutes");
         auto* shortest = Control<QSpinBox>(m_window, "spn_MinPasswordLength");
         // In sight as the window opens, not scrolled out of it.
-        auto* save = Control<QPushButton>(m_window, "btn_SaveLockout");
+        auto* save = Control<QPushButton>(m_window, "btnSaveLockout");
         QVERIFY(m_window->rect().contains(save->mapTo(m_window, save->rect().bottomRight())));
         // A row from before the idle period was kept has its default.
         QCOMPARE(
@@ -207,7 +207,7 @@ private slots:
         typeInto(shortest, QStringLiteral("8"));
         // The largest the field takes, whatever more is typed.
         typeInto(window, QStringLiteral("99999"));
-        QTest::mouseClick(Control<QPushButton>(m_window, "btn_SaveLockout"), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(m_window, "btnSaveLockout"), Qt::LeftButton);
         QCOMPARE(m_prompts->take(),
                  (QList<ScriptedPrompts::Message>{
                      {QStringLiteral("The lock-out settings have been saved."), kPrompt, 64}}));
@@ -238,7 +238,7 @@ private slots:
     void siteNameIsSetInTheWindow()
     {
         openActive();
-        auto* name = edit("edt_SiteName");
+        auto* name = edit("edtSiteName");
         QCOMPARE(name->text(), QString());
         QTest::mouseClick(name, Qt::LeftButton);
         QVERIFY(name->hasFocus());
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(m_fixture->logRows().size(), 1);
 
         openActive();
-        QCOMPARE(edit("edt_SiteName")->text(), QStringLiteral("North Depot"));
+        QCOMPARE(edit("edtSiteName")->text(), QStringLiteral("North Depot"));
     }
 
     void gridListsOperatorsInIdOrder()
@@ -305,10 +305,10 @@ private slots:
             QVERIFY(!edit("edt_UserId")->isEnabled());
         };
         expectIdle(true);
-        QCOMPARE(m_window->EditMode, TFormManger::TEditMode::None);
+        QCOMPARE(m_window->EditMode, TFormManger::Editing::None);
         click("btn_Add");
         expectIdle(false);
-        QCOMPARE(m_window->EditMode, TFormManger::TEditMode::Adding);
+        QCOMPARE(m_window->EditMode, TFormManger::Editing::Adding);
         click("btn_cancel");
         expectIdle(true);
         for (const char* name : {"edt_UserId", "edt_UserName", "edt_Mobile", "edt_PassWord"})
@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(role()->currentIndex(), -1);
         click("btn_modify");
         expectIdle(false);
-        QCOMPARE(m_window->EditMode, TFormManger::TEditMode::Modifying);
+        QCOMPARE(m_window->EditMode, TFormManger::Editing::Modifying);
         QVERIFY(edit("edt_PassWord")->isReadOnly());
     }
 
@@ -655,7 +655,7 @@ private:
     // Five wrong passwords for the ID at the clock's "now".
     void lockOut(const QString& id)
     {
-        TOperatorStore store;
+        OperatorStore store;
         for (int i = 0; i < 5; ++i)
             store.signIn(id, QStringLiteral("guess"), NowUtc());
     }
@@ -721,10 +721,10 @@ private slots:
                  yes ? QStringList{QStringLiteral("001|Administrator|Account unlocked|Account unlocked|002; "
                                                   "reason: \"called the help desk\"")}
                      : QStringList());
-        const TSignInResult signIn =
-            TOperatorStore().signIn(QStringLiteral("002"), QStringLiteral("pw002"), NowUtc());
+        const SignInResult signIn =
+            OperatorStore().signIn(QStringLiteral("002"), QStringLiteral("pw002"), NowUtc());
         SetFixedClock(QDateTime());
-        QCOMPARE(signIn.outcome, yes ? TSignInResult::Outcome::SignedIn : TSignInResult::Outcome::Locked);
+        QCOMPARE(signIn.outcome, yes ? SignInResult::Outcome::SignedIn : SignInResult::Outcome::Locked);
     }
 
     // An operator forgot the password: the administrator clicks the row, then
@@ -779,17 +779,17 @@ private slots:
                             "001|Administrator|Password reset|Password reset|002; reason: \"forgot it\"")}
                       : QStringList());
         QCOMPARE(gridText(1, 2), done ? QString() : lockEndText());
-        const TSignInResult withDefault =
-            TOperatorStore().signIn(QStringLiteral("002"), DefaultOperatorPassword, NowUtc());
-        const TSignInResult withOld =
-            TOperatorStore().signIn(QStringLiteral("002"), QStringLiteral("pw002"), NowUtc());
+        const SignInResult withDefault =
+            OperatorStore().signIn(QStringLiteral("002"), DefaultOperatorPassword, NowUtc());
+        const SignInResult withOld =
+            OperatorStore().signIn(QStringLiteral("002"), QStringLiteral("pw002"), NowUtc());
         SetFixedClock(QDateTime());
         if (done) {
-            QCOMPARE(withDefault.outcome, TSignInResult::Outcome::SignedIn);
+            QCOMPARE(withDefault.outcome, SignInResult::Outcome::SignedIn);
             QVERIFY(withDefault.mustChangePassword);
-            QCOMPARE(withOld.outcome, TSignInResult::Outcome::WrongPassword);
+            QCOMPARE(withOld.outcome, SignInResult::Outcome::WrongPassword);
         } else {
-            QCOMPARE(withDefault.outcome, TSignInResult::Outcome::Locked);
+            QCOMPARE(withDefault.outcome, SignInResult::Outcome::Locked);
         }
     }
 

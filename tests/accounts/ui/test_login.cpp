@@ -54,7 +54,7 @@ private slots:
         AppConfig() = TAppConfig();
         AppConfig().DBMod = QStringLiteral("2");
         AppConfig().SPWS = QStringLiteral("0");
-        CurrentOperator() = TCurrentOperator();
+        CurrentOperator() = SignedInOperator();
         QString error;
         QVERIFY2(ConnectDatabase(QString(), QString(), QString(), QString(), &error), qPrintable(error));
         m_form = new TLoginForm;

@@ -372,7 +372,7 @@ private slots:
         QCOMPARE(RowCounts(tables), counts);
         QVERIFY(dialog.isVisible());
         QCOMPARE(m_db->rows(QStringLiteral("select * from LogOper")), trailBefore);
-        const TTrailVerification trail = VerifyTrail(m_db->connection());
+        const TrailVerification trail = VerifyTrail(m_db->connection());
         QVERIFY2(trail.ok, qPrintable(trail.reason));
     }
 

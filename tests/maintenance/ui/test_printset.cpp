@@ -211,7 +211,7 @@ private slots:
         openWindow();
         QTest::mouseClick(Control<QPushButton>(m_window.get(), "btnSave"), Qt::LeftButton);
         QCOMPARE(m_prompts->messages().size(), 1);
-        const TPrintSettings stored = ReadPrintSettings();
+        const PrintSettings stored = ReadPrintSettings();
         QVERIFY(QFileInfo::exists(BarcodeIniPath()));
         QCOMPARE((QStringList{stored.height, stored.xPoint, stored.yPoint}),
                  (QStringList{"60", "220", "280"}));

@@ -70,16 +70,16 @@ private slots:
         QVERIFY(LoadAppConfig().ok);
         TDbSetForm dialog;
         dialog.show();
-        QCOMPARE(edit(dialog, "edt_Port")->isVisible(), shown);
+        QCOMPARE(edit(dialog, "edtPort")->isVisible(), shown);
         if (shown)
-            QCOMPARE(edit(dialog, "edt_Port")->text(), ConfigDefaults::PgPort);
+            QCOMPARE(edit(dialog, "edtPort")->text(), ConfigDefaults::PgPort);
     }
 
     // Typed as a person types them, tested on the server, stored: host,
     // database, user and password scrambled, the port as it is.
     void typedServerIsTestedAndStored()
     {
-        const TServerSettings server = m_cluster->settings(QStringLiteral("site"));
+        const ServerSettings server = m_cluster->settings(QStringLiteral("site"));
         QVERIFY(m_dir->writeFile(QStringLiteral("Config.ini"),
                                  "[Server]\r\nDBMod=3\r\nPgSslMode=disable\r\nPgHost=" +
                                      EncodeConfigField(QStringLiteral("old.example")).toLatin1() + "\r\n"));
@@ -94,7 +94,7 @@ private slots:
             {"edt_MTIPORT", server.database},
             {"edt_UserName", server.user},
             {"edt_PassWord", QStringLiteral("any")}, // the test server trusts its socket
-            {"edt_Port", server.port},
+            {"edtPort", server.port},
         };
         for (const auto& [name, text] : typed) {
             edit(dialog, name)->setFocus();
@@ -110,7 +110,7 @@ private slots:
         QVERIFY(dialog.SettingsSaved);
         QVERIFY(ZConnection().isOpen());
         QCOMPARE(ZConnection().driver()->dbmsType(), QSqlDriver::PostgreSQL);
-        const TIniFile ini(ConfigFilePath());
+        const IniFile ini(ConfigFilePath());
         const QString section = QStringLiteral("Server");
         QCOMPARE(ini.readString(section, QStringLiteral("PgHost"), QString()),
                  EncodeConfigField(server.host));
@@ -144,7 +144,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, database);
         QFETCH(QString, text);
-        const TServerSettings server = m_cluster->settings(database);
+        const ServerSettings server = m_cluster->settings(database);
         const QByteArray config =
             "[Server]\r\nDBMod=3\r\nPgSslMode=disable\r\nPgPort=" + server.port.toLatin1() +
             "\r\nPgHost=" + EncodeConfigField(server.host).toLatin1() + "\r\n";
@@ -174,13 +174,13 @@ private slots:
     void operatorsWindowOutlivesTheServer()
     {
         QVERIFY2(m_cluster->freshDatabase(QStringLiteral("gone")), qPrintable(m_cluster->error()));
-        const TServerSettings server = m_cluster->settings(QStringLiteral("gone"));
+        const ServerSettings server = m_cluster->settings(QStringLiteral("gone"));
         FixtureDatabase fixture(server);
         QVERIFY2(fixture.ok(), qPrintable(fixture.error()));
         QString error;
         QVERIFY2(ConnectServer(server, &error), qPrintable(error));
         // The window is opened by a signed-in administrator.
-        QVERIFY(TOperatorStore().signIn(QStringLiteral("001"), QStringLiteral("472"), NowUtc()).ok);
+        QVERIFY(OperatorStore().signIn(QStringLiteral("001"), QStringLiteral("472"), NowUtc()).ok);
         TFormManger window;
         window.show();
         window.activateWindow();

@@ -36,7 +36,7 @@ private:
     void open(int areaHeight)
     {
         delete m_editor;
-        m_editor = new TConfigEditor(areaHeight);
+        m_editor = new ConfigEditor(areaHeight);
         m_editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_editor));
         m_editor->FormShow();
@@ -76,7 +76,7 @@ private:
     // Shown: the switch and every value control stand on the panel.
     bool shown(int n, SettingsField::Set set)
     {
-        const TAlarmRow& r = m_editor->alarms(set).row(n);
+        const AlarmRow& r = m_editor->alarms(set).row(n);
         for (QWidget* control : r.shownControls()) {
             if (!control->isVisibleTo(panel(set)))
                 return false;
@@ -101,7 +101,7 @@ private:
         const QList<QWidget*> values = m_editor->alarms(set).row(n).valueControls();
         return std::none_of(values.begin(), values.end(), [](QWidget* w) { return w->isEnabled(); });
     }
-    void click(TUpDown* spinner, bool up)
+    void click(UpDown* spinner, bool up)
     {
         QTest::mouseClick(up ? spinner->upButton() : spinner->downButton(), Qt::LeftButton);
     }
@@ -111,7 +111,7 @@ private:
             check(n, set)->setChecked(true);
     }
 
-    TConfigEditor* m_editor = nullptr;
+    ConfigEditor* m_editor = nullptr;
     ScriptedPrompts* m_prompts = nullptr;
 
 private slots:
@@ -144,7 +144,7 @@ private slots:
                          .arg(n)
                          .arg(humidity ? QStringLiteral("humidity") : QStringLiteral("temperature")));
             QVERIFY(!check(n, set)->isChecked());
-            auto* direction = row<TRadioGroup>("rgAlarm", n, set);
+            auto* direction = row<RadioGroup>("rgAlarm", n, set);
             QCOMPARE(direction->itemIndex(), 0);
             QCOMPARE(
                 Control<QRadioButton>(direction, (RowName("rgAlarm", n, set) + "_0").constData())->text(),
@@ -161,8 +161,8 @@ private slots:
             QCOMPARE(condition->itemText(1), QStringLiteral("Instantly"));
             QCOMPARE(condition->currentIndex(), 0);
             QCOMPARE(caption(n, set)->text(), QStringLiteral("(0 Hours)"));
-            row<TUpDown>("udAlarmTemperature", n, set);
-            row<TUpDown>("udAlarmTime", n, set);
+            row<UpDown>("udAlarmTemperature", n, set);
+            row<UpDown>("udAlarmTime", n, set);
             QCOMPARE(m_editor->findChild<QFrame*>(QString::fromLatin1(RowName("bvl", n, set))) != nullptr,
                      n > 1);
         }
@@ -197,7 +197,7 @@ private slots:
     void switchingRowTwoOffCollapsesTheRowsBelow()
     {
         switchOn(5);
-        row<TRadioGroup>("rgAlarm", 3)->setItemIndex(1);
+        row<RadioGroup>("rgAlarm", 3)->setItemIndex(1);
         threshold(3)->setText(QStringLiteral("12.5"));
         QTest::keyClick(row<QComboBox>("cbbAlarmCondition", 3), Qt::Key_Down); // Instantly
         time(3)->setText(QStringLiteral("4"));
@@ -326,7 +326,7 @@ private slots:
     {
         check(1)->setChecked(true);
         auto* condition = row<QComboBox>("cbbAlarmCondition", 1);
-        auto* spinner = row<TUpDown>("udAlarmTime", 1);
+        auto* spinner = row<UpDown>("udAlarmTime", 1);
         time(1)->setText(QStringLiteral("90"));
 
         QTest::keyClick(condition, Qt::Key_Down);
@@ -380,7 +380,7 @@ private slots:
         QFETCH(QString, expectedCaption);
         check(1)->setChecked(true);
         time(1)->setText(start);
-        click(row<TUpDown>("udAlarmTime", 1), up);
+        click(row<UpDown>("udAlarmTime", 1), up);
         QCOMPARE(time(1)->text(), expected);
         QCOMPARE(caption(1)->text(), expectedCaption);
     }
@@ -445,10 +445,10 @@ private slots:
         QFETCH(bool, up);
         QFETCH(QString, expected);
         if (fahrenheit)
-            Control<TRadioGroup>(m_editor, "rgUnit")->setItemIndex(1);
+            Control<RadioGroup>(m_editor, "rgUnit")->setItemIndex(1);
         check(1, set)->setChecked(true);
         threshold(1, set)->setText(start);
-        click(row<TUpDown>("udAlarmTemperature", 1, set), up);
+        click(row<UpDown>("udAlarmTemperature", 1, set), up);
         QCOMPARE(threshold(1, set)->text(), expected);
         QVERIFY(m_prompts->messages().isEmpty());
     }
@@ -474,29 +474,29 @@ private slots:
         for (int n = 1; n <= 8; ++n) {
             QCOMPARE(threshold(n)->text(), fahrenheit[n - 1]);
             QCOMPARE(row<QLabel>("lblAlarm", n)->text(), QStringLiteral("F"));
-            QCOMPARE(row<TUpDown>("udAlarmTemperature", n)->minimum(), -148);
-            QCOMPARE(row<TUpDown>("udAlarmTemperature", n)->maximum(), 212);
+            QCOMPARE(row<UpDown>("udAlarmTemperature", n)->minimum(), -148);
+            QCOMPARE(row<UpDown>("udAlarmTemperature", n)->maximum(), 212);
         }
 
         // A change by program runs the same handler.
-        Control<TRadioGroup>(m_editor, "rgUnit")->setItemIndex(0);
+        Control<RadioGroup>(m_editor, "rgUnit")->setItemIndex(0);
         for (int n = 1; n <= 8; ++n) {
             QCOMPARE(threshold(n)->text(), back[n - 1]);
             QCOMPARE(row<QLabel>("lblAlarm", n)->text(), QStringLiteral("C"));
-            QCOMPARE(row<TUpDown>("udAlarmTemperature", n)->minimum(), -100);
-            QCOMPARE(row<TUpDown>("udAlarmTemperature", n)->maximum(), 100);
+            QCOMPARE(row<UpDown>("udAlarmTemperature", n)->minimum(), -100);
+            QCOMPARE(row<UpDown>("udAlarmTemperature", n)->maximum(), 100);
         }
 
         // Humidity is never touched.
         QCOMPARE(threshold(1, SettingsField::Humidity)->text(), QStringLiteral("55"));
         QCOMPARE(row<QLabel>("lblAlarm", 1, SettingsField::Humidity)->text(), QStringLiteral("RH%"));
-        QCOMPARE(row<TUpDown>("udAlarmTemperature", 1, SettingsField::Humidity)->minimum(), 0);
+        QCOMPARE(row<UpDown>("udAlarmTemperature", 1, SettingsField::Humidity)->minimum(), 0);
         QVERIFY(m_prompts->messages().isEmpty());
     }
 
     void roundingAcrossUnitChangesMovesByATenth()
     {
-        auto* unit = Control<TRadioGroup>(m_editor, "rgUnit");
+        auto* unit = Control<RadioGroup>(m_editor, "rgUnit");
         unit->setItemIndex(1);
         threshold(1)->setText(QStringLiteral("32.1"));
         unit->setItemIndex(0);
@@ -511,7 +511,7 @@ private slots:
             threshold(n)->setText(QStringLiteral("10"));
         threshold(3)->setText(QStringLiteral("-"));
         threshold(6)->clear();
-        Control<TRadioGroup>(m_editor, "rgUnit")->setItemIndex(1);
+        Control<RadioGroup>(m_editor, "rgUnit")->setItemIndex(1);
         QCOMPARE(m_prompts->messages(),
                  (QList<ScriptedPrompts::Message>{
                      {QStringLiteral("'-' is not a valid number."), QStringLiteral("Prompt"), 16},

@@ -163,10 +163,10 @@ private slots:
         QCOMPARE(zones->currentText(), QStringLiteral("(UTC+00:00)"));
         QCOMPARE(zones->itemText(0), QStringLiteral("(UTC -12:00)"));
         QCOMPARE(zones->itemText(48), QStringLiteral("(UTC+12:00)"));
-        QCOMPARE(control<TRadioGroup>("rgStopMode")->itemText(1), QStringLiteral("Automatic"));
-        QCOMPARE(control<TRadioGroup>("rgLanguage")->itemText(1), QStringLiteral("English"));
-        QCOMPARE(control<TRadioGroup>("rgProbeType")->count(), 1);
-        QCOMPARE(control<TRadioGroup>("rgTimesOfUse")->itemText(1), QStringLiteral("Many"));
+        QCOMPARE(control<RadioGroup>("rgStopMode")->itemText(1), QStringLiteral("Automatic"));
+        QCOMPARE(control<RadioGroup>("rgLanguage")->itemText(1), QStringLiteral("English"));
+        QCOMPARE(control<RadioGroup>("rgProbeType")->count(), 1);
+        QCOMPARE(control<RadioGroup>("rgTimesOfUse")->itemText(1), QStringLiteral("Many"));
 
         QCOMPARE(pages()->currentIndex(), tabOf("ts1"));
         QCOMPARE(pages()->tabText(tabOf("ts1")), QStringLiteral("Alarms for temperature"));
@@ -174,8 +174,8 @@ private slots:
         QVERIFY(pages()->isTabVisible(tabOf("ts1")));
         QVERIFY(!pages()->isTabVisible(tabOf("ts2")));
         QVERIFY(control<QGroupBox>("grbPDFFormat")->isVisible());
-        QVERIFY(!control<TRadioGroup>("rgTimeFormat")->isEnabled());
-        QVERIFY(control<TRadioGroup>("rgUnit")->isEnabled());
+        QVERIFY(!control<RadioGroup>("rgTimeFormat")->isEnabled());
+        QVERIFY(control<RadioGroup>("rgUnit")->isEnabled());
         QVERIFY(control<QLineEdit>("edtDelayedStart")->isEnabled());
         QVERIFY(control<QCheckBox>("chkAlarm1")->isVisible());
         QVERIFY(!control<QLineEdit>("edtAlarmTemperature1")->isEnabled());
@@ -438,7 +438,7 @@ private slots:
         QCOMPARE(time->text(), QStringLiteral("3"));
         QCOMPARE(control<QLabel>("lblAlarmTime1")->text(), QStringLiteral("(3 Times)"));
         // The click on the arrow gives the same.
-        QTest::mouseClick(control<TUpDown>("udAlarmTime1")->upButton(), Qt::LeftButton);
+        QTest::mouseClick(control<UpDown>("udAlarmTime1")->upButton(), Qt::LeftButton);
         QCOMPARE(time->text(), QStringLiteral("4"));
     }
 
@@ -504,7 +504,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(bool, up);
         QFETCH(QString, after);
-        auto* updown = control<TUpDown>(spinner.constData());
+        auto* updown = control<UpDown>(spinner.constData());
         control<QLineEdit>(field.constData())->setText(start);
         QTest::mouseClick(up ? updown->upButton() : updown->downButton(), Qt::LeftButton);
         QCOMPARE(control<QLineEdit>(field.constData())->text(), after);
@@ -516,7 +516,7 @@ private slots:
         auto* humidity = control<QCheckBox>("chkHumidity");
         temperature->setChecked(false);
         QVERIFY(!pages()->isTabVisible(tabOf("ts1")));
-        QVERIFY(!control<TRadioGroup>("rgUnit")->isEnabled());
+        QVERIFY(!control<RadioGroup>("rgUnit")->isEnabled());
         QVERIFY(!control<QWidget>("scrlbxAlarm")->isVisible());
         humidity->setChecked(true);
         QVERIFY(pages()->isTabVisible(tabOf("ts2")));
@@ -527,7 +527,7 @@ private slots:
         QVERIFY(!control<QWidget>("scrlbxAlarm_HU")->isVisible());
         temperature->setChecked(true);
         QVERIFY(pages()->isTabVisible(tabOf("ts1")));
-        QVERIFY(control<TRadioGroup>("rgUnit")->isEnabled());
+        QVERIFY(control<RadioGroup>("rgUnit")->isEnabled());
 
         control<QCheckBox>("chkPDF")->setChecked(false);
         QVERIFY(!control<QGroupBox>("grbPDFFormat")->isVisible());
@@ -535,10 +535,10 @@ private slots:
         QVERIFY(control<QGroupBox>("grbPDFFormat")->isVisible());
 
         control<QCheckBox>("chkTimeFormat")->setChecked(true);
-        QVERIFY(control<TRadioGroup>("rgTimeFormat")->isEnabled());
+        QVERIFY(control<RadioGroup>("rgTimeFormat")->isEnabled());
         control<QCheckBox>("chkDelay")->setChecked(false);
         QVERIFY(!control<QLineEdit>("edtDelayedStart")->isEnabled());
-        QVERIFY(!control<TUpDown>("udDelayedStart")->isEnabled());
+        QVERIFY(!control<UpDown>("udDelayedStart")->isEnabled());
         // The switches change states, never values.
         TIndicatorSettings expected;
         expected.PdfShowTimeFormat = true;
@@ -699,7 +699,7 @@ private slots:
         const QString profile = AddProfileToSign(*m_setup, WorkedExampleBytes());
         QVERIFY(!profile.isEmpty());
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
-        TProfileApproval made;
+        ProfileApproval made;
         QVERIFY(SignProfile(ZConnection(), profile, kApproverPassword, NowUtc(), &made).ok);
         m_dialogs->answer(profile);
         m_dialogs->answer(m_setup->files().filePath(QStringLiteral("book.xlsx")));
@@ -1017,7 +1017,7 @@ private slots:
         }
         QCOMPARE(Overlaps(m_window, fixed), QStringList());
         for (QWidget* w : fixed) {
-            if (qobject_cast<QLineEdit*>(w) || qobject_cast<TUpDown*>(w) || qobject_cast<QComboBox*>(w))
+            if (qobject_cast<QLineEdit*>(w) || qobject_cast<UpDown*>(w) || qobject_cast<QComboBox*>(w))
                 continue;
             QVERIFY2(w->width() >= w->sizeHint().width(),
                      qPrintable(w->objectName() + QLatin1Char(' ') + w->property("text").toString()));
@@ -1037,8 +1037,7 @@ private slots:
             for (QWidget* w : rows) {
                 const QRect onPanel(w->mapTo(scroll->widget(), QPoint(0, 0)), w->size());
                 QVERIFY2(onPanel.right() < scroll->viewport()->width(), qPrintable(w->objectName()));
-                if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<TUpDown*>(w) &&
-                    !qobject_cast<QComboBox*>(w))
+                if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<UpDown*>(w) && !qobject_cast<QComboBox*>(w))
                     QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
             }
         }

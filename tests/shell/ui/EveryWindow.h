@@ -14,9 +14,9 @@
 #include "maintenance/ui/DbSetForm.h"
 #include "maintenance/ui/FrmDataInit.h"
 #include "maintenance/ui/FrmPrintSet.h"
-#include "older/ui/FrmSysConfig.h"
 #include "settings/ui/ParamConfigFrm.h"
 #include "shell/ui/MainWindow.h"
+#include "temperatureonly/ui/FrmSysConfig.h"
 #include "trail/ui/FrmTrail.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 

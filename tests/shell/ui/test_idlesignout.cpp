@@ -47,7 +47,7 @@ private slots:
         m_prompts = std::make_unique<ScriptedPrompts>();
         m_dir = std::make_unique<TestAppDir>();
         AppConfig() = TAppConfig();
-        CurrentOperator() = TCurrentOperator();
+        CurrentOperator() = SignedInOperator();
         m_seen.clear();
         m_covered.clear();
         TConnectingForm::SetConnectDelay(std::chrono::milliseconds(0));
@@ -70,8 +70,8 @@ private slots:
         m_db.reset();
         m_dir.reset();
         TConnectingForm::SetConnectDelay(TConnectingForm::kConnectDelay);
-        TIdleWatch::SetMinuteLength(TIdleWatch::kMinute);
-        CurrentOperator() = TCurrentOperator();
+        IdleWatch::SetMinuteLength(IdleWatch::kMinute);
+        CurrentOperator() = SignedInOperator();
         QVERIFY2(m_prompts->problems().isEmpty(), qPrintable(m_prompts->problems()));
         m_prompts.reset();
     }
@@ -187,7 +187,7 @@ private:
         const int logBefore = int(m_db->rows(QStringLiteral("select * from LogOper")).size());
         m_prompts->clear();
         // From now on a minute of the idle period lasts 30 ms.
-        TIdleWatch::SetMinuteLength(std::chrono::milliseconds(30));
+        IdleWatch::SetMinuteLength(std::chrono::milliseconds(30));
         m_window->idleWatch()->start();
         if (!QTest::qWaitFor([this] { return m_seen.contains(QLatin1String("TFrmIdleLock")); }, 5000))
             QTest::qFail("the idle lock did not ask", __FILE__, __LINE__);
@@ -223,10 +223,10 @@ private:
                     TypeKeys(&window, step.mid(5));
                 } else if (step.startsWith(QLatin1String("quit:"))) {
                     m_prompts->answer(step.endsWith(QLatin1String("ok")) ? IdOk : IdCancel);
-                    QTest::mouseClick(Control<QPushButton>(&window, "btn_Quit"), Qt::LeftButton);
+                    QTest::mouseClick(Control<QPushButton>(&window, "btnQuit"), Qt::LeftButton);
                 } else {
                     m_otherLogin = step.mid(6);
-                    QTest::mouseClick(Control<QPushButton>(&window, "btn_OtherOperator"), Qt::LeftButton);
+                    QTest::mouseClick(Control<QPushButton>(&window, "btnOtherOperator"), Qt::LeftButton);
                 }
             }
         }

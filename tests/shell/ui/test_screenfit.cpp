@@ -11,10 +11,10 @@
 #include "maintenance/ui/DbSetForm.h"
 #include "maintenance/ui/FrmDataInit.h"
 #include "maintenance/ui/FrmPrintSet.h"
-#include "older/ui/FrmSysConfig.h"
 #include "settings/ui/AlarmRows.h"
 #include "settings/ui/ParamConfigFrm.h"
 #include "shell/ui/MainWindow.h"
+#include "temperatureonly/ui/FrmSysConfig.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 
 #include <QAbstractButton>
@@ -337,7 +337,7 @@ private slots:
 
         // A window narrower than an alarm row with the frames round it (1366
         // by 768 at 200 %) cannot help scrolling sideways.
-        const bool roomForARow = window->width() >= TAlarmRowSet::kPanelWidth + 80;
+        const bool roomForARow = window->width() >= AlarmRowSet::kPanelWidth + 80;
         // The scroll areas that scroll sideways, by the group they show.
         const auto sideways = [&window] {
             QStringList areas;

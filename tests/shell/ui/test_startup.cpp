@@ -91,7 +91,7 @@ private slots:
         m_prompts = std::make_unique<ScriptedPrompts>();
         m_dir = std::make_unique<TestAppDir>();
         AppConfig() = TAppConfig();
-        CurrentOperator() = TCurrentOperator();
+        CurrentOperator() = SignedInOperator();
         m_seen.clear();
         m_settingsAction = QStringLiteral("cancel");
         m_loginId = QStringLiteral("001");

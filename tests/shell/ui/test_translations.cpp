@@ -207,7 +207,7 @@ private slots:
         file.write("a letter, not a profile\r\n");
         file.close();
         RecordingProfileTarget target;
-        const TResult load = ReadProfileWhole(path, target, TIndicatorSettings{});
+        const Result load = ReadProfileWhole(path, target, TIndicatorSettings{});
         QVERIFY(!load.ok);
         QCOMPARE(load.message, QStringLiteral("⟦Profile load failed!⟧"));
         QVERIFY2(Marked(load.reason), qPrintable(load.reason));

@@ -243,10 +243,10 @@ private slots:
     // program follow, and one changed outside it is told with its place.
     void verifyTellsWhereTheTrailWasChanged()
     {
-        TOperatorStore store(m_setup->database().connection());
+        OperatorStore store(m_setup->database().connection());
         QString error;
         for (const char* remark : {"first", "second"}) {
-            TLogEntry entry;
+            LogEntry entry;
             entry.UserId = QStringLiteral("002");
             entry.UserName = QStringLiteral("Jane");
             entry.OperTitle = kLoginSystemTitle;

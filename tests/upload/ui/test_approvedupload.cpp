@@ -159,7 +159,7 @@ private slots:
             TFormManger operators;
             operators.show();
             QVERIFY(QTest::qWaitForWindowExposed(&operators));
-            auto* box = Control<QCheckBox>(&operators, "chk_OnlyApproved");
+            auto* box = Control<QCheckBox>(&operators, "chkOnlyApproved");
             QVERIFY(!box->isChecked());
             // On its box: the line is wider than the box and its caption.
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
@@ -256,7 +256,7 @@ private slots:
     {
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
         QVERIFY(SetOnlyApprovedProfiles(ZConnection(), true).ok);
-        TProfileApproval made;
+        ProfileApproval made;
         QVERIFY(SignProfile(ZConnection(), m_profile, kApproverPassword, kClock, &made).ok);
         SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
         reopen();
@@ -294,7 +294,7 @@ private slots:
     {
         SignInAs(QStringLiteral("003"), QStringLiteral("Quinn"), 1);
         QVERIFY(SetOnlyApprovedProfiles(ZConnection(), true).ok);
-        TProfileApproval made;
+        ProfileApproval made;
         QVERIFY(SignProfile(ZConnection(), m_profile, kApproverPassword, kClock, &made).ok);
         SignInAs(QStringLiteral("002"), QStringLiteral("Jane"), 2);
         reopen();

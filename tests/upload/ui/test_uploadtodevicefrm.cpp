@@ -90,7 +90,7 @@ QByteArray TimeLine(const QByteArray& bytes)
 
 QString Remembered(const QString& key)
 {
-    return TIniFile(AppFilePath(QStringLiteral("Config.ini")))
+    return IniFile(AppFilePath(QStringLiteral("Config.ini")))
         .readString(ConfigKeys::PathSection, key, kMissing);
 }
 
@@ -363,7 +363,7 @@ private slots:
         QVERIFY(tabShown("ts1"));
         QVERIFY(tabShown("ts2"));
         QCOMPARE(pages()->currentWidget(), control<QWidget>("ts1"));
-        QVERIFY(control<TRadioGroup>("rgTimeFormat")->isEnabled());
+        QVERIFY(control<RadioGroup>("rgTimeFormat")->isEnabled());
         QVERIFY(control<QLineEdit>("edtDelayedStart")->isEnabled());
 
         // Uploading it again gives the same file but for the time of this upload.
@@ -504,11 +504,11 @@ private slots:
         loadProfile(profile);
 
         QCOMPARE(m_prompts->texts(), messages);
-        QCOMPARE(control<TRadioGroup>("rgUnit")->itemIndex(), 1);
+        QCOMPARE(control<RadioGroup>("rgUnit")->itemIndex(), 1);
         for (int n = 1; n <= 8; ++n)
             QCOMPARE(control<QLabel>(QStringLiteral("lblAlarm%1").arg(n))->text(), QStringLiteral("F"));
-        QCOMPARE(control<TUpDown>("udAlarmTemperature1")->minimum(), -148);
-        QCOMPARE(control<TUpDown>("udAlarmTemperature1")->maximum(), 212);
+        QCOMPARE(control<UpDown>("udAlarmTemperature1")->minimum(), -148);
+        QCOMPARE(control<UpDown>("udAlarmTemperature1")->maximum(), 212);
         // The file's thresholds as written; the one it leaves out converted.
         QCOMPARE(control<QLineEdit>("edtAlarmTemperature1")->text(), QStringLiteral("46.4"));
         QCOMPARE(control<QLineEdit>("edtAlarmTemperature2")->text(), QStringLiteral("35.6"));
@@ -629,7 +629,7 @@ private slots:
         if (loaded) {
             // Nothing recognised: the alarm part reset, temperature switched off.
             QVERIFY(!control<QCheckBox>("chkTemperature")->isChecked());
-            QVERIFY(!control<TRadioGroup>("rgUnit")->isEnabled());
+            QVERIFY(!control<RadioGroup>("rgUnit")->isEnabled());
             QVERIFY(!control<QCheckBox>("chkHumidity")->isChecked());
             QVERIFY(!tabShown("ts1"));
             QVERIFY(!tabShown("ts2"));
@@ -1032,7 +1032,7 @@ private slots:
         QCOMPARE(Overlaps(m_window, fixed), QStringList());
         for (QWidget* w : fixed) {
             QVERIFY2(m_window->rect().contains(rectOf(w)), qPrintable(w->objectName()));
-            if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<TUpDown*>(w) && !qobject_cast<QComboBox*>(w))
+            if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<UpDown*>(w) && !qobject_cast<QComboBox*>(w))
                 QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
         }
         // The path fields take the width the bar leaves them.
@@ -1243,12 +1243,12 @@ private slots:
     // started it; an upload by hand names the one signed in.
     void automaticUploadStaysInItsStartersName()
     {
-        CurrentOperator() = TCurrentOperator{2, QStringLiteral("002"), QStringLiteral("Ann"), {}, {}, {}};
+        CurrentOperator() = SignedInOperator{2, QStringLiteral("002"), QStringLiteral("Ann"), {}, {}, {}};
         reopen();
         control<QLineEdit>("edtRecordingDays")->setText(QStringLiteral("45"));
         QTest::mouseClick(control<QCheckBox>("chkAutoUpload"), Qt::LeftButton);
         QVERIFY(control<QCheckBox>("chkAutoUpload")->isChecked());
-        CurrentOperator() = TCurrentOperator{2, QStringLiteral("003"), QStringLiteral("Bob"), {}, {}, {}};
+        CurrentOperator() = SignedInOperator{2, QStringLiteral("003"), QStringLiteral("Bob"), {}, {}, {}};
         const QString logger = m_setup->files().filePath(QStringLiteral("logger"));
         QVERIFY(QDir().mkpath(logger));
         m_drives->plug(ScriptedDrives::Drive(logger, QStringLiteral("/dev/sdc1"), QStringLiteral("LOG1")));

@@ -12,8 +12,8 @@ class TestIdleWatch : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TIdleWatch::SetMinuteLength(std::chrono::milliseconds(60)); }
-    void cleanup() { TIdleWatch::SetMinuteLength(TIdleWatch::kMinute); }
+    void init() { IdleWatch::SetMinuteLength(std::chrono::milliseconds(60)); }
+    void cleanup() { IdleWatch::SetMinuteLength(IdleWatch::kMinute); }
 
     void inputPutsIdleOff_data()
     {
@@ -30,8 +30,8 @@ private slots:
         window.resize(200, 100);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        TIdleWatch watch;
-        QSignalSpy idle(&watch, &TIdleWatch::idle);
+        IdleWatch watch;
+        QSignalSpy idle(&watch, &IdleWatch::idle);
         watch.setPeriodMinutes(1);
         watch.start();
         const QPointF inside(10, 10);

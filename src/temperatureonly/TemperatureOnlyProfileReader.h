@@ -12,10 +12,10 @@ class QIODevice;
 // What loading an older profile does to the temperature-only window, one
 // operation per effect; the window implements it on its controls. Rows are
 // numbered 1 to 8.
-class OlderProfileTarget
+class TemperatureOnlyProfileTarget
 {
 public:
-    virtual ~OlderProfileTarget() = default;
+    virtual ~TemperatureOnlyProfileTarget() = default;
 
     virtual void setRecordingDays(const QString& days) = 0;
     virtual void setRecordingInterval(const QString& minutes) = 0;
@@ -30,13 +30,13 @@ public:
     virtual void setAlarmTime(int n, const QString& time) = 0;
 };
 
-// OlderProfileTarget on a plain record: every effect lands in the temperature
+// TemperatureOnlyProfileTarget on a plain record: every effect lands in the temperature
 // part of the TIndicatorSettings given (not owned), as the window's controls
 // would hold it.
-class OlderSettingsProfileTarget final : public OlderProfileTarget
+class TemperatureOnlySettingsProfileTarget final : public TemperatureOnlyProfileTarget
 {
 public:
-    explicit OlderSettingsProfileTarget(TIndicatorSettings& settings) : m_settings(settings) {}
+    explicit TemperatureOnlySettingsProfileTarget(TIndicatorSettings& settings) : m_settings(settings) {}
 
     void setRecordingDays(const QString& days) override { m_settings.RecordingDays = days; }
     void setRecordingInterval(const QString& minutes) override { m_settings.RecordingInterval = minutes; }
@@ -68,14 +68,14 @@ private:
 //
 // The caller writes the path to Config.ini ("Path", "Last Profile Path")
 // before calling and shows the outcome.
-ProfileReadResult ReadOlderProfile(const QString& path, OlderProfileTarget& target);
+ProfileReadResult ReadTemperatureOnlyProfile(const QString& path, TemperatureOnlyProfileTarget& target);
 // Same, from an open device positioned at the start of the profile.
-ProfileReadResult ReadOlderProfile(QIODevice& device, OlderProfileTarget& target);
+ProfileReadResult ReadTemperatureOnlyProfile(QIODevice& device, TemperatureOnlyProfileTarget& target);
 
-// ReadOlderProfile, whole or not at all, and what the window tells of it
+// ReadTemperatureOnlyProfile, whole or not at all, and what the window tells of it
 // (ProfileLoadResult; nothing is shown here). current is what the target
 // holds now: the profile is read into a copy of it first, and only a profile
 // read to its end reaches the target, through the same operations, for the
 // fields and rules it changed. A failed load leaves the target untouched.
-TResult ReadOlderProfileWhole(const QString& path, OlderProfileTarget& target,
-                              const TIndicatorSettings& current);
+Result ReadTemperatureOnlyProfileWhole(const QString& path, TemperatureOnlyProfileTarget& target,
+                                       const TIndicatorSettings& current);

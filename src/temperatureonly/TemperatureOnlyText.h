@@ -16,9 +16,9 @@
 // text that is not a number gives an empty field.
 
 // The lines in order, without their terminators.
-QStringList BuildOlderSettingsLines(const TIndicatorSettings& settings);
+QStringList BuildTemperatureOnlySettingsLines(const TIndicatorSettings& settings);
 // The whole file as bytes (Windows-1252, no byte-order mark).
-QByteArray BuildOlderSettingsText(const TIndicatorSettings& settings);
+QByteArray BuildTemperatureOnlySettingsText(const TIndicatorSettings& settings);
 
 // The check before a write: a recording field or an alarm time of the chain
 // whose number does not fit its field (1000 days or more, an interval of 100
@@ -26,10 +26,10 @@ QByteArray BuildOlderSettingsText(const TIndicatorSettings& settings);
 // a longer field or an empty one, which neither a logger nor the reader can
 // take. The first such field fails with a message that names it. Empty
 // fields and texts that are no number pass: they are written as empty fields.
-ValidationResult CheckOlderSettings(const TIndicatorSettings& settings);
+ValidationResult CheckTemperatureOnlySettings(const TIndicatorSettings& settings);
 
 // Writes the text as a profile to path atomically (an earlier file stays as
 // it was when the write fails), and returns what the window tells of a
 // failure: "Save failed!" with the reason in plain words. Onto a logger the text goes through UploadBytes
 // (upload/Upload.h), which checks the drive and reads it back.
-TResult WriteOlderSettingsText(const TIndicatorSettings& settings, const QString& path);
+Result WriteTemperatureOnlySettingsText(const TIndicatorSettings& settings, const QString& path);

@@ -1,8 +1,8 @@
 #include "TestFiles.h"
 #include "WorkedExample.h"
-#include "older/OlderProfileReader.h"
-#include "older/OlderSettingsText.h"
 #include "settings/SettingsText.h"
+#include "temperatureonly/TemperatureOnlyProfileReader.h"
+#include "temperatureonly/TemperatureOnlyText.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -47,7 +47,7 @@ const QByteArray kExampleBytes = "Recording days:001days\r\r\n"
                                  "Alarm 2:below -05.5(C),Instantly 001(time)\r\n";
 
 // Records every call in order, as "days 1", "enable 2", "threshold 2 -5.5".
-class RecordingTarget final : public OlderProfileTarget
+class RecordingTarget final : public TemperatureOnlyProfileTarget
 {
 public:
     QStringList calls;
@@ -87,7 +87,7 @@ QStringList ExampleCalls()
 
 } // namespace
 
-class TestOlderSettings : public QObject
+class TestTemperatureOnlySettings : public QObject
 {
     Q_OBJECT
 
@@ -96,8 +96,8 @@ private slots:
 
     void writesTheExampleByteForByte()
     {
-        QCOMPARE(BuildOlderSettingsText(Example()), kExampleBytes);
-        QVERIFY(CheckOlderSettings(Example()).ok);
+        QCOMPARE(BuildTemperatureOnlySettingsText(Example()), kExampleBytes);
+        QVERIFY(CheckTemperatureOnlySettings(Example()).ok);
     }
 
     // The number fields read the text as it is entered: nothing is dropped
@@ -200,12 +200,12 @@ private slots:
             QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         TIndicatorSettings s = Example();
         edit(s);
-        QCOMPARE(BuildOlderSettingsLines(s), lines);
+        QCOMPARE(BuildTemperatureOnlySettingsLines(s), lines);
         // Recording lines end in CR CR LF, alarm lines in CR LF.
         QByteArray bytes;
         for (qsizetype i = 0; i < lines.size(); ++i)
             bytes += lines[i].toLatin1() + (i < 3 ? "\r\r\n" : "\r\n");
-        QCOMPARE(BuildOlderSettingsText(s), bytes);
+        QCOMPARE(BuildTemperatureOnlySettingsText(s), bytes);
     }
 
     // Numbers the format cannot hold are refused before anything is written,
@@ -254,7 +254,7 @@ private slots:
         QFETCH(int, rule);
         TIndicatorSettings s = Example();
         edit(s);
-        const ValidationResult check = CheckOlderSettings(s);
+        const ValidationResult check = CheckTemperatureOnlySettings(s);
         QCOMPARE(check.ok, kind == SettingsField::None);
         QCOMPARE(int(check.field.kind), kind);
         QCOMPARE(check.field.rule, rule);
@@ -265,7 +265,7 @@ private slots:
     {
         TIndicatorSettings s = Example();
         s.TemperatureAlarms[1].AlarmTime = QStringLiteral("1,000");
-        QCOMPARE(CheckOlderSettings(s).message,
+        QCOMPARE(CheckTemperatureOnlySettings(s).message,
                  QStringLiteral("The alarm time of alarm 2 \"1,000\" cannot be written: the settings file "
                                 "holds whole numbers from 0 to 999 there. Please correct it."));
     }
@@ -275,13 +275,13 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("SETTING.txt"));
         QVERIFY(WriteBytes(path, "an older file"));
-        const TResult written = WriteOlderSettingsText(Example(), path);
+        const Result written = WriteTemperatureOnlySettingsText(Example(), path);
         QVERIFY2(written.ok, qPrintable(written.reason));
         QCOMPARE(ReadAll(path), kExampleBytes);
         QCOMPARE(DirEntries(dir.path()), QStringList{QStringLiteral("SETTING.txt")});
 
         const QString missing = dir.filePath(QStringLiteral("missing/SETTING.txt"));
-        const TResult refused = WriteOlderSettingsText(Example(), missing);
+        const Result refused = WriteTemperatureOnlySettingsText(Example(), missing);
         QVERIFY(!refused.ok);
         QCOMPARE(refused.message, QStringLiteral("Save failed!"));
         QVERIFY2(refused.reason.contains(QLatin1String("does not exist")), qPrintable(refused.reason));
@@ -370,7 +370,7 @@ private slots:
         QBuffer device(&file);
         QVERIFY(device.open(QIODevice::ReadOnly));
         RecordingTarget target;
-        const ProfileReadResult result = ReadOlderProfile(device, target);
+        const ProfileReadResult result = ReadTemperatureOnlyProfile(device, target);
         QCOMPARE(target.calls, calls);
         QCOMPARE(result.ok, failedLine == 0);
         QCOMPARE(result.line, qMax(failedLine, 0));
@@ -396,7 +396,7 @@ private slots:
         current.RecordingInterval = QStringLiteral("55");
         current.DelayedStart = QStringLiteral("555");
         RecordingTarget target;
-        const TResult result = ReadOlderProfileWhole(path, target, current);
+        const Result result = ReadTemperatureOnlyProfileWhole(path, target, current);
         QCOMPARE(result.ok, failedLine == 0);
         QCOMPARE(target.calls, result.ok ? calls : QStringList());
         QCOMPARE(result.message, result.ok ? QStringLiteral("Profile load successed!")
@@ -412,7 +412,8 @@ private slots:
     {
         QTemporaryDir dir;
         RecordingTarget target;
-        const ProfileReadResult result = ReadOlderProfile(dir.filePath(QStringLiteral("none.txt")), target);
+        const ProfileReadResult result =
+            ReadTemperatureOnlyProfile(dir.filePath(QStringLiteral("none.txt")), target);
         QVERIFY(!result.ok);
         QCOMPARE(result.line, 0);
         QVERIFY2(result.reason.contains(QLatin1String("does not exist")), qPrintable(result.reason));
@@ -420,5 +421,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOlderSettings)
-#include "test_oldersettings.moc"
+QTEST_GUILESS_MAIN(TestTemperatureOnlySettings)
+#include "test_temperatureonly.moc"

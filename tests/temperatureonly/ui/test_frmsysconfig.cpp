@@ -8,14 +8,14 @@
 #include "accounts/Operator.h"
 #include "base/AppDir.h"
 #include "base/IniFile.h"
-#include "older/OlderSettingsText.h"
-#include "older/ui/FrmSysConfig.h"
 #include "settings/SettingsText.h"
 #include "settings/Workbook.h"
 #include "settings/ui/AlarmRows.h"
 #include "settings/ui/EditorControls.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
+#include "temperatureonly/TemperatureOnlyText.h"
+#include "temperatureonly/ui/FrmSysConfig.h"
 #include "upload/UploadHistory.h"
 #include "upload/UploadQueue.h"
 
@@ -52,7 +52,7 @@ const QByteArray kExampleBytes = "Recording days:001days\r\r\n"
 
 QString Remembered(const QString& key)
 {
-    return TIniFile(AppFilePath(QStringLiteral("Config.ini")))
+    return IniFile(AppFilePath(QStringLiteral("Config.ini")))
         .readString(ConfigKeys::PathSection, key, kMissing);
 }
 
@@ -150,7 +150,7 @@ private:
     QStringList rowsShown()
     {
         QStringList rows;
-        for (int n = 1; n <= TAlarmRowSet::kRowCount; ++n)
+        for (int n = 1; n <= AlarmRowSet::kRowCount; ++n)
             rows << QStringLiteral("%1 %2")
                         .arg(control<QCheckBox>(Row("chkAlarm", n))->isVisible())
                         .arg(control<QLabel>(Row("lblAlarmTime", n))->text());
@@ -232,9 +232,9 @@ private slots:
                        {"edtDelayedStart", "udDelayedStart", "0", 0, 999}};
         for (const auto& number : numbers) {
             QCOMPARE(edit(number.field)->text(), QLatin1String(number.text));
-            QCOMPARE(control<TUpDown>(number.spinner)->minimum(), number.minimum);
-            QCOMPARE(control<TUpDown>(number.spinner)->maximum(), number.maximum);
-            QCOMPARE(control<TUpDown>(number.spinner)->associate(), edit(number.field));
+            QCOMPARE(control<UpDown>(number.spinner)->minimum(), number.minimum);
+            QCOMPARE(control<UpDown>(number.spinner)->maximum(), number.maximum);
+            QCOMPARE(control<UpDown>(number.spinner)->associate(), edit(number.field));
         }
         QStringList labels;
         for (QLabel* label : m_window->findChildren<QLabel*>())
@@ -247,8 +247,8 @@ private slots:
             QCOMPARE(control<QCheckBox>(Row("chkAlarm", n))->text(),
                      QStringLiteral("Enable Alarm %1 for temperatures").arg(n));
             QCOMPARE(control<QLabel>(Row("lblAlarm", n))->text(), QStringLiteral("°C"));
-            QCOMPARE(control<TUpDown>(Row("udAlarmTemperature", n))->minimum(), n == 1 ? -100 : 0);
-            QCOMPARE(control<TUpDown>(Row("udAlarmTemperature", n))->maximum(), 100);
+            QCOMPARE(control<UpDown>(Row("udAlarmTemperature", n))->minimum(), n == 1 ? -100 : 0);
+            QCOMPARE(control<UpDown>(Row("udAlarmTemperature", n))->maximum(), 100);
             QCOMPARE(control<QLabel>(Row("lblAlarmTime", n))->text(), QStringLiteral("(0 Hours)"));
             QCOMPARE(control<QComboBox>(Row("cbbAlarmCondition", n))->itemText(1),
                      QStringLiteral("Instantly"));
@@ -352,7 +352,7 @@ private slots:
         QTest::mouseClick(control<QCheckBox>("chkAlarm1"), Qt::LeftButton);
         QTest::mouseClick(control<QCheckBox>("chkAlarm2"), Qt::LeftButton);
         edit(Row("edtAlarmTemperature", row))->setText(before);
-        auto* spinner = control<TUpDown>(Row("udAlarmTemperature", row));
+        auto* spinner = control<UpDown>(Row("udAlarmTemperature", row));
         QTest::mouseClick(up ? spinner->upButton() : spinner->downButton(), Qt::LeftButton);
         QCOMPARE(edit(Row("edtAlarmTemperature", row))->text(), after);
         QVERIFY(m_prompts->messages().isEmpty());
@@ -370,7 +370,7 @@ private slots:
         QCOMPARE(caption->text(), QStringLiteral("(990 Minutes)"));
         QVERIFY(m_prompts->messages().isEmpty());
 
-        QTest::mouseClick(control<TUpDown>("udAlarmTime1")->upButton(), Qt::LeftButton);
+        QTest::mouseClick(control<UpDown>("udAlarmTime1")->upButton(), Qt::LeftButton);
 
         QCOMPARE(edit("edtAlarmTime1")->text(), QStringLiteral("1,000"));
         QCOMPARE(caption->text(), QStringLiteral("(990 Minutes)"));

@@ -1,4 +1,4 @@
-#include "OlderProfileReader.h"
+#include "TemperatureOnlyProfileReader.h"
 
 #include "settings/ProfileLines.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 struct Words
 {
-    Q_DECLARE_TR_FUNCTIONS(OlderProfileReader)
+    Q_DECLARE_TR_FUNCTIONS(TemperatureOnlyProfileReader)
 };
 
 } // namespace
@@ -23,8 +23,8 @@ constexpr int kRuleCount = 8;
 // The operations that turn `from` into `to` (a copy of it that a profile was
 // read into), in the reader's order. A profile only sets and switches on, so
 // nothing is ever switched off here.
-void ApplyOlderChanges(const TIndicatorSettings& from, const TIndicatorSettings& to,
-                       OlderProfileTarget& target)
+void ApplyTemperatureOnlyChanges(const TIndicatorSettings& from, const TIndicatorSettings& to,
+                                 TemperatureOnlyProfileTarget& target)
 {
     if (to.RecordingDays != from.RecordingDays)
         target.setRecordingDays(to.RecordingDays);
@@ -45,10 +45,13 @@ void ApplyOlderChanges(const TIndicatorSettings& from, const TIndicatorSettings&
     }
 }
 
-class OlderProfileWalk
+class TemperatureOnlyProfileWalk
 {
 public:
-    OlderProfileWalk(QIODevice& device, OlderProfileTarget& target) : m_lines(device), m_target(target) {}
+    TemperatureOnlyProfileWalk(QIODevice& device, TemperatureOnlyProfileTarget& target)
+        : m_lines(device), m_target(target)
+    {
+    }
 
     ProfileReadResult run()
     {
@@ -117,17 +120,18 @@ private:
             qsizetype from;
             qsizetype to;
             const char* what;
-            void (OlderProfileTarget::*apply)(const QString&);
+            void (TemperatureOnlyProfileTarget::*apply)(const QString&);
         };
         static constexpr NumberLine kLines[] = {
             {QLatin1StringView("Recording days:"), 16, 18,
-             QT_TRANSLATE_NOOP("OlderProfileReader", "number of recording days"),
-             &OlderProfileTarget::setRecordingDays},
+             QT_TRANSLATE_NOOP("TemperatureOnlyProfileReader", "number of recording days"),
+             &TemperatureOnlyProfileTarget::setRecordingDays},
             {QLatin1StringView("Recording interval:"), 20, 21,
-             QT_TRANSLATE_NOOP("OlderProfileReader", "recording interval"),
-             &OlderProfileTarget::setRecordingInterval},
+             QT_TRANSLATE_NOOP("TemperatureOnlyProfileReader", "recording interval"),
+             &TemperatureOnlyProfileTarget::setRecordingInterval},
             {QLatin1StringView("Delayed start:"), 15, 17,
-             QT_TRANSLATE_NOOP("OlderProfileReader", "delayed start"), &OlderProfileTarget::setDelayedStart},
+             QT_TRANSLATE_NOOP("TemperatureOnlyProfileReader", "delayed start"),
+             &TemperatureOnlyProfileTarget::setDelayedStart},
         };
         for (const NumberLine& number : kLines) {
             if (m_lines.atEnd()) {
@@ -195,7 +199,7 @@ private:
     }
 
     ProfileLineSource m_lines;
-    OlderProfileTarget& m_target;
+    TemperatureOnlyProfileTarget& m_target;
     QString m_error;
     bool m_lineMissing = false;
     bool m_recognised = false; // a line with a key of a settings text was read
@@ -203,18 +207,18 @@ private:
 
 } // namespace
 
-TAlarmRule& OlderSettingsProfileTarget::rule(int n)
+TAlarmRule& TemperatureOnlySettingsProfileTarget::rule(int n)
 {
     Q_ASSERT(n >= 1 && n <= kRuleCount);
     return m_settings.TemperatureAlarms[static_cast<size_t>(n - 1)];
 }
 
-ProfileReadResult ReadOlderProfile(QIODevice& device, OlderProfileTarget& target)
+ProfileReadResult ReadTemperatureOnlyProfile(QIODevice& device, TemperatureOnlyProfileTarget& target)
 {
-    return OlderProfileWalk(device, target).run();
+    return TemperatureOnlyProfileWalk(device, target).run();
 }
 
-ProfileReadResult ReadOlderProfile(const QString& path, OlderProfileTarget& target)
+ProfileReadResult ReadTemperatureOnlyProfile(const QString& path, TemperatureOnlyProfileTarget& target)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -222,18 +226,18 @@ ProfileReadResult ReadOlderProfile(const QString& path, OlderProfileTarget& targ
         result.reason = ProfileOpenFailure(path, file.errorString());
         return result;
     }
-    return OlderProfileWalk(file, target).run();
+    return TemperatureOnlyProfileWalk(file, target).run();
 }
 
-TResult ReadOlderProfileWhole(const QString& path, OlderProfileTarget& target,
-                              const TIndicatorSettings& current)
+Result ReadTemperatureOnlyProfileWhole(const QString& path, TemperatureOnlyProfileTarget& target,
+                                       const TIndicatorSettings& current)
 {
     // A trial load into a copy first: a profile that fails half-way never
     // reaches the target, and the file is read only once.
     TIndicatorSettings read = current;
-    OlderSettingsProfileTarget trial(read);
-    const ProfileReadResult result = ReadOlderProfile(path, trial);
+    TemperatureOnlySettingsProfileTarget trial(read);
+    const ProfileReadResult result = ReadTemperatureOnlyProfile(path, trial);
     if (result.ok)
-        ApplyOlderChanges(current, read, target);
+        ApplyTemperatureOnlyChanges(current, read, target);
     return ProfileLoadResult(result);
 }

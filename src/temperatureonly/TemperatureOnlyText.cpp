@@ -1,4 +1,4 @@
-#include "OlderSettingsText.h"
+#include "TemperatureOnlyText.h"
 
 #include "base/Windows1252.h"
 #include "settings/SettingsText.h"
@@ -9,7 +9,7 @@ namespace {
 
 struct Words
 {
-    Q_DECLARE_TR_FUNCTIONS(OlderSettingsText)
+    Q_DECLARE_TR_FUNCTIONS(TemperatureOnlyText)
 };
 
 } // namespace
@@ -58,7 +58,7 @@ QString FieldProblem(const QString& text, int width, const QString& name)
 
 } // namespace
 
-QStringList BuildOlderSettingsLines(const TIndicatorSettings& s)
+QStringList BuildTemperatureOnlySettingsLines(const TIndicatorSettings& s)
 {
     QStringList lines;
     lines << QStringLiteral("Recording days:") + Whole(s.RecordingDays, kDaysWidth) + QStringLiteral("days");
@@ -71,9 +71,9 @@ QStringList BuildOlderSettingsLines(const TIndicatorSettings& s)
     return lines;
 }
 
-QByteArray BuildOlderSettingsText(const TIndicatorSettings& settings)
+QByteArray BuildTemperatureOnlySettingsText(const TIndicatorSettings& settings)
 {
-    const QStringList lines = BuildOlderSettingsLines(settings);
+    const QStringList lines = BuildTemperatureOnlySettingsLines(settings);
     QString text;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         text += lines[i];
@@ -85,7 +85,7 @@ QByteArray BuildOlderSettingsText(const TIndicatorSettings& settings)
     return ToWindows1252(text);
 }
 
-ValidationResult CheckOlderSettings(const TIndicatorSettings& s)
+ValidationResult CheckTemperatureOnlySettings(const TIndicatorSettings& s)
 {
     struct Recording
     {
@@ -95,17 +95,17 @@ ValidationResult CheckOlderSettings(const TIndicatorSettings& s)
         SettingsField::Kind kind;
     };
     const Recording recording[] = {
-        {s.RecordingDays, kDaysWidth, QT_TRANSLATE_NOOP("OlderSettingsText", "recording days"),
+        {s.RecordingDays, kDaysWidth, QT_TRANSLATE_NOOP("TemperatureOnlyText", "recording days"),
          SettingsField::RecordingDays},
-        {s.RecordingInterval, kIntervalWidth, QT_TRANSLATE_NOOP("OlderSettingsText", "recording interval"),
+        {s.RecordingInterval, kIntervalWidth, QT_TRANSLATE_NOOP("TemperatureOnlyText", "recording interval"),
          SettingsField::RecordingInterval},
-        {s.DelayedStart, kDelayWidth, QT_TRANSLATE_NOOP("OlderSettingsText", "delayed start"),
+        {s.DelayedStart, kDelayWidth, QT_TRANSLATE_NOOP("TemperatureOnlyText", "delayed start"),
          SettingsField::DelayedStart},
     };
     for (const Recording& r : recording) {
         const QString problem = FieldProblem(r.text, r.width, Words::tr(r.name));
         if (!problem.isEmpty())
-            return {TResult::Failure(problem), {r.kind, SettingsField::Temperature, 0}};
+            return {Result::Failure(problem), {r.kind, SettingsField::Temperature, 0}};
     }
     const QList<TAlarmRule> chain = EffectiveAlarms(s.TemperatureAlarms);
     for (qsizetype i = 0; i < chain.size(); ++i) {
@@ -113,13 +113,12 @@ ValidationResult CheckOlderSettings(const TIndicatorSettings& s)
         const QString problem = FieldProblem(chain[i].AlarmTime, kAlarmTimeWidth,
                                              Words::tr("alarm time of alarm %1").arg(number));
         if (!problem.isEmpty())
-            return {TResult::Failure(problem),
-                    {SettingsField::AlarmTime, SettingsField::Temperature, number}};
+            return {Result::Failure(problem), {SettingsField::AlarmTime, SettingsField::Temperature, number}};
     }
     return {};
 }
 
-TResult WriteOlderSettingsText(const TIndicatorSettings& settings, const QString& path)
+Result WriteTemperatureOnlySettingsText(const TIndicatorSettings& settings, const QString& path)
 {
-    return WriteProfileBytes(BuildOlderSettingsText(settings), path);
+    return WriteProfileBytes(BuildTemperatureOnlySettingsText(settings), path);
 }

@@ -14,15 +14,15 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class TAlarmRowSet;
-class TUpDown;
+class AlarmRowSet;
+class UpDown;
 
 // The older, temperature-only configuration window: recording days, interval
 // and delay above eight temperature alarm rows, and a bar that writes the
 // older settings text as SETTING.txt into a device directory, saves it as a
 // profile (settings text and temperature-only workbook) into a folder, and
 // loads such a profile back. The rows are the shared alarm rows in the older
-// style (see TAlarmRowStyle).
+// style (see AlarmRowStyle).
 class TFrmSysConfig final : public TEditorWindow
 {
     Q_OBJECT
@@ -40,7 +40,7 @@ public:
     explicit TFrmSysConfig(QWidget* parent = nullptr, std::unique_ptr<DriveSource> drives = {});
     ~TFrmSysConfig() override;
 
-    TAlarmRowSet& alarms() const { return *m_alarms; }
+    AlarmRowSet& alarms() const { return *m_alarms; }
     // The configuration the controls hold: the recording fields and the
     // temperature alarms; the delay always counts.
     TIndicatorSettings settings() const;
@@ -73,12 +73,12 @@ private:
     QString profileFolder();
 
     QLineEdit* edtRecordingDays = nullptr;
-    TUpDown* udRecordingDays = nullptr;
+    UpDown* udRecordingDays = nullptr;
     QLineEdit* edtRecordingInterval = nullptr;
-    TUpDown* udRecordingInterval = nullptr;
+    UpDown* udRecordingInterval = nullptr;
     QLineEdit* edtDelayedStart = nullptr;
-    TUpDown* udDelayedStart = nullptr;
-    TAlarmRowSet* m_alarms = nullptr;
+    UpDown* udDelayedStart = nullptr;
+    AlarmRowSet* m_alarms = nullptr;
     QLineEdit* edtLoadPath = nullptr;
     QLineEdit* edtDevicePath = nullptr;
     QCheckBox* chkAnyFolder = nullptr;

@@ -6,13 +6,13 @@
 #include "base/IniFile.h"
 #include "base/Prompt.h"
 #include "base/ui/ResultPrompt.h"
-#include "older/OlderProfileReader.h"
-#include "older/OlderSettingsText.h"
 #include "settings/Workbook.h"
 #include "settings/ui/AlarmRows.h"
 #include "settings/ui/EditorControls.h"
 #include "settings/ui/ProfileSaving.h"
 #include "store/DataModule.h"
+#include "temperatureonly/TemperatureOnlyProfileReader.h"
+#include "temperatureonly/TemperatureOnlyText.h"
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 #include "upload/UploadHistory.h"
@@ -59,9 +59,9 @@ constexpr int kButtonWidth = 100;
 // first row from -100, the others from 0; the thresholds take any number of
 // decimal points, the captions read the time as it is typed, and the
 // threshold spinner steps by a tenth whatever its limits.
-TAlarmRowStyle OlderRowStyle()
+AlarmRowStyle TemperatureOnlyRowStyle()
 {
-    TAlarmRowStyle style;
+    AlarmRowStyle style;
     style.switchCaption = TFrmSysConfig::tr("Enable Alarm %1 for temperatures");
     style.rowName = TFrmSysConfig::tr("Alarm %1 for temperatures");
     style.unitLabel = TFrmSysConfig::tr("°C");
@@ -78,7 +78,7 @@ TAlarmRowStyle OlderRowStyle()
 
 // The older profile lands in the window's controls, running the handlers an
 // operator's input would.
-class SysConfigProfileTarget final : public OlderProfileTarget
+class SysConfigProfileTarget final : public TemperatureOnlyProfileTarget
 {
 public:
     explicit SysConfigProfileTarget(TFrmSysConfig& window) : m_window(window) {}
@@ -108,7 +108,7 @@ public:
     }
 
 private:
-    const TAlarmRow& row(int n) const { return m_window.alarms().row(n); }
+    const AlarmRow& row(int n) const { return m_window.alarms().row(n); }
 
     TFrmSysConfig& m_window;
 };
@@ -127,7 +127,8 @@ TFrmSysConfig::TFrmSysConfig(QWidget* parent, std::unique_ptr<DriveSource> drive
     QVBoxLayout* inside = frame.inside;
     inside->setSpacing(0);
     inside->addWidget(buildRecordingPanel(grp1));
-    m_alarms = new TAlarmRowSet(SettingsField::Temperature, kAlarmAreaHeight, nullptr, grp1, OlderRowStyle());
+    m_alarms = new AlarmRowSet(SettingsField::Temperature, kAlarmAreaHeight, nullptr, grp1,
+                               TemperatureOnlyRowStyle());
     inside->addWidget(m_alarms->scrollArea());
     inside->addStretch();
     m_alarms->scrollArea()->installEventFilter(this);
@@ -156,7 +157,7 @@ QWidget* TFrmSysConfig::buildRecordingPanel(QWidget* parent)
         const char* label;
         QLineEdit* TFrmSysConfig::*edit;
         const char* editName;
-        TUpDown* TFrmSysConfig::*spinner;
+        UpDown* TFrmSysConfig::*spinner;
         const char* spinnerName;
         int minimum;
         int maximum;
@@ -259,7 +260,7 @@ void TFrmSysConfig::FormShow()
 {
     m_alarms->FillAlarmConditions();
     // Captions follow the times from the start, so "(0 Hours)".
-    for (int n = 1; n <= TAlarmRowSet::kRowCount; ++n)
+    for (int n = 1; n <= AlarmRowSet::kRowCount; ++n)
         m_alarms->RefreshAlarmTimeCaption(n);
     m_alarms->CascadeAlarmRows(1, false);
     edtLoadPath->setText(ReadConfigString(ConfigKeys::PathSection, ConfigKeys::LastProfilePath));
@@ -289,7 +290,7 @@ TIndicatorSettings TFrmSysConfig::settings() const
 std::optional<TIndicatorSettings> TFrmSysConfig::writableSettings()
 {
     const TIndicatorSettings current = settings();
-    const ValidationResult check = CheckOlderSettings(current);
+    const ValidationResult check = CheckTemperatureOnlySettings(current);
     if (check.ok)
         return current;
     focusField(check.field);
@@ -311,7 +312,7 @@ void TFrmSysConfig::focusField(const SettingsField& field)
         control = edtDelayedStart;
         break;
     case SettingsField::AlarmTime:
-        if (field.rule >= 1 && field.rule <= TAlarmRowSet::kRowCount) {
+        if (field.rule >= 1 && field.rule <= AlarmRowSet::kRowCount) {
             control = m_alarms->row(field.rule).edtAlarmTime;
             m_alarms->scrollArea()->ensureWidgetVisible(control);
         }
@@ -332,7 +333,7 @@ void TFrmSysConfig::btnSelectClick()
     // Remembered first, so that even a profile that fails to load is offered next time.
     RememberPath(ConfigKeys::LastProfilePath, chosen);
     SysConfigProfileTarget target(*this);
-    const TResult result = ReadOlderProfileWhole(chosen, target, settings());
+    const Result result = ReadTemperatureOnlyProfileWhole(chosen, target, settings());
     // A profile that does not load leaves the controls as they were, so the
     // field and the history go on naming the profile they came from.
     if (result.ok) {
@@ -365,14 +366,14 @@ void TFrmSysConfig::btnUploadClick()
     RememberPath(ConfigKeys::DevicePath, edtDevicePath->text());
 
     // Under "only approved profiles", only a profile loaded unchanged and signed as it stands.
-    const TUploadApproval approved =
+    const UploadApproval approved =
         ApproveUpload(ZConnection(), m_loadedProfile, *settings != m_loadedSettings, m_loadedSha256);
     if (!approved.ok) {
         ShowResult(approved, PromptCaption(), MsgWarning);
         return;
     }
     const QString directory = edtDevicePath->text();
-    const QByteArray bytes = BuildOlderSettingsText(*settings);
+    const QByteArray bytes = BuildTemperatureOnlySettingsText(*settings);
     const UploadTarget target =
         chkAnyFolder->isChecked() ? UploadTarget::AnyFolder : UploadTarget::LoggerDrive;
     const DriveInfo drive = DriveAt(*m_drives, directory);
@@ -382,7 +383,7 @@ void TFrmSysConfig::btnUploadClick()
         drive, UploadedProfile(m_loadedProfile, m_loadedSettings, *settings),
         approved.approval ? approved.approval->id : 0);
     const UploadOutcome& outcome = done.outcome;
-    const TKeptUpload& kept = done.kept;
+    const KeptUpload& kept = done.kept;
     if (!outcome.ok) {
         qWarning("Writing the settings text %s failed: %s", qUtf8Printable(outcome.target),
                  qUtf8Printable(outcome.reason));
@@ -390,11 +391,11 @@ void TFrmSysConfig::btnUploadClick()
     }
     // This window has no history of its own to show it in; an upload that
     // is not kept in the database must not pass unnoticed.
-    if (kept.outcome == TKeptUpload::Outcome::Queued)
+    if (kept.outcome == KeptUpload::Outcome::Queued)
         ShowPrompt(tr("The database did not take this upload's history; it is kept on this computer and "
                       "written when the database takes it."),
                    PromptCaption(), MsgInformation, kept.reason);
-    else if (kept.outcome == TKeptUpload::Outcome::Lost)
+    else if (kept.outcome == KeptUpload::Outcome::Lost)
         ShowPrompt(tr("The upload history cannot be written: %1").arg(kept.reason), PromptCaption(),
                    MsgWarning);
 }
@@ -438,7 +439,7 @@ void TFrmSysConfig::btnSaveClick()
     // either file is written.
     if (!ConfirmReplacing(textPath, bookPath))
         return;
-    if (const TResult text = WriteOlderSettingsText(*settings, textPath); !text.ok) {
+    if (const Result text = WriteTemperatureOnlySettingsText(*settings, textPath); !text.ok) {
         ShowResult(text, PromptCaption(), MsgInformation);
         return;
     }
