@@ -12,6 +12,7 @@
 #include "store/DataModule.h"
 #include "store/Statement.h"
 #include "store/TrailChain.h"
+#include "store/TrailWitnessHook.h"
 #include "widgets/TypedInput.h"
 
 #include <QJsonDocument>
@@ -148,6 +149,22 @@ std::unique_ptr<AccountStore> OpenAccountStore(const QSqlDatabase& db)
 
 OperatorStore::OperatorStore() : m_db(ZConnection()) {}
 
+namespace {
+
+// An account operation that may write to the trail, witnessed once it is
+// over; on a server, the server writes its rows itself.
+struct AccountWrite
+{
+    explicit AccountWrite(const QSqlDatabase& db) : scope(db)
+    {
+        if (AccountsOnServer(db))
+            MarkTrailWritten(db);
+    }
+    TrailWriteScope scope;
+};
+
+} // namespace
+
 OperatorStore::OperatorStore(const QSqlDatabase& db) : m_db(db) {}
 
 std::unique_ptr<AccountStore> OperatorStore::accounts() const
@@ -183,11 +200,13 @@ bool OperatorStore::findIdByName(const QString& name, QString* id, QString* erro
 
 SignInResult OperatorStore::signIn(const QString& id, const QString& password, const QDateTime& nowUtc)
 {
+    const AccountWrite writing(m_db);
     return accounts()->signIn(id, password, nowUtc);
 }
 
 SignInResult OperatorStore::checkPassword(const QString& id, const QString& password, const QDateTime& nowUtc)
 {
+    const AccountWrite writing(m_db);
     return accounts()->checkPassword(id, password, nowUtc);
 }
 
@@ -200,12 +219,14 @@ bool OperatorStore::lockedUntil(const QString& id, const QDateTime& nowUtc, std:
 bool OperatorStore::unlock(const QString& id, const QDateTime& nowUtc, const LogEntry& log, bool* wasLocked,
                            QString* error)
 {
+    const AccountWrite writing(m_db);
     *wasLocked = false;
     return accounts()->unlock(id, nowUtc, log, wasLocked, error);
 }
 
 bool OperatorStore::setPassword(const QString& id, const QString& password, QString* error)
 {
+    const AccountWrite writing(m_db);
     if (PasswordTooLong(password)) {
         Fail(error, PasswordTooLongText());
         return false;
@@ -244,6 +265,7 @@ QString PolicyProblem(const LoginPolicy& policy)
 
 bool OperatorStore::setLoginPolicy(const LoginPolicy& policy, QString* error)
 {
+    const AccountWrite writing(m_db);
     const QString problem = PolicyProblem(policy);
     if (!problem.isEmpty()) {
         Fail(error, problem);
@@ -254,6 +276,7 @@ bool OperatorStore::setLoginPolicy(const LoginPolicy& policy, QString* error)
 
 bool OperatorStore::setLoginPolicy(const LoginPolicy& policy, const PolicyLog& logFor, QString* error)
 {
+    const AccountWrite writing(m_db);
     const QString problem = PolicyProblem(policy);
     if (!problem.isEmpty()) {
         Fail(error, problem);
@@ -280,17 +303,20 @@ bool OperatorStore::rowOfOperator(const QString& id, int* row, QString* error) c
 bool OperatorStore::addOperator(const OperatorRecord& record, const QString& password, QString* error,
                                 QString* givenId)
 {
+    const AccountWrite writing(m_db);
     return accounts()->addOperator(record, password, nullptr, error, givenId);
 }
 
 bool OperatorStore::addOperator(const OperatorRecord& record, const QString& password,
                                 const AccountLog& logFor, QString* error, QString* givenId)
 {
+    const AccountWrite writing(m_db);
     return accounts()->addOperator(record, password, &logFor, error, givenId);
 }
 
 bool OperatorStore::updateOperator(const OperatorRecord& record, bool* found, QString* error, bool* changed)
 {
+    const AccountWrite writing(m_db);
     bool stale = false;
     if (!accounts()->updateOperator(record, nullptr, found, &stale, error))
         return false;
@@ -307,28 +333,33 @@ bool OperatorStore::updateOperator(const OperatorRecord& record, bool* found, QS
 bool OperatorStore::updateOperator(const OperatorRecord& record, const AccountLog& logFor, bool* found,
                                    bool* changed, QString* error)
 {
+    const AccountWrite writing(m_db);
     return accounts()->updateOperator(record, &logFor, found, changed, error);
 }
 
 bool OperatorStore::deleteOperator(const QString& id, QString* error)
 {
+    const AccountWrite writing(m_db);
     bool found = false;
     return accounts()->deleteOperator(id, nullptr, &found, error);
 }
 
 bool OperatorStore::deleteOperator(const QString& id, const AccountLog& logFor, bool* found, QString* error)
 {
+    const AccountWrite writing(m_db);
     return accounts()->deleteOperator(id, &logFor, found, error);
 }
 
 bool OperatorStore::resetPassword(const QString& id, const AccountLog& logFor, bool* found, QString* error)
 {
+    const AccountWrite writing(m_db);
     *found = false;
     return accounts()->resetPassword(id, logFor, found, error);
 }
 
 bool OperatorStore::appendLog(const LogEntry& entry, QString* error)
 {
+    const AccountWrite writing(m_db);
     return AppendTrailRowAlone(m_db, TrailTables::Operations, LogValues(entry), error);
 }
 

@@ -8,6 +8,7 @@
 #include "store/SqlDialect.h"
 #include "store/Statement.h"
 #include "store/TrailChain.h"
+#include "store/TrailWitnessHook.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -143,6 +144,7 @@ Result SignProfile(const QSqlDatabase& db, const QString& path, const QString& p
                    const QDateTime& nowUtc, ProfileApproval* made, const QString& shownSha256)
 {
     using Outcome = SignInResult::Outcome;
+    const TrailWriteScope witnessed(db);
     const QString failed = Words::tr("The profile was not signed.");
     const SignedInOperator& op = CurrentOperator();
     if (op.RoleType != 1 || op.UserId.isEmpty())
@@ -187,6 +189,7 @@ Result SignProfile(const QSqlDatabase& db, const QString& path, const QString& p
 
     QString error;
     if (AccountsOnServer(db)) {
+        MarkTrailWritten(db);
         // The server writes both in the name of its session's administrator,
         // and numbers the approval where the row's words name it.
         QSqlQuery call(db);
@@ -303,7 +306,9 @@ namespace {
 bool WriteSiteSetting(const QSqlDatabase& db, const QString& name, const QString& value, const LogEntry& log,
                       QString* error)
 {
+    const TrailWriteScope witnessed(db);
     if (AccountsOnServer(db)) {
+        MarkTrailWritten(db);
         QSqlQuery call(db);
         return RunStatement(db, call,
                             QStringLiteral("select paramconfig_api.set_site_setting(?, ?, ?::jsonb)"),

@@ -47,6 +47,9 @@ QCommandLineOption JsonOption(const char* description)
     return QCommandLineOption(QStringLiteral("json"), Tr(description));
 }
 
+// --operator and --password-stdin, for the commands that act for an operator.
+void AddOperatorOptions(QCommandLineParser& parser);
+
 const QList<CommandEntry>& Commands()
 {
     static const QList<CommandEntry> commands = {
@@ -180,11 +183,13 @@ const QList<CommandEntry>& Commands()
         {CliCommand::Trail,
          "trail",
          QT_TRANSLATE_NOOP("Cli", "Verify the chain of the operation log and the upload history."),
-         {{"verify|witness",
+         {{"verify|witness|desks|register",
            QT_TRANSLATE_NOOP("Cli",
                              "verify checks every row of both chains and prints their heads; witness "
                              "signs the heads of both chains with this desk's key and keeps them in its "
-                             "witness journal, which every later verify holds the trail to.")}},
+                             "witness journal, which every later verify holds the trail to; desks lists "
+                             "the desks' registered keys; register registers this desk's key (an "
+                             "administrator, with --operator).")}},
          false,
          Needs::Nothing,
          [](QCommandLineParser& p) {
@@ -202,10 +207,13 @@ const QList<CommandEntry>& Commands()
                                              "head it signed of each chain. This desk's own is always read. "
                                              "May be given more than once.")),
                  QStringLiteral("FILE")));
+             AddOperatorOptions(p);
          },
          [](const QCommandLineParser& p, CliRequest& r) {
              r.heads = p.values(QStringLiteral("head"));
              r.witnesses = p.values(QStringLiteral("witness"));
+             r.operatorId = p.value(QStringLiteral("operator")).trimmed();
+             r.passwordStdin = p.isSet(QStringLiteral("password-stdin"));
          }},
     };
     return commands;
@@ -385,9 +393,15 @@ CliRequest ParseCommand(const CommandEntry& entry, const QStringList& arguments)
         reasons << Tr(QT_TRANSLATE_NOOP("Cli", "--since: '%1' is not a date such as 2026-12-13."))
                        .arg(request.since);
     if (parsed && entry.command == CliCommand::Trail && !request.arguments.isEmpty() &&
-        request.arguments.constFirst() != QLatin1String("verify") &&
-        request.arguments.constFirst() != QLatin1String("witness"))
-        reasons << Tr(QT_TRANSLATE_NOOP("Cli", "trail knows two actions: verify and witness."));
+        !QStringList{QStringLiteral("verify"), QStringLiteral("witness"), QStringLiteral("desks"),
+                     QStringLiteral("register")}
+             .contains(request.arguments.constFirst()))
+        reasons << Tr(
+            QT_TRANSLATE_NOOP("Cli", "trail knows four actions: verify, witness, desks and register."));
+    if (parsed && entry.command == CliCommand::Trail &&
+        request.arguments.value(0) == QLatin1String("register") && request.operatorId.isEmpty())
+        reasons << Tr(QT_TRANSLATE_NOOP("Cli", "trail register acts for an administrator: --operator ID is "
+                                               "required."));
     if (!reasons.isEmpty())
         return UsageError(reasons, QStringLiteral("%1 %2").arg(Program(), name));
     return request;

@@ -478,7 +478,48 @@ bool WitnessedHeads(const CliRequest& request, QStringList* heads, QStringList* 
         const bool isOwn = own && path == WitnessJournalPath();
         *heads << WitnessedHeadsFor(ZConnection(), journal, isOwn ? ownKey : QByteArray());
     }
+    // And the latest head each desk signed, as the database keeps them.
+    WitnessJournal recorded;
+    QList<WitnessDesk> desks;
+    if (!ReadRecordedHeads(ZConnection(), &recorded, error) ||
+        !ReadWitnessDesks(ZConnection(), &desks, error))
+        return false;
+    *problems << recorded.problems;
+    *heads << KnownHeadsOf(recorded.heads, desks);
     return true;
+}
+
+// The desks whose keys an administrator registered.
+int RunTrailDesks()
+{
+    QList<WitnessDesk> desks;
+    QString error;
+    if (!ReadWitnessDesks(ZConnection(), &desks, &error))
+        return Fail(Result::Failure(Tr(QT_TRANSLATE_NOOP("Cli", "The desks cannot be read.")), error));
+    QByteArray own;
+    static_cast<void>(DeskPublicKey(&own, &error));
+    for (const WitnessDesk& desk : std::as_const(desks))
+        Print(Tr(QT_TRANSLATE_NOOP("Cli", "%1  key %2  registered %3 by %4%5\n"))
+                  .arg(desk.desk, desk.fingerprint, desk.registeredUtc, desk.registeredBy,
+                       desk.publicKey == own ? Tr(QT_TRANSLATE_NOOP("Cli", "  (this desk)")) : QString()));
+    if (desks.isEmpty())
+        Print(Tr(QT_TRANSLATE_NOOP("Cli", "No desk is registered.\n")));
+    return kCliOk;
+}
+
+int RunTrailRegister(const CliRequest& request)
+{
+    if (!SignIn(request))
+        return kCliFailed;
+    WitnessDesk desk;
+    bool added = false;
+    const Result registered = RegisterThisDesk(ZConnection(), &desk, &added);
+    if (!registered.ok)
+        return Fail(registered);
+    Print((added ? Tr(QT_TRANSLATE_NOOP("Cli", "Registered %1 (key %2).\n"))
+                 : Tr(QT_TRANSLATE_NOOP("Cli", "%1 (key %2) was registered before.\n")))
+              .arg(desk.desk, desk.fingerprint));
+    return kCliOk;
 }
 
 // Both chains checked from their anchors; the heads are printed either way,
@@ -489,6 +530,10 @@ int RunTrail(const CliRequest& request)
         return kCliFailed;
     if (request.arguments.value(0) == QLatin1String("witness"))
         return RunTrailWitness();
+    if (request.arguments.value(0) == QLatin1String("desks"))
+        return RunTrailDesks();
+    if (request.arguments.value(0) == QLatin1String("register"))
+        return RunTrailRegister(request);
     QStringList heads = request.heads;
     QStringList problems;
     QString error;

@@ -4,6 +4,7 @@
 #include "cli/CliSignals.h"
 #include "shell/CommandLine.h"
 #include "store/DataModule.h"
+#include "trail/Witness.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,5 +36,7 @@ int main(int argc, char* argv[])
                          .constData(),
                      setup.reason.toUtf8().constData());
     TFDM dataModule;
+    // Every write to the trail is witnessed by this desk's key once it is done.
+    InstallDeskWitness();
     return RunCliRequest(request);
 }

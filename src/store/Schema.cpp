@@ -185,6 +185,29 @@ CREATE INDEX IF NOT EXISTS UploadHistoryUserTime ON UploadHistory (UserId, Uploa
 // on this number and the check compares the rows without a chain value with
 // it, so rows put in without one later, also while the chain is still
 // empty, are found.
+// The latest head each desk's key signed of each chain, and the keys an
+// administrator registered (trail/Witness.h); the server's are in witness.sql.
+const QString kWitnessTables = QStringLiteral(R"sql(
+CREATE TABLE IF NOT EXISTS WitnessHeads (
+    DeskKey   TEXT NOT NULL,
+    TableName TEXT NOT NULL,
+    ChainSeq  BIGINT NOT NULL,
+    Chain     TEXT NOT NULL,
+    SignedUtc TEXT NOT NULL,
+    Desk      TEXT NOT NULL,
+    Target    TEXT NOT NULL,
+    Signature TEXT NOT NULL,
+    PRIMARY KEY (DeskKey, TableName)
+);
+CREATE TABLE IF NOT EXISTS WitnessDesks (
+    DeskKey       TEXT NOT NULL PRIMARY KEY,
+    Fingerprint   TEXT NOT NULL,
+    Desk          TEXT NOT NULL,
+    RegisteredBy  TEXT NOT NULL,
+    RegisteredUtc TEXT NOT NULL
+);
+)sql");
+
 const QString kTrailStart = QStringLiteral(R"sql(
 CREATE TABLE IF NOT EXISTS TrailStart (
     TableName  TEXT NOT NULL PRIMARY KEY,
@@ -371,6 +394,7 @@ const QList<Migration>& SchemaMigrations()
         {15, QStringLiteral("desks read through views"), QString(), kReadsApiSql},
         {16, QStringLiteral("the trail names the operator of the session"), QString(), kTrailBySessionSql},
         {17, QStringLiteral("the site's name as a site setting"), QString(), kSiteNameSql},
+        {18, QStringLiteral("heads witnessed by the desks"), kWitnessTables, kWitnessSql},
     };
     return migrations;
 }

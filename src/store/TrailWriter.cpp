@@ -5,6 +5,7 @@
 #include "store/SqlDialect.h"
 #include "store/Statement.h"
 #include "store/TrailRows.h"
+#include "store/TrailWitnessHook.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,6 +71,7 @@ bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TrailVal
 {
     if (!IsTrailTable(table))
         return Fail(error, Tr("%1 is not a trail table.").arg(table));
+    MarkTrailWritten(db);
     const QStringList& fields = TrailFields(table);
     QStringList columns;
     QVariantList bound;
@@ -132,6 +134,7 @@ bool AppendTrailRow(const QSqlDatabase& db, const QString& table, const TrailVal
 bool AppendTrailRowAlone(const QSqlDatabase& db, const QString& table, const TrailValues& values,
                          QString* error)
 {
+    const TrailWriteScope witnessed(db);
     if (!BeginTrailWrite(db, error))
         return false;
     QSqlDatabase connection = db;

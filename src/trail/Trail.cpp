@@ -6,6 +6,7 @@
 #include "store/DataModule.h"
 #include "store/SqlDialect.h"
 #include "store/TrailChain.h"
+#include "trail/Witness.h"
 #include "upload/UploadHistory.h"
 
 #include <QCoreApplication>
@@ -479,7 +480,26 @@ QString TrailVerifiedText()
 
 TrailReportCheck TrailVerificationForReport(const QSqlDatabase& db)
 {
-    const TrailVerification verified = VerifyTrail(db);
+    // Held to the heads the desks signed: those on record and this desk's journal.
+    QStringList problems;
+    QStringList known = OwnWitnessedHeads(db, &problems);
+    WitnessJournal recorded;
+    QList<WitnessDesk> desks;
+    QString error;
+    QStringList signedHeads;
+    if (ReadRecordedHeads(db, &recorded, &error) && ReadWitnessDesks(db, &desks, &error)) {
+        signedHeads = KnownHeadsOf(recorded.heads, desks);
+        problems << recorded.problems;
+    } else {
+        problems << error;
+    }
+    known << signedHeads;
+    TrailVerification verified = VerifyTrail(db, known);
+    if (!problems.isEmpty() && !verified.chains.isEmpty()) {
+        verified.ok = false;
+        verified.message = Words::tr("The trail does not verify.");
+        verified.reason = (problems << verified.reason).join(u'\n').trimmed();
+    }
     QStringList heads;
     for (const ChainCheck& check : verified.chains)
         heads << QStringLiteral("%1 %2 %3")
@@ -487,8 +507,8 @@ TrailReportCheck TrailVerificationForReport(const QSqlDatabase& db)
                      .arg(check.head.seq)
                      .arg(check.head.chain.isEmpty() ? QStringLiteral("-") : check.head.chain);
     if (verified.ok)
-        return {TrailVerifiedText(), heads.join(QStringLiteral("; "))};
+        return {TrailVerifiedText(), heads.join(QStringLiteral("; ")), signedHeads};
     const QString why =
         verified.reason.isEmpty() ? verified.message : verified.message + u' ' + verified.reason;
-    return {Words::tr("NOT verified: %1").arg(why.trimmed()), heads.join(QStringLiteral("; "))};
+    return {Words::tr("NOT verified: %1").arg(why.trimmed()), heads.join(QStringLiteral("; ")), signedHeads};
 }

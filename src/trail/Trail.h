@@ -144,6 +144,9 @@ struct TrailReportCheck
 {
     QString outcome; // verified, or not and why
     QString head;    // each chain's table, place and chain value; empty when unknown
+    // The latest head each desk signed, as the database keeps them, with
+    // the desk, the time and the key's fingerprint (trail/Witness.h).
+    QStringList signedHeads;
 };
 TrailReportCheck TrailVerificationForReport(const QSqlDatabase& db);
 // How the outcome of a trail that verified begins.

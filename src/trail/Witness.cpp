@@ -1,7 +1,15 @@
 #include "Witness.h"
 
+#include "accounts/Operator.h"
+#include "accounts/OperatorStore.h"
 #include "base/AppDir.h"
+#include "base/AtomicFile.h"
+#include "base/Clock.h"
+#include "base/Text.h"
+#include "store/SqlDialect.h"
+#include "store/Statement.h"
 #include "store/TrailChain.h"
+#include "store/TrailWitnessHook.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -12,6 +20,8 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -98,6 +108,107 @@ bool Append(const QString& path, const QByteArray& lines, QString* error)
     return true;
 }
 
+QString DeskName()
+{
+    return QStringLiteral("%1/%2").arg(QSysInfo::machineHostName(), qEnvironmentVariable("USER"));
+}
+
+bool VerifySignature(const WitnessedHead& head)
+{
+    const QByteArray text = SignedText(head);
+    return head.publicKey.size() == crypto_sign_PUBLICKEYBYTES &&
+           head.signature.size() == crypto_sign_BYTES &&
+           crypto_sign_verify_detached(
+               reinterpret_cast<const unsigned char*>(head.signature.constData()),
+               reinterpret_cast<const unsigned char*>(text.constData()), quint64(text.size()),
+               reinterpret_cast<const unsigned char*>(head.publicKey.constData())) == 0;
+}
+
+// The head of each chain now. A desk of a server reads them through the
+// server's function, as it may read no row before a sign-in.
+bool ReadCurrentHeads(const QSqlDatabase& db, QList<std::pair<QString, TrailHead>>* heads, QString* error)
+{
+    heads->clear();
+    if (IsPostgreSql(db)) {
+        QSqlQuery query(db);
+        if (!RunStatement(
+                db, query,
+                QStringLiteral("select table_name, chain_seq, chain from paramconfig_api.trail_heads()"), {},
+                error))
+            return false;
+        while (query.next())
+            heads->append(
+                {query.value(0).toString(), {query.value(1).toLongLong(), query.value(2).toString()}});
+        return true;
+    }
+    for (const QString& table : {TrailTables::Operations, TrailTables::Uploads}) {
+        TrailHead head;
+        if (!ReadTrailHead(db, table, &head, error))
+            return false;
+        heads->append({table, head});
+    }
+    return true;
+}
+
+// The chain value at a place of a chain; empty where no row is there.
+bool ChainAt(const QSqlDatabase& db, const QString& table, qint64 seq, QString* chain, QString* error)
+{
+    chain->clear();
+    QSqlQuery query(db);
+    const bool read =
+        IsPostgreSql(db)
+            ? RunStatement(db, query, QStringLiteral("select paramconfig_api.chain_at(?, ?)"), {table, seq},
+                           error)
+            : RunStatement(db, query, QStringLiteral("select Chain from %1 where ChainSeq = ?").arg(table),
+                           {seq}, error);
+    if (!read)
+        return false;
+    if (query.next())
+        *chain = query.value(0).toString();
+    return true;
+}
+
+// The heads this desk signed last, per database and chain ("TARGET\nTABLE"),
+// kept beside the journal so that a write need not read the whole journal.
+QString LatestPath()
+{
+    return QDir(WitnessFolder()).filePath(QStringLiteral("latest.json"));
+}
+
+QJsonObject ReadLatest()
+{
+    QFile file(LatestPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool RecordHead(const QSqlDatabase& db, const WitnessedHead& head, QString* error)
+{
+    const QVariantList values = {QString::fromLatin1(head.publicKey.toBase64()),
+                                 head.table,
+                                 head.seq,
+                                 head.chain,
+                                 head.utc,
+                                 head.desk,
+                                 head.database,
+                                 QString::fromLatin1(head.signature.toBase64())};
+    QSqlQuery query(db);
+    if (IsPostgreSql(db))
+        return RunStatement(db, query,
+                            QStringLiteral("select paramconfig_api.record_witness(?, ?, ?, ?, ?, ?, ?, ?)"),
+                            values, error);
+    return RunStatement(
+        db, query,
+        QStringLiteral(
+            "insert into WitnessHeads (DeskKey, TableName, ChainSeq, Chain, SignedUtc, Desk, Target, "
+            "Signature) values (?, ?, ?, ?, ?, ?, ?, ?) on conflict (DeskKey, TableName) do update set "
+            "ChainSeq = excluded.ChainSeq, Chain = excluded.Chain, SignedUtc = excluded.SignedUtc, "
+            "Desk = excluded.Desk, Target = excluded.Target, Signature = excluded.Signature "
+            "where WitnessHeads.ChainSeq <= excluded.ChainSeq"),
+        values, error);
+}
+
 } // namespace
 
 QString WitnessFolder()
@@ -160,25 +271,54 @@ Result WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads)
     QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
     crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char*>(publicKey.data()),
                                  reinterpret_cast<const unsigned char*>(secret.constData()));
-    const QString desk =
-        QStringLiteral("%1/%2").arg(QSysInfo::machineHostName(), qEnvironmentVariable("USER"));
-    const QString utc = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    const QString utc = NowUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    const QString target = WitnessTarget(db);
+    QList<std::pair<QString, TrailHead>> current;
+    if (!ReadCurrentHeads(db, &current, &error))
+        return Result::Failure(failed, error);
+    QJsonObject latest = ReadLatest();
     QByteArray lines;
     QList<WitnessedHead> signedNow;
-    for (const QString& table : {TrailTables::Operations, TrailTables::Uploads}) {
+    QList<WitnessedHead> told;
+    for (const auto& [table, now] : std::as_const(current)) {
+        if (now.seq == 0)
+            continue;
+        const QString place = target + u'\n' + table;
+        const QJsonObject last = latest.value(place).toObject();
+        const qint64 lastSeq = last.value(QStringLiteral("seq")).toInteger();
+        const QString lastChain = last.value(QStringLiteral("chain")).toString();
+        if (lastSeq == now.seq && lastChain == now.chain) {
+            // Signed before, by an earlier write: told, not signed again.
+            WitnessedHead before;
+            before.database = target;
+            before.table = table;
+            before.seq = now.seq;
+            before.chain = now.chain;
+            before.desk = DeskName();
+            before.publicKey = publicKey;
+            told << before;
+            continue;
+        }
+        if (lastSeq > 0) {
+            QString there;
+            if (!ChainAt(db, table, lastSeq, &there, &error))
+                return Result::Failure(failed, error);
+            if (there != lastChain)
+                return Result::Failure(
+                    failed, Tr("The trail no longer holds the head %1 %2 %3 this desk signed last: it was "
+                               "rewritten or cut since. The new head is not signed.")
+                                .arg(table)
+                                .arg(lastSeq)
+                                .arg(lastChain));
+        }
         WitnessedHead head;
-        head.database = WitnessTarget(db);
+        head.database = target;
         head.table = table;
-        head.utc = utc;
-        head.desk = desk;
-        head.publicKey = publicKey;
-        TrailHead now;
-        if (!ReadTrailHead(db, table, &now, &error))
-            return Result::Failure(failed, error);
         head.seq = now.seq;
         head.chain = now.chain;
-        if (head.seq == 0)
-            continue;
+        head.utc = utc;
+        head.desk = DeskName();
+        head.publicKey = publicKey;
         const QByteArray text = SignedText(head);
         head.signature.resize(crypto_sign_BYTES);
         crypto_sign_detached(reinterpret_cast<unsigned char*>(head.signature.data()), nullptr,
@@ -193,14 +333,160 @@ Result WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads)
                                {QStringLiteral("key"), QString::fromLatin1(head.publicKey.toBase64())},
                                {QStringLiteral("sig"), QString::fromLatin1(head.signature.toBase64())}};
         lines += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+        latest.insert(place,
+                      QJsonObject{{QStringLiteral("seq"), head.seq}, {QStringLiteral("chain"), head.chain}});
         signedNow << head;
+        told << head;
     }
     sodium_memzero(secret.data(), size_t(secret.size()));
-    if (!lines.isEmpty() && !Append(WitnessJournalPath(), lines, &error))
-        return Result::Failure(failed, error);
     if (heads)
-        *heads = signedNow;
+        *heads = told;
+    if (lines.isEmpty())
+        return Result::Success();
+    // The journal first: it is the desk's own record, whatever the database keeps.
+    if (!Append(WitnessJournalPath(), lines, &error) ||
+        !WriteFileAtomically(LatestPath(), QJsonDocument(latest).toJson(QJsonDocument::Compact), &error))
+        return Result::Failure(failed, error);
+    for (const WitnessedHead& head : std::as_const(signedNow)) {
+        if (!RecordHead(db, head, &error))
+            return Result::Failure(Tr("The signed heads are in the desk's journal, but the database did not "
+                                      "take them."),
+                                   error);
+    }
     return Result::Success();
+}
+
+void InstallDeskWitness()
+{
+    SetTrailWitness([](const QSqlDatabase& db) {
+        const Result witnessed = WitnessTrail(db);
+        if (!witnessed.ok)
+            qWarning("%s %s", qUtf8Printable(witnessed.message), qUtf8Printable(witnessed.reason));
+    });
+}
+
+bool ReadWitnessDesks(const QSqlDatabase& db, QList<WitnessDesk>* desks, QString* error)
+{
+    desks->clear();
+    QSqlQuery query(db);
+    if (!RunStatement(db, query,
+                      QStringLiteral("select DeskKey, Fingerprint, Desk, RegisteredBy, RegisteredUtc from "
+                                     "WitnessDesks order by RegisteredUtc, Desk"),
+                      {}, error))
+        return false;
+    while (query.next())
+        desks->append({QByteArray::fromBase64(query.value(0).toString().toLatin1()),
+                       query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                       query.value(4).toString()});
+    return true;
+}
+
+Result RegisterThisDesk(const QSqlDatabase& db, WitnessDesk* registered, bool* added)
+{
+    const QString failed = Tr("The desk could not be registered.");
+    const SignedInOperator& op = CurrentOperator();
+    if (op.RoleType != 1 || op.UserId.isEmpty())
+        return Result::Failure(Tr("Only an administrator can register a desk."));
+    WitnessDesk desk;
+    QString error;
+    if (!DeskPublicKey(&desk.publicKey, &error))
+        return Result::Failure(failed, error);
+    desk.fingerprint = KeyFingerprint(desk.publicKey);
+    desk.desk = DeskName();
+    desk.registeredBy = TrimAsciiBlanks(op.UserId);
+    desk.registeredUtc = NowUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    if (registered)
+        *registered = desk;
+    LogEntry log;
+    log.UserId = TrimAsciiBlanks(op.UserId);
+    log.UserName = TrimAsciiBlanks(op.UserName);
+    log.OperTitle = QStringLiteral("Desk registered");
+    log.OperType = log.OperTitle;
+    log.OperMem = QStringLiteral("Desk: %1; key fingerprint: %2").arg(desk.desk, desk.fingerprint);
+    log.OperTime = NowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString key = QString::fromLatin1(desk.publicKey.toBase64());
+    const TrailWriteScope witnessed(db);
+    QList<WitnessDesk> before;
+    if (!ReadWitnessDesks(db, &before, &error))
+        return Result::Failure(failed, error);
+    const bool fresh = std::none_of(before.cbegin(), before.cend(),
+                                    [&](const WitnessDesk& d) { return d.publicKey == desk.publicKey; });
+    if (added)
+        *added = fresh;
+    if (!fresh)
+        return Result::Success();
+    if (AccountsOnServer(db)) {
+        MarkTrailWritten(db);
+        QSqlQuery call(db);
+        if (!RunStatement(db, call,
+                          QStringLiteral("select paramconfig_api.register_desk(?, ?, ?, ?, ?::jsonb)"),
+                          {key, desk.fingerprint, desk.desk, desk.registeredUtc, LogWordsJson(log)}, &error))
+            return Result::Failure(failed, error);
+        return Result::Success();
+    }
+    QSqlDatabase connection = db;
+    if (!BeginTrailWrite(db, &error))
+        return Result::Failure(failed, error);
+    QSqlQuery insert(db);
+    if (RunStatement(db, insert,
+                     QStringLiteral("insert into WitnessDesks (DeskKey, Fingerprint, Desk, RegisteredBy, "
+                                    "RegisteredUtc) values (?, ?, ?, ?, ?)"),
+                     {key, desk.fingerprint, desk.desk, desk.registeredBy, desk.registeredUtc}, &error) &&
+        OperatorStore(db).appendLogInTransaction(log, &error) && connection.commit())
+        return Result::Success();
+    if (error.isEmpty())
+        error = DescribeStatementFailure(db, connection.lastError());
+    connection.rollback();
+    return Result::Failure(failed, error);
+}
+
+bool ReadRecordedHeads(const QSqlDatabase& db, WitnessJournal* heads, QString* error)
+{
+    *heads = WitnessJournal();
+    if (sodium_init() < 0)
+        return Fail(error, Tr("the signing library cannot be started"));
+    QSqlQuery query(db);
+    if (!RunStatement(
+            db, query,
+            QStringLiteral("select DeskKey, TableName, ChainSeq, Chain, SignedUtc, Desk, Target, Signature "
+                           "from WitnessHeads order by Desk, TableName"),
+            {}, error))
+        return false;
+    while (query.next()) {
+        WitnessedHead head;
+        head.publicKey = QByteArray::fromBase64(query.value(0).toString().toLatin1());
+        head.table = query.value(1).toString();
+        head.seq = query.value(2).toLongLong();
+        head.chain = query.value(3).toString();
+        head.utc = query.value(4).toString();
+        head.desk = query.value(5).toString();
+        head.database = query.value(6).toString();
+        head.signature = QByteArray::fromBase64(query.value(7).toString().toLatin1());
+        if (!VerifySignature(head)) {
+            heads->problems << Tr("The signed head of %1 for %2 that the database keeps does not hold its "
+                                  "signature: it was altered.")
+                                   .arg(head.desk, head.table);
+            continue;
+        }
+        heads->heads << head;
+    }
+    return true;
+}
+
+QStringList KnownHeadsOf(const QList<WitnessedHead>& heads, const QList<WitnessDesk>& desks)
+{
+    QStringList known;
+    for (const WitnessedHead& head : heads) {
+        const bool registered = std::any_of(desks.cbegin(), desks.cend(), [&](const WitnessDesk& d) {
+            return d.publicKey == head.publicKey;
+        });
+        known << QStringLiteral("%1, signed %2, key %3%4: %5 %6 %7")
+                     .arg(head.desk, head.utc, KeyFingerprint(head.publicKey),
+                          registered ? QString() : Tr(" (not registered)"), head.table)
+                     .arg(head.seq)
+                     .arg(head.chain);
+    }
+    return known;
 }
 
 bool ReadWitnessJournal(const QString& path, WitnessJournal* journal, QString* error)
@@ -233,11 +519,7 @@ bool ReadWitnessJournal(const QString& path, WitnessJournal* journal, QString* e
                 << Tr("Line %1 of the witness journal %2 is not a witnessed head.").arg(number).arg(path);
             continue;
         }
-        const QByteArray text = SignedText(head);
-        if (crypto_sign_verify_detached(
-                reinterpret_cast<const unsigned char*>(head.signature.constData()),
-                reinterpret_cast<const unsigned char*>(text.constData()), quint64(text.size()),
-                reinterpret_cast<const unsigned char*>(head.publicKey.constData())) != 0) {
+        if (!VerifySignature(head)) {
             journal->problems << Tr("Line %1 of the witness journal %2 does not hold its signature: the line "
                                     "was altered.")
                                      .arg(number)
@@ -268,4 +550,20 @@ QStringList WitnessedHeadsFor(const QSqlDatabase& db, const WitnessJournal& jour
             heads << QStringLiteral("%1 %2 %3").arg(found->table).arg(found->seq).arg(found->chain);
     }
     return heads;
+}
+
+QStringList OwnWitnessedHeads(const QSqlDatabase& db, QStringList* problems)
+{
+    problems->clear();
+    if (!QFileInfo::exists(WitnessJournalPath()))
+        return {};
+    QByteArray own;
+    WitnessJournal journal;
+    QString error;
+    if (!DeskPublicKey(&own, &error) || !ReadWitnessJournal(WitnessJournalPath(), &journal, &error)) {
+        *problems << error;
+        return {};
+    }
+    *problems = journal.problems;
+    return WitnessedHeadsFor(db, journal, own);
 }

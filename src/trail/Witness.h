@@ -56,10 +56,33 @@ QString WitnessTarget(const QSqlDatabase& db);
 bool DeskPublicKey(QByteArray* publicKey, QString* error);
 QString KeyFingerprint(const QByteArray& publicKey);
 
-// Reads the head of each chain now, signs it and appends it to this desk's
-// journal; *heads, when given, tells what was signed. A chain without rows
-// yet is passed over.
+// Reads the head of each chain now, signs it, appends it to this desk's
+// journal and records it in the database as this desk's latest (a head
+// already signed last time is not signed again); *heads, when given, tells
+// the head of each chain as this desk has now signed it. A chain without rows yet is passed over. A head is
+// signed only where the head this desk signed last is still where it was: a desk never vouches for a trail
+// rewritten behind its back; it fails, naming the head the trail lost.
 Result WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads = nullptr);
+
+// Has every later write of the program to the trail witnessed as it ends
+// (store/TrailWitnessHook.h); a witness that fails says so on the standard
+// error and leaves the write done.
+void InstallDeskWitness();
+
+// A desk key an administrator registered.
+struct WitnessDesk
+{
+    QByteArray publicKey;
+    QString fingerprint;
+    QString desk;
+    QString registeredBy;
+    QString registeredUtc;
+};
+bool ReadWitnessDesks(const QSqlDatabase& db, QList<WitnessDesk>* desks, QString* error);
+
+// Registers this desk's key, logged in the signed-in administrator's name;
+// a key registered before is left as it is (*added false).
+Result RegisterThisDesk(const QSqlDatabase& db, WitnessDesk* registered = nullptr, bool* added = nullptr);
 
 // A journal read: the heads whose signature holds, and a finding for every
 // line that is not such a head (altered, or not one at all).
@@ -69,6 +92,21 @@ struct WitnessJournal
     QStringList problems;
 };
 bool ReadWitnessJournal(const QString& path, WitnessJournal* journal, QString* error);
+
+// The heads the database keeps, the latest of each desk and chain: those
+// whose signature holds, and a finding for each that does not.
+bool ReadRecordedHeads(const QSqlDatabase& db, WitnessJournal* heads, QString* error);
+
+// The heads as VerifyTrail takes them, each named by its desk, time and
+// key's fingerprint before "TABLE SEQ CHAIN", and with " (not registered)"
+// where no administrator registered the key.
+QStringList KnownHeadsOf(const QList<WitnessedHead>& heads, const QList<WitnessDesk>& desks = {});
+
+// The latest heads this desk signed of the database, from its own journal
+// and with its own key: the start's quiet check holds the trail to them.
+// None where there is no journal yet; *problems tells of a journal that
+// cannot be read or of an altered line.
+QStringList OwnWitnessedHeads(const QSqlDatabase& db, QStringList* problems);
 
 // The heads a trail is held to (VerifyTrail's known heads, "TABLE SEQ
 // CHAIN"): of the journal's heads read from this database (and, with

@@ -9,6 +9,7 @@
 #include "store/SqliteRows.h"
 #include "store/Statement.h"
 #include "store/TrailChain.h"
+#include "store/TrailWitnessHook.h"
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 
@@ -258,6 +259,7 @@ QString UploadedProfile(const QString& loadedPath, const TIndicatorSettings& loa
 
 bool RecordUpload(const QSqlDatabase& db, const UploadRecord& r, QString* error)
 {
+    const TrailWriteScope witnessed(db);
     if (!ReopenIfLost(db, error))
         return false;
     // Never a null text: the columns hold empty texts where nothing is known.

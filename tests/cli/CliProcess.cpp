@@ -3,6 +3,7 @@
 #include "TestAppDir.h"
 
 #include <QFile>
+#include <QProcessEnvironment>
 
 CliAppDir::CliAppDir(bool withTemplate)
 {
@@ -29,6 +30,14 @@ QString CliAppDir::writeFile(const QString& name, const QByteArray& bytes) const
 void CliAppDir::start(QProcess& process, const QStringList& arguments) const
 {
     process.setWorkingDirectory(m_dir.path());
+    // The desk's key and witness journal stay in this directory too, never
+    // in the home folder of whoever runs the tests.
+    QProcessEnvironment environment = process.processEnvironment();
+    if (environment.isEmpty())
+        environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("PARAM_WITNESS_DIR")))
+        environment.insert(QStringLiteral("PARAM_WITNESS_DIR"), filePath(QStringLiteral("witness")));
+    process.setProcessEnvironment(environment);
     process.start(program(), arguments);
 }
 

@@ -442,8 +442,19 @@ private slots:
         QVERIFY(intact.out.contains("\nUploadHistory: 2 rows checked; head 2 "));
         QVERIFY(intact.out.endsWith("The trail verified.\n"));
 
-        // The last log row removed: no gap, but the head printed is gone.
+        // The last log row removed: no gap, but the head the desk signed
+        // after writing it, which the database keeps, is gone; so is the
+        // head printed.
         QVERIFY(m_db->exec(QStringLiteral("delete from LogOper where ChainSeq = 2")));
+        const CliRun cut = verify();
+        QCOMPARE(cut.status, 1);
+        QVERIFY2(cut.err.contains("No row 2 is left where the head ") && cut.err.contains("signed"),
+                 cut.err.constData());
+        // Those removed too, and checked at another desk (no journal of this
+        // one's): only a head printed before finds the cut.
+        QVERIFY(m_db->exec(QStringLiteral("delete from WitnessHeads")));
+        qputenv("PARAM_WITNESS_DIR", m_dir->filePath(QStringLiteral("another-desk")).toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("PARAM_WITNESS_DIR"); });
         QCOMPARE(verify().status, 0);
         const CliRun truncated = verify({printed.captured(1)});
         QCOMPARE(truncated.status, 1);
@@ -475,13 +486,16 @@ private slots:
             QCOMPARE(asOperator({QStringLiteral("upload"), m_profile, stick, QStringLiteral("--any-folder")})
                          .status,
                      0);
+        // Each upload signed the heads it left; witness tells them.
         const CliRun witnessed = m_dir->run({QStringLiteral("trail"), QStringLiteral("witness")});
         QCOMPARE(witnessed.status, 0);
         QVERIFY2(witnessed.out.contains("\nUploadHistory: head 2 ") && witnessed.out.contains("Kept in "),
                  witnessed.out.constData());
         QCOMPARE(m_dir->run({QStringLiteral("trail"), QStringLiteral("verify")}).status, 0);
 
+        // The heads the database keeps removed with the row: the journal holds.
         QVERIFY(m_db->exec(QStringLiteral("delete from UploadHistory where ChainSeq = 2")));
+        QVERIFY(m_db->exec(QStringLiteral("delete from WitnessHeads")));
         const CliRun caught = m_dir->run({QStringLiteral("trail"), QStringLiteral("verify")});
         QCOMPARE(caught.status, 1);
         QVERIFY2(caught.err.contains("No row 2 is left where the head UploadHistory 2 "),

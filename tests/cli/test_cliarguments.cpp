@@ -74,9 +74,9 @@ private slots:
         QTest::newRow("an operator's command without the operator")
             << QStringList{QStringLiteral("history")} << kCliUsage << QString()
             << QStringLiteral("history acts for an operator: --operator ID is required.");
-        QTest::newRow("trail knows verify and witness")
+        QTest::newRow("trail knows its four actions")
             << QStringList{QStringLiteral("trail"), QStringLiteral("repair")} << kCliUsage << QString()
-            << QStringLiteral("trail knows two actions: verify and witness.");
+            << QStringLiteral("trail knows four actions: verify, witness, desks and register.");
         QTest::newRow("a password is never an option")
             << QStringList{QStringLiteral("history"), QStringLiteral("--operator"), QStringLiteral("002"),
                            QStringLiteral("--password"), QStringLiteral("secret")}

@@ -77,7 +77,8 @@ QStringList Tables(const QSqlDatabase& db)
 // Every table of an up-to-date database.
 const QStringList kTables = {"Counters",     "LogOper",    "LoginFailures",    "LoginLocks",
                              "LoginPolicy",  "Operators",  "ProfileApprovals", "SchemaVersion",
-                             "SiteSettings", "TrailStart", "UploadHistory"};
+                             "SiteSettings", "TrailStart", "UploadHistory",    "WitnessDesks",
+                             "WitnessHeads"};
 
 } // namespace
 
@@ -264,7 +265,7 @@ private slots:
         if (recordedVersion > LatestSchemaVersion())
             expected.removeIf([](const QString& table) {
                 return table == QLatin1String("ProfileApprovals") || table == QLatin1String("SiteSettings") ||
-                       table == QLatin1String("TrailStart");
+                       table == QLatin1String("TrailStart") || table.startsWith(QLatin1String("Witness"));
             });
         QCOMPARE(Tables(db), expected);
         int version = 0;

@@ -4,8 +4,10 @@
 // altered is found; heads of another database, or of another key where only
 // the desk's own count, are not held against this one.
 #include "FixtureDatabase.h"
+#include "accounts/Operator.h"
 #include "accounts/OperatorStore.h"
 #include "store/TrailChain.h"
+#include "store/TrailWitnessHook.h"
 #include "trail/Witness.h"
 
 #include <QFile>
@@ -79,6 +81,8 @@ private slots:
     }
     void cleanup()
     {
+        SetTrailWitness({});
+        CurrentOperator() = SignedInOperator();
         m_db.reset();
         m_dir.reset();
         qunsetenv("PARAM_WITNESS_DIR");
@@ -170,6 +174,121 @@ private slots:
         QVERIFY2(journal.problems.at(0).contains(QStringLiteral("Line 2 ")) &&
                      journal.problems.at(1).contains(QStringLiteral("was altered")),
                  qPrintable(journal.problems.join(u'\n')));
+    }
+
+    // With the desk's witness installed, every write is signed once it is
+    // over, into the journal and the database; a rolled-back write is not;
+    // a rewrite is found by the heads on record and, with those deleted, by
+    // the desk's own journal; the desk then signs no head of the rewritten
+    // trail; an altered head on record is a finding.
+    void everyWriteIsWitnessedAndHeldOnRecord()
+    {
+        InstallDeskWitness();
+        appendLog(3);
+        auto journalLines = [] {
+            QFile file(WitnessJournalPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : -1;
+        };
+        QCOMPARE(journalLines(), 3);
+        {
+            const TrailWriteScope scope(db());
+            QString error;
+            QVERIFY2(BeginTrailWrite(db(), &error), qPrintable(error));
+            QVERIFY2(AppendTrailRow(db(), TrailTables::Operations,
+                                    {{QStringLiteral("UserId"), QStringLiteral("001")},
+                                     {QStringLiteral("OperMem"), QStringLiteral("undone")}},
+                                    &error),
+                     qPrintable(error));
+            QSqlDatabase connection = db();
+            QVERIFY(connection.rollback());
+        }
+        QCOMPARE(journalLines(), 3);
+        QCOMPARE(m_db->rows(QStringLiteral("select TableName, ChainSeq from WitnessHeads")),
+                 (QList<QVariantList>{{QStringLiteral("LogOper"), 3}}));
+
+        WitnessJournal recorded;
+        QString error;
+        QVERIFY2(ReadRecordedHeads(db(), &recorded, &error), qPrintable(error));
+        QVERIFY(recorded.problems.isEmpty());
+        const QStringList onRecord = KnownHeadsOf(recorded.heads);
+        QCOMPARE(onRecord.size(), 1);
+        QVERIFY2(onRecord.first().contains(QStringLiteral("(not registered): LogOper 3 ")),
+                 qPrintable(onRecord.first()));
+        QVERIFY(VerifyTrail(db(), onRecord).ok);
+
+        rewriteFrom(2);
+        TrailVerification caught = VerifyTrail(db(), onRecord);
+        QVERIFY(!caught.ok);
+        QVERIFY2(caught.reason.contains(QStringLiteral("Row 3 holds another chain value")) &&
+                     caught.reason.contains(QStringLiteral("signed")),
+                 qPrintable(caught.reason));
+        // The heads on record deleted as well: the desk's journal still holds.
+        QVERIFY(m_db->exec(QStringLiteral("delete from WitnessHeads")));
+        QStringList problems;
+        const QStringList own = OwnWitnessedHeads(db(), &problems);
+        QVERIFY(problems.isEmpty());
+        QVERIFY(!VerifyTrail(db(), own).ok);
+        // The desk does not vouch for the rewritten trail by its next write.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("no longer holds the head LogOper 3 ")));
+        appendLog(1);
+        QCOMPARE(journalLines(), 3);
+        QVERIFY(m_db->rows(QStringLiteral("select 1 from WitnessHeads")).isEmpty());
+
+        // A head on record altered: a finding, not a head.
+        FixtureDatabase fresh(m_dir->filePath(QStringLiteral("Fresh.db")));
+        InstallDeskWitness();
+        {
+            LogEntry entry;
+            entry.UserId = QStringLiteral("001");
+            entry.OperTitle = QStringLiteral("Login system");
+            QVERIFY2(OperatorStore(fresh.connection()).appendLog(entry, &error), qPrintable(error));
+        }
+        QVERIFY(fresh.exec(QStringLiteral("update WitnessHeads set ChainSeq = 2")));
+        QVERIFY2(ReadRecordedHeads(fresh.connection(), &recorded, &error), qPrintable(error));
+        QVERIFY(recorded.heads.isEmpty());
+        QCOMPARE(recorded.problems.size(), 1);
+        QVERIFY2(recorded.problems.first().contains(QStringLiteral("does not hold its signature")),
+                 qPrintable(recorded.problems.first()));
+    }
+
+    // Only an administrator registers the desk, once, logged with the key's
+    // fingerprint; its heads are then no longer marked as a stranger's.
+    void onlyAnAdministratorRegistersADesk()
+    {
+        CurrentOperator().UserId = QStringLiteral("002");
+        CurrentOperator().RoleType = 2;
+        QVERIFY(!RegisterThisDesk(db()).ok);
+        QVERIFY(m_db->rows(QStringLiteral("select 1 from WitnessDesks")).isEmpty());
+
+        CurrentOperator().UserId = QStringLiteral("001");
+        CurrentOperator().UserName = QStringLiteral("Administrator");
+        CurrentOperator().RoleType = 1;
+        WitnessDesk desk;
+        bool added = false;
+        const Result registered = RegisterThisDesk(db(), &desk, &added);
+        QVERIFY2(registered.ok, qPrintable(registered.message + u' ' + registered.reason));
+        QVERIFY(added);
+        QVERIFY(RegisterThisDesk(db(), nullptr, &added).ok);
+        QVERIFY(!added);
+        QList<WitnessDesk> desks;
+        QString error;
+        QVERIFY2(ReadWitnessDesks(db(), &desks, &error), qPrintable(error));
+        QCOMPARE(desks.size(), 1);
+        QCOMPARE(desks.first().fingerprint, desk.fingerprint);
+        QCOMPARE(desks.first().registeredBy, QStringLiteral("001"));
+        const QList<QVariantList> logged =
+            m_db->rows(QStringLiteral("select UserId, OperTitle, OperMem from LogOper"));
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.first().value(1).toString(), QStringLiteral("Desk registered"));
+        QVERIFY2(logged.first().value(2).toString().contains(desk.fingerprint),
+                 qPrintable(logged.first().value(2).toString()));
+
+        QList<WitnessedHead> heads;
+        QVERIFY(WitnessTrail(db(), &heads).ok);
+        QCOMPARE(heads.size(), 1);
+        QVERIFY(!KnownHeadsOf(heads, desks).first().contains(QStringLiteral("not registered")));
+        QVERIFY(VerifyTrail(db(), KnownHeadsOf(heads, desks)).ok);
     }
 };
 

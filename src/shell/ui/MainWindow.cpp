@@ -20,6 +20,7 @@
 #include "store/DataModule.h"
 #include "store/TrailChain.h"
 #include "temperatureonly/ui/FrmSysConfig.h"
+#include "trail/Witness.h"
 #include "trail/ui/FrmTrail.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 #include "widgets/ui/IdleWatch.h"
@@ -329,7 +330,15 @@ bool TFrmMain::FormCreate()
     }
     // The last rows of the trail are checked quietly at every start; an
     // administrator is told at sign-in when they do not verify.
-    const TrailVerification trail = VerifyTrail(ZConnection(), {}, kStartTrailRows);
+    // The heads this desk signed (its own journal, its own key) hold too.
+    QStringList journalProblems;
+    const QStringList ownHeads = OwnWitnessedHeads(ZConnection(), &journalProblems);
+    TrailVerification trail = VerifyTrail(ZConnection(), ownHeads, kStartTrailRows);
+    if (!journalProblems.isEmpty() && !trail.chains.isEmpty()) {
+        trail.ok = false;
+        trail.message = tr("The trail does not verify.");
+        trail.reason = (journalProblems << trail.reason).join(u'\n').trimmed();
+    }
     bool replaceDefaultPassword = false;
     {
         TLoginForm login;

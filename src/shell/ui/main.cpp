@@ -5,6 +5,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Translations.h"
 #include "shell/ui/MainWindow.h"
+#include "trail/Witness.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,6 +99,8 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    // Every write to the trail is witnessed by this desk's key once it is done.
+    InstallDeskWitness();
     TFrmMain mainWindow;
     QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, [&mainWindow] {
         // The login or another modal window while one is open, else the main window.

@@ -135,6 +135,18 @@ private:
         line(Words::tr("Printed %1 by %2")
                  .arg(m_head.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")), m_head.printedBy),
              m_text);
+        // The desks' signed heads once, on the first page: a paper copy
+        // witnesses the trail as they do.
+        if (m_page == 1) {
+            if (m_head.verification.signedHeads.isEmpty())
+                line(Words::tr("Heads signed by the desks: none on record"), m_text);
+            else
+                line(Words::tr("Heads signed by the desks (desk, time, key fingerprint: table, place, chain "
+                               "value):"),
+                     m_text);
+            for (const QString& signedHead : m_head.verification.signedHeads)
+                line(signedHead, m_text);
+        }
         m_y += mm(1.5);
         const QStringList heads{Words::tr("Time (offset from UTC)"), Words::tr("Kind"), Words::tr("Operator"),
                                 Words::tr("Action"), Words::tr("Details")};
