@@ -183,7 +183,9 @@ QJsonObject ReadLatest()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-bool RecordHead(const QSqlDatabase& db, const WitnessedHead& head, QString* error)
+} // namespace
+
+bool RecordWitnessedHead(const QSqlDatabase& db, const WitnessedHead& head, QString* error)
 {
     const QVariantList values = {QString::fromLatin1(head.publicKey.toBase64()),
                                  head.table,
@@ -209,7 +211,24 @@ bool RecordHead(const QSqlDatabase& db, const WitnessedHead& head, QString* erro
         values, error);
 }
 
-} // namespace
+void MakeWitnessKey(QByteArray* publicKey, QByteArray* secretKey)
+{
+    if (sodium_init() < 0)
+        return;
+    publicKey->resize(crypto_sign_PUBLICKEYBYTES);
+    secretKey->resize(crypto_sign_SECRETKEYBYTES);
+    crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey->data()),
+                        reinterpret_cast<unsigned char*>(secretKey->data()));
+}
+
+void SignWitnessedHead(WitnessedHead* head, const QByteArray& secretKey)
+{
+    const QByteArray text = SignedText(*head);
+    head->signature.resize(crypto_sign_BYTES);
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(head->signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(text.constData()), quint64(text.size()),
+                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
+}
 
 QString WitnessFolder()
 {
@@ -319,11 +338,7 @@ Result WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads)
         head.utc = utc;
         head.desk = DeskName();
         head.publicKey = publicKey;
-        const QByteArray text = SignedText(head);
-        head.signature.resize(crypto_sign_BYTES);
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(head.signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(text.constData()), quint64(text.size()),
-                             reinterpret_cast<const unsigned char*>(secret.constData()));
+        SignWitnessedHead(&head, secret);
         const QJsonObject line{{QStringLiteral("database"), head.database},
                                {QStringLiteral("table"), head.table},
                                {QStringLiteral("seq"), head.seq},
@@ -348,7 +363,7 @@ Result WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads)
         !WriteFileAtomically(LatestPath(), QJsonDocument(latest).toJson(QJsonDocument::Compact), &error))
         return Result::Failure(failed, error);
     for (const WitnessedHead& head : std::as_const(signedNow)) {
-        if (!RecordHead(db, head, &error))
+        if (!RecordWitnessedHead(db, head, &error))
             return Result::Failure(Tr("The signed heads are in the desk's journal, but the database did not "
                                       "take them."),
                                    error);

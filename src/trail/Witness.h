@@ -84,6 +84,13 @@ bool ReadWitnessDesks(const QSqlDatabase& db, QList<WitnessDesk>* desks, QString
 // a key registered before is left as it is (*added false).
 Result RegisterThisDesk(const QSqlDatabase& db, WitnessDesk* registered = nullptr, bool* added = nullptr);
 
+// A key pair made now (the secret key in libsodium's form), a head signed
+// with such a key, and a signed head recorded as its key's latest: for the
+// tools and benchmarks that play other desks.
+void MakeWitnessKey(QByteArray* publicKey, QByteArray* secretKey);
+void SignWitnessedHead(WitnessedHead* head, const QByteArray& secretKey);
+bool RecordWitnessedHead(const QSqlDatabase& db, const WitnessedHead& head, QString* error);
+
 // A journal read: the heads whose signature holds, and a finding for every
 // line that is not such a head (altered, or not one at all).
 struct WitnessJournal

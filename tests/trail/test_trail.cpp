@@ -2,6 +2,7 @@
 // first however it is paged, the filters applied by the database (with the
 // search's wildcards found as themselves), and the CSV export of what a
 // filter shows.
+#include "ChainedLog.h"
 #include "EngineDatabase.h"
 #include "FixtureDatabase.h"
 #include "PgCluster.h"
@@ -9,11 +10,19 @@
 #include "accounts/OperatorStore.h"
 #include "accounts/ProfileApproval.h"
 #include "base/Clock.h"
+#include "store/DataModule.h"
+#include "store/ServerCommands.h"
+#include "store/TrailChain.h"
+#include "store/TrailWitnessHook.h"
 #include "trail/Trail.h"
 #include "trail/TrailModel.h"
+#include "trail/Witness.h"
 #include "upload/UploadHistory.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -411,6 +420,117 @@ private slots:
         QVERIFY(!refused.ok);
         QVERIFY(!refused.reason.isEmpty());
         QVERIFY(!QFile::exists(nowhere));
+    }
+
+    // A desk witnesses its writes on either engine, as a desk's role on the
+    // server: a failed sign-in before any session too; the heads on record
+    // and registering the desk work through what the desk may call; on the
+    // server it can neither take its head back nor delete it; a rewrite by
+    // the database's owner is found by the heads, and the desk signs no
+    // head of the rewritten trail.
+    void desksWitnessOnEitherEngine_data() { AddEngineRows(); }
+    void desksWitnessOnEitherEngine()
+    {
+        QFETCH(Engine, engine);
+        QString error;
+        m_fixture =
+            LayOutEngine(engine, *m_cluster, kDatabase, m_dir.filePath(QStringLiteral("Witness.db")), &error);
+        QVERIFY2(m_fixture && m_fixture->ok(), qPrintable(error));
+        QSqlDatabase db = m_fixture->connection();
+        const QString deskName = QStringLiteral("witnessing-desk");
+        const auto closeDesk = qScopeGuard([&deskName, &db] {
+            db = QSqlDatabase();
+            QSqlDatabase::database(deskName, false).close();
+            QSqlDatabase::removeDatabase(deskName);
+        });
+        if (engine == Engine::PostgreSql) {
+            QVERIFY2(m_cluster->exec(kDatabase, {QStringLiteral("drop role if exists paramwitness"),
+                                                 QStringLiteral("create role paramwitness login")}),
+                     qPrintable(m_cluster->error()));
+            const Result granted =
+                GrantDeskRole(m_cluster->settings(kDatabase), QStringLiteral("paramwitness"));
+            QVERIFY2(granted.ok, qPrintable(granted.message + granted.reason));
+            QVERIFY2(OpenServerConnection(m_cluster->settings(kDatabase, QStringLiteral("paramwitness")),
+                                          deskName, &error),
+                     qPrintable(error));
+            db = QSqlDatabase::database(deskName, false);
+        }
+        QTemporaryDir witness;
+        qputenv("PARAM_WITNESS_DIR", witness.path().toUtf8());
+        const auto restore = qScopeGuard([] {
+            qunsetenv("PARAM_WITNESS_DIR");
+            SetTrailWitness({});
+            CurrentOperator() = SignedInOperator();
+        });
+        InstallDeskWitness();
+        const auto headsOnRecord = [this] {
+            return m_fixture->joinedRows(QStringLiteral("select TableName, ChainSeq from WitnessHeads"));
+        };
+
+        OperatorStore store(db);
+        QCOMPARE(store.signIn(QStringLiteral("001"), QStringLiteral("wrong"), NowUtc()).outcome,
+                 SignInResult::Outcome::WrongPassword);
+        {
+            // Logged as the login window logs it.
+            LogEntry failed;
+            failed.UserId = QStringLiteral("001");
+            failed.OperTitle = kLoginFailedTitle;
+            failed.SubjectId = QStringLiteral("001");
+            QVERIFY2(store.appendLog(failed, &error), qPrintable(error));
+        }
+        QCOMPARE(headsOnRecord(), QStringList{QStringLiteral("LogOper|1")});
+        const SignInResult admin = store.signIn(QStringLiteral("001"), QStringLiteral("472"), NowUtc());
+        QVERIFY2(admin.ok, qPrintable(admin.reason));
+        CurrentOperator() =
+            SignedInOperator{1, QStringLiteral("001"), QStringLiteral("Administrator"), {}, {}, {}};
+        for (int i = 0; i < 3; ++i) {
+            LogEntry entry;
+            entry.UserId = QStringLiteral("001");
+            entry.OperTitle = QStringLiteral("Login system");
+            entry.OperMem = QStringLiteral("row %1").arg(i);
+            QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
+        }
+        const Result registered = RegisterThisDesk(db);
+        QVERIFY2(registered.ok, qPrintable(registered.message + u' ' + registered.reason));
+        QList<WitnessDesk> desks;
+        QVERIFY2(ReadWitnessDesks(db, &desks, &error), qPrintable(error));
+        QCOMPARE(desks.size(), 1);
+        const qint64 head = VerifyTrail(db).chains.value(0).head.seq;
+        QVERIFY(head >= 5);
+        QCOMPARE(headsOnRecord(), QStringList{QStringLiteral("LogOper|%1").arg(head)});
+        WitnessJournal recorded;
+        QVERIFY2(ReadRecordedHeads(db, &recorded, &error), qPrintable(error));
+        QCOMPARE(recorded.heads.size(), 1);
+        QVERIFY(recorded.problems.isEmpty());
+        const QStringList known = KnownHeadsOf(recorded.heads, desks);
+        QVERIFY(VerifyTrail(db, known).ok);
+
+        if (engine == Engine::PostgreSql) {
+            WitnessedHead older = recorded.heads.first();
+            older.seq = 1;
+            QVERIFY2(RecordWitnessedHead(db, older, &error), qPrintable(error));
+            QCOMPARE(headsOnRecord(), QStringList{QStringLiteral("LogOper|%1").arg(head)});
+            QSqlQuery removal(db);
+            QVERIFY(!removal.exec(QStringLiteral("delete from WitnessHeads")));
+            QCOMPARE(headsOnRecord().size(), 1);
+        }
+
+        QVERIFY(
+            m_fixture->exec(QStringLiteral("update LogOper set OperMem = 'rewritten' where ChainSeq = 2")));
+        QVERIFY2(RechainTable(m_fixture->connection(), TrailTables::Operations, &error), qPrintable(error));
+        QVERIFY2(VerifyTrail(db).ok, "the rewrite was meant to pass the chain check by itself");
+        const TrailVerification caught = VerifyTrail(db, known);
+        QVERIFY(!caught.ok);
+        QVERIFY2(caught.reason.contains(QStringLiteral("Row %1 holds another chain value").arg(head)),
+                 qPrintable(caught.reason));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("no longer holds the head LogOper %1 ").arg(head)));
+        LogEntry entry;
+        entry.UserId = QStringLiteral("001");
+        entry.OperTitle = QStringLiteral("Login system");
+        QVERIFY2(store.appendLog(entry, &error), qPrintable(error));
+        QCOMPARE(headsOnRecord(), QStringList{QStringLiteral("LogOper|%1").arg(head)});
     }
 
 private:
