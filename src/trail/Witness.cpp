@@ -110,7 +110,10 @@ bool Append(const QString& path, const QByteArray& lines, QString* error)
 
 QString DeskName()
 {
-    return QStringLiteral("%1/%2").arg(QSysInfo::machineHostName(), qEnvironmentVariable("USER"));
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("LOGNAME", QDir::home().dirName());
+    return QStringLiteral("%1/%2").arg(QSysInfo::machineHostName(), user);
 }
 
 bool VerifySignature(const WitnessedHead& head)
@@ -268,6 +271,15 @@ bool DeskPublicKey(QByteArray* publicKey, QString* error)
     crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char*>(publicKey->data()),
                                  reinterpret_cast<const unsigned char*>(secret.constData()));
     return true;
+}
+
+QByteArray ExistingDeskPublicKey()
+{
+    QByteArray publicKey;
+    QString ignored;
+    if (!QFileInfo::exists(KeyPath()) || !DeskPublicKey(&publicKey, &ignored))
+        return {};
+    return publicKey;
 }
 
 QString KeyFingerprint(const QByteArray& publicKey)

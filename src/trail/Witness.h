@@ -54,6 +54,8 @@ QString WitnessTarget(const QSqlDatabase& db);
 // fingerprint a person compares: the first 16 bytes of its SHA-256 in hex,
 // in groups of four.
 bool DeskPublicKey(QByteArray* publicKey, QString* error);
+// This desk's public key where it has one; empty where it has none yet.
+QByteArray ExistingDeskPublicKey();
 QString KeyFingerprint(const QByteArray& publicKey);
 
 // Reads the head of each chain now, signs it, appends it to this desk's

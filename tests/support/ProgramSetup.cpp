@@ -11,6 +11,9 @@ ProgramSetup::ProgramSetup(const QDateTime& clock)
         m_error = m_files.errorString();
         return;
     }
+    // The desk's key and witness journal with the test's files, never in
+    // the home folder of whoever runs the tests.
+    qputenv("PARAM_WITNESS_DIR", m_files.filePath(QStringLiteral("witness")).toUtf8());
     m_database.reset(ConnectProgramDatabase(&m_error));
     SetFixedClock(clock);
 }
@@ -21,6 +24,7 @@ ProgramSetup::~ProgramSetup()
     m_database.reset();
     CurrentOperator() = SignedInOperator{};
     SetFixedClock(QDateTime());
+    qunsetenv("PARAM_WITNESS_DIR");
 }
 
 QString AddProfileToSign(ProgramSetup& setup, const QByteArray& bytes)

@@ -11,6 +11,7 @@
 #include "store/DataModule.h"
 #include "store/SiteConfig.h"
 #include "trail/TrailModel.h"
+#include "trail/ui/FrmDesks.h"
 #include "trail/ui/TrailReport.h"
 #include "widgets/ui/ScreenFit.h"
 
@@ -114,9 +115,12 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
         tr("Check every row of the operation log and the upload history against its chain"));
     auto* btnExportCsv = Button(this, "btnExportCsv", tr("Export CSV..."));
     auto* btnExportPdf = Button(this, "btnExportPdf", tr("Export PDF..."));
+    auto* btnDesks = Button(this, "btnDesks", tr("Desks..."));
+    btnDesks->setToolTip(tr("The desks whose keys sign the trail's heads"));
     auto* btnClose = Button(this, "btnClose", tr("Close"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatus, 1);
+    bottom->addWidget(btnDesks);
     bottom->addWidget(btnVerify);
     bottom->addWidget(btnExportCsv);
     bottom->addWidget(btnExportPdf);
@@ -130,6 +134,7 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
 
     connect(btnSearch, &QPushButton::clicked, this, &TFrmTrail::btnSearchClick);
     connect(btnVerify, &QPushButton::clicked, this, &TFrmTrail::btnVerifyClick);
+    connect(btnDesks, &QPushButton::clicked, this, &TFrmTrail::btnDesksClick);
     connect(btnExportCsv, &QPushButton::clicked, this, &TFrmTrail::btnExportCsvClick);
     connect(btnExportPdf, &QPushButton::clicked, this, &TFrmTrail::btnExportPdfClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -145,8 +150,9 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
     if (!first.ok)
         QTimer::singleShot(0, this, [this, first] { onReadFailed(first); });
     // The filters first, then the list and its detail, then the buttons.
-    const QList<QWidget*> order = {edtFrom,  edtTo,     cbOperator, cbKind,       edtSearch,    btnSearch,
-                                   grdTrail, txtDetail, btnVerify,  btnExportCsv, btnExportPdf, btnClose};
+    const QList<QWidget*> order = {edtFrom,      edtTo,        cbOperator, cbKind,   edtSearch,
+                                   btnSearch,    grdTrail,     txtDetail,  btnDesks, btnVerify,
+                                   btnExportCsv, btnExportPdf, btnClose};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     edtSearch->setFocus();
@@ -311,6 +317,12 @@ void TFrmTrail::btnExportCsvClick()
     ShowPrompt(rows == 1 ? tr("The trail was exported: 1 row.")
                          : tr("The trail was exported: %1 rows.").arg(rows),
                PromptCaption(), MsgInformation);
+}
+
+void TFrmTrail::btnDesksClick()
+{
+    TFrmDesks desks(ZConnection(), this);
+    desks.exec();
 }
 
 void TFrmTrail::btnVerifyClick()

@@ -35,6 +35,7 @@ private:
     // with the field, which then has the focus, when a date cannot be read.
     std::optional<TrailFilter> typedFilter();
     void btnSearchClick();
+    void btnDesksClick();
     void btnVerifyClick();
     void btnExportCsvClick();
     void btnExportPdfClick();

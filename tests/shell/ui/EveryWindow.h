@@ -16,7 +16,9 @@
 #include "maintenance/ui/FrmPrintSet.h"
 #include "settings/ui/ParamConfigFrm.h"
 #include "shell/ui/MainWindow.h"
+#include "store/DataModule.h"
 #include "temperatureonly/ui/FrmSysConfig.h"
+#include "trail/ui/FrmDesks.h"
 #include "trail/ui/FrmTrail.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 
@@ -53,4 +55,5 @@ inline void AddEveryWindowRow()
         [](QWidget*) { return new TFrmReason(TFormManger::tr("Why is operator ID %1 unlocked?")); });
     QTest::newRow("idle lock") << WindowFactory([](QWidget*) { return new TFrmIdleLock(15); });
     QTest::newRow("audit trail") << WindowFactory([](QWidget* main) { return new TFrmTrail(main); });
+    QTest::newRow("desks") << WindowFactory([](QWidget* main) { return new TFrmDesks(ZConnection(), main); });
 }

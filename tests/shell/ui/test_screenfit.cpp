@@ -14,7 +14,9 @@
 #include "settings/ui/AlarmRows.h"
 #include "settings/ui/ParamConfigFrm.h"
 #include "shell/ui/MainWindow.h"
+#include "store/DataModule.h"
 #include "temperatureonly/ui/FrmSysConfig.h"
+#include "trail/ui/FrmDesks.h"
 #include "upload/ui/UploadToDeviceFrm.h"
 
 #include <QAbstractButton>
@@ -210,6 +212,8 @@ private slots:
             return new TFrmReason(QStringLiteral("Why is operator ID 002 unlocked?"));
         }) << QSize();
         QTest::newRow("idle lock") << Factory([](QWidget*) { return new TFrmIdleLock(15); }) << QSize();
+        QTest::newRow("desks") << Factory([](QWidget* main) { return new TFrmDesks(ZConnection(), main); })
+                               << QSize(760, 360);
     }
     void everyWindowFitsItsScreen()
     {

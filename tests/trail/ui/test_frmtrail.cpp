@@ -10,6 +10,8 @@
 #include "accounts/OperatorStore.h"
 #include "store/DataModule.h"
 #include "trail/Trail.h"
+#include "trail/Witness.h"
+#include "trail/ui/FrmDesks.h"
 #include "trail/ui/FrmTrail.h"
 
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -287,6 +290,67 @@ private slots:
                      qPrintable(pages[i]));
         }
         QVERIFY(pages.last().contains(QLatin1String("2026-03-01 00:00:00")));
+        // No desk has signed a head of this trail yet.
+        QVERIFY2(pages.first().contains(QLatin1String("Heads signed by the desks: none on record")),
+                 qPrintable(pages.first()));
+    }
+
+    // The heads the desks signed, on the first page only: a paper copy is a
+    // witness too.
+    void reportPrintsTheSignedHeads()
+    {
+        LogEntry entry;
+        entry.UserId = QStringLiteral("002");
+        entry.OperTitle = kLoginSystemTitle;
+        QString error;
+        QVERIFY2(OperatorStore(m_setup->database().connection()).appendLog(entry, &error), qPrintable(error));
+        QList<WitnessedHead> heads;
+        const Result witnessed = WitnessTrail(m_setup->database().connection(), &heads);
+        QVERIFY2(witnessed.ok, qPrintable(witnessed.reason));
+        QCOMPARE(heads.size(), 1);
+        const QString pdf = m_setup->files().filePath(QStringLiteral("signed.pdf"));
+        m_dialogs->answer(pdf);
+        Control<QPushButton>(m_window, "btnExportPdf")->click();
+        const QStringList pages = PdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QVERIFY(pages.size() > 1);
+        const QString fingerprint = KeyFingerprint(heads.first().publicKey);
+        for (const QString& expected :
+             {QStringLiteral("Heads signed by the desks"), fingerprint, QStringLiteral("(not registered)"),
+              QStringLiteral("LogOper 1 ") + heads.first().chain.left(20)})
+            QVERIFY2(pages.first().simplified().contains(expected),
+                     qPrintable(expected + u'\n' + pages.first()));
+        QVERIFY(!pages.at(1).contains(fingerprint));
+    }
+
+    // The desks list: this desk registered by an administrator with a
+    // click, once, logged; its row and the key shown agree.
+    void desksAreListedAndThisOneRegistered()
+    {
+        SignInAs(QStringLiteral("001"), QStringLiteral("Administrator"), 1);
+        TFrmDesks desks(m_setup->database().connection(), m_window);
+        desks.show();
+        desks.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&desks));
+        auto* grid = Control<QTableWidget>(&desks, "grdDesks");
+        auto* registerDesk = Control<QPushButton>(&desks, "btnRegisterDesk");
+        QCOMPARE(grid->rowCount(), 0);
+        QCOMPARE(Control<QLabel>(&desks, "lblOwnKey")->text(), QStringLiteral("This desk has no key yet."));
+        QTest::mouseClick(registerDesk, Qt::LeftButton);
+        QCOMPARE(grid->rowCount(), 1);
+        const QString fingerprint = grid->item(0, 1)->text();
+        QCOMPARE(Control<QLabel>(&desks, "lblOwnKey")->text(),
+                 QStringLiteral("This desk's key: ") + fingerprint);
+        QVERIFY(grid->item(0, 0)->text().endsWith(QLatin1String("(this desk)")));
+        QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("001"));
+        QVERIFY(!registerDesk->isEnabled());
+        QCOMPARE(
+            m_prompts->texts(),
+            QStringList{
+                QStringLiteral("This desk is registered; its key's fingerprint is %1.").arg(fingerprint)});
+        const QList<QVariantList> logged = m_setup->database().rows(
+            QStringLiteral("select UserId, OperMem from LogOper where OperTitle = 'Desk registered'"));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY(logged.first().value(1).toString().endsWith(fingerprint));
     }
 };
 
