@@ -20,7 +20,8 @@ TFrmDesks::TFrmDesks(const QSqlDatabase& db, QWidget* parent) : QDialog(parent),
     grdDesks = new QTableWidget(0, 4, this);
     grdDesks->setObjectName(QStringLiteral("grdDesks"));
     grdDesks->setAccessibleName(tr("Registered desks"));
-    grdDesks->setHorizontalHeaderLabels({tr("Desk"), tr("Key fingerprint"), tr("Registered (UTC)"), tr("By")});
+    grdDesks->setHorizontalHeaderLabels(
+        {tr("Desk"), tr("Key fingerprint"), tr("Registered (UTC)"), tr("By")});
     grdDesks->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdDesks->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdDesks->verticalHeader()->hide();
@@ -98,6 +99,6 @@ void TFrmDesks::btnRegisterDeskClick()
     }
     showOwnKey();
     reload();
-    ShowPrompt(tr("This desk is registered; its key's fingerprint is %1.").arg(desk.fingerprint), tr("Prompt"),
-               MsgInformation);
+    ShowPrompt(tr("This desk is registered; its key's fingerprint is %1.").arg(desk.fingerprint),
+               tr("Prompt"), MsgInformation);
 }

@@ -4,6 +4,7 @@
 #include "ScriptedPrompts.h"
 #include "TestAppDir.h"
 #include "accounts/Operator.h"
+#include "accounts/OperatorStore.h"
 #include "accounts/PasswordHash.h"
 #include "accounts/ui/FrmChangePW.h"
 #include "accounts/ui/LoginForm.h"
@@ -13,6 +14,8 @@
 #include "shell/ui/MainWindow.h"
 #include "store/AppConfig.h"
 #include "store/DataModule.h"
+#include "store/TrailChain.h"
+#include "trail/Witness.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -22,9 +25,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -175,21 +180,47 @@ private slots:
     // The start checks the trail's last rows quietly; when they do not
     // verify, an administrator is warned at sign-in, and the warning is
     // logged with what was found. An operator is not told.
+    // The last rows cut after this desk signed the head they reached: the
+    // chain alone cannot tell, the desk's own journal can.
     void trailThatFailsWarnsAnAdministrator_data()
     {
         QTest::addColumn<int>("role");
-        QTest::newRow("administrator") << 1;
-        QTest::newRow("operator") << 2;
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("administrator, a row put in") << 1 << false << QStringLiteral("LogOper: Row 1");
+        QTest::newRow("operator, a row put in") << 2 << false << QString();
+        QTest::newRow("administrator, rows cut after the desk signed")
+            << 1 << true << QStringLiteral("No row 3 is left where the head LogOper 3 ");
     }
     void trailThatFailsWarnsAnAdministrator()
     {
         QFETCH(int, role);
+        QFETCH(bool, cut);
+        QFETCH(QString, found);
         prepareDatabase();
         QVERIFY(
             m_db->addOperator(QStringLiteral("005"), QStringLiteral("Someone"), QStringLiteral("pw"), role));
-        // A row put in by hand, with a chain value that does not follow.
-        QVERIFY(m_db->exec(QStringLiteral("insert into LogOper (UserId, OperTitle, ChainSeq, Chain) values "
+        const QTemporaryDir witness;
+        qputenv("PARAM_WITNESS_DIR", witness.path().toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("PARAM_WITNESS_DIR"); });
+        if (cut) {
+            QString error;
+            for (int i = 0; i < 3; ++i) {
+                LogEntry entry;
+                entry.UserId = QStringLiteral("005");
+                entry.OperTitle = QStringLiteral("Login system");
+                QVERIFY2(OperatorStore(m_db->connection()).appendLog(entry, &error), qPrintable(error));
+            }
+            const Result witnessed = WitnessTrail(m_db->connection());
+            QVERIFY2(witnessed.ok, qPrintable(witnessed.reason));
+            QVERIFY(m_db->exec(QStringLiteral("delete from LogOper where ChainSeq = 3")));
+            QVERIFY(VerifyTrail(m_db->connection()).ok);
+        } else {
+            // A row put in by hand, with a chain value that does not follow.
+            QVERIFY(
+                m_db->exec(QStringLiteral("insert into LogOper (UserId, OperTitle, ChainSeq, Chain) values "
                                           "('005', 'Login system', 1, 'ab')")));
+        }
         m_loginId = QStringLiteral("005");
         m_loginPassword = QStringLiteral("pw");
         QVERIFY(m_window->FormCreate());
@@ -206,8 +237,7 @@ private slots:
         QVERIFY2(messages[0].text.contains(QLatin1String("paramconfig-cli trail verify")),
                  qPrintable(messages[0].text));
         QCOMPARE(messages[0].flags, 48);
-        QVERIFY2(messages[0].detail.contains(QLatin1String("LogOper: Row 1")),
-                 qPrintable(messages[0].detail));
+        QVERIFY2(messages[0].detail.contains(found), qPrintable(messages[0].detail));
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings[0][0].toString(), QStringLiteral("005"));
         QCOMPARE(warnings[0][1].toString(), messages[0].detail);
