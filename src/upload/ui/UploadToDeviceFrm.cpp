@@ -10,7 +10,6 @@
 #include "settings/ProfileReader.h"
 #include "settings/ui/ConfigEditor.h"
 #include "settings/ui/EditorControls.h"
-#include "settings/ui/EditorProfileTarget.h"
 #include "settings/ui/ProfileSaving.h"
 #include "store/DataModule.h"
 #include "upload/AutoUploadSession.h"
@@ -239,9 +238,10 @@ void TUploadToDeviceFrm::FormShow()
 void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
 {
     // The same whole-or-nothing load as "Select", without its message on success.
-    EditorProfileTarget target(*m_editor);
-    const Result result = ReadProfileWhole(path, target, m_editor->settings());
+    ProfileSettings profile;
+    const Result result = ReadProfileWhole(path, m_editor->settings(), &profile);
     if (result.ok) {
+        m_editor->loadProfile(profile);
         edtLoadPath->setText(path);
         markLoaded(path);
         return;
@@ -260,11 +260,12 @@ void TUploadToDeviceFrm::btnSelectClick()
     const QString chosen = QDir::toNativeSeparators(path);
     // Remembered first, so that even a profile that fails to load is offered next time.
     RememberPath(ConfigKeys::LastProfilePath, chosen);
-    EditorProfileTarget target(*m_editor);
-    const Result result = ReadProfileWhole(chosen, target, m_editor->settings());
+    ProfileSettings profile;
+    const Result result = ReadProfileWhole(chosen, m_editor->settings(), &profile);
     // A profile that does not load leaves the controls as they were, so the
     // field goes on naming the profile they came from.
     if (result.ok) {
+        m_editor->loadProfile(profile);
         edtLoadPath->setText(chosen);
         markLoaded(chosen);
     }
