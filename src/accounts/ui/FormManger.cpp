@@ -68,10 +68,10 @@ TFormManger::TFormManger(QWidget* parent) : QDialog(parent)
     buildGrid();
     auto* right = new QVBoxLayout;
     right->addWidget(buildToolbar());
-    grp_Top = new OperatorDetailsBox(this);
+    grp_Top = new OperatorDetailsBox(m_store, this);
     right->addWidget(grp_Top);
     // Saved on their own, apart from the operator the fields show.
-    grp_Lockout = new LockoutPolicyBox(this);
+    grp_Lockout = new LockoutPolicyBox(m_store, this);
     grp_SiteSettings = new SiteSettingsBox(ZConnection(), this);
     right->addWidget(grp_Lockout);
     right->addWidget(grp_SiteSettings);
@@ -103,7 +103,7 @@ TFormManger::~TFormManger() = default;
 
 void TFormManger::buildGrid()
 {
-    zqryUser = OperatorStore().createListModel(this);
+    zqryUser = m_store.createListModel(this);
     zqryUser->setObjectName(QStringLiteral("zqryUser"));
     Edb_UserM = new QTableView(this);
     Edb_UserM->setObjectName(QStringLiteral("Edb_UserM"));
@@ -208,7 +208,7 @@ void TFormManger::selectOperator(const QString& userId)
 {
     // The row's place in the grid's order, so that only the rows before it are fetched.
     int row = -1;
-    if (!OperatorStore().rowOfOperator(userId, &row, nullptr) || row < 0)
+    if (!m_store.rowOfOperator(userId, &row, nullptr) || row < 0)
         return;
     while (zqryUser->rowCount() <= row && zqryUser->canFetchMore())
         zqryUser->fetchMore();
@@ -265,7 +265,7 @@ void TFormManger::btnResetPasswordClick()
         AskReason(this, tr("Why is the password of operator ID %1 reset?").arg(id));
     if (!reason)
         return;
-    const Result result = ResetOperatorPassword(id, *reason);
+    const Result result = ResetOperatorPassword(id, *reason, m_store);
     ShowResult(result, PromptCaption(), result.ok ? MsgInformation : MsgError);
     // The row as it is now: a lock the reset ended is no longer shown.
     showRowAgain(id);
@@ -291,7 +291,7 @@ void TFormManger::btnUnlockClick()
             return;
         reason = *given;
     }
-    const Result result = UnlockOperator(id, reason, NowUtc());
+    const Result result = UnlockOperator(id, reason, NowUtc(), m_store);
     ShowResult(result, PromptCaption(), result.ok ? MsgInformation : MsgError);
     // The marks as they are now, whatever came of it (the lock may have run
     // out, or been set again, meanwhile); the same row stays shown.
@@ -328,7 +328,7 @@ void TFormManger::btn_AddClick()
     EditMode = Editing::Adding;
     QString id;
     QString error;
-    if (!OperatorStore().nextOperatorId(&id, &error))
+    if (!m_store.nextOperatorId(&id, &error))
         ShowDatabaseError(tr("Error getting the next operator ID!"), error);
     grp_Top->showNewOperator(id);
     m_valuesAtStart = grp_Top->enteredValues();
@@ -355,7 +355,7 @@ void TFormManger::btn_cancelClick()
 bool TFormManger::nameTaken(const QString& name, const QString& exceptUserId, bool* taken)
 {
     QString error;
-    if (!OperatorStore().nameTaken(name, exceptUserId, taken, &error)) {
+    if (!m_store.nameTaken(name, exceptUserId, taken, &error)) {
         ShowDatabaseError(tr("Error getting user list!"), error);
         return false;
     }
@@ -409,16 +409,15 @@ void TFormManger::btn_saveClick()
 bool TFormManger::writeOperator(Editing mode, const QString& reason, QString* savedId)
 {
     const OperatorRecord account = grp_Top->enteredOperator();
-    OperatorStore store;
     QString error;
     bool found = true;
     bool changed = false;
     // Another desk may take the proposed ID first: the account then gets the next one.
     const bool written =
         mode == Editing::Adding
-            ? store.addOperator(account, grp_Top->password(), AccountAddedLog(), &error, savedId)
-            : store.updateOperator(account, AccountChangeLog(kOperatorModifiedTitle, reason, account), &found,
-                                   &changed, &error);
+            ? m_store.addOperator(account, grp_Top->password(), AccountAddedLog(), &error, savedId)
+            : m_store.updateOperator(account, AccountChangeLog(kOperatorModifiedTitle, reason, account),
+                                     &found, &changed, &error);
     if (!written) {
         ShowDatabaseError(tr("Failed to save the operator information!"), error);
         return false;
@@ -465,8 +464,7 @@ void TFormManger::btn_deleteClick()
     // logged with the reason in one step.
     QString error;
     bool found = false;
-    if (!OperatorStore().deleteOperator(id, AccountChangeLog(kOperatorDeletedTitle, *reason), &found,
-                                        &error)) {
+    if (!m_store.deleteOperator(id, AccountChangeLog(kOperatorDeletedTitle, *reason), &found, &error)) {
         ShowDatabaseError(tr("Failed to delete the operator!"), error);
         return;
     }

@@ -3,6 +3,8 @@
 // The operators management window, where administrators add, modify and delete accounts and set the sign-in
 // lock-out.
 
+#include "accounts/OperatorStore.h"
+
 #include <QDateTime>
 #include <QDialog>
 
@@ -70,6 +72,7 @@ private:
     // A modification is logged with the reason given.
     bool writeOperator(Editing mode, const QString& reason, QString* savedId);
 
+    OperatorStore m_store; // the accounts of this desk's connection, also for the boxes below
     OperatorListModel* zqryUser = nullptr;
     QTableView* Edb_UserM = nullptr;
     QAbstractButton* btn_Add = nullptr;

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-LockoutPolicyBox::LockoutPolicyBox(QWidget* parent)
-    : QGroupBox(tr("Sign-in lock-out (all operators)"), parent)
+LockoutPolicyBox::LockoutPolicyBox(const OperatorStore& store, QWidget* parent)
+    : QGroupBox(tr("Sign-in lock-out (all operators)"), parent), m_store(store)
 {
     setObjectName(QStringLiteral("grp_Lockout"));
     auto* grid = new QGridLayout(this);
@@ -47,7 +47,7 @@ LockoutPolicyBox::LockoutPolicyBox(QWidget* parent)
     // The limits live with the accounts, so every operator of a shared database has the same.
     LoginPolicy policy;
     QString error;
-    if (!OperatorStore().loginPolicy(&policy, &error))
+    if (!m_store.loginPolicy(&policy, &error))
         ShowPrompt(tr("Error getting the lock-out settings!") + error, tr("Prompt"), MsgError);
     spn_MaxFailedLogins->setValue(policy.MaxFailures);
     spn_FailureWindowMinutes->setValue(policy.WindowMinutes);
@@ -68,7 +68,7 @@ void LockoutPolicyBox::btnSaveLockoutClick()
                              spn_LockMinutes->value(), spn_IdleMinutes->value(),
                              spn_MinPasswordLength->value()};
     QString error;
-    if (!OperatorStore().setLoginPolicy(policy, LoginLimitsLog(policy), &error)) {
+    if (!m_store.setLoginPolicy(policy, LoginLimitsLog(policy), &error)) {
         ShowPrompt(tr("Failed to save the lock-out settings!") + error, tr("Prompt"), MsgError);
         return;
     }

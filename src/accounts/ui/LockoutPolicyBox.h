@@ -3,6 +3,8 @@
 // The operators window's box of sign-in limits: the lock-out after wrong passwords, the idle sign-out
 // and the shortest password.
 
+#include "accounts/OperatorStore.h"
+
 #include <QGroupBox>
 
 class QAbstractButton;
@@ -17,12 +19,14 @@ class LockoutPolicyBox : public QGroupBox
     Q_DISABLE_COPY_MOVE(LockoutPolicyBox)
 
 public:
-    explicit LockoutPolicyBox(QWidget* parent = nullptr);
+    // Reads and stores the limits through store.
+    explicit LockoutPolicyBox(const OperatorStore& store, QWidget* parent = nullptr);
     ~LockoutPolicyBox() override;
 
     void btnSaveLockoutClick();
 
 private:
+    OperatorStore m_store;
     QSpinBox* spn_MaxFailedLogins = nullptr;
     QSpinBox* spn_MinPasswordLength = nullptr;
     QSpinBox* spn_FailureWindowMinutes = nullptr;

@@ -60,7 +60,8 @@ void ShowEditable(QWidget* control, const QPalette& window, bool editable)
 
 } // namespace
 
-OperatorDetailsBox::OperatorDetailsBox(QWidget* parent) : QGroupBox(tr("Operator Information"), parent)
+OperatorDetailsBox::OperatorDetailsBox(const OperatorStore& store, QWidget* parent)
+    : QGroupBox(tr("Operator Information"), parent), m_store(store)
 {
     setObjectName(QStringLiteral("grp_Top"));
     auto* grid = new QGridLayout(this);
@@ -266,7 +267,7 @@ bool OperatorDetailsBox::passwordUsable()
         return true;
     LoginPolicy policy;
     QString error;
-    if (!OperatorStore().loginPolicy(&policy, &error)) {
+    if (!m_store.loginPolicy(&policy, &error)) {
         ShowPrompt(tr("Error getting the lock-out settings!") + error, tr("Prompt"), MsgError);
         return false;
     }

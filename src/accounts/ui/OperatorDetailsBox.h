@@ -20,7 +20,8 @@ class OperatorDetailsBox : public QGroupBox
     Q_DISABLE_COPY_MOVE(OperatorDetailsBox)
 
 public:
-    explicit OperatorDetailsBox(QWidget* parent = nullptr);
+    // Checks a new password against the lock-out settings of store.
+    explicit OperatorDetailsBox(const OperatorStore& store, QWidget* parent = nullptr);
     ~OperatorDetailsBox() override;
 
     // Shows an operator as stored (not trimmed), the password empty.
@@ -62,6 +63,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    OperatorStore m_store;
     QLineEdit* edt_UserId = nullptr;
     QLineEdit* edt_UserName = nullptr;
     QComboBox* cbbRoleType = nullptr;
