@@ -62,7 +62,8 @@ constexpr int kUploadsPanelMinimum = 90;
 } // namespace
 
 TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSource> drives)
-    : TEditorWindow(parent), m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
+    : TEditorWindow(parent), m_db(ZConnection()),
+      m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
 {
     setObjectName(QStringLiteral("UploadToDeviceFrm"));
     setWindowTitle(tr("Upload To Device"));
@@ -210,7 +211,7 @@ QWidget* TUploadToDeviceFrm::buildUploadsPanel()
     autoLayout->addWidget(tblAutoLog, 1);
     pgcUploads->addTab(automatic, tr("Loggers plugged in"));
 
-    m_history = new UploadHistoryPanel(ZConnection());
+    m_history = new UploadHistoryPanel(m_db);
     pgcUploads->addTab(m_history, tr("Upload history"));
     return pgcUploads;
 }
@@ -227,7 +228,7 @@ void TUploadToDeviceFrm::FormShow()
     refreshDrives();
     // Rows kept on this computer while the database did not take them; what
     // still waits is told in the history's status line.
-    static_cast<void>(SendQueuedUploads(ZConnection()));
+    static_cast<void>(SendQueuedUploads(m_db));
     m_history->refresh();
     if (!profile.isEmpty())
         loadRememberedProfile(profile);
@@ -286,8 +287,7 @@ void TUploadToDeviceFrm::markLoaded(const QString& path)
 void TUploadToDeviceFrm::showApproval(bool changed)
 {
     m_approvalShowsEdited = changed;
-    const ApprovalStanding standing =
-        ProfileApprovalStanding(ZConnection(), m_loadedProfile, changed, m_loadedSha256);
+    const ApprovalStanding standing = ProfileApprovalStanding(m_db, m_loadedProfile, changed, m_loadedSha256);
     lblApproval->setText(standing.describe());
     const bool refused = standing.required && standing.status != ApprovalStanding::Status::Approved;
     lblApproval->setStyleSheet(refused ? QStringLiteral("color: darkred;") : QString());
@@ -307,7 +307,7 @@ void TUploadToDeviceFrm::onConfigurationEdited()
 bool TUploadToDeviceFrm::uploadAllowed(const TIndicatorSettings& settings, qint64* approvalId)
 {
     const bool changed = settings != m_loadedSettings;
-    const UploadApproval approved = ApproveUpload(ZConnection(), m_loadedProfile, changed, m_loadedSha256);
+    const UploadApproval approved = ApproveUpload(m_db, m_loadedProfile, changed, m_loadedSha256);
     showApproval(changed);
     if (!approved.ok) {
         ShowResult(approved, PromptCaption(), MsgWarning);
@@ -422,9 +422,9 @@ void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
     // locked until the box is cleared, so what is shown stays what is written.
     // Uploaded in the name of the one who started it, also after another
     // operator signed in at the idle lock.
-    m_autoUpload->start(ZConnection(), {*settings, uploadTarget(),
-                                        UploadedProfile(m_loadedProfile, m_loadedSettings, *settings),
-                                        approvalId, CurrentOperator()});
+    m_autoUpload->start(m_db, {*settings, uploadTarget(),
+                               UploadedProfile(m_loadedProfile, m_loadedSettings, *settings), approvalId,
+                               CurrentOperator()});
 }
 
 void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
@@ -457,7 +457,7 @@ RecordedUpload TUploadToDeviceFrm::uploadAndRecord(const TIndicatorSettings& set
                                                    qint64 approvalId)
 {
     const RecordedUpload done =
-        UploadAndRecord(ZConnection(), settings, directory, uploadTarget(), drive,
+        UploadAndRecord(m_db, settings, directory, uploadTarget(), drive,
                         UploadedProfile(m_loadedProfile, m_loadedSettings, settings), approvalId);
     m_history->showUpload(done.kept);
     return done;

@@ -9,6 +9,8 @@
 
 #include "settings/ui/EditorWindow.h"
 
+#include <QSqlDatabase>
+
 #include <memory>
 
 class QCheckBox;
@@ -106,6 +108,9 @@ private:
     UploadTarget uploadTarget() const;
     void lockForAutoUpload(bool locked);
 
+    // The program's database, where the uploads, their history and the
+    // approvals are kept; the history panel and the automatic upload get it.
+    QSqlDatabase m_db;
     ConfigEditor* m_editor = nullptr;
     QGroupBox* grbgrp1 = nullptr;
     QLineEdit* edtLoadPath = nullptr;
