@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!buffer.open(QIODevice::ReadOnly))
         return 0;
 
-    TIndicatorSettings settings;
-    SettingsProfileTarget target(settings);
-    const ProfileReadResult result = ReadProfile(buffer, target);
+    ProfileSettings profile;
+    const ProfileReadResult result = ReadProfile(buffer, profile);
+    const TIndicatorSettings& settings = profile.settings;
 
     // A failure always says why; a loaded time zone is always one of the list.
     if ((!result.ok && result.reason.isEmpty()) || settings.TimeZoneIndex < 0 ||

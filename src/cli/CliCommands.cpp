@@ -14,6 +14,7 @@
 #include "store/DataModule.h"
 #include "store/TrailChain.h"
 #include "trail/Witness.h"
+#include "upload/AutoUploadSession.h"
 #include "upload/RemovableDrives.h"
 #include "upload/Upload.h"
 #include "upload/UploadHistory.h"
@@ -292,9 +293,9 @@ class Watch final : public QObject
 public:
     Watch(const CliRequest& request, const TIndicatorSettings& settings,
           const std::optional<ProfileApproval>& approval)
-        : m_request(request), m_settings(settings), m_approval(approval), m_watch(m_drives)
+        : m_request(request), m_settings(settings), m_approval(approval), m_session(m_drives)
     {
-        connect(&m_watch, &DriveWatch::driveAppeared, this, &Watch::onDriveAppeared);
+        connect(&m_session, &AutoUploadSession::loggerUploaded, this, &Watch::onLoggerUploaded);
         if (StopSignalFd() >= 0) {
             m_stop = new QSocketNotifier(StopSignalFd(), QSocketNotifier::Read, this);
             connect(m_stop, &QSocketNotifier::activated, this, [] { QCoreApplication::exit(0); });
@@ -303,7 +304,8 @@ public:
 
     int run()
     {
-        m_watch.start();
+        m_session.start(ZConnection(), {m_settings, TargetOf(m_request), Native(m_request.arguments[0]),
+                                        ApprovalId(m_approval), CurrentOperator()});
         if (m_request.json)
             printJson({{QStringLiteral("event"), QStringLiteral("watching")},
                        {QStringLiteral("profile"), Native(m_request.arguments[0])},
@@ -312,44 +314,39 @@ public:
         // A signal before the loop began is not lost: its byte waits in the pipe.
         if (!StopRequested())
             QCoreApplication::exec();
-        m_watch.stop();
+        m_session.stop();
         if (m_request.json)
             printJson({{QStringLiteral("event"), QStringLiteral("stopped")},
-                       {QStringLiteral("configured"), m_configured},
-                       {QStringLiteral("failed"), m_failed}});
+                       {QStringLiteral("configured"), m_session.configured()},
+                       {QStringLiteral("failed"), m_session.failed()}});
         else
             Print(QStringLiteral("Automatic upload is off. Configured: %1, failed: %2.\n")
-                      .arg(m_configured)
-                      .arg(m_failed));
-        return m_failed == 0 ? kCliOk : kCliFailed;
+                      .arg(m_session.configured())
+                      .arg(m_session.failed()));
+        return m_session.failed() == 0 ? kCliOk : kCliFailed;
     }
 
 private:
-    void onDriveAppeared(const DriveInfo& drive)
+    void onLoggerUploaded(const AutoUploadedLogger& logger)
     {
-        const RecordedUpload done =
-            UploadAndRecord(ZConnection(), m_settings, drive.mountPoint, TargetOf(m_request), drive,
-                            Native(m_request.arguments[0]), ApprovalId(m_approval));
-        WarnHistory(done);
-        (done.outcome.ok ? m_configured : m_failed) += 1;
-        const QString result = done.outcome.ok ? kUploadConfigured : done.outcome.reason;
-        const QString time = TimeText(NowLocal());
+        WarnHistory(logger.done);
+        const QString time = TimeText(logger.time);
         if (m_request.json)
             printJson({{QStringLiteral("event"), QStringLiteral("logger")},
                        {QStringLiteral("time"), time},
-                       {QStringLiteral("drive"), drive.displayName()},
-                       {QStringLiteral("mountPoint"), drive.mountPoint},
-                       {QStringLiteral("ok"), done.outcome.ok},
-                       {QStringLiteral("result"), result},
-                       {QStringLiteral("sha256"), done.outcome.sha256},
+                       {QStringLiteral("drive"), logger.drive.displayName()},
+                       {QStringLiteral("mountPoint"), logger.drive.mountPoint},
+                       {QStringLiteral("ok"), logger.done.outcome.ok},
+                       {QStringLiteral("result"), logger.result()},
+                       {QStringLiteral("sha256"), logger.done.outcome.sha256},
                        {QStringLiteral("approval"), ApprovalJson(m_approval)},
-                       {QStringLiteral("configured"), m_configured},
-                       {QStringLiteral("failed"), m_failed}});
+                       {QStringLiteral("configured"), logger.configured},
+                       {QStringLiteral("failed"), logger.failed}});
         else
             Print(QStringLiteral("%1\t%2\t%3\t%4\tConfigured: %5, failed: %6.\n")
-                      .arg(time, drive.displayName(), drive.mountPoint, result)
-                      .arg(m_configured)
-                      .arg(m_failed));
+                      .arg(time, logger.drive.displayName(), logger.drive.mountPoint, logger.result())
+                      .arg(logger.configured)
+                      .arg(logger.failed));
     }
 
     static void printJson(const QJsonObject& object)
@@ -361,10 +358,8 @@ private:
     TIndicatorSettings m_settings;
     std::optional<ProfileApproval> m_approval; // the one every upload relies on
     SystemDriveSource m_drives;
-    DriveWatch m_watch;
+    AutoUploadSession m_session;
     QSocketNotifier* m_stop = nullptr;
-    int m_configured = 0;
-    int m_failed = 0;
 };
 
 int RunWatch(const CliRequest& request)

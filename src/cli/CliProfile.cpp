@@ -109,11 +109,10 @@ Result LoadProfileFile(const QString& path, TIndicatorSettings* settings)
             failed, Tr(QT_TRANSLATE_NOOP("Cli", "%1 is %2 bytes long, far too large for a settings text."))
                         .arg(file)
                         .arg(info.size()));
-    TIndicatorSettings loaded;
-    SettingsProfileTarget target(loaded);
-    const Result result = ReadProfileWhole(file, target, loaded);
+    ProfileSettings loaded;
+    const Result result = ReadProfileWhole(file, TIndicatorSettings(), &loaded);
     if (result.ok)
-        *settings = loaded;
+        *settings = loaded.settings;
     return result;
 }
 

@@ -21,236 +21,22 @@ struct Words
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// SettingsProfileTarget
-
-TAlarmRule& SettingsProfileTarget::rule(AlarmSet set, int n)
+TIndicatorSettings WithAlarmChainOnly(const TIndicatorSettings& settings)
 {
-    Q_ASSERT(n >= 1 && n <= 8);
-    AlarmRules& rules =
-        set == AlarmSet::Temperature ? m_settings.TemperatureAlarms : m_settings.HumidityAlarms;
-    return rules[static_cast<size_t>(n - 1)];
-}
-
-void SettingsProfileTarget::resetAlarmPart()
-{
-    // Row 1 off collapses a set: every switch goes off, the values stay.
-    for (TAlarmRule& r : m_settings.TemperatureAlarms)
-        r.Enabled = false;
-    for (TAlarmRule& r : m_settings.HumidityAlarms)
-        r.Enabled = false;
-    m_settings.CollectHumidity = false;
-}
-
-void SettingsProfileTarget::setStopMode(int mode)
-{
-    m_settings.StopMode = mode;
-}
-void SettingsProfileTarget::setLanguage(int language)
-{
-    m_settings.Language = language;
-}
-void SettingsProfileTarget::setCollectTemperature(bool on)
-{
-    m_settings.CollectTemperature = on;
-}
-void SettingsProfileTarget::setTemperatureUnit(int unit)
-{
-    m_settings.TemperatureUnit = unit;
-}
-
-void SettingsProfileTarget::setProbeType(int)
-{
-    // The windows' probe group has the single item "In"; "out" cannot be selected.
-    m_settings.ProbeType = 0;
-}
-
-void SettingsProfileTarget::setTimesOfUse(int times)
-{
-    m_settings.TimesOfUse = times;
-}
-void SettingsProfileTarget::setOutputPdf(bool on)
-{
-    m_settings.OutputPdf = on;
-}
-void SettingsProfileTarget::setOutputCsv(bool on)
-{
-    m_settings.OutputCsv = on;
-}
-
-void SettingsProfileTarget::resetPdfShowFlags()
-{
-    m_settings.PdfShowLogo = false;
-    m_settings.PdfShowDevice = false;
-    m_settings.PdfShowTimeFormat = false;
-    m_settings.PdfShowUrl = false;
-    m_settings.PdfShowUsbName = false;
-    m_settings.PdfShowDeviceId = false;
-    m_settings.PdfShowTripDescription = false;
-}
-
-namespace {
-
-// The text and the show flag of a PDF header item in the record.
-std::pair<QString*, bool*> PdfField(TIndicatorSettings& s, ProfileTarget::PdfText item)
-{
-    using PdfText = ProfileTarget::PdfText;
-    switch (item) {
-    case PdfText::Logo:
-        return {&s.PdfLogo, &s.PdfShowLogo};
-    case PdfText::Device:
-        return {&s.PdfDevice, &s.PdfShowDevice};
-    case PdfText::Url:
-        return {&s.PdfUrl, &s.PdfShowUrl};
-    case PdfText::UsbName:
-        return {&s.PdfUsbName, &s.PdfShowUsbName};
-    case PdfText::DeviceId:
-        return {&s.PdfDeviceId, &s.PdfShowDeviceId};
-    case PdfText::TripDescription:
-        break;
-    }
-    return {&s.PdfTripDescription, &s.PdfShowTripDescription};
-}
-
-constexpr ProfileTarget::PdfText kPdfTexts[] = {
-    ProfileTarget::PdfText::Logo,     ProfileTarget::PdfText::Device,
-    ProfileTarget::PdfText::Url,      ProfileTarget::PdfText::UsbName,
-    ProfileTarget::PdfText::DeviceId, ProfileTarget::PdfText::TripDescription,
-};
-
-} // namespace
-
-void SettingsProfileTarget::showPdfText(PdfText item, const QString& value)
-{
-    const auto [text, shown] = PdfField(m_settings, item);
-    *text = value;
-    *shown = true;
-}
-
-void SettingsProfileTarget::setPdfText(PdfText item, const QString& value)
-{
-    *PdfField(m_settings, item).first = value;
-}
-
-void SettingsProfileTarget::showPdfTimeFormat(int format)
-{
-    m_settings.PdfShowTimeFormat = true;
-    m_settings.PdfTimeFormat = format;
-}
-
-void SettingsProfileTarget::setPdfTimeFormat(int format)
-{
-    m_settings.PdfTimeFormat = format;
-}
-
-void SettingsProfileTarget::setTimeZoneIndex(int index)
-{
-    m_settings.TimeZoneIndex = index;
-}
-void SettingsProfileTarget::setRecordingDays(const QString& days)
-{
-    m_settings.RecordingDays = days;
-}
-void SettingsProfileTarget::setRecordingInterval(const QString& minutes)
-{
-    m_settings.RecordingInterval = minutes;
-}
-
-void SettingsProfileTarget::setDelayedStart(const QString& minutes, bool delayEnabled)
-{
-    m_settings.DelayedStart = minutes;
-    m_settings.DelayEnabled = delayEnabled;
-}
-
-void SettingsProfileTarget::showTemperatureTab()
-{
-    m_settings.CollectTemperature = true;
-}
-void SettingsProfileTarget::showHumidityTab()
-{
-    m_settings.CollectHumidity = true;
-}
-void SettingsProfileTarget::enableAlarmRule(AlarmSet set, int n)
-{
-    rule(set, n).Enabled = true;
-}
-
-void SettingsProfileTarget::setAlarmDirection(AlarmSet set, int n, int direction)
-{
-    rule(set, n).Direction = direction;
-}
-
-void SettingsProfileTarget::setAlarmThreshold(AlarmSet set, int n, const QString& threshold)
-{
-    rule(set, n).Threshold = threshold;
-}
-
-void SettingsProfileTarget::setAlarmCondition(AlarmSet set, int n, int condition)
-{
-    rule(set, n).Condition = condition;
-}
-
-void SettingsProfileTarget::setAlarmTime(AlarmSet set, int n, const QString& time)
-{
-    rule(set, n).AlarmTime = time;
-}
-
-void LoadSettings(const TIndicatorSettings& s, ProfileTarget& target)
-{
-    target.resetAlarmPart();
-    target.setStopMode(s.StopMode);
-    target.setLanguage(s.Language);
-    // The reset hid the alarm tabs; showing the temperature tab also ticks its box.
-    if (s.CollectTemperature)
-        target.showTemperatureTab();
-    else
-        target.setCollectTemperature(false);
-    // The unit before the thresholds: its change converts the thresholds
-    // shown, which the rules below then overwrite.
-    target.setTemperatureUnit(s.TemperatureUnit);
-    target.applyTemperatureUnit();
-    target.setProbeType(s.ProbeType);
-    target.setTimesOfUse(s.TimesOfUse);
-    target.setOutputPdf(s.OutputPdf);
-    target.setOutputCsv(s.OutputCsv);
-    target.resetPdfShowFlags();
-    TIndicatorSettings record = s;
-    for (const ProfileTarget::PdfText item : kPdfTexts) {
-        const auto [text, shown] = PdfField(record, item);
-        if (*shown)
-            target.showPdfText(item, *text);
-        else
-            target.setPdfText(item, *text);
-    }
-    if (s.PdfShowTimeFormat)
-        target.showPdfTimeFormat(s.PdfTimeFormat);
-    else
-        target.setPdfTimeFormat(s.PdfTimeFormat);
-    target.setTimeZoneIndex(s.TimeZoneIndex);
-    target.setRecordingDays(s.RecordingDays);
-    target.setRecordingInterval(s.RecordingInterval);
-    target.setDelayedStart(s.DelayedStart, s.DelayEnabled);
-    if (s.CollectHumidity)
-        target.showHumidityTab();
-
-    for (const auto& [set, rules] : {std::pair{ProfileTarget::AlarmSet::Temperature, &s.TemperatureAlarms},
-                                     std::pair{ProfileTarget::AlarmSet::Humidity, &s.HumidityAlarms}}) {
-        for (int n = 1; n <= int(rules->size()); ++n) {
-            const TAlarmRule& rule = (*rules)[size_t(n - 1)];
-            target.setAlarmDirection(set, n, rule.Direction);
-            target.setAlarmThreshold(set, n, rule.Threshold);
-            target.setAlarmCondition(set, n, rule.Condition);
-            target.setAlarmTime(set, n, rule.AlarmTime);
+    TIndicatorSettings chained = settings;
+    for (AlarmRules* rules : {&chained.TemperatureAlarms, &chained.HumidityAlarms}) {
+        bool broken = false;
+        for (TAlarmRule& rule : *rules) {
+            broken = broken || !rule.Enabled;
+            rule.Enabled = !broken;
         }
-        for (int n = 1; n <= int(rules->size()) && (*rules)[size_t(n - 1)].Enabled; ++n)
-            target.enableAlarmRule(set, n);
     }
+    return chained;
 }
 
 namespace {
 
-using AlarmSet = ProfileTarget::AlarmSet;
-using PdfText = ProfileTarget::PdfText;
+using AlarmSet = SettingsField::Set;
 
 // The rest after position k: from k + 1 to the end, trimmed.
 QString restAfter(const QString& line, qsizetype k)
@@ -269,19 +55,23 @@ struct PdfKey
 {
     QLatin1StringView key;
     qsizetype valueFrom; // position of the value in the writer's line
-    bool timeFormat;
-    PdfText item;
+    // The item's text and show flag; none for the time format.
+    QString TIndicatorSettings::*text;
+    bool TIndicatorSettings::*shown;
 };
 
 // In the order in which they are tried.
-constexpr std::array<PdfKey, 7> kPdfKeys = {{
-    {QLatin1StringView("logo:"), 10, false, PdfText::Logo},
-    {QLatin1StringView("Device:"), 12, false, PdfText::Device},
-    {QLatin1StringView("Time format:"), 17, true, PdfText::Logo},
-    {QLatin1StringView("url:"), 9, false, PdfText::Url},
-    {QLatin1StringView("usb name:"), 14, false, PdfText::UsbName},
-    {QLatin1StringView("Device ID:"), 15, false, PdfText::DeviceId},
-    {QLatin1StringView("Trip description:"), 22, false, PdfText::TripDescription},
+const std::array<PdfKey, 7> kPdfKeys = {{
+    {QLatin1StringView("logo:"), 10, &TIndicatorSettings::PdfLogo, &TIndicatorSettings::PdfShowLogo},
+    {QLatin1StringView("Device:"), 12, &TIndicatorSettings::PdfDevice, &TIndicatorSettings::PdfShowDevice},
+    {QLatin1StringView("Time format:"), 17, nullptr, &TIndicatorSettings::PdfShowTimeFormat},
+    {QLatin1StringView("url:"), 9, &TIndicatorSettings::PdfUrl, &TIndicatorSettings::PdfShowUrl},
+    {QLatin1StringView("usb name:"), 14, &TIndicatorSettings::PdfUsbName,
+     &TIndicatorSettings::PdfShowUsbName},
+    {QLatin1StringView("Device ID:"), 15, &TIndicatorSettings::PdfDeviceId,
+     &TIndicatorSettings::PdfShowDeviceId},
+    {QLatin1StringView("Trip description:"), 22, &TIndicatorSettings::PdfTripDescription,
+     &TIndicatorSettings::PdfShowTripDescription},
 }};
 
 // Where the writer puts the key: after two tabs and ">>".
@@ -298,7 +88,10 @@ QString AlarmName(SettingsField::Set set, int n)
 class ProfileWalk
 {
 public:
-    ProfileWalk(QIODevice& device, ProfileTarget& target) : m_lines(device), m_target(target) {}
+    ProfileWalk(QIODevice& device, ProfileSettings& profile)
+        : m_lines(device), m_profile(profile), m_settings(profile.settings)
+    {
+    }
 
     ProfileReadResult run()
     {
@@ -347,22 +140,23 @@ private:
         if (!readLine())
             return false;
         if (has(QLatin1StringView("Stop mode:")))
-            m_target.setStopMode(restAfter(line(), 10) == QLatin1StringView("manual") ? 0 : 1);
+            m_settings.StopMode = restAfter(line(), 10) == QLatin1StringView("manual") ? 0 : 1;
 
         if (!readLine())
             return false;
         if (has(QLatin1StringView("language:")))
-            m_target.setLanguage(restAfter(line(), 9) == QLatin1StringView("Russian") ? 0 : 1);
+            m_settings.Language = restAfter(line(), 9) == QLatin1StringView("Russian") ? 0 : 1;
 
         if (!readLine() || !readUnit())
             return false;
+        // The windows' probe group has the single item "In"; "out" cannot be selected.
         if (has(QLatin1StringView("probe type:")))
-            m_target.setProbeType(restAfter(line(), 11) == QLatin1StringView("in") ? 0 : 1);
+            m_settings.ProbeType = 0;
 
         if (!readLine())
             return false;
         if (has(QLatin1StringView("Times of use:")))
-            m_target.setTimesOfUse(restAfter(line(), 13) == QLatin1StringView("many") ? 1 : 0);
+            m_settings.TimesOfUse = restAfter(line(), 13) == QLatin1StringView("many") ? 1 : 0;
         return true;
     }
 
@@ -371,14 +165,13 @@ private:
     bool readUnit()
     {
         if (!has(QLatin1StringView("unit:"))) {
-            m_target.setCollectTemperature(false);
+            m_settings.CollectTemperature = false;
             return true;
         }
-        m_target.setCollectTemperature(true);
+        m_settings.CollectTemperature = true;
         const int unit = restAfter(line(), 5) == QLatin1StringView("C") ? 0 : 1;
         m_temperatureMark = unit == 0 ? QStringLiteral("(C)") : QStringLiteral("(F)");
-        m_target.setTemperatureUnit(unit);
-        m_target.applyTemperatureUnit();
+        m_settings.TemperatureUnit = unit;
         return readLine();
     }
 
@@ -388,7 +181,7 @@ private:
             const QString zone = restAfter(line(), 10);
             for (int i = 0; i < kTimeZoneCount; ++i) {
                 if (TimeZoneText(i) == zone) {
-                    m_target.setTimeZoneIndex(i);
+                    m_settings.TimeZoneIndex = i;
                     break;
                 }
             }
@@ -396,9 +189,13 @@ private:
         return true;
     }
 
-    void applyDays(int days) { m_target.setRecordingDays(QString::number(days)); }
-    void applyInterval(int minutes) { m_target.setRecordingInterval(QString::number(minutes)); }
-    void applyDelay(int minutes) { m_target.setDelayedStart(QString::number(minutes), minutes != 0); }
+    void applyDays(int days) { m_settings.RecordingDays = QString::number(days); }
+    void applyInterval(int minutes) { m_settings.RecordingInterval = QString::number(minutes); }
+    void applyDelay(int minutes)
+    {
+        m_settings.DelayedStart = QString::number(minutes);
+        m_settings.DelayEnabled = minutes != 0;
+    }
 
     struct NumberLine
     {
@@ -438,7 +235,6 @@ private:
 
     bool readAlarms()
     {
-        m_target.hideAlarmTabs();
         if (!readLine())
             return false;
         return has(QLatin1StringView("collect:")) ? readAlarmSections() : true;
@@ -449,16 +245,17 @@ private:
         if (!has(QLatin1StringView("output format:")))
             return true;
         if (restAfter(line(), 14) == QLatin1StringView("CSV.")) {
-            m_target.setOutputPdf(false);
-            m_target.setOutputCsv(true);
+            m_settings.OutputPdf = false;
+            m_settings.OutputCsv = true;
             return readLine();
         }
-        m_target.setOutputPdf(true);
+        m_settings.OutputPdf = true;
         if (TrimBlanks(ProfileChars(line(), 15, 26).toString()) == QLatin1StringView("PDF and CSV."))
-            m_target.setOutputCsv(true);
+            m_settings.OutputCsv = true;
         else if (TrimBlanks(ProfileChars(line(), 15, 18).toString()) == QLatin1StringView("PDF."))
-            m_target.setOutputCsv(false);
-        m_target.resetPdfShowFlags();
+            m_settings.OutputCsv = false;
+        for (const PdfKey& k : kPdfKeys)
+            m_settings.*k.shown = false;
         if (!readLine())
             return false;
         while (has(QLatin1StringView(">>"))) {
@@ -493,10 +290,11 @@ private:
         if (!found)
             return;
         const QString value = valueBeforeLast(line(), found->valueFrom);
-        if (found->timeFormat)
-            m_target.showPdfTimeFormat(value == QLatin1StringView("DD/MM/YY") ? 0 : 1);
+        m_settings.*found->shown = true;
+        if (found->text)
+            m_settings.*found->text = value;
         else
-            m_target.showPdfText(found->item, value);
+            m_settings.PdfTimeFormat = value == QLatin1StringView("DD/MM/YY") ? 0 : 1;
     }
 
     static QString rulePrefix(int n) { return QStringLiteral("Alarm %1:").arg(n); }
@@ -504,7 +302,8 @@ private:
     bool readAlarmSections()
     {
         if (restAfter(line(), 8) == QLatin1StringView("temperature")) {
-            m_target.showTemperatureTab();
+            m_settings.CollectTemperature = true;
+            m_profile.temperatureAlarmsListed = true;
             if (!m_lines.atEnd() && !readLine())
                 return false;
             if (!has(QLatin1StringView("collect:")) && line().contains(rulePrefix(1))) {
@@ -527,7 +326,7 @@ private:
                 return false;
         }
         if (restAfter(line(), 8) == QLatin1StringView("humidity")) {
-            m_target.showHumidityTab();
+            m_settings.CollectHumidity = true;
             const QString mark = QStringLiteral("(H)");
             for (int n = 1; n <= 8; ++n) {
                 if (!m_lines.atEnd() && !readLine())
@@ -543,8 +342,9 @@ private:
 
     bool loadRule(AlarmSet set, int n, const QString& mark)
     {
-        m_target.enableAlarmRule(set, n);
-        m_target.setAlarmDirection(set, n, ProfileChars(line(), 9, 13) == QLatin1StringView("above") ? 0 : 1);
+        TAlarmRule& rule = this->rule(set, n);
+        rule.Enabled = true;
+        rule.Direction = ProfileChars(line(), 9, 13) == QLatin1StringView("above") ? 0 : 1;
 
         // No unit line before the temperature alarms leaves the mark unknown,
         // and then the threshold cannot be told from the rest of the line.
@@ -554,17 +354,17 @@ private:
         const auto threshold = ReadProfileThreshold(ProfileChars(line(), 15, markAt));
         if (!threshold)
             return fail(Words::tr("the threshold of %1 is not a number").arg(AlarmName(set, n)));
-        m_target.setAlarmThreshold(set, n, *threshold);
+        rule.Threshold = *threshold;
 
         qsizetype timeAt = -1;
         const qsizetype accumulative = line().indexOf(QLatin1StringView("Accumulative alarm"));
         if (accumulative < 0) {
-            m_target.setAlarmCondition(set, n, TAlarmRule::Instantly);
+            rule.Condition = TAlarmRule::Instantly;
             const qsizetype instantly = line().indexOf(QLatin1StringView("Instantly"));
             if (instantly >= 0)
                 timeAt = instantly + 10;
         } else {
-            m_target.setAlarmCondition(set, n, TAlarmRule::Accumulative);
+            rule.Condition = TAlarmRule::Accumulative;
             timeAt = accumulative + 19;
         }
         if (timeAt < 0)
@@ -573,12 +373,20 @@ private:
             FilterNumberChars(ProfileChars(line(), timeAt + 1, timeAt + 5).toString()));
         if (!time)
             return fail(Words::tr("the time of %1 is not a whole number").arg(AlarmName(set, n)));
-        m_target.setAlarmTime(set, n, QString::number(*time));
+        rule.AlarmTime = QString::number(*time);
         return true;
     }
 
+    TAlarmRule& rule(AlarmSet set, int n)
+    {
+        AlarmRules& rules =
+            set == AlarmSet::Temperature ? m_settings.TemperatureAlarms : m_settings.HumidityAlarms;
+        return rules[static_cast<size_t>(n - 1)];
+    }
+
     ProfileLineSource m_lines;
-    ProfileTarget& m_target;
+    ProfileSettings& m_profile;
+    TIndicatorSettings& m_settings;
     QString m_temperatureMark; // "(C)" or "(F)" once the unit line has been read
     QString m_error;
     bool m_recognised = false; // a line with a key of a settings text was read
@@ -586,37 +394,47 @@ private:
 
 } // namespace
 
-ProfileReadResult ReadProfile(QIODevice& device, ProfileTarget& target)
+namespace {
+
+// The alarm part as a profile finds it: every rule switched off, humidity not
+// collected, the values kept.
+void ResetAlarmPart(ProfileSettings& profile)
 {
-    target.resetAlarmPart();
-    return ProfileWalk(device, target).run();
+    for (AlarmRules* rules : {&profile.settings.TemperatureAlarms, &profile.settings.HumidityAlarms}) {
+        for (TAlarmRule& rule : *rules)
+            rule.Enabled = false;
+    }
+    profile.settings.CollectHumidity = false;
+    profile.temperatureAlarmsListed = false;
 }
 
-ProfileReadResult ReadProfile(const QString& path, ProfileTarget& target)
+} // namespace
+
+ProfileReadResult ReadProfile(QIODevice& device, ProfileSettings& profile)
 {
-    target.resetAlarmPart();
+    ResetAlarmPart(profile);
+    return ProfileWalk(device, profile).run();
+}
+
+ProfileReadResult ReadProfile(const QString& path, ProfileSettings& profile)
+{
+    ResetAlarmPart(profile);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ProfileReadResult result;
         result.reason = ProfileOpenFailure(path, file.errorString());
         return result;
     }
-    return ProfileWalk(file, target).run();
+    return ProfileWalk(file, profile).run();
 }
 
-Result ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndicatorSettings& current)
+Result ReadProfileWhole(const QString& path, const TIndicatorSettings& current, ProfileSettings* profile)
 {
-    // A trial load into a copy first: a profile that fails half-way never
-    // reaches the target.
-    TIndicatorSettings trial = current;
-    SettingsProfileTarget trialTarget(trial);
-    ProfileReadResult result = ReadProfile(path, trialTarget);
-    if (result.ok) {
-        result = ReadProfile(path, target);
-        // Only a file changed between the two readings gets here.
-        if (!result.ok)
-            LoadSettings(current, target);
-    }
+    // Read into a copy: a profile that fails half-way never reaches the caller.
+    ProfileSettings read{current};
+    const ProfileReadResult result = ReadProfile(path, read);
+    if (result.ok)
+        *profile = read;
     return ProfileLoadResult(result);
 }
 

@@ -11,131 +11,28 @@
 
 class QIODevice;
 
-// What loading a configuration does to an editor window, one operation per
-// effect. It is the one way into an editor: the profile reader drives it line
-// by line, and LoadSettings drives it from a whole record. The editor
-// implements it on its controls (running the same handlers a user's click
-// would), and SettingsProfileTarget implements it on a plain TIndicatorSettings.
-//
-// Alarm rows are numbered 1 to 8. Enumerations are the item indexes of
-// TIndicatorSettings.
-class ProfileTarget
+// A profile as read over a configuration: the configuration its lines leave,
+// and what the lines said that the record cannot tell. Every field changes
+// only where its line is recognised; the alarm part is reset first (every rule
+// switched off, humidity not collected, the rules' values kept), and each rule
+// the file lists is switched on with its values, so the rules switched on are
+// exactly the ones listed. Rules the file leaves out keep their values as they
+// were, also when the file selects the other unit. A probe line always gives
+// "In", the only probe the windows offer.
+struct ProfileSettings
 {
-public:
-    // The same set names the alarm rows and the check use.
-    using AlarmSet = SettingsField::Set;
-    enum class PdfText { Logo, Device, Url, UsbName, DeviceId, TripDescription };
+    TIndicatorSettings settings;
+    // The file has a "collect:temperature" line, which lists the temperature
+    // alarms (and shows their tab). The unit line alone also switches
+    // temperature on.
+    bool temperatureAlarmsListed = false;
 
-    virtual ~ProfileTarget() = default;
-
-    // CascadeAlarmRows with row 1 off for the temperature set and for the
-    // humidity set (all sixteen switches off, values kept), both alarm tabs
-    // hidden, the first tab selected, CollectHumidity off.
-    virtual void resetAlarmPart() = 0;
-
-    virtual void setStopMode(int mode) = 0;
-    virtual void setLanguage(int language) = 0;
-    virtual void setCollectTemperature(bool on) = 0;
-    // Selects the unit. When the selection changes, the target runs the unit's
-    // click handler as for a user's click: ApplyTemperatureUnit, then
-    // ConvertAlarmThresholds of the thresholds it holds.
-    virtual void setTemperatureUnit(int unit) = 0;
-    // ApplyTemperatureUnit for the unit now selected (labels and limits only).
-    virtual void applyTemperatureUnit() = 0;
-    // The windows offer only "In": a target built on them keeps 0 for either.
-    virtual void setProbeType(int probe) = 0;
-    virtual void setTimesOfUse(int times) = 0;
-
-    // On shows the "PDF Format" group, off hides it.
-    virtual void setOutputPdf(bool on) = 0;
-    virtual void setOutputCsv(bool on) = 0;
-    // All seven show flags off, the time-format choice disabled.
-    virtual void resetPdfShowFlags() = 0;
-    // The item's show flag on and its text set.
-    virtual void showPdfText(PdfText item, const QString& value) = 0;
-    // The item's text set, its show flag untouched.
-    virtual void setPdfText(PdfText item, const QString& value) = 0;
-    // PdfShowTimeFormat on, the time-format choice enabled, PdfTimeFormat set.
-    virtual void showPdfTimeFormat(int format) = 0;
-    // PdfTimeFormat set, the show flag untouched.
-    virtual void setPdfTimeFormat(int format) = 0;
-
-    virtual void setTimeZoneIndex(int index) = 0;
-    virtual void setRecordingDays(const QString& days) = 0;
-    virtual void setRecordingInterval(const QString& minutes) = 0;
-    // DelayedStart set; DelayEnabled, the delay field and its spinner follow delayEnabled.
-    virtual void setDelayedStart(const QString& minutes, bool delayEnabled) = 0;
-
-    // Both alarm tabs hidden (the collect flags are not touched).
-    virtual void hideAlarmTabs() = 0;
-    // CollectTemperature on, the unit choice enabled, the temperature tab shown.
-    virtual void showTemperatureTab() = 0;
-    // CollectHumidity on, the humidity tab shown.
-    virtual void showHumidityTab() = 0;
-
-    // Loading rule n of a set runs these in this order; a line whose number
-    // cannot be read stops the load after the operations already done.
-    // Enabled on, then CascadeAlarmRows(set, n, on) as when the user ticks it.
-    virtual void enableAlarmRule(AlarmSet set, int n) = 0;
-    virtual void setAlarmDirection(AlarmSet set, int n, int direction) = 0;
-    virtual void setAlarmThreshold(AlarmSet set, int n, const QString& threshold) = 0;
-    // Sets the condition without running the condition's change handler
-    // (which would set the time to 1 for "Instantly").
-    virtual void setAlarmCondition(AlarmSet set, int n, int condition) = 0;
-    // Sets the time text; the change refreshes the row's time caption.
-    virtual void setAlarmTime(AlarmSet set, int n, const QString& time) = 0;
+    bool operator==(const ProfileSettings&) const = default;
 };
 
-// ProfileTarget on a plain record: every effect lands in the TIndicatorSettings
-// given (not owned), as the window's controls would hold it. Tabs, groups and
-// enabled states have no counterpart in the record and are ignored. A unit
-// change does not convert the thresholds of rows the file leaves out: they are
-// switched off by the reset and do not count.
-class SettingsProfileTarget : public ProfileTarget
-{
-public:
-    explicit SettingsProfileTarget(TIndicatorSettings& settings) : m_settings(settings) {}
-
-    void resetAlarmPart() override;
-    void setStopMode(int mode) override;
-    void setLanguage(int language) override;
-    void setCollectTemperature(bool on) override;
-    void setTemperatureUnit(int unit) override;
-    void applyTemperatureUnit() override {}
-    void setProbeType(int probe) override;
-    void setTimesOfUse(int times) override;
-    void setOutputPdf(bool on) override;
-    void setOutputCsv(bool on) override;
-    void resetPdfShowFlags() override;
-    void showPdfText(PdfText item, const QString& value) override;
-    void setPdfText(PdfText item, const QString& value) override;
-    void showPdfTimeFormat(int format) override;
-    void setPdfTimeFormat(int format) override;
-    void setTimeZoneIndex(int index) override;
-    void setRecordingDays(const QString& days) override;
-    void setRecordingInterval(const QString& minutes) override;
-    void setDelayedStart(const QString& minutes, bool delayEnabled) override;
-    void hideAlarmTabs() override {}
-    void showTemperatureTab() override;
-    void showHumidityTab() override;
-    void enableAlarmRule(AlarmSet set, int n) override;
-    void setAlarmDirection(AlarmSet set, int n, int direction) override;
-    void setAlarmThreshold(AlarmSet set, int n, const QString& threshold) override;
-    void setAlarmCondition(AlarmSet set, int n, int condition) override;
-    void setAlarmTime(AlarmSet set, int n, const QString& time) override;
-
-private:
-    TAlarmRule& rule(AlarmSet set, int n);
-
-    TIndicatorSettings& m_settings;
-};
-
-// Puts a whole record into a target through the same operations a profile
-// uses: the alarm part reset, every field set, then each set's alarm chain
-// (rules 1 to n, all on) switched on. Rules after a switched-off rule keep
-// their values with their rows off, as the windows hold them. The windows
-// offer only the probe "In".
-void LoadSettings(const TIndicatorSettings& settings, ProfileTarget& target);
+// A whole record as the editors take one: the rules after the first switched-
+// off rule of each set are switched off too, their values kept.
+TIndicatorSettings WithAlarmChainOnly(const TIndicatorSettings& settings);
 
 // What a reader made of a profile. reason: why the load failed, in plain
 // words: for a file that cannot be opened a whole sentence, otherwise what is
@@ -151,9 +48,9 @@ struct ProfileReadResult : Result
     int line = 0;
 };
 
-// Loads a settings text file (a profile) into the target, walking its lines
-// once from the top. Every field changes only when its line is recognised;
-// fields set before a failure keep their new values. The file is closed when
+// Reads a settings text file (a profile) over profile.settings, walking its
+// lines once from the top (see ProfileSettings); fields set before a failure
+// keep their new values. The file is closed when
 // the call returns. Takes any file: unreadable content ends in a failure,
 // never in a crash or a hang. A file that is no settings text fails: a line
 // (also one after those the walk needs) with a control character other than
@@ -163,9 +60,9 @@ struct ProfileReadResult : Result
 // The caller writes the path to Config.ini ("Path", "Last Profile Path")
 // before calling, and then shows the outcome exactly once; see
 // ReadProfileWhole.
-ProfileReadResult ReadProfile(const QString& path, ProfileTarget& target);
+ProfileReadResult ReadProfile(const QString& path, ProfileSettings& profile);
 // Same, from an open device positioned at the start of the profile.
-ProfileReadResult ReadProfile(QIODevice& device, ProfileTarget& target);
+ProfileReadResult ReadProfile(QIODevice& device, ProfileSettings& profile);
 
 // Why a file that is not empty and has not one line with a key of a settings
 // text is refused (the reason of a failure at no particular line).
@@ -180,8 +77,7 @@ QString DescribeProfileFailure(const ProfileReadResult& result);
 // DescribeProfileFailure as its reason. Both formats' loads report this way.
 Result ProfileLoadResult(const ProfileReadResult& result);
 
-// ReadProfile, whole or not at all, and what the window tells of it
-// (ProfileLoadResult; nothing is shown here). current is what the target holds now: the profile is read into
-// a copy of it first, and only a profile that reads to its end reaches the target, so a failed load leaves
-// the target as it was.
-Result ReadProfileWhole(const QString& path, ProfileTarget& target, const TIndicatorSettings& current);
+// ReadProfile over current, whole or not at all, and what the window tells of
+// it (ProfileLoadResult; nothing is shown here): *profile gets the profile
+// only when it reads to its end, and a failed load leaves it as it was.
+Result ReadProfileWhole(const QString& path, const TIndicatorSettings& current, ProfileSettings* profile);

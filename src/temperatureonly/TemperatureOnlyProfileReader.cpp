@@ -20,36 +20,11 @@ namespace {
 
 constexpr int kRuleCount = 8;
 
-// The operations that turn `from` into `to` (a copy of it that a profile was
-// read into), in the reader's order. A profile only sets and switches on, so
-// nothing is ever switched off here.
-void ApplyTemperatureOnlyChanges(const TIndicatorSettings& from, const TIndicatorSettings& to,
-                                 TemperatureOnlyProfileTarget& target)
-{
-    if (to.RecordingDays != from.RecordingDays)
-        target.setRecordingDays(to.RecordingDays);
-    if (to.RecordingInterval != from.RecordingInterval)
-        target.setRecordingInterval(to.RecordingInterval);
-    if (to.DelayedStart != from.DelayedStart)
-        target.setDelayedStart(to.DelayedStart);
-    for (int n = 1; n <= kRuleCount; ++n) {
-        const auto i = static_cast<size_t>(n - 1);
-        const TAlarmRule& rule = to.TemperatureAlarms[i];
-        if (rule == from.TemperatureAlarms[i])
-            continue;
-        target.enableAlarmRule(n);
-        target.setAlarmDirection(n, rule.Direction);
-        target.setAlarmThreshold(n, rule.Threshold);
-        target.setAlarmCondition(n, rule.Condition);
-        target.setAlarmTime(n, rule.AlarmTime);
-    }
-}
-
 class TemperatureOnlyProfileWalk
 {
 public:
-    TemperatureOnlyProfileWalk(QIODevice& device, TemperatureOnlyProfileTarget& target)
-        : m_lines(device), m_target(target)
+    TemperatureOnlyProfileWalk(QIODevice& device, TIndicatorSettings& settings)
+        : m_lines(device), m_settings(settings)
     {
     }
 
@@ -120,18 +95,18 @@ private:
             qsizetype from;
             qsizetype to;
             const char* what;
-            void (TemperatureOnlyProfileTarget::*apply)(const QString&);
+            QString TIndicatorSettings::*field;
         };
         static constexpr NumberLine kLines[] = {
             {QLatin1StringView("Recording days:"), 16, 18,
              QT_TRANSLATE_NOOP("TemperatureOnlyProfileReader", "number of recording days"),
-             &TemperatureOnlyProfileTarget::setRecordingDays},
+             &TIndicatorSettings::RecordingDays},
             {QLatin1StringView("Recording interval:"), 20, 21,
              QT_TRANSLATE_NOOP("TemperatureOnlyProfileReader", "recording interval"),
-             &TemperatureOnlyProfileTarget::setRecordingInterval},
+             &TIndicatorSettings::RecordingInterval},
             {QLatin1StringView("Delayed start:"), 15, 17,
              QT_TRANSLATE_NOOP("TemperatureOnlyProfileReader", "delayed start"),
-             &TemperatureOnlyProfileTarget::setDelayedStart},
+             &TIndicatorSettings::DelayedStart},
         };
         for (const NumberLine& number : kLines) {
             if (m_lines.atEnd()) {
@@ -147,7 +122,7 @@ private:
             const std::optional<int> value = wholeAt(number.from, number.to);
             if (!value)
                 return fail(Words::tr("the %1 is not a whole number").arg(Words::tr(number.what)));
-            (m_target.*number.apply)(QString::number(*value));
+            m_settings.*number.field = QString::number(*value);
         }
         return true;
     }
@@ -166,15 +141,16 @@ private:
 
     bool readAlarm(int n)
     {
-        m_target.enableAlarmRule(n);
-        m_target.setAlarmDirection(n, ProfileChars(line(), 9, 13) == QLatin1StringView("above") ? 0 : 1);
+        TAlarmRule& rule = m_settings.TemperatureAlarms[static_cast<size_t>(n - 1)];
+        rule.Enabled = true;
+        rule.Direction = ProfileChars(line(), 9, 13) == QLatin1StringView("above") ? 0 : 1;
 
         const qsizetype markAt = line().indexOf(QLatin1StringView("(C)"));
         const std::optional<QString> threshold =
             markAt < 0 ? std::nullopt : ReadProfileThreshold(ProfileChars(line(), 15, markAt));
         if (!threshold)
             return fail(Words::tr("the threshold of alarm %1 is not a number").arg(n));
-        m_target.setAlarmThreshold(n, *threshold);
+        rule.Threshold = *threshold;
 
         const QLatin1StringView accumulative("Accumulative alarm");
         const QLatin1StringView instantly("Instantly ");
@@ -183,10 +159,10 @@ private:
         // Positions counted from 1: the time follows "Accumulative alarm " or "Instantly ".
         qsizetype timeFrom = 0;
         if (accumulativeAt >= 0) {
-            m_target.setAlarmCondition(n, 0);
+            rule.Condition = TAlarmRule::Accumulative;
             timeFrom = accumulativeAt + accumulative.size() + 2;
         } else if (instantlyAt >= 0) {
-            m_target.setAlarmCondition(n, 1);
+            rule.Condition = TAlarmRule::Instantly;
             timeFrom = instantlyAt + instantly.size() + 1;
         } else {
             return fail(Words::tr("alarm %1 has no condition").arg(n));
@@ -194,12 +170,12 @@ private:
         const std::optional<int> time = wholeAt(timeFrom, timeFrom + 2);
         if (!time)
             return fail(Words::tr("the time of alarm %1 is not a whole number").arg(n));
-        m_target.setAlarmTime(n, QString::number(*time));
+        rule.AlarmTime = QString::number(*time);
         return true;
     }
 
     ProfileLineSource m_lines;
-    TemperatureOnlyProfileTarget& m_target;
+    TIndicatorSettings& m_settings;
     QString m_error;
     bool m_lineMissing = false;
     bool m_recognised = false; // a line with a key of a settings text was read
@@ -207,18 +183,12 @@ private:
 
 } // namespace
 
-TAlarmRule& TemperatureOnlySettingsProfileTarget::rule(int n)
+ProfileReadResult ReadTemperatureOnlyProfile(QIODevice& device, TIndicatorSettings& settings)
 {
-    Q_ASSERT(n >= 1 && n <= kRuleCount);
-    return m_settings.TemperatureAlarms[static_cast<size_t>(n - 1)];
+    return TemperatureOnlyProfileWalk(device, settings).run();
 }
 
-ProfileReadResult ReadTemperatureOnlyProfile(QIODevice& device, TemperatureOnlyProfileTarget& target)
-{
-    return TemperatureOnlyProfileWalk(device, target).run();
-}
-
-ProfileReadResult ReadTemperatureOnlyProfile(const QString& path, TemperatureOnlyProfileTarget& target)
+ProfileReadResult ReadTemperatureOnlyProfile(const QString& path, TIndicatorSettings& settings)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -226,18 +196,16 @@ ProfileReadResult ReadTemperatureOnlyProfile(const QString& path, TemperatureOnl
         result.reason = ProfileOpenFailure(path, file.errorString());
         return result;
     }
-    return TemperatureOnlyProfileWalk(file, target).run();
+    return TemperatureOnlyProfileWalk(file, settings).run();
 }
 
-Result ReadTemperatureOnlyProfileWhole(const QString& path, TemperatureOnlyProfileTarget& target,
-                                       const TIndicatorSettings& current)
+Result ReadTemperatureOnlyProfileWhole(const QString& path, const TIndicatorSettings& current,
+                                       TIndicatorSettings* read)
 {
-    // A trial load into a copy first: a profile that fails half-way never
-    // reaches the target, and the file is read only once.
-    TIndicatorSettings read = current;
-    TemperatureOnlySettingsProfileTarget trial(read);
+    // Read into a copy: a profile that fails half-way never reaches the caller.
+    TIndicatorSettings trial = current;
     const ProfileReadResult result = ReadTemperatureOnlyProfile(path, trial);
     if (result.ok)
-        ApplyTemperatureOnlyChanges(current, read, target);
+        *read = trial;
     return ProfileLoadResult(result);
 }

@@ -17,8 +17,6 @@
 
 namespace {
 
-using AlarmSet = ProfileTarget::AlarmSet;
-
 // A window that has been used before the load: every field the example sets
 // holds something else, so each one has to come from the file.
 TIndicatorSettings UsedWindow()
@@ -86,7 +84,7 @@ TIndicatorSettings WorkedExampleLoaded()
     return s;
 }
 
-ProfileReadResult ReadBytes(const QByteArray& bytes, ProfileTarget& target)
+ProfileReadResult ReadBytes(const QByteArray& bytes, ProfileSettings& target)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -146,7 +144,6 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void fahrenheitIsAppliedBeforeTheAlarms();
-    void unitIsAppliedOnceMoreEvenWhenUnchanged();
     void emptyFileResetsTheAlarmPart();
     void csvOnlyKeepsShowFlags();
     void eightTemperatureRulesThenHumidity();
@@ -161,7 +158,7 @@ private slots:
     void noSettingsLineIsNoProfile();
     void overlongLineFails();
     void readErrorFails();
-    void loadSettingsPutsTheWholeRecord();
+    void aWholeRecordKeepsItsAlarmChainOnly();
     void failedLoadChangesNothingAndSaysWhy();
     void successSaysSo();
 };
@@ -181,15 +178,16 @@ void TestProfileReader::workedExampleGivesBackEveryField()
         QCOMPARE(file.write(bytes), bytes.size());
     }
 
-    RecordingProfileTarget target(UsedWindow());
+    ProfileSettings target{UsedWindow()};
     const ProfileReadResult result = ReadProfile(path, target);
     QVERIFY2(result.ok, qPrintable(result.reason));
     const QStringList diff = SettingsDifferences(target.settings, WorkedExampleLoaded());
     QVERIFY2(diff.isEmpty(), qPrintable(diff.join(QLatin1Char('\n'))));
 
     // Rule 3 on shows row 4; rule 4 itself is never switched on.
-    QVERIFY(target.calls.contains(QStringLiteral("enableAlarmRule T3")));
-    QVERIFY(!target.calls.contains(QStringLiteral("enableAlarmRule T4")));
+    QVERIFY(target.settings.TemperatureAlarms[2].Enabled);
+    QVERIFY(!target.settings.TemperatureAlarms[3].Enabled);
+    QVERIFY(target.temperatureAlarmsListed);
     // The writer gives the same file back for what was loaded.
     QCOMPARE(BuildSettingsText(target.settings, NowUtc()), bytes);
 }
@@ -216,7 +214,7 @@ void TestProfileReader::lineEnds_data()
 void TestProfileReader::lineEnds()
 {
     QFETCH(QByteArray, bytes);
-    RecordingProfileTarget target(UsedWindow());
+    ProfileSettings target{UsedWindow()};
     const ProfileReadResult result = ReadBytes(bytes, target);
     QVERIFY2(result.ok, qPrintable(result.reason));
     const QStringList diff = SettingsDifferences(target.settings, WorkedExampleLoaded());
@@ -321,7 +319,7 @@ void TestProfileReader::roundTrip()
     QFETCH(TIndicatorSettings, expected);
     const QByteArray bytes = BuildSettingsText(written, NowUtc());
 
-    RecordingProfileTarget target; // a freshly opened window
+    ProfileSettings target; // a freshly opened window
     const ProfileReadResult result = ReadBytes(bytes, target);
     QVERIFY2(result.ok, qPrintable(result.reason));
     QCOMPARE(BuildSettingsText(target.settings, NowUtc()), BuildSettingsText(expected, NowUtc()));
@@ -334,28 +332,13 @@ void TestProfileReader::fahrenheitIsAppliedBeforeTheAlarms()
     s.TemperatureAlarms[0] = Rule(0, QStringLiteral("212"), 0, QStringLiteral("30"));
     s.TemperatureAlarms[1] = Rule(1, QStringLiteral("-4"), 0, QStringLiteral("60"));
 
-    RecordingProfileTarget target; // starts in C
+    ProfileSettings target; // starts in C
     QVERIFY(ReadBytes(BuildSettingsText(s, NowUtc()), target).ok);
     QCOMPARE(target.settings.TemperatureUnit, 1);
-    // Shown as written, not converted: the unit was switched before any alarm.
+    // Shown as written, not converted: the editor switches the unit before
+    // it puts any alarm (test_uploadtodevicefrm, a Fahrenheit profile).
     QCOMPARE(target.settings.TemperatureAlarms[0].Threshold, QStringLiteral("212.0"));
     QCOMPARE(target.settings.TemperatureAlarms[1].Threshold, QStringLiteral("-4.0"));
-    const qsizetype unit = target.indexOf(QStringLiteral("setTemperatureUnit 1"));
-    const qsizetype apply = target.indexOf(QStringLiteral("applyTemperatureUnit"));
-    const qsizetype firstAlarm = target.indexOf(QStringLiteral("enableAlarmRule"));
-    QVERIFY(unit >= 0);
-    QVERIFY(unit < apply);
-    QVERIFY(apply < firstAlarm);
-}
-
-void TestProfileReader::unitIsAppliedOnceMoreEvenWhenUnchanged()
-{
-    RecordingProfileTarget target;
-    QVERIFY(ReadBytes(WorkedExampleBytes(), target).ok);
-    const qsizetype unit = target.indexOf(QStringLiteral("setTemperatureUnit 0"));
-    QVERIFY(unit >= 0);
-    QCOMPARE(target.calls.value(unit + 1), QStringLiteral("applyTemperatureUnit"));
-    QCOMPARE(target.calls.count(QStringLiteral("applyTemperatureUnit")), 1);
 }
 
 void TestProfileReader::emptyFileResetsTheAlarmPart()
@@ -363,7 +346,7 @@ void TestProfileReader::emptyFileResetsTheAlarmPart()
     TIndicatorSettings start = UsedWindow();
     start.CollectTemperature = true;
     start.CollectHumidity = true;
-    RecordingProfileTarget target(start);
+    ProfileSettings target{start};
     const ProfileReadResult result = ReadBytes({}, target);
     QVERIFY2(result.ok, qPrintable(result.reason));
 
@@ -376,9 +359,7 @@ void TestProfileReader::emptyFileResetsTheAlarmPart()
         r.Enabled = false;
     const QStringList diff = SettingsDifferences(target.settings, expected);
     QVERIFY2(diff.isEmpty(), qPrintable(diff.join(QLatin1Char('\n'))));
-    QCOMPARE(target.calls,
-             QStringList({QStringLiteral("resetAlarmPart"), QStringLiteral("setCollectTemperature 0"),
-                          QStringLiteral("hideAlarmTabs")}));
+    QVERIFY(!target.temperatureAlarmsListed);
 }
 
 void TestProfileReader::csvOnlyKeepsShowFlags()
@@ -390,7 +371,7 @@ void TestProfileReader::csvOnlyKeepsShowFlags()
     TIndicatorSettings start;
     start.PdfShowLogo = start.PdfShowUrl = start.PdfShowTimeFormat = true;
     start.PdfTimeFormat = 1;
-    RecordingProfileTarget target(start);
+    ProfileSettings target{start};
     QVERIFY(ReadBytes(BuildSettingsText(s, NowUtc()), target).ok);
     QCOMPARE(target.settings.OutputPdf, false);
     QCOMPARE(target.settings.OutputCsv, true);
@@ -398,7 +379,6 @@ void TestProfileReader::csvOnlyKeepsShowFlags()
     QCOMPARE(target.settings.PdfShowUrl, true);
     QCOMPARE(target.settings.PdfShowTimeFormat, true);
     QCOMPARE(target.settings.PdfTimeFormat, 1);
-    QCOMPARE(target.indexOf(QStringLiteral("resetPdfShowFlags")), -1);
 }
 
 void TestProfileReader::eightTemperatureRulesThenHumidity()
@@ -410,7 +390,7 @@ void TestProfileReader::eightTemperatureRulesThenHumidity()
     s.HumidityAlarms[0] = Rule(0, QStringLiteral("70"), 1, QStringLiteral("2"));
     s.HumidityAlarms[1] = Rule(1, QStringLiteral("30"), 0, QStringLiteral("40"));
 
-    RecordingProfileTarget target;
+    ProfileSettings target;
     QVERIFY(ReadBytes(BuildSettingsText(s, NowUtc()), target).ok);
     for (int i = 0; i < 8; ++i) {
         const TAlarmRule& r = target.settings.TemperatureAlarms[i];
@@ -433,15 +413,13 @@ void TestProfileReader::humidityWithoutTemperature()
 
     TIndicatorSettings start;
     start.TemperatureUnit = 1;
-    RecordingProfileTarget target(start);
+    ProfileSettings target{start};
     QVERIFY(ReadBytes(BuildSettingsText(s, NowUtc()), target).ok);
     QVERIFY(!target.settings.CollectTemperature);
     QVERIFY(target.settings.CollectHumidity);
     QCOMPARE(target.settings.TemperatureUnit, 1); // no unit line, the unit stays
     QCOMPARE(target.settings.HumidityAlarms[0], Rule(0, QStringLiteral("80.0"), 0, QStringLiteral("120")));
-    QCOMPARE(target.indexOf(QStringLiteral("showTemperatureTab")), -1);
-    QVERIFY(target.indexOf(QStringLiteral("showHumidityTab")) >
-            target.indexOf(QStringLiteral("hideAlarmTabs")));
+    QVERIFY(!target.temperatureAlarmsListed);
 }
 
 void TestProfileReader::lineOutOfPlaceIsSkipped()
@@ -451,10 +429,12 @@ void TestProfileReader::lineOutOfPlaceIsSkipped()
     // is not a failure.
     QByteArray bytes = WorkedExampleBytes();
     bytes.remove(bytes.indexOf("Times of use:many"), int(qstrlen("Times of use:many\r\r\n")));
-    RecordingProfileTarget target(UsedWindow());
+    ProfileSettings target{UsedWindow()};
     const ProfileReadResult result = ReadBytes(bytes, target);
     QVERIFY2(result.ok, qPrintable(result.reason));
 
+    // The unit line switches temperature on, but its alarms are never listed.
+    QVERIFY(!target.temperatureAlarmsListed);
     TIndicatorSettings expected = UsedWindow();
     expected.StopMode = 1;
     expected.Language = 1;
@@ -628,7 +608,7 @@ void TestProfileReader::failures()
     QFETCH(int, failedLine);
     QFETCH(TIndicatorSettings, expected);
 
-    RecordingProfileTarget target(UsedWindow());
+    ProfileSettings target{UsedWindow()};
     const ProfileReadResult result = ReadBytes(bytes, target);
     QCOMPARE(result.ok, failedLine == 0);
     if (failedLine != 0) {
@@ -647,7 +627,7 @@ void TestProfileReader::pdfTextContainingAnotherKey()
     s.PdfUsbName = QStringLiteral("Device:");
     s.PdfTripDescription = QStringLiteral("see url: example, Time format:x");
 
-    RecordingProfileTarget target;
+    ProfileSettings target;
     QVERIFY(ReadBytes(BuildSettingsText(s, NowUtc()), target).ok);
     QVERIFY(!target.settings.PdfShowLogo);
     QVERIFY(!target.settings.PdfShowUrl);
@@ -660,7 +640,7 @@ void TestProfileReader::pdfTextContainingAnotherKey()
     // A line indented otherwise is still recognised by the first key it holds.
     QByteArray bytes = WorkedExampleBytes();
     bytes = ReplaceLine(bytes, "\t\t>>logo:Please write your Logo.", " >>url:\tx.y.");
-    RecordingProfileTarget moved;
+    ProfileSettings moved;
     QVERIFY(ReadBytes(bytes, moved).ok);
     QVERIFY(!moved.settings.PdfShowLogo);
     QVERIFY(moved.settings.PdfShowUrl);
@@ -670,7 +650,7 @@ void TestProfileReader::windows1252Texts()
 {
     QByteArray bytes = WorkedExampleBytes();
     bytes = ReplaceLine(bytes, "\t\t>>logo:Please write your Logo.", "\t\t>>logo:\x80 \x9f\xe9\x81\xff\x8a.");
-    RecordingProfileTarget target;
+    ProfileSettings target;
     QVERIFY(ReadBytes(bytes, target).ok);
     QCOMPARE(target.settings.PdfLogo, QString::fromUtf16(u"\u20AC \u0178\u00E9\u0081\u00FF\u0160"));
 
@@ -679,7 +659,7 @@ void TestProfileReader::windows1252Texts()
     bytes = ReplaceLine(WorkedExampleBytes(), "\t\t>>logo:Please write your Logo.",
                         "\t\t>>logo:\xa0"
                         "ACME\xa0 .");
-    RecordingProfileTarget edited;
+    ProfileSettings edited;
     QVERIFY(ReadBytes(bytes, edited).ok);
     QCOMPARE(edited.settings.PdfLogo, QStringLiteral("ACME"));
     QVERIFY(BuildSettingsText(edited.settings, NowUtc()).contains("\t\t>>logo:ACME.\r\r\n"));
@@ -691,7 +671,7 @@ void TestProfileReader::megabyteLine()
     const QByteArray text(1024 * 1024, 'x');
     bytes = ReplaceLine(bytes, "\t\t>>Trip description:New York to Canada.",
                         "\t\t>>Trip description:" + text + '.');
-    RecordingProfileTarget target;
+    ProfileSettings target;
     QVERIFY(ReadBytes(bytes, target).ok);
     QCOMPARE(target.settings.PdfTripDescription, QString::fromLatin1(text));
 }
@@ -715,7 +695,7 @@ void TestProfileReader::noSettingsLineIsNoProfile()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, ok);
-    RecordingProfileTarget target(UsedWindow());
+    ProfileSettings target{UsedWindow()};
     const ProfileReadResult result = ReadBytes(bytes, target);
     QCOMPARE(result.ok, ok);
     if (!ok) {
@@ -728,7 +708,7 @@ void TestProfileReader::noSettingsLineIsNoProfile()
 void TestProfileReader::overlongLineFails()
 {
     const QByteArray bytes = "Stop mode:manual\r\r\n" + QByteArray(17 * 1024 * 1024, '>') + "\r\r\n";
-    RecordingProfileTarget target(UsedWindow());
+    ProfileSettings target{UsedWindow()};
     const ProfileReadResult result = ReadBytes(bytes, target);
     QVERIFY(!result.ok);
     QCOMPARE(result.line, 2);
@@ -741,7 +721,7 @@ void TestProfileReader::readErrorFails()
     const QByteArray bytes = WorkedExampleBytes();
     FailingDevice device(bytes, bytes.indexOf("days:") + 2);
     QVERIFY(device.open(QIODevice::ReadOnly));
-    RecordingProfileTarget target(UsedWindow());
+    ProfileSettings target{UsedWindow()};
     const ProfileReadResult result = ReadProfile(device, target);
     QVERIFY(!result.ok);
     QCOMPARE(result.line, 13);
@@ -750,7 +730,7 @@ void TestProfileReader::readErrorFails()
     QCOMPARE(target.settings.RecordingDays, UsedWindow().RecordingDays);
 }
 
-void TestProfileReader::loadSettingsPutsTheWholeRecord()
+void TestProfileReader::aWholeRecordKeepsItsAlarmChainOnly()
 {
     // Every field away from its default, texts that are not shown, and
     // rules after a gap in the chain.
@@ -777,17 +757,10 @@ void TestProfileReader::loadSettingsPutsTheWholeRecord()
     s.TemperatureAlarms[2] = Rule(0, QStringLiteral("40"), 0, QStringLiteral("60")); // after a gap
     s.HumidityAlarms[0] = Rule(0, QStringLiteral("80"), 0, QStringLiteral("120"));
 
-    // Into a record that already holds something else everywhere.
-    TIndicatorSettings other;
-    other.PdfShowLogo = other.PdfShowTimeFormat = true;
-    other.TemperatureAlarms[1] = Rule(0, QStringLiteral("7"), 0, QStringLiteral("7"));
-    RecordingProfileTarget target(other);
-    LoadSettings(s, target);
-
     TIndicatorSettings expected = s;
     expected.TemperatureAlarms[1] = TAlarmRule();  // values put, switch off
     expected.TemperatureAlarms[2].Enabled = false; // outside the chain
-    QCOMPARE(target.settings, expected);
+    QCOMPARE(WithAlarmChainOnly(s), expected);
 }
 
 void TestProfileReader::failedLoadChangesNothingAndSaysWhy()
@@ -809,15 +782,16 @@ void TestProfileReader::failedLoadChangesNothingAndSaysWhy()
                                 "which no settings text holds.")},
     };
     for (const auto& [path, why] : cases) {
-        RecordingProfileTarget target(UsedWindow());
-        const Result result = ReadProfileWhole(path, target, UsedWindow());
+        // Holds something no read gives, to show that it is never written.
+        const ProfileSettings untouched{UsedWindow(), true};
+        ProfileSettings target = untouched;
+        const Result result = ReadProfileWhole(path, UsedWindow(), &target);
         QVERIFY(!result.ok);
         QCOMPARE(result.message, QStringLiteral("Profile load failed!"));
         QCOMPARE(result.reason, why);
         QVERIFY(prompts.messages().isEmpty());
         // Whole or nothing: the target is never touched, not even reset.
-        QCOMPARE(target.calls, QStringList());
-        QCOMPARE(target.settings, UsedWindow());
+        QVERIFY(target == untouched);
     }
     QVERIFY(prompts.problems().isEmpty());
 }
@@ -832,8 +806,8 @@ void TestProfileReader::successSaysSo()
     file.close();
 
     ScriptedPrompts prompts;
-    RecordingProfileTarget target;
-    const Result result = ReadProfileWhole(path, target, TIndicatorSettings());
+    ProfileSettings target;
+    const Result result = ReadProfileWhole(path, TIndicatorSettings(), &target);
     QVERIFY(result.ok);
     QCOMPARE(result.message, QStringLiteral("Profile load successed!"));
     QVERIFY(result.reason.isEmpty());

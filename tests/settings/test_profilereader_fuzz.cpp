@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <tuple>
+
 namespace {
 
 const QDateTime kNow(QDate(2025, 12, 9), QTime(9, 30), QTimeZone::utc());
@@ -206,80 +208,67 @@ void Mutate(SeededRandom& r, QByteArray& bytes)
     bytes = lines.join();
 }
 
-ProfileReadResult ReadBytes(const QByteArray& bytes, ProfileTarget& target)
+ProfileReadResult ReadBytes(const QByteArray& bytes, ProfileSettings& profile)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return ReadProfile(buffer, target);
+    return ReadProfile(buffer, profile);
 }
 
-// What every load must respect, whatever the file held. Returns the first
-// broken rule, or an empty string.
-QString CheckCalls(const QStringList& calls, bool ok)
+bool Matches(const char* pattern, const QString& text)
 {
-    static const QList<QRegularExpression> shapes = [] {
-        QList<QRegularExpression> list;
-        for (const char* p :
-             {"resetAlarmPart", "hideAlarmTabs", "applyTemperatureUnit", "resetPdfShowFlags",
-              "showTemperatureTab", "showHumidityTab",
-              // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one pattern, split to fit the line
-              "(setStopMode|setLanguage|setCollectTemperature|setTemperatureUnit|setProbeType|setTimesOfUse|"
-              "setOutputPdf|setOutputCsv|showPdfTimeFormat) [01]",
-              "showPdfText [0-5] .*", "setTimeZoneIndex ([0-9]|[1-3][0-9]|4[0-8])",
-              "setRecordingDays (0|[1-9][0-9]{0,2})", "setRecordingInterval (0|[1-9][0-9]?)",
-              "setDelayedStart (0 0|[1-9][0-9]{0,2} 1)", "enableAlarmRule [TH][1-8]",
-              "(setAlarmDirection|setAlarmCondition) [TH][1-8] [01]",
-              // One decimal below 100, whole numbers from there on.
-              "setAlarmThreshold [TH][1-8] (-?[1-9]?[0-9]\\.[0-9]|-?[1-9][0-9]{2,}\\.0)",
-              "setAlarmTime [TH][1-8] (0|[1-9][0-9]{0,4})"}) {
-            list << QRegularExpression(QRegularExpression::anchoredPattern(QLatin1StringView(p)),
-                                       QRegularExpression::DotMatchesEverythingOption);
-        }
-        return list;
-    }();
-    static const QStringList ruleSteps = {
-        QStringLiteral("enableAlarmRule"), QStringLiteral("setAlarmDirection"),
-        QStringLiteral("setAlarmThreshold"), QStringLiteral("setAlarmCondition"),
-        QStringLiteral("setAlarmTime")};
+    return QRegularExpression(QRegularExpression::anchoredPattern(QLatin1StringView(pattern)))
+        .match(text)
+        .hasMatch();
+}
 
-    if (calls.value(0) != QLatin1StringView("resetAlarmPart"))
-        return QStringLiteral("the alarm part is not reset first");
-    QString lastRule;  // "T3" of the rule being loaded
-    int step = 0;      // how many of its five steps have run
-    int lastOrder = 0; // rules come in ascending order, temperature first
-    for (const QString& call : calls) {
-        bool known = false;
-        for (const QRegularExpression& shape : shapes)
-            known = known || shape.match(call).hasMatch();
-        if (!known)
-            return QStringLiteral("unexpected call: ") + call.left(200);
-
-        const QString name = call.section(QLatin1Char(' '), 0, 0);
-        const qsizetype stepIndex = ruleSteps.indexOf(name);
-        if (stepIndex < 0) {
-            if (step != 0 && step != 5)
-                return QStringLiteral("rule %1 left half loaded before %2").arg(lastRule, call.left(200));
-            continue;
-        }
-        const QString rule = call.section(QLatin1Char(' '), 1, 1);
-        if (stepIndex == 0) {
-            if (step != 0 && step != 5)
-                return QStringLiteral("rule %1 left half loaded").arg(lastRule);
-            const int order = (rule[0] == u'H' ? 10 : 0) + rule.mid(1).toInt();
-            if (order <= lastOrder)
-                return QStringLiteral("rule %1 out of order").arg(rule);
-            lastOrder = order;
-            lastRule = rule;
-            step = 1;
-        } else {
-            if (rule != lastRule || stepIndex != step)
-                return QStringLiteral("rule steps out of order at ") + call;
-            ++step;
+// What every load must respect, whatever the file held: each value it changed
+// is one the windows can hold, and every rule it switched on (a rule the file
+// lists) has whole values once the load succeeded. Returns the first broken
+// rule, or an empty string.
+QString CheckLoaded(const TIndicatorSettings& before, const ProfileSettings& read, bool ok)
+{
+    const TIndicatorSettings& s = read.settings;
+    const auto choice = [](int value) { return value == 0 || value == 1; };
+    if (!choice(s.StopMode) || !choice(s.Language) || !choice(s.TemperatureUnit) || !choice(s.TimesOfUse) ||
+        !choice(s.PdfTimeFormat))
+        return QStringLiteral("a choice outside its items");
+    if (s.ProbeType != 0)
+        return QStringLiteral("a probe the windows do not offer");
+    if (s.TimeZoneIndex < 0 || s.TimeZoneIndex >= kTimeZoneCount)
+        return QStringLiteral("time zone %1").arg(s.TimeZoneIndex);
+    if (s.RecordingDays != before.RecordingDays && !Matches("0|[1-9][0-9]{0,2}", s.RecordingDays))
+        return QStringLiteral("recording days ") + s.RecordingDays.left(200);
+    if (s.RecordingInterval != before.RecordingInterval && !Matches("0|[1-9][0-9]?", s.RecordingInterval))
+        return QStringLiteral("recording interval ") + s.RecordingInterval.left(200);
+    if ((s.DelayedStart != before.DelayedStart || s.DelayEnabled != before.DelayEnabled) &&
+        !(s.DelayEnabled ? Matches("[1-9][0-9]{0,2}", s.DelayedStart) : s.DelayedStart == u'0'))
+        return QStringLiteral("delayed start %1 %2").arg(s.DelayedStart.left(200)).arg(s.DelayEnabled);
+    if (read.temperatureAlarmsListed && !s.CollectTemperature)
+        return QStringLiteral("temperature alarms listed, temperature off");
+    for (const auto& [name, rules, old] : {std::tuple{u'T', &s.TemperatureAlarms, &before.TemperatureAlarms},
+                                           std::tuple{u'H', &s.HumidityAlarms, &before.HumidityAlarms}}) {
+        for (int i = 0; i < 8; ++i) {
+            const TAlarmRule& r = (*rules)[size_t(i)];
+            const TAlarmRule& was = (*old)[size_t(i)];
+            const QString rule = QString(name) + QString::number(i + 1);
+            if (!r.Enabled) {
+                if (r.Direction != was.Direction || r.Threshold != was.Threshold ||
+                    r.Condition != was.Condition || r.AlarmTime != was.AlarmTime)
+                    return QStringLiteral("rule %1 changed but not switched on").arg(rule);
+                continue;
+            }
+            if (!choice(r.Direction) || !choice(r.Condition))
+                return QStringLiteral("rule %1: a choice outside its items").arg(rule);
+            // One decimal below 100, whole numbers from there on.
+            if ((ok || r.Threshold != was.Threshold) &&
+                !Matches("-?[1-9]?[0-9]\\.[0-9]|-?[1-9][0-9]{2,}\\.0", r.Threshold))
+                return QStringLiteral("rule %1: threshold %2").arg(rule, r.Threshold.left(200));
+            if ((ok || r.AlarmTime != was.AlarmTime) && !Matches("0|[1-9][0-9]{0,4}", r.AlarmTime))
+                return QStringLiteral("rule %1: time %2").arg(rule, r.AlarmTime.left(200));
         }
     }
-    if (ok && step != 0 && step != 5)
-        return QStringLiteral("rule %1 half loaded in a successful load").arg(lastRule);
     return {};
 }
 
@@ -302,7 +291,7 @@ void TestProfileReaderFuzz::randomConfigurationsComeBack()
         const TIndicatorSettings written = RandomSettings(r);
         const QByteArray bytes = BuildSettingsText(written, kNow);
 
-        RecordingProfileTarget target;
+        ProfileSettings target;
         const ProfileReadResult result = ReadBytes(bytes, target);
         QVERIFY2(result.ok, qPrintable(QStringLiteral("case %1: %2\n").arg(i).arg(result.reason) +
                                        QString::fromLatin1(bytes)));
@@ -314,7 +303,7 @@ void TestProfileReaderFuzz::randomConfigurationsComeBack()
             QFAIL(qPrintable(QStringLiteral("case %1 differs:\n").arg(i) + QString::fromLatin1(bytes) +
                              QStringLiteral("\n--- read back ---\n") + QString::fromLatin1(again)));
         }
-        const QString broken = CheckCalls(target.calls, true);
+        const QString broken = CheckLoaded(TIndicatorSettings(), target, true);
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("case %1: %2").arg(i).arg(broken)));
     }
 }
@@ -330,26 +319,26 @@ void TestProfileReaderFuzz::damagedProfilesAreReadSafely()
         for (int m = r.between(1, 3); m > 0; --m)
             Mutate(r, bytes);
 
-        RecordingProfileTarget target;
+        ProfileSettings target;
         const ProfileReadResult result = ReadBytes(bytes, target);
         failed += result.ok ? 0 : 1;
-        const QString broken = CheckCalls(target.calls, result.ok);
+        const QString broken = CheckLoaded(TIndicatorSettings(), target, result.ok);
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("case %1: %2\n").arg(i).arg(broken) +
                                               QString::fromLatin1(bytes.left(2000))));
         QVERIFY2(result.ok || !result.reason.isEmpty(),
                  qPrintable(QStringLiteral("case %1: no reason").arg(i)));
 
-        // From a file the same calls come, in the same order.
+        // From a file the same comes.
         if (i % 50 == 0) {
             const QString path = dir.filePath(QStringLiteral("case%1.txt").arg(i));
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(bytes), bytes.size());
             file.close();
-            RecordingProfileTarget fromFile;
+            ProfileSettings fromFile;
             const ProfileReadResult again = ReadProfile(path, fromFile);
             QCOMPARE(again.ok, result.ok);
-            QCOMPARE(fromFile.calls, target.calls);
+            QVERIFY(fromFile == target);
         }
     }
     // Both outcomes were reached: the damage is neither always fatal nor always harmless.
@@ -361,9 +350,9 @@ void TestProfileReaderFuzz::noiseIsReadSafely()
     SeededRandom r(1252);
     for (int i = 0; i < 500; ++i) {
         const QByteArray bytes = RandomBytes(r, r.below(4000));
-        RecordingProfileTarget target;
+        ProfileSettings target;
         const ProfileReadResult result = ReadBytes(bytes, target);
-        const QString broken = CheckCalls(target.calls, result.ok);
+        const QString broken = CheckLoaded(TIndicatorSettings(), target, result.ok);
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("case %1: %2").arg(i).arg(broken)));
     }
 }

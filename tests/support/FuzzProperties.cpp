@@ -116,12 +116,12 @@ QString CheckSettingsRoundTrip(const TIndicatorSettings& settings, OutputFormatR
     if (text.isEmpty())
         return QStringLiteral("a valid record gave no text");
 
-    TIndicatorSettings loaded;
-    SettingsProfileTarget target(loaded);
+    ProfileSettings profile;
+    const TIndicatorSettings& loaded = profile.settings;
     QBuffer buffer;
     buffer.setData(text);
     buffer.open(QIODevice::ReadOnly);
-    const ProfileReadResult read = ReadProfile(buffer, target);
+    const ProfileReadResult read = ReadProfile(buffer, profile);
     if (!read.ok)
         return QStringLiteral("a valid record's text does not load (line %1: %2):\n%3")
             .arg(read.line)

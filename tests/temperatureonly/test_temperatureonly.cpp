@@ -46,33 +46,46 @@ const QByteArray kExampleBytes = "Recording days:001days\r\r\n"
                                  "Alarm 1:above 08.0(C),Accumulative alarm 030(min)\r\n"
                                  "Alarm 2:below -05.5(C),Instantly 001(time)\r\n";
 
-// Records every call in order, as "days 1", "enable 2", "threshold 2 -5.5".
-class RecordingTarget final : public TemperatureOnlyProfileTarget
+// Values no file sets, so that every value a read sets is a change.
+TIndicatorSettings Unread()
 {
-public:
-    QStringList calls;
+    TIndicatorSettings s;
+    s.RecordingDays = QStringLiteral("555");
+    s.RecordingInterval = QStringLiteral("55");
+    s.DelayedStart = QStringLiteral("555");
+    for (TAlarmRule& rule : s.TemperatureAlarms)
+        rule = TAlarmRule{false, 7, QStringLiteral("unread"), 7, QStringLiteral("unread")};
+    return s;
+}
 
-    void setRecordingDays(const QString& v) override { calls << QStringLiteral("days ") + v; }
-    void setRecordingInterval(const QString& v) override { calls << QStringLiteral("interval ") + v; }
-    void setDelayedStart(const QString& v) override { calls << QStringLiteral("delay ") + v; }
-    void enableAlarmRule(int n) override { calls << QStringLiteral("enable %1").arg(n); }
-    void setAlarmDirection(int n, int d) override
-    {
-        calls << QStringLiteral("direction %1 %2").arg(n).arg(d);
+// What a read set over Unread(), in the reader's order, as "days 1",
+// "enable 2", "threshold 2 -5.5".
+QStringList Changes(const TIndicatorSettings& read)
+{
+    const TIndicatorSettings unread = Unread();
+    QStringList calls;
+    if (read.RecordingDays != unread.RecordingDays)
+        calls << QStringLiteral("days ") + read.RecordingDays;
+    if (read.RecordingInterval != unread.RecordingInterval)
+        calls << QStringLiteral("interval ") + read.RecordingInterval;
+    if (read.DelayedStart != unread.DelayedStart)
+        calls << QStringLiteral("delay ") + read.DelayedStart;
+    for (int n = 1; n <= 8; ++n) {
+        const TAlarmRule& r = read.TemperatureAlarms[size_t(n - 1)];
+        const TAlarmRule& was = unread.TemperatureAlarms[size_t(n - 1)];
+        if (r.Enabled != was.Enabled)
+            calls << QStringLiteral("enable %1").arg(n);
+        if (r.Direction != was.Direction)
+            calls << QStringLiteral("direction %1 %2").arg(n).arg(r.Direction);
+        if (r.Threshold != was.Threshold)
+            calls << QStringLiteral("threshold %1 %2").arg(n).arg(r.Threshold);
+        if (r.Condition != was.Condition)
+            calls << QStringLiteral("condition %1 %2").arg(n).arg(r.Condition);
+        if (r.AlarmTime != was.AlarmTime)
+            calls << QStringLiteral("time %1 %2").arg(n).arg(r.AlarmTime);
     }
-    void setAlarmThreshold(int n, const QString& v) override
-    {
-        calls << QStringLiteral("threshold %1 %2").arg(n).arg(v);
-    }
-    void setAlarmCondition(int n, int c) override
-    {
-        calls << QStringLiteral("condition %1 %2").arg(n).arg(c);
-    }
-    void setAlarmTime(int n, const QString& v) override
-    {
-        calls << QStringLiteral("time %1 %2").arg(n).arg(v);
-    }
-};
+    return calls;
+}
 
 QStringList ExampleCalls()
 {
@@ -369,16 +382,16 @@ private slots:
             file += "Recording days:100days\r\n"; // a fourth line for rule 3, not its own
         QBuffer device(&file);
         QVERIFY(device.open(QIODevice::ReadOnly));
-        RecordingTarget target;
-        const ProfileReadResult result = ReadTemperatureOnlyProfile(device, target);
-        QCOMPARE(target.calls, calls);
+        TIndicatorSettings read = Unread();
+        const ProfileReadResult result = ReadTemperatureOnlyProfile(device, read);
+        QCOMPARE(Changes(read), calls);
         QCOMPARE(result.ok, failedLine == 0);
         QCOMPARE(result.line, qMax(failedLine, 0));
         QCOMPARE(result.reason.isEmpty(), result.ok);
     }
 
     // The same files loaded whole or not at all: a profile read to its end
-    // reaches the target through the same calls, a failing one makes none.
+    // gives the same values, a failing one none.
     void wholeLoad_data() { reader_data(); }
     void wholeLoad()
     {
@@ -390,15 +403,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("profile.txt"));
         QVERIFY(WriteBytes(path, file));
-        // Values no file sets, so that every call the reader makes is a change.
-        TIndicatorSettings current;
-        current.RecordingDays = QStringLiteral("555");
-        current.RecordingInterval = QStringLiteral("55");
-        current.DelayedStart = QStringLiteral("555");
-        RecordingTarget target;
-        const Result result = ReadTemperatureOnlyProfileWhole(path, target, current);
+        // Holds something, to show that a failed load never writes it.
+        TIndicatorSettings read = Unread();
+        read.RecordingDays = QStringLiteral("untouched");
+        const Result result = ReadTemperatureOnlyProfileWhole(path, Unread(), &read);
         QCOMPARE(result.ok, failedLine == 0);
-        QCOMPARE(target.calls, result.ok ? calls : QStringList());
+        QCOMPARE(Changes(read), result.ok ? calls : QStringList{QStringLiteral("days untouched")});
         QCOMPARE(result.message, result.ok ? QStringLiteral("Profile load successed!")
                                            : QStringLiteral("Profile load failed!"));
         if (failedLine > 0)
@@ -411,13 +421,13 @@ private slots:
     void readerReportsAMissingFile()
     {
         QTemporaryDir dir;
-        RecordingTarget target;
+        TIndicatorSettings read = Unread();
         const ProfileReadResult result =
-            ReadTemperatureOnlyProfile(dir.filePath(QStringLiteral("none.txt")), target);
+            ReadTemperatureOnlyProfile(dir.filePath(QStringLiteral("none.txt")), read);
         QVERIFY(!result.ok);
         QCOMPARE(result.line, 0);
         QVERIFY2(result.reason.contains(QLatin1String("does not exist")), qPrintable(result.reason));
-        QVERIFY(target.calls.isEmpty());
+        QVERIFY(Changes(read).isEmpty());
     }
 };
 

@@ -3,19 +3,17 @@
 // The operators management window, where administrators add, modify and delete accounts and set the sign-in
 // lock-out.
 
+#include "accounts/OperatorStore.h"
+
 #include <QDateTime>
 #include <QDialog>
 
 class QAbstractButton;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
 class QTableView;
+class LockoutPolicyBox;
+class OperatorDetailsBox;
 class OperatorListModel;
+class SiteSettingsBox;
 
 // Operators management: the grid of Operators and the detail fields with
 // which an administrator adds, modifies and deletes operator accounts. The
@@ -47,13 +45,6 @@ public:
     void btn_saveClick();
     void btn_deleteClick();
     void btn_cancelClick();
-    void cbbRoleTypeChange();
-    void btnSaveLockoutClick();
-    // Stores "only approved profiles" for every desk of the database at once
-    // (and logs it); a setting that cannot be stored is shown as it still is.
-    void chkOnlyApprovedToggled(bool on);
-    // Stores the site's name the trail's reports print (and logs it).
-    void btnSaveSiteNameClick();
     void btnUnlockClick();
     void btnResetPasswordClick();
 
@@ -61,15 +52,9 @@ public:
     // something typed has not been saved.
     void reject() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildGrid();
     QWidget* buildToolbar();
-    QGroupBox* buildDetails();
-    QGroupBox* buildLockout();
-    QGroupBox* buildSiteSettings();
 
     // Runs the grid's query again; false (and a message) when it cannot be read.
     bool reloadOperators();
@@ -82,17 +67,12 @@ private:
     void updateRowActions();
     // Reads the grid again after a change made to an account and shows its row as stored now.
     void showRowAgain(const QString& id);
-    // Adding: the password is typed. Modifying: it cannot be, and looks so.
-    void setPasswordEditable(bool editable);
-    // What the detail fields hold, to tell whether anything was typed.
-    QStringList enteredValues() const;
     bool nameTaken(const QString& name, const QString& exceptUserId, bool* taken);
-    // Whether the password a new operator is given is one the login can take (else says why).
-    bool passwordUsable();
     // Adds or saves the operator the fields show; *savedId tells the ID it was saved under.
     // A modification is logged with the reason given.
     bool writeOperator(Editing mode, const QString& reason, QString* savedId);
 
+    OperatorStore m_store; // the accounts of this desk's connection, also for the boxes below
     OperatorListModel* zqryUser = nullptr;
     QTableView* Edb_UserM = nullptr;
     QAbstractButton* btn_Add = nullptr;
@@ -103,27 +83,9 @@ private:
     QAbstractButton* btn_exit = nullptr;
     QAbstractButton* btnUnlock = nullptr;
     QAbstractButton* btnResetPassword = nullptr;
-    QGroupBox* grp_Top = nullptr;
-    QLineEdit* edt_UserId = nullptr;
-    QLineEdit* edt_UserName = nullptr;
-    QComboBox* cbbRoleType = nullptr;
-    QLineEdit* edt_Mobile = nullptr;
-    QLineEdit* edt_PassWord = nullptr;
-    QLineEdit* edt_DepId = nullptr;
-    QLineEdit* edt_DepName = nullptr;
-    QLabel* lblRemark = nullptr;
-    QGroupBox* grp_Lockout = nullptr;
-    QSpinBox* spn_MaxFailedLogins = nullptr;
-    QSpinBox* spn_MinPasswordLength = nullptr;
-    QSpinBox* spn_FailureWindowMinutes = nullptr;
-    QSpinBox* spn_LockMinutes = nullptr;
-    QSpinBox* spn_IdleMinutes = nullptr;
-    QAbstractButton* btnSaveLockout = nullptr;
-    QGroupBox* grp_SiteSettings = nullptr;
-    QCheckBox* chkOnlyApproved = nullptr;
-    QLineEdit* edtSiteName = nullptr;
-    QPushButton* btnSaveSiteName = nullptr;
+    OperatorDetailsBox* grp_Top = nullptr;
+    LockoutPolicyBox* grp_Lockout = nullptr;
+    SiteSettingsBox* grp_SiteSettings = nullptr;
     QStringList m_valuesAtStart;  // the fields as Add or Modify filled them
     QDateTime m_shownLockedUntil; // the lock of the row shown, as the grid was read (UTC)
-    qint64 m_rowVersion = 0;      // of the operator the fields show, as read
 };

@@ -4,7 +4,6 @@
 
 #include "settings/ui/AlarmRows.h"
 #include "settings/ui/EditorControls.h"
-#include "settings/ui/EditorProfileTarget.h"
 #include "widgets/ui/BesideOrBelowLayout.h"
 #include "widgets/ui/KeyFilters.h"
 #include "widgets/ui/TypingFilters.h"
@@ -252,7 +251,8 @@ QGroupBox* ConfigEditor::buildPdfFormat()
 
     int line = 0;
     size_t texts = 0;
-    const auto addText = [&](ProfileTarget::PdfText item, QCheckBox*& check, const char* checkName,
+    using S = TIndicatorSettings;
+    const auto addText = [&](QString S::*text, bool S::*shown, QCheckBox*& check, const char* checkName,
                              const QString& caption, QLineEdit*& edit, const char* editName,
                              const QString& designed, int limit) {
         check = MakeCheck(grbPDFFormat, checkName, caption, false);
@@ -265,12 +265,11 @@ QGroupBox* ConfigEditor::buildPdfFormat()
         grid->addWidget(check, line, 0);
         grid->addWidget(edit, line, 1);
         ++line;
-        m_pdfTexts.at(texts++) = {item, check, edit};
+        m_pdfTexts.at(texts++) = {text, shown, check, edit};
     };
-    using PdfText = ProfileTarget::PdfText;
-    addText(PdfText::Logo, chkLogo, "chkLogo", tr("Logo"), edtLogo, "edtLogo", QStringLiteral("Brindlecote"),
-            30);
-    addText(PdfText::Device, chkDevice, "chkDevice", tr("Device"), edtDevice, "edtDevice",
+    addText(&S::PdfLogo, &S::PdfShowLogo, chkLogo, "chkLogo", tr("Logo"), edtLogo, "edtLogo",
+            QStringLiteral("Brindlecote"), 30);
+    addText(&S::PdfDevice, &S::PdfShowDevice, chkDevice, "chkDevice", tr("Device"), edtDevice, "edtDevice",
             QStringLiteral("Nimbo Log1"), 30);
 
     chkTimeFormat = MakeCheck(grbPDFFormat, "chkTimeFormat", tr("Time Format"), false);
@@ -284,14 +283,15 @@ QGroupBox* ConfigEditor::buildPdfFormat()
     ++line;
     connect(chkTimeFormat, &QCheckBox::toggled, this, &ConfigEditor::chkTimeFormatClick);
 
-    addText(PdfText::Url, chkUrl, "chkUrl", tr("Url"), edtUrl, "edtUrl",
+    addText(&S::PdfUrl, &S::PdfShowUrl, chkUrl, "chkUrl", tr("Url"), edtUrl, "edtUrl",
             QStringLiteral("www.brindlecote.example"), 30);
-    addText(PdfText::UsbName, chkUsbName, "chkUsbName", tr("USB Name"), edtUsbName, "edtUsbName",
-            QStringLiteral("brindlecote"), 12);
-    addText(PdfText::DeviceId, chkDeviceID, "chkDeviceID", tr("Device ID"), edtDeviceID, "edtDeviceID",
-            QStringLiteral("180500004A"), 10);
-    addText(PdfText::TripDescription, chkTripDescription, "chkTripDescription", tr("Trip description"),
-            edtTripDescription, "edtTripDescription", QStringLiteral("New York to Canada"), 100);
+    addText(&S::PdfUsbName, &S::PdfShowUsbName, chkUsbName, "chkUsbName", tr("USB Name"), edtUsbName,
+            "edtUsbName", QStringLiteral("brindlecote"), 12);
+    addText(&S::PdfDeviceId, &S::PdfShowDeviceId, chkDeviceID, "chkDeviceID", tr("Device ID"), edtDeviceID,
+            "edtDeviceID", QStringLiteral("180500004A"), 10);
+    addText(&S::PdfTripDescription, &S::PdfShowTripDescription, chkTripDescription, "chkTripDescription",
+            tr("Trip description"), edtTripDescription, "edtTripDescription",
+            QStringLiteral("New York to Canada"), 100);
     return grbPDFFormat;
 }
 
@@ -429,20 +429,12 @@ TIndicatorSettings ConfigEditor::settings() const
     s.TimesOfUse = rgTimesOfUse->itemIndex();
     s.OutputPdf = chkPDF->isChecked();
     s.OutputCsv = chkCSV->isChecked();
-    s.PdfShowLogo = chkLogo->isChecked();
-    s.PdfLogo = edtLogo->text();
-    s.PdfShowDevice = chkDevice->isChecked();
-    s.PdfDevice = edtDevice->text();
+    for (const PdfTextControls& pdf : m_pdfTexts) {
+        s.*pdf.shown = pdf.check->isChecked();
+        s.*pdf.text = pdf.edit->text();
+    }
     s.PdfShowTimeFormat = chkTimeFormat->isChecked();
     s.PdfTimeFormat = rgTimeFormat->itemIndex();
-    s.PdfShowUrl = chkUrl->isChecked();
-    s.PdfUrl = edtUrl->text();
-    s.PdfShowUsbName = chkUsbName->isChecked();
-    s.PdfUsbName = edtUsbName->text();
-    s.PdfShowDeviceId = chkDeviceID->isChecked();
-    s.PdfDeviceId = edtDeviceID->text();
-    s.PdfShowTripDescription = chkTripDescription->isChecked();
-    s.PdfTripDescription = edtTripDescription->text();
     s.TimeZoneIndex = cbbTimeZone->currentIndex();
     s.CollectTemperature = chkTemperature->isChecked();
     s.CollectHumidity = chkHumidity->isChecked();
@@ -451,19 +443,105 @@ TIndicatorSettings ConfigEditor::settings() const
     return s;
 }
 
-void ConfigEditor::load(const TIndicatorSettings& s)
+void ConfigEditor::loadProfile(const ProfileSettings& profile)
 {
-    EditorProfileTarget target(*this);
-    LoadSettings(s, target);
+    put(profile.settings, profile.temperatureAlarmsListed, RuleValues::SwitchedOn);
 }
 
-const ConfigEditor::PdfTextControls& ConfigEditor::pdfText(ProfileTarget::PdfText item) const
+void ConfigEditor::load(const TIndicatorSettings& settings)
 {
-    for (const PdfTextControls& pdf : m_pdfTexts) {
-        if (pdf.item == item)
-            return pdf;
+    const TIndicatorSettings s = WithAlarmChainOnly(settings);
+    put(s, s.CollectTemperature, RuleValues::All);
+}
+
+void ConfigEditor::setTabShown(QWidget* page, bool shown)
+{
+    m_pages->setTabVisible(m_pages->indexOf(page), shown);
+}
+
+void ConfigEditor::put(const TIndicatorSettings& s, bool temperatureAlarmsShown, RuleValues values)
+{
+    // The alarm part first: both sets collapsed to an unticked row 1 (unticking
+    // runs the cascade itself; an unticked row 1 still collapses whatever is
+    // shown below it), both tabs hidden, the first in front, no humidity.
+    for (AlarmRowSet* rows : {m_temperature, m_humidity}) {
+        QCheckBox* first = rows->row(1).chkAlarm;
+        if (first->isChecked())
+            first->setChecked(false);
+        else
+            rows->CascadeAlarmRows(1, false);
     }
-    Q_UNREACHABLE();
+    m_pages->setCurrentWidget(ts1);
+    setTabShown(ts1, false);
+    setTabShown(ts2, false);
+    chkHumidity->setChecked(false);
+
+    rgStopMode->setItemIndex(s.StopMode);
+    rgLanguage->setItemIndex(s.Language);
+    chkTemperature->setChecked(s.CollectTemperature);
+    // Another unit runs the unit's click handler: labels, limits and the
+    // conversion of every threshold shown, before the rules' own arrive.
+    rgUnit->setItemIndex(s.TemperatureUnit);
+    ApplyTemperatureUnit(rgUnit->itemIndex());
+    // "In" is the only probe the windows offer.
+    rgProbeType->setItemIndex(0);
+    rgTimesOfUse->setItemIndex(s.TimesOfUse);
+    chkPDF->setChecked(s.OutputPdf);
+    chkCSV->setChecked(s.OutputCsv);
+    for (const PdfTextControls& pdf : m_pdfTexts) {
+        pdf.check->setChecked(s.*pdf.shown);
+        pdf.edit->setText(s.*pdf.text);
+    }
+    chkTimeFormat->setChecked(s.PdfShowTimeFormat);
+    rgTimeFormat->setEnabled(s.PdfShowTimeFormat);
+    rgTimeFormat->setItemIndex(s.PdfTimeFormat);
+    cbbTimeZone->setCurrentIndex(s.TimeZoneIndex);
+    edtRecordingDays->setText(s.RecordingDays);
+    edtRecordingInterval->setText(s.RecordingInterval);
+    edtDelayedStart->setText(s.DelayedStart);
+    // The switch's handler enables or disables the field and its spinner.
+    chkDelay->setChecked(s.DelayEnabled);
+
+    // Ticking temperature above showed its tab; the tabs show what is listed.
+    setTabShown(ts1, false);
+    setTabShown(ts2, false);
+    if (temperatureAlarmsShown) {
+        // When the box is already ticked its handler does not run again.
+        chkTemperature->setChecked(true);
+        rgUnit->setEnabled(true);
+        setTabShown(ts1, true);
+    }
+    if (s.CollectHumidity) {
+        chkHumidity->setChecked(true);
+        setTabShown(ts2, true);
+    }
+    for (const auto& [rows, rules] :
+         {std::pair{m_temperature, &s.TemperatureAlarms}, std::pair{m_humidity, &s.HumidityAlarms}}) {
+        for (int n = 1; n <= AlarmRowSet::kRowCount; ++n) {
+            const TAlarmRule& rule = (*rules)[size_t(n - 1)];
+            if (rule.Enabled) {
+                // As when the operator ticks it: the cascade shows the next row.
+                QCheckBox* check = rows->row(n).chkAlarm;
+                if (check->isChecked())
+                    rows->CascadeAlarmRows(n, true);
+                else
+                    check->setChecked(true);
+            } else if (values == RuleValues::SwitchedOn) {
+                continue;
+            }
+            const AlarmRow& row = rows->row(n);
+            row.rgAlarm->setItemIndex(rule.Direction);
+            row.edtAlarmTemperature->setText(rule.Threshold);
+            // The list reacts only to the operator's choice, so "Instantly"
+            // does not replace the time here; the time that follows sets the
+            // caption, also when its text stays the same.
+            row.cbbAlarmCondition->setCurrentIndex(rule.Condition);
+            if (row.edtAlarmTime->text() == rule.AlarmTime)
+                rows->RefreshAlarmTimeCaption(n);
+            else
+                row.edtAlarmTime->setText(rule.AlarmTime);
+        }
+    }
 }
 
 QWidget* ConfigEditor::fieldControl(const SettingsField& field) const

@@ -27,9 +27,9 @@ class UpDown;
 // them where the window is too narrow for both side by side). All
 // behaviour runs from the controls' own signals, so whatever ticks, selects or
 // types through the controls gets exactly what an operator gets. A
-// configuration comes in one way, through EditorProfileTarget (a profile, or a
-// record through load). The window around it adds its own buttons and calls
-// FormShow when it is first shown.
+// configuration comes in through the same controls, one way for a profile
+// (loadProfile) and a record (load). The window around it adds its own
+// buttons and calls FormShow when it is first shown.
 class ConfigEditor final : public QWidget
 {
     Q_OBJECT
@@ -54,9 +54,15 @@ public:
 
     // The configuration held by the controls.
     TIndicatorSettings settings() const;
-    // Puts a record into the controls through EditorProfileTarget, as
-    // LoadSettings describes: only the alarm chain (rules 1 to n, all on) is
-    // switched on; later rules keep their values with their rows off.
+    // Puts a profile read over settings() into the controls as the operator's
+    // clicks would, so their handlers run: the rules it lists switched on in
+    // order with their values; the other rules keep what they show, which a
+    // change of unit converts as the unit's own click does. The temperature
+    // alarm tab shows only when the profile lists the temperature alarms.
+    void loadProfile(const ProfileSettings& profile);
+    // Puts a whole record into the controls the same way: only the alarm
+    // chain (rules 1 to n, all on) is switched on; later rules get their
+    // values with their rows off (WithAlarmChainOnly).
     void load(const TIndicatorSettings& settings);
 
     // The control that edits a field (nullptr for None).
@@ -88,15 +94,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class EditorProfileTarget;
-
     struct PdfTextControls
     {
-        ProfileTarget::PdfText item;
+        QString TIndicatorSettings::*text = nullptr;
+        bool TIndicatorSettings::*shown = nullptr;
         QCheckBox* check = nullptr;
         QLineEdit* edit = nullptr;
     };
-    const PdfTextControls& pdfText(ProfileTarget::PdfText item) const;
+
+    // Which alarm rows get the record's values: those it switches on (a
+    // profile), or all of them (a whole record).
+    enum class RuleValues { SwitchedOn, All };
+    // The one way a configuration reaches the controls, in the order a
+    // profile's lines come.
+    void put(const TIndicatorSettings& s, bool temperatureAlarmsShown, RuleValues values);
+    void setTabShown(QWidget* page, bool shown);
 
     QWidget* buildGeneralSettings();
     void addRecordingRows(QWidget* box, QGridLayout* grid);

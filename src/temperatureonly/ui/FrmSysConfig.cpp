@@ -76,43 +76,6 @@ AlarmRowStyle TemperatureOnlyRowStyle()
 
 } // namespace
 
-// The older profile lands in the window's controls, running the handlers an
-// operator's input would.
-class SysConfigProfileTarget final : public TemperatureOnlyProfileTarget
-{
-public:
-    explicit SysConfigProfileTarget(TFrmSysConfig& window) : m_window(window) {}
-
-    void setRecordingDays(const QString& days) override { m_window.edtRecordingDays->setText(days); }
-    void setRecordingInterval(const QString& minutes) override
-    {
-        m_window.edtRecordingInterval->setText(minutes);
-    }
-    void setDelayedStart(const QString& minutes) override { m_window.edtDelayedStart->setText(minutes); }
-    void enableAlarmRule(int n) override { row(n).chkAlarm->setChecked(true); }
-    void setAlarmDirection(int n, int direction) override { row(n).rgAlarm->setItemIndex(direction); }
-    void setAlarmThreshold(int n, const QString& threshold) override
-    {
-        row(n).edtAlarmTemperature->setText(threshold);
-    }
-    // The list's change handler runs only on the operator's choice.
-    void setAlarmCondition(int n, int condition) override
-    {
-        row(n).cbbAlarmCondition->setCurrentIndex(condition);
-    }
-    void setAlarmTime(int n, const QString& time) override
-    {
-        row(n).edtAlarmTime->setText(time);
-        // Also when the text stays the same but the condition changed.
-        m_window.alarms().RefreshAlarmTimeCaption(n);
-    }
-
-private:
-    const AlarmRow& row(int n) const { return m_window.alarms().row(n); }
-
-    TFrmSysConfig& m_window;
-};
-
 TFrmSysConfig::TFrmSysConfig(QWidget* parent, std::unique_ptr<DriveSource> drives)
     : TEditorWindow(parent), m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
 {
@@ -332,8 +295,10 @@ void TFrmSysConfig::btnSelectClick()
     const QString chosen = QDir::toNativeSeparators(path);
     // Remembered first, so that even a profile that fails to load is offered next time.
     RememberPath(ConfigKeys::LastProfilePath, chosen);
-    SysConfigProfileTarget target(*this);
-    const Result result = ReadTemperatureOnlyProfileWhole(chosen, target, settings());
+    TIndicatorSettings read;
+    const Result result = ReadTemperatureOnlyProfileWhole(chosen, settings(), &read);
+    if (result.ok)
+        loadProfile(read);
     // A profile that does not load leaves the controls as they were, so the
     // field and the history go on naming the profile they came from.
     if (result.ok) {
@@ -344,6 +309,33 @@ void TFrmSysConfig::btnSelectClick()
         static_cast<void>(ProfileSha256(chosen, &m_loadedSha256));
     }
     ShowResult(result, PromptCaption(), MsgInformation);
+}
+
+void TFrmSysConfig::loadProfile(const TIndicatorSettings& read)
+{
+    const TIndicatorSettings shown = settings();
+    for (const auto& [field, edit] : {std::pair{&TIndicatorSettings::RecordingDays, edtRecordingDays},
+                                      std::pair{&TIndicatorSettings::RecordingInterval, edtRecordingInterval},
+                                      std::pair{&TIndicatorSettings::DelayedStart, edtDelayedStart}}) {
+        if (read.*field != shown.*field)
+            edit->setText(read.*field);
+    }
+    for (int n = 1; n <= AlarmRowSet::kRowCount; ++n) {
+        const auto i = static_cast<size_t>(n - 1);
+        const TAlarmRule& rule = read.TemperatureAlarms[i];
+        if (rule == shown.TemperatureAlarms[i])
+            continue;
+        const AlarmRow& row = m_alarms->row(n);
+        // As the operator's tick: the rows below follow.
+        row.chkAlarm->setChecked(true);
+        row.rgAlarm->setItemIndex(rule.Direction);
+        row.edtAlarmTemperature->setText(rule.Threshold);
+        // The list's change handler runs only on the operator's choice.
+        row.cbbAlarmCondition->setCurrentIndex(rule.Condition);
+        row.edtAlarmTime->setText(rule.AlarmTime);
+        // Also when the text stays the same but the condition changed.
+        m_alarms->RefreshAlarmTimeCaption(n);
+    }
 }
 
 void TFrmSysConfig::btnSelectDeviceClick()

@@ -50,8 +50,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class SysConfigProfileTarget;
-
     QWidget* buildRecordingPanel(QWidget* parent);
     QWidget* buildBottomBar();
 
@@ -62,6 +60,11 @@ private:
     void btnSaveClick();
     void btnSaveExcelClick();
     void btn1Click();
+    // Puts a profile read over settings() into the controls, as the
+    // operator's input would, so their handlers run: each recording field and
+    // each rule it changed (the rule switched on, then its values). A
+    // profile only sets and switches on, so nothing is switched off here.
+    void loadProfile(const TIndicatorSettings& read);
 
     // The configuration when the older format can hold it; otherwise the
     // field at fault gets the focus, the operator is told and nothing is

@@ -71,7 +71,7 @@ QString FileStamp()
 
 } // namespace
 
-TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
+TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent), m_db(ZConnection())
 {
     setObjectName(QStringLiteral("FrmTrail"));
     setWindowTitle(tr("Audit trail"));
@@ -79,7 +79,7 @@ TFrmTrail::TFrmTrail(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     setModal(true);
 
-    m_model = new TrailModel(ZConnection(), this);
+    m_model = new TrailModel(m_db, this);
     grdTrail = new QTableView(this);
     grdTrail->setObjectName(QStringLiteral("grdTrail"));
     grdTrail->setModel(m_model);
@@ -177,7 +177,7 @@ QWidget* TFrmTrail::buildFilters()
     cbOperator->addItem(QString());
     QList<TrailField> operators;
     // Without the list an ID is still typed.
-    if (TrailOperators(ZConnection(), &operators).ok) {
+    if (TrailOperators(m_db, &operators).ok) {
         for (const TrailField& op : std::as_const(operators))
             cbOperator->addItem(op.value.isEmpty() ? op.name : op.name + QLatin1Char(' ') + op.value,
                                 op.name);
@@ -306,7 +306,7 @@ void TFrmTrail::btnExportCsvClick()
     if (path.isEmpty())
         return;
     qint64 rows = 0;
-    const Result exported = ExportTrailCsv(ZConnection(), *filter, path, &rows);
+    const Result exported = ExportTrailCsv(m_db, *filter, path, &rows);
     if (!exported.ok) {
         ShowResult(exported, PromptCaption(), MsgError);
         return;
@@ -329,7 +329,7 @@ void TFrmTrail::btnVerifyClick()
 {
     // Every row from the chains' anchors: an edit, insertion or deletion made
     // outside the program is named by the row where it starts.
-    const TrailReportCheck check = TrailVerificationForReport(ZConnection());
+    const TrailReportCheck check = TrailVerificationForReport(m_db);
     const bool verified = check.outcome.startsWith(TrailVerifiedText());
     ShowPrompt(tr("The trail is %1.").arg(check.outcome), PromptCaption(),
                verified ? MsgInformation : MsgWarning, tr("Heads: %1").arg(check.head));
@@ -346,13 +346,13 @@ void TFrmTrail::btnExportPdfClick()
     if (path.isEmpty())
         return;
     TrailReportHead head;
-    head.site = ReportSiteName(ZConnection());
+    head.site = ReportSiteName(m_db);
     const SignedInOperator& op = CurrentOperator();
     head.printedBy = op.UserName.isEmpty() ? op.UserId : op.UserId + QLatin1Char(' ') + op.UserName;
     head.printedAt = NowLocal();
-    head.verification = TrailVerificationForReport(ZConnection());
+    head.verification = TrailVerificationForReport(m_db);
     qint64 rows = 0;
-    const Result written = WriteTrailPdf(ZConnection(), *filter, head, path, &rows);
+    const Result written = WriteTrailPdf(m_db, *filter, head, path, &rows);
     if (!written.ok) {
         ShowResult(written, PromptCaption(), MsgError);
         return;

@@ -6,6 +6,7 @@
 #include "trail/Trail.h"
 
 #include <QDialog>
+#include <QSqlDatabase>
 
 class QComboBox;
 class QLabel;
@@ -43,6 +44,8 @@ private:
     void showCount();
     void onReadFailed(const Result& result);
 
+    // The program's database, whose trail the window reads, checks and exports.
+    QSqlDatabase m_db;
     QLineEdit* edtFrom = nullptr;
     QLineEdit* edtTo = nullptr;
     QComboBox* cbOperator = nullptr;

@@ -3,8 +3,6 @@
 #include "accounts/Operator.h"
 #include "accounts/ProfileApproval.h"
 #include "accounts/ui/FormApproveProfile.h"
-#include "base/AppDir.h"
-#include "base/Clock.h"
 #include "base/FileDialogs.h"
 #include "base/IniFile.h"
 #include "base/Prompt.h"
@@ -12,12 +10,14 @@
 #include "settings/ProfileReader.h"
 #include "settings/ui/ConfigEditor.h"
 #include "settings/ui/EditorControls.h"
-#include "settings/ui/EditorProfileTarget.h"
 #include "settings/ui/ProfileSaving.h"
 #include "store/DataModule.h"
+#include "upload/AutoUploadSession.h"
 #include "upload/Upload.h"
 #include "upload/UploadHistory.h"
 #include "upload/UploadQueue.h"
+#include "upload/ui/UploadHistoryPanel.h"
+#include "upload/ui/UploadTables.h"
 #include "widgets/ui/BesideOrBelowLayout.h"
 #include "widgets/ui/ScreenFit.h"
 
@@ -28,8 +28,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,61 +56,18 @@ QString IncompleteText()
 
 constexpr int kLabelWidth = 130;
 constexpr int kButtonWidth = 100;
-constexpr int kHistoryRows = 50;
 constexpr int kUploadsPanelHeight = 150;
 constexpr int kUploadsPanelMinimum = 90;
-constexpr int kShortHash = 16;
-// The columns of the upload history.
-enum HistoryColumn {
-    HistoryTime,
-    HistoryOperator,
-    HistoryProfile,
-    HistoryTarget,
-    HistoryDrive,
-    HistoryResult,
-    HistorySha256,
-    HistoryApproval
-};
-
-QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& headers)
-{
-    auto* table = new QTableWidget(0, int(headers.size()), parent);
-    table->setObjectName(QLatin1String(name));
-    table->setHorizontalHeaderLabels(headers);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    return table;
-}
-
-void AppendRow(QTableWidget* table, const QStringList& cells, bool ok, int at = -1)
-{
-    const int row = at < 0 ? table->rowCount() : at;
-    table->insertRow(row);
-    for (int column = 0; column < cells.size(); ++column) {
-        auto* item = new QTableWidgetItem(cells[column]);
-        item->setToolTip(cells[column]);
-        if (!ok)
-            item->setForeground(Qt::darkRed);
-        table->setItem(row, column, item);
-    }
-}
-
-QString TimeText(const QDateTime& time)
-{
-    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
 
 } // namespace
 
 TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSource> drives)
-    : TEditorWindow(parent), m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
+    : TEditorWindow(parent), m_db(ZConnection()),
+      m_drives(drives ? std::move(drives) : std::make_unique<SystemDriveSource>())
 {
     setObjectName(QStringLiteral("UploadToDeviceFrm"));
     setWindowTitle(tr("Upload To Device"));
-    m_watch = new DriveWatch(*m_drives, this);
+    m_autoUpload = new AutoUploadSession(*m_drives, this);
 
     // The editor scrolls where the screen is too small for it; the uploads
     // panel shares the height with it, and the bar with the paths and the
@@ -134,7 +89,7 @@ TUploadToDeviceFrm::TUploadToDeviceFrm(QWidget* parent, std::unique_ptr<DriveSou
     frame.window->addWidget(buildBottomBar());
 
     connect(m_drives.get(), &DriveSource::changed, this, &TUploadToDeviceFrm::refreshDrives);
-    connect(m_watch, &DriveWatch::driveAppeared, this, &TUploadToDeviceFrm::onDriveAppeared);
+    connect(m_autoUpload, &AutoUploadSession::loggerUploaded, this, &TUploadToDeviceFrm::onLoggerUploaded);
     connect(m_editor, &ConfigEditor::edited, this, &TUploadToDeviceFrm::onConfigurationEdited);
 
     // The designed size where the screen allows; maximise and restore change it.
@@ -251,28 +206,13 @@ QWidget* TUploadToDeviceFrm::buildUploadsPanel()
     autoLayout->setContentsMargins(4, 4, 4, 4);
     lblAutoCount = MakeNamedLabel(automatic, "lblAutoCount", QString());
     tblAutoLog =
-        MakeTable(automatic, "tblAutoLog", {tr("Time"), tr("Drive"), tr("Mount point"), tr("Result")});
+        MakeUploadTable(automatic, "tblAutoLog", {tr("Time"), tr("Drive"), tr("Mount point"), tr("Result")});
     autoLayout->addWidget(lblAutoCount);
     autoLayout->addWidget(tblAutoLog, 1);
     pgcUploads->addTab(automatic, tr("Loggers plugged in"));
 
-    auto* history = new QWidget;
-    history->setObjectName(QStringLiteral("tsHistory"));
-    auto* historyLayout = new QGridLayout(history);
-    historyLayout->setContentsMargins(4, 4, 4, 4);
-    // In the order of HistoryColumn.
-    tblHistory = MakeTable(history, "tblHistory",
-                           {tr("Time"), tr("Operator"), tr("Profile"), tr("Target"), tr("Drive"),
-                            tr("Result"), tr("SHA-256"), tr("Approval")});
-    lblHistoryStatus = MakeNamedLabel(history, "lblHistoryStatus", QString());
-    lblHistoryStatus->setStyleSheet(QStringLiteral("color: darkred;"));
-    auto* btnExportHistory = MakeBarButton(history, "btnExportHistory", tr("Export..."), kButtonWidth);
-    historyLayout->addWidget(tblHistory, 0, 0, 1, 2);
-    historyLayout->addWidget(lblHistoryStatus, 1, 0);
-    historyLayout->addWidget(btnExportHistory, 1, 1);
-    historyLayout->setColumnStretch(0, 1);
-    pgcUploads->addTab(history, tr("Upload history"));
-    connect(btnExportHistory, &QPushButton::clicked, this, &TUploadToDeviceFrm::btnExportHistoryClick);
+    m_history = new UploadHistoryPanel(m_db);
+    pgcUploads->addTab(m_history, tr("Upload history"));
     return pgcUploads;
 }
 
@@ -288,8 +228,8 @@ void TUploadToDeviceFrm::FormShow()
     refreshDrives();
     // Rows kept on this computer while the database did not take them; what
     // still waits is told in the history's status line.
-    static_cast<void>(SendQueuedUploads(ZConnection()));
-    refreshHistory();
+    static_cast<void>(SendQueuedUploads(m_db));
+    m_history->refresh();
     if (!profile.isEmpty())
         loadRememberedProfile(profile);
     if (m_loadedProfile.isEmpty())
@@ -299,9 +239,10 @@ void TUploadToDeviceFrm::FormShow()
 void TUploadToDeviceFrm::loadRememberedProfile(const QString& path)
 {
     // The same whole-or-nothing load as "Select", without its message on success.
-    EditorProfileTarget target(*m_editor);
-    const Result result = ReadProfileWhole(path, target, m_editor->settings());
+    ProfileSettings profile;
+    const Result result = ReadProfileWhole(path, m_editor->settings(), &profile);
     if (result.ok) {
+        m_editor->loadProfile(profile);
         edtLoadPath->setText(path);
         markLoaded(path);
         return;
@@ -320,11 +261,12 @@ void TUploadToDeviceFrm::btnSelectClick()
     const QString chosen = QDir::toNativeSeparators(path);
     // Remembered first, so that even a profile that fails to load is offered next time.
     RememberPath(ConfigKeys::LastProfilePath, chosen);
-    EditorProfileTarget target(*m_editor);
-    const Result result = ReadProfileWhole(chosen, target, m_editor->settings());
+    ProfileSettings profile;
+    const Result result = ReadProfileWhole(chosen, m_editor->settings(), &profile);
     // A profile that does not load leaves the controls as they were, so the
     // field goes on naming the profile they came from.
     if (result.ok) {
+        m_editor->loadProfile(profile);
         edtLoadPath->setText(chosen);
         markLoaded(chosen);
     }
@@ -345,8 +287,7 @@ void TUploadToDeviceFrm::markLoaded(const QString& path)
 void TUploadToDeviceFrm::showApproval(bool changed)
 {
     m_approvalShowsEdited = changed;
-    const ApprovalStanding standing =
-        ProfileApprovalStanding(ZConnection(), m_loadedProfile, changed, m_loadedSha256);
+    const ApprovalStanding standing = ProfileApprovalStanding(m_db, m_loadedProfile, changed, m_loadedSha256);
     lblApproval->setText(standing.describe());
     const bool refused = standing.required && standing.status != ApprovalStanding::Status::Approved;
     lblApproval->setStyleSheet(refused ? QStringLiteral("color: darkred;") : QString());
@@ -366,7 +307,7 @@ void TUploadToDeviceFrm::onConfigurationEdited()
 bool TUploadToDeviceFrm::uploadAllowed(const TIndicatorSettings& settings, qint64* approvalId)
 {
     const bool changed = settings != m_loadedSettings;
-    const UploadApproval approved = ApproveUpload(ZConnection(), m_loadedProfile, changed, m_loadedSha256);
+    const UploadApproval approved = ApproveUpload(m_db, m_loadedProfile, changed, m_loadedSha256);
     showApproval(changed);
     if (!approved.ok) {
         ShowResult(approved, PromptCaption(), MsgWarning);
@@ -460,30 +401,30 @@ void TUploadToDeviceFrm::btnUploadClick()
 void TUploadToDeviceFrm::chkAutoUploadToggled(bool on)
 {
     if (!on) {
-        m_watch->stop();
+        m_autoUpload->stop();
         lockForAutoUpload(false);
-        lblAutoCount->setText(
-            tr("Automatic upload is off. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed));
+        lblAutoCount->setText(tr("Automatic upload is off. Configured: %1, failed: %2.")
+                                  .arg(m_autoUpload->configured())
+                                  .arg(m_autoUpload->failed()));
         return;
     }
     const std::optional<TIndicatorSettings> settings = m_editor->checkedSettings(IncompleteText());
-    if (!settings || !uploadAllowed(*settings, &m_autoApprovalId)) {
+    qint64 approvalId = 0;
+    if (!settings || !uploadAllowed(*settings, &approvalId)) {
         chkAutoUpload->setChecked(false);
         return;
     }
-    // Every logger gets exactly what the window shows now; the controls are
-    // locked until the box is cleared, so what is shown stays what is written.
-    m_autoSettings = *settings;
-    // Uploaded in the name of the one who started it, also after another
-    // operator signed in at the idle lock.
-    m_autoOperator = CurrentOperator();
-    m_configured = 0;
-    m_failed = 0;
     tblAutoLog->setRowCount(0);
     lockForAutoUpload(true);
     pgcUploads->setCurrentIndex(0);
     lblAutoCount->setText(tr("Waiting for loggers. Configured: 0, failed: 0."));
-    m_watch->start();
+    // Every logger gets exactly what the window shows now; the controls are
+    // locked until the box is cleared, so what is shown stays what is written.
+    // Uploaded in the name of the one who started it, also after another
+    // operator signed in at the idle lock.
+    m_autoUpload->start(m_db, {*settings, uploadTarget(),
+                               UploadedProfile(m_loadedProfile, m_loadedSettings, *settings), approvalId,
+                               CurrentOperator()});
 }
 
 void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
@@ -493,92 +434,33 @@ void TUploadToDeviceFrm::lockForAutoUpload(bool locked)
         w->setEnabled(!locked);
 }
 
-void TUploadToDeviceFrm::onDriveAppeared(const DriveInfo& drive)
+void TUploadToDeviceFrm::onLoggerUploaded(const AutoUploadedLogger& logger)
 {
-    const RecordedUpload done =
-        uploadAndRecord(m_autoSettings, drive.mountPoint, drive, m_autoApprovalId, m_autoOperator);
-    const UploadOutcome& outcome = done.outcome;
-    const KeptUpload& kept = done.kept;
-    (outcome.ok ? m_configured : m_failed) += 1;
-    AppendRow(tblAutoLog,
-              {TimeText(NowLocal()), drive.displayName(), drive.mountPoint,
-               outcome.ok ? kUploadConfigured : outcome.reason},
-              outcome.ok);
+    m_history->showUpload(logger.done.kept);
+    AppendUploadRow(
+        tblAutoLog,
+        {UploadTimeText(logger.time), logger.drive.displayName(), logger.drive.mountPoint, logger.result()},
+        logger.done.outcome.ok);
     tblAutoLog->scrollToBottom();
-    QString count = tr("Waiting for loggers. Configured: %1, failed: %2.").arg(m_configured).arg(m_failed);
+    QString count =
+        tr("Waiting for loggers. Configured: %1, failed: %2.").arg(logger.configured).arg(logger.failed);
     // No box while loggers are plugged in one after another: a line says it.
-    if (kept.outcome == KeptUpload::Outcome::Queued)
+    if (logger.done.kept.outcome == KeptUpload::Outcome::Queued)
         count += u' ' + tr("The last upload's history is kept on this computer until the database takes it.");
-    else if (kept.outcome == KeptUpload::Outcome::Lost)
+    else if (logger.done.kept.outcome == KeptUpload::Outcome::Lost)
         count += u' ' + tr("The last upload's history could not be kept.");
     lblAutoCount->setText(count);
 }
 
 RecordedUpload TUploadToDeviceFrm::uploadAndRecord(const TIndicatorSettings& settings,
                                                    const QString& directory, const DriveInfo& drive,
-                                                   qint64 approvalId, const SignedInOperator& by)
+                                                   qint64 approvalId)
 {
     const RecordedUpload done =
-        UploadAndRecord(ZConnection(), settings, directory, uploadTarget(), drive,
-                        UploadedProfile(m_loadedProfile, m_loadedSettings, settings), approvalId, by);
-    refreshHistory();
-    const KeptUpload& kept = done.kept;
-    if (kept.outcome == KeptUpload::Outcome::Lost)
-        lblHistoryStatus->setText(tr("The upload history cannot be written: %1").arg(kept.reason));
-    else if (kept.outcome == KeptUpload::Outcome::Queued)
-        lblHistoryStatus->setText(
-            tr("The database did not take this upload's history (%1); it is kept on this "
-               "computer and written when the database takes it.")
-                .arg(kept.reason));
+        UploadAndRecord(m_db, settings, directory, uploadTarget(), drive,
+                        UploadedProfile(m_loadedProfile, m_loadedSettings, settings), approvalId);
+    m_history->showUpload(done.kept);
     return done;
-}
-
-void TUploadToDeviceFrm::refreshHistory()
-{
-    const int waiting = int(QueuedUploads().size());
-    const QString queued =
-        waiting == 0 ? QString()
-        : waiting == 1
-            ? tr("1 upload is kept on this computer until the database takes its history.")
-            : tr("%1 uploads are kept on this computer until the database takes their history.").arg(waiting);
-    QString error;
-    const QList<UploadRecord> records = RecentUploads(ZConnection(), kHistoryRows, &error);
-    if (!error.isEmpty()) {
-        lblHistoryStatus->setText(
-            (tr("The upload history cannot be read: %1").arg(error) + u' ' + queued).trimmed());
-        return;
-    }
-    lblHistoryStatus->setText(queued);
-    tblHistory->setRowCount(0);
-    for (const UploadRecord& r : records) {
-        const QString hash =
-            r.sha256.size() > kShortHash ? r.sha256.left(kShortHash) + QChar(0x2026) : r.sha256;
-        AppendRow(tblHistory,
-                  {TimeText(r.time),
-                   r.userName.isEmpty() ? r.userId : r.userId + QLatin1Char(' ') + r.userName, r.profilePath,
-                   r.targetPath, r.driveLabel, r.outcome, hash, r.approval},
-                  r.ok);
-        tblHistory->item(tblHistory->rowCount() - 1, HistorySha256)->setToolTip(r.sha256);
-    }
-}
-
-void TUploadToDeviceFrm::btnExportHistoryClick()
-{
-    const QString proposed = DocumentFilePath(
-        QStringLiteral("upload-history-%1.csv").arg(NowLocal().toString(QStringLiteral("ddMMyyyy"))));
-    const QString path = Dialogs().saveFile(this, tr("Export upload history"), proposed, tr("CSV (*.csv)"),
-                                            QStringLiteral("csv"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    qint64 rows = 0;
-    if (!ExportUploadHistoryCsv(ZConnection(), path, &error, &rows)) {
-        ShowPrompt(tr("The upload history could not be exported."), PromptCaption(), MsgError, error);
-        return;
-    }
-    if (const Result logged = LogUploadHistoryExport(path, rows); !logged.ok)
-        ShowPrompt(logged.message, PromptCaption(), MsgError, logged.reason);
-    ShowPrompt(tr("The upload history was exported."), PromptCaption(), MsgInformation);
 }
 
 void TUploadToDeviceFrm::btnSaveClick()

@@ -9,6 +9,8 @@
 
 #include "settings/ui/EditorWindow.h"
 
+#include <QSqlDatabase>
+
 #include <memory>
 
 class QCheckBox;
@@ -20,7 +22,10 @@ class QPushButton;
 class QSplitter;
 class QTableWidget;
 class QTabWidget;
+class AutoUploadSession;
 class ConfigEditor;
+class UploadHistoryPanel;
+struct AutoUploadedLogger;
 struct UploadOutcome;
 enum class UploadTarget;
 
@@ -69,7 +74,6 @@ private:
     void btnSaveExcelClick();
     void cbbDrivesActivated(int index);
     void chkAutoUploadToggled(bool on);
-    void btnExportHistoryClick();
     // An administrator signs the loaded profile as approved (TFormApproveProfile).
     void btnApproveClick();
     // Whether the configuration about to be uploaded may be, under the site
@@ -90,21 +94,23 @@ private:
     // the field then holds is remembered as the device path.
     void chooseDeviceDirectory();
     void refreshDrives();
-    void refreshHistory();
-    void onDriveAppeared(const DriveInfo& drive);
+    // One logger of the automatic upload: listed, counted, its history shown.
+    void onLoggerUploaded(const AutoUploadedLogger& logger);
     // Uploads to the directory and keeps the upload in the history
     // (UploadAndRecord): in the database, else on this computer until the
     // database takes it (UploadQueue.h). Either, and a row that could not be
     // kept, is told in the history's status line, never in a box that would
     // stop the next logger.
     RecordedUpload uploadAndRecord(const TIndicatorSettings& settings, const QString& directory,
-                                   const DriveInfo& drive, qint64 approvalId,
-                                   const SignedInOperator& by = CurrentOperator());
+                                   const DriveInfo& drive, qint64 approvalId);
     // The controls now hold the profile at path, as loaded.
     void markLoaded(const QString& path);
     UploadTarget uploadTarget() const;
     void lockForAutoUpload(bool locked);
 
+    // The program's database, where the uploads, their history and the
+    // approvals are kept; the history panel and the automatic upload get it.
+    QSqlDatabase m_db;
     ConfigEditor* m_editor = nullptr;
     QGroupBox* grbgrp1 = nullptr;
     QLineEdit* edtLoadPath = nullptr;
@@ -121,19 +127,13 @@ private:
     QTableWidget* tblAutoLog = nullptr;
     QLabel* lblAutoCount = nullptr;
     QLabel* lblApproval = nullptr; // the loaded profile's approval
-    QTableWidget* tblHistory = nullptr;
-    QLabel* lblHistoryStatus = nullptr;
+    UploadHistoryPanel* m_history = nullptr;
 
     std::unique_ptr<DriveSource> m_drives;
-    DriveWatch* m_watch = nullptr;
+    AutoUploadSession* m_autoUpload = nullptr;
     QList<DriveInfo> m_driveList;        // as listed in cbbDrives, after its first item
-    TIndicatorSettings m_autoSettings;   // what every plugged-in logger gets
-    SignedInOperator m_autoOperator;     // who started the automatic upload
     QString m_loadedProfile;             // the profile the controls came from, if any
     TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
     QString m_loadedSha256;              // of the profile's bytes right after loading it
-    qint64 m_autoApprovalId = 0;         // the approval the automatic upload relies on
     bool m_approvalShowsEdited = false;  // the approval line was shown for an edited configuration
-    int m_configured = 0;
-    int m_failed = 0;
 };

@@ -206,8 +206,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("a letter, not a profile\r\n");
         file.close();
-        RecordingProfileTarget target;
-        const Result load = ReadProfileWhole(path, target, TIndicatorSettings{});
+        ProfileSettings profile;
+        const Result load = ReadProfileWhole(path, TIndicatorSettings{}, &profile);
         QVERIFY(!load.ok);
         QCOMPARE(load.message, QStringLiteral("⟦Profile load failed!⟧"));
         QVERIFY2(Marked(load.reason), qPrintable(load.reason));
