@@ -321,7 +321,7 @@ void TFrmTrail::btnExportCsvClick()
 
 void TFrmTrail::btnDesksClick()
 {
-    TFrmDesks desks(ZConnection(), this);
+    TFrmDesks desks(m_db, this);
     desks.exec();
 }
 
