@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QUrl>
 
+using namespace paramconfig;
+
 class BenchCli : public QObject
 {
     Q_OBJECT

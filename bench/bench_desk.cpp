@@ -29,6 +29,8 @@
 
 #include <cstdio>
 
+using namespace paramconfig;
+
 namespace {
 
 constexpr int kLoggers = 10;

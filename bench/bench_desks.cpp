@@ -21,6 +21,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 
 constexpr int kUploadsEach = 100;

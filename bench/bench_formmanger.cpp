@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 constexpr int kOperators = 10000;
 }

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 
 constexpr int kPairs = 5;

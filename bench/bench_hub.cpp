@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace paramconfig;
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);

@@ -11,6 +11,8 @@
 #include <ctime>
 #include <limits>
 
+using namespace paramconfig;
+
 class BenchPassword : public QObject
 {
     Q_OBJECT

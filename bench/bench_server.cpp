@@ -25,6 +25,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 constexpr int kOperators = 10000;
 constexpr int kDesks = 10;

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 constexpr qint64 kRows = 1000000;
 constexpr int kRuns = 5;

@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 constexpr int kLogRows = 900000;
 constexpr int kUploads = 100000;

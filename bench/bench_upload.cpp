@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace paramconfig;
+
 namespace {
 
 void Report(const char* what, QList<double> ms)

@@ -9,6 +9,8 @@
 
 #include "ScriptedPrompts.h"
 
+using namespace paramconfig;
+
 class BenchWorkbook : public QObject
 {
     Q_OBJECT

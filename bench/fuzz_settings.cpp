@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace paramconfig;
+
 namespace {
 
 class Input

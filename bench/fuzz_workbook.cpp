@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace paramconfig;
+
 namespace {
 
 QByteArray PackageOf(const QByteArray& input)

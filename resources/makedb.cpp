@@ -16,6 +16,8 @@
 #include <QSqlError>
 #include <QTextStream>
 
+using namespace paramconfig;
+
 namespace {
 
 int Fail(const QString& message)

@@ -35,6 +35,9 @@ awk -F, '
 NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
 {
     dir = $col["filename"]
+    # A header reached through the include folder of the build (<build>/src/include/<folder>/<folder>/...)
+    # counts with its folder.
+    sub(/^[^\/]*\/src\/include\/[^\/]*\//, "", dir)
     sub(/^src\//, "", dir)
     sub(/\/[^\/]*$/, "", dir)
     if (!(dir in lines)) names[++n] = dir

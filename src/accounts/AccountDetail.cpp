@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+namespace paramconfig {
+
 namespace AccountDetail {
 
 namespace {
@@ -144,3 +146,5 @@ TrailValues LogValues(const LogEntry& entry)
 }
 
 } // namespace AccountDetail
+
+} // namespace paramconfig

@@ -12,6 +12,8 @@
 
 class QSqlRecord;
 
+namespace paramconfig {
+
 namespace AccountDetail {
 
 struct Words
@@ -54,3 +56,5 @@ void Abandon(QSqlDatabase& db, QString* error);
 TrailValues LogValues(const LogEntry& entry);
 
 } // namespace AccountDetail
+
+} // namespace paramconfig

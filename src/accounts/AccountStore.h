@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace paramconfig {
+
 class AccountStore
 {
 public:
@@ -58,3 +60,5 @@ public:
 // The accounts of the database the connection reaches: on the server when it
 // keeps them (AccountsOnServer), else the program's own statements.
 std::unique_ptr<AccountStore> OpenAccountStore(const QSqlDatabase& db);
+
+} // namespace paramconfig

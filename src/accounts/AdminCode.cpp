@@ -2,6 +2,8 @@
 
 #include "base/Clock.h"
 
+namespace paramconfig {
+
 QString GeneralNumberText(double value)
 {
     QString text = QString::number(value, 'g', 15);
@@ -34,3 +36,5 @@ QString DailyAdminCode()
 {
     return DailyAdminCodeFor(NowLocal().date());
 }
+
+} // namespace paramconfig

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace paramconfig {
+
 using namespace AccountDetail;
 
 bool LocalAccounts::operatorNames(QStringList* names, QString* error) const
@@ -360,3 +362,5 @@ bool LocalAccounts::changeLogged(const QString& id, const std::function<bool(QSt
     *found = true;
     return true;
 }
+
+} // namespace paramconfig

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+namespace paramconfig {
+
 class LocalAccounts final : public AccountStore
 {
 public:
@@ -77,3 +79,5 @@ private:
 
     QSqlDatabase m_db;
 };
+
+} // namespace paramconfig

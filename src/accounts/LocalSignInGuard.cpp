@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+namespace paramconfig {
+
 using namespace AccountDetail;
 
 SignInResult LocalAccounts::check(const QString& id, const QString& password, const QDateTime& nowUtc,
@@ -359,3 +361,5 @@ bool LocalAccounts::logInTransaction(const LogEntry& entry, QString* error)
 {
     return AppendTrailRow(m_db, TrailTables::Operations, LogValues(entry), error);
 }
+
+} // namespace paramconfig

@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+namespace paramconfig {
+
 SignedInOperator& CurrentOperator()
 {
     static SignedInOperator current;
@@ -258,3 +260,5 @@ OperatorStore::AccountLog AccountChangeLog(const QString& title, const QString& 
         return entry;
     };
 }
+
+} // namespace paramconfig

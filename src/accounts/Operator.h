@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace paramconfig {
+
 // The operator logged in for this run; empty until a login succeeds and never
 // cleared afterwards. Texts are trimmed and cut to the capacity noted.
 // The password is not kept: whatever needs it is checked against the stored
@@ -154,3 +156,5 @@ Result ResetOperatorPassword(const QString& id, const QString& reason, OperatorS
 // ever given (OperatorStore::nextOperatorId), zero-padded to three digits ("001" for an empty table, "1000"
 // after "999"). Returns an empty text and sets error when the database cannot be read.
 QString NextOperatorId(QString* error = nullptr);
+
+} // namespace paramconfig

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace paramconfig {
+
 using namespace AccountDetail;
 
 OperatorListModel::OperatorListModel(const QSqlDatabase& db, QObject* parent)
@@ -80,3 +82,5 @@ OperatorRecord OperatorListModel::operatorAt(int row) const
         return OperatorRecord{};
     return RecordFrom(record(row));
 }
+
+} // namespace paramconfig

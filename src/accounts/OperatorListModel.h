@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 
+namespace paramconfig {
+
 // The grid of the operators window: every account, by ID, with the columns
 // UserId, UserName, DepId, DepName, Mobile and RoleType (no password), and
 // LockedUntil: for an ID locked when the grid was read, the end of its lock
@@ -30,3 +32,5 @@ public:
 private:
     QSqlDatabase m_db;
 };
+
+} // namespace paramconfig

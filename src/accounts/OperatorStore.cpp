@@ -20,6 +20,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+namespace paramconfig {
+
 using namespace AccountDetail;
 
 namespace {
@@ -367,3 +369,5 @@ bool OperatorStore::appendLogInTransaction(const LogEntry& entry, QString* error
 {
     return AppendTrailRow(m_db, TrailTables::Operations, LogValues(entry), error);
 }
+
+} // namespace paramconfig

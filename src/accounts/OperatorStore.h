@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+namespace paramconfig {
+
 class AccountStore;
 class OperatorListModel;
 
@@ -301,3 +303,5 @@ bool AccountsOnServer(const QSqlDatabase& db);
 // The log row's words and times as the server's account functions take
 // them (the operator and subject come from the session and the call).
 QString LogWordsJson(const LogEntry& entry);
+
+} // namespace paramconfig

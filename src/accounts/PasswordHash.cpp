@@ -9,6 +9,8 @@
 
 #include <sodium.h>
 
+namespace paramconfig {
+
 namespace PasswordHash {
 
 namespace {
@@ -280,3 +282,5 @@ void SetCost(const Cost& cost)
 }
 
 } // namespace PasswordHash
+
+} // namespace paramconfig

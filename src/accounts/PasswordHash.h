@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace paramconfig {
+
 // Operator passwords as they are kept in Operators.PassWord: a salted,
 // memory-hard hash in the form that names its own parameters (PHC string),
 //   $argon2id$v=19$m=<memory, KiB>,t=<passes>,p=1$<salt, base64>$<hash, base64>
@@ -88,3 +90,5 @@ Cost CurrentCost();
 void SetCost(const Cost& cost);
 
 } // namespace PasswordHash
+
+} // namespace paramconfig

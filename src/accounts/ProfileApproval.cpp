@@ -19,6 +19,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -542,3 +544,5 @@ UploadApproval ApproveUpload(const QSqlDatabase& db, const QString& profilePath,
     }
     return Refuse(RefusalText(standing.status), profilePath, standing.reason);
 }
+
+} // namespace paramconfig

@@ -24,6 +24,8 @@
 
 #include <optional>
 
+namespace paramconfig {
+
 // The meaning every approval states.
 inline const QString kApprovedMeaning = QStringLiteral("approved");
 
@@ -160,3 +162,5 @@ struct UploadApproval : Result
 // goes ahead. With it on, an approval that cannot be looked up refuses.
 UploadApproval ApproveUpload(const QSqlDatabase& db, const QString& profilePath, bool changed,
                              const QString& loadedSha256 = QString());
+
+} // namespace paramconfig

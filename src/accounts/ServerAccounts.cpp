@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+namespace paramconfig {
+
 using namespace AccountDetail;
 
 namespace {
@@ -420,3 +422,5 @@ bool ServerAccounts::rowOfOperator(const QString& id, int* row, QString* error) 
     *row = place.isNull() ? -1 : place.toInt();
     return true;
 }
+
+} // namespace paramconfig

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+namespace paramconfig {
+
 class ServerAccounts final : public AccountStore
 {
 public:
@@ -49,3 +51,5 @@ private:
 
     QSqlDatabase m_db;
 };
+
+} // namespace paramconfig

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -391,3 +393,5 @@ QStringList LinkedDatabaseSideFiles(const QString& databasePath)
             links << entry;
     return links;
 }
+
+} // namespace paramconfig

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace paramconfig {
+
 // Everything that lies "beside the executable" (Config.ini, ParamConfig.db,
 // the workbook template) is found in one application directory, chosen once
 // at start-up by SetUpAppDirectory():
@@ -91,3 +93,5 @@ QStringList LinkedProgramFiles();
 // The same for the files SQLite keeps beside the database at path (its
 // journal and write-ahead log), which lie beside the file the path leads to.
 QStringList LinkedDatabaseSideFiles(const QString& databasePath);
+
+} // namespace paramconfig

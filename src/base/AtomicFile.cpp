@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -200,3 +202,5 @@ void IgnoreFileSizeSignal()
 {
     std::signal(SIGXFSZ, SIG_IGN);
 }
+
+} // namespace paramconfig

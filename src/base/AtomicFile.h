@@ -9,6 +9,8 @@
 
 class QIODevice;
 
+namespace paramconfig {
+
 // Writes all bytes to an open device; false with the reason when the device
 // refuses or accepts only part of them.
 bool WriteAllBytes(QIODevice& device, const QByteArray& bytes, QString* error = nullptr);
@@ -36,3 +38,5 @@ void FailNextAtomicWrite(AtomicWriteStep step, int error, const QString& fileNam
 // EFBIG, which the writers report, instead of ending the program with
 // SIGXFSZ. Called once at start-up, before the program writes any file.
 void IgnoreFileSizeSignal();
+
+} // namespace paramconfig

@@ -1,5 +1,7 @@
 #include "Clock.h"
 
+namespace paramconfig {
+
 namespace {
 QDateTime g_fixed;
 }
@@ -18,3 +20,5 @@ void SetFixedClock(const QDateTime& instant)
 {
     g_fixed = instant;
 }
+
+} // namespace paramconfig

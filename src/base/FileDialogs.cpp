@@ -1,5 +1,7 @@
 #include "FileDialogs.h"
 
+namespace paramconfig {
+
 namespace {
 
 class CancellingDialogs final : public FileDialogs
@@ -41,3 +43,5 @@ FileDialogs& Dialogs()
 {
     return g_dialogs ? *g_dialogs : static_cast<FileDialogs&>(g_fallback);
 }
+
+} // namespace paramconfig

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace paramconfig {
+
 // The one way the program asks for files and folders. The GUI installs the
 // QFileDialog implementation; tests install a scripted fake. An empty result
 // means the user cancelled.
@@ -36,3 +38,5 @@ public:
 FileDialogs* SetFileDialogs(FileDialogs* dialogs);
 // The installed implementation. Without one every request is cancelled.
 FileDialogs& Dialogs();
+
+} // namespace paramconfig

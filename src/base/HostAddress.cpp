@@ -8,6 +8,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+namespace paramconfig {
+
 // The system resolver itself rather than QHostInfo: the command line then
 // needs no network library, which would be most of its start-up.
 QString GetLocalIpAddress(const QString& hostName)
@@ -40,3 +42,5 @@ QString GetLocalIpAddress(const QString& hostName)
     freeaddrinfo(found);
     return result;
 }
+
+} // namespace paramconfig

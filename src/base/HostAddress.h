@@ -4,7 +4,11 @@
 
 #include <QString>
 
+namespace paramconfig {
+
 // The IPv4 address of a host (the local machine for an empty name) in dotted
 // form, through the system resolver: the last IPv4 address it lists.
 // "0.0.0.0" when the name does not resolve.
 QString GetLocalIpAddress(const QString& hostName);
+
+} // namespace paramconfig

@@ -15,6 +15,8 @@
 
 #include <utility>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -578,3 +580,5 @@ QString SiteCodePage()
     return TrimAsciiBlanks(
         IniFile(site, QString()).readString(QStringLiteral("Site"), QStringLiteral("CodePage"), QString()));
 }
+
+} // namespace paramconfig

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace paramconfig {
+
 // Config.ini and its kin (barcode.ini), read and written the way Windows INI
 // services do: section and key names match without regard to case, keys may
 // contain blanks ("Last Profile Path") and are written literally, a key that
@@ -192,3 +194,5 @@ inline const QString DevicePath = QStringLiteral("Device Path");
 //   CodePage=GBK
 // Windows-1252 (an empty name) when there is no site file or it names none.
 QString SiteCodePage();
+
+} // namespace paramconfig

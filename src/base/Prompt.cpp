@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+namespace paramconfig {
+
 namespace {
 
 class LogPromptHandler final : public PromptHandler
@@ -60,3 +62,5 @@ void ShowNotice(const QString& text, MsgFlags flags, const QString& caption, con
 {
     CurrentPromptHandler()->show({text, caption, flags, detail});
 }
+
+} // namespace paramconfig

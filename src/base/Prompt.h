@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace paramconfig {
+
 // Message boxes of the whole program. Every message reaches the user through
 // ShowPrompt or ShowNotice. A box is described by its buttons and its icon;
 // together they carry the numbers of the Windows message box (16 error, 33
@@ -91,3 +93,5 @@ void ShowNotice(const QString& text, MsgFlags flags, const QString& caption,
 MsgResult DefaultButton(MsgFlags flags);
 // What closing a box without a button (Esc, the title bar) answers.
 MsgResult DismissButton(MsgFlags flags);
+
+} // namespace paramconfig

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace paramconfig {
+
 // What a core operation did, in words a person reads. The core never shows a
 // box and never prints: it returns this, and each front end words it for its
 // own medium (a window shows the message with the reason as the box's detail,
@@ -21,3 +23,5 @@ struct [[nodiscard]] Result
         return {false, message, reason};
     }
 };
+
+} // namespace paramconfig

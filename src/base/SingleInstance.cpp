@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+namespace paramconfig {
+
 namespace {
 
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
@@ -98,3 +100,5 @@ qint64 SingleInstance::RunningProcess(const QString& appDirectory)
         return 0;
     return pid;
 }
+
+} // namespace paramconfig

@@ -10,6 +10,8 @@
 class QLocalServer;
 class QLockFile;
 
+namespace paramconfig {
+
 // One running copy of the program per application directory: two copies on
 // one folder would both write Config.ini and the database, and with the
 // automatic upload on both would write every logger plugged in.
@@ -46,3 +48,5 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };
+
+} // namespace paramconfig

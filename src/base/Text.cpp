@@ -1,5 +1,7 @@
 #include "Text.h"
 
+namespace paramconfig {
+
 QString TrimAsciiBlanks(const QString& value)
 {
     qsizetype begin = 0;
@@ -27,3 +29,5 @@ QString QuoteSqlText(const QString& value)
 {
     return QLatin1Char('\'') + TrimAsciiBlanks(value) + QLatin1Char('\'');
 }
+
+} // namespace paramconfig

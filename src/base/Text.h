@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace paramconfig {
+
 // Removes leading and trailing ASCII blanks: the space and the control
 // characters (codes up to 32). The trimming every typed account or connection
 // value gets before it is compared or stored. (Settings texts have their own,
@@ -19,3 +21,5 @@ QString LeftWhole(const QString& text, qsizetype units);
 // The trimmed value between apostrophes, for showing a value as SQL text.
 // Statements never use it: they bind their values.
 QString QuoteSqlText(const QString& value);
+
+} // namespace paramconfig

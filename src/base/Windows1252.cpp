@@ -1,5 +1,7 @@
 #include "Windows1252.h"
 
+namespace paramconfig {
+
 namespace {
 
 // The characters of the bytes 0x80..0x9F; an undefined byte maps to the C1
@@ -58,3 +60,5 @@ QString DecodeWindows1252(QByteArrayView bytes)
     }
     return text;
 }
+
+} // namespace paramconfig

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace paramconfig {
+
 // The settings text's code page, and the one an 8-bit Config.ini is read in
 // unless the site names another. Loggers read 8-bit text; Windows-1252 is
 // Latin-1 with printable characters in 0x80..0x9F, five of which it leaves
@@ -17,3 +19,5 @@ QByteArray ToWindows1252(const QString& text);
 // Bytes as text; the five undefined bytes become the control characters of
 // the same value, so that nothing read is lost.
 QString DecodeWindows1252(QByteArrayView bytes);
+
+} // namespace paramconfig

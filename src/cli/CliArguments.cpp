@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace paramconfig {
+
 namespace {
 
 QString Tr(const char* text)
@@ -437,3 +439,5 @@ CliRequest ParseCliArguments(const QStringList& arguments)
         return UsageError({Tr(QT_TRANSLATE_NOOP("Cli", "Unknown option '%1'.")).arg(first)}, Program());
     return UsageError({Tr(QT_TRANSLATE_NOOP("Cli", "Unknown command '%1'.")).arg(first)}, Program());
 }
+
+} // namespace paramconfig

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace paramconfig {
+
 // The exit statuses: the work was done; it was refused or failed (the
 // message on standard error); the command line itself was wrong.
 inline constexpr int kCliOk = 0;
@@ -54,3 +56,5 @@ QStringList CliCommandNames();
 // then its options and arguments in any order; each subcommand answers
 // --help. A mistake answers with every fault at once and status kCliUsage.
 CliRequest ParseCliArguments(const QStringList& arguments);
+
+} // namespace paramconfig

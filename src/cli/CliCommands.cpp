@@ -32,6 +32,8 @@
 #include <optional>
 #include <unistd.h>
 
+namespace paramconfig {
+
 namespace {
 
 QString Tr(const char* text)
@@ -600,3 +602,5 @@ int RunCliRequest(const CliRequest& request)
     }
     return kCliUsage;
 }
+
+} // namespace paramconfig

@@ -5,6 +5,10 @@
 
 #include "cli/CliArguments.h"
 
+namespace paramconfig {
+
 // Runs a parsed request (not an answered one) in the application directory
 // chosen already, and returns the exit status.
 int RunCliRequest(const CliRequest& request);
+
+} // namespace paramconfig

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace paramconfig {
+
 namespace {
 
 QString Tr(const char* text)
@@ -290,3 +292,5 @@ QByteArray SettingsJson(const TIndicatorSettings& s)
     }
     return QJsonDocument(json).toJson(QJsonDocument::Indented);
 }
+
+} // namespace paramconfig

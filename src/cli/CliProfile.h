@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace paramconfig {
+
 // A profile is a few kilobytes; anything past this is not one, and is
 // refused before it is read.
 inline constexpr qint64 kMaxProfileBytes = 1024 * 1024;
@@ -34,3 +36,5 @@ QString SettingsInWords(const TIndicatorSettings& settings);
 // The same as one JSON object (indented, ending in a line feed); the keys
 // are stable and named in the manual page.
 QByteArray SettingsJson(const TIndicatorSettings& settings);
+
+} // namespace paramconfig

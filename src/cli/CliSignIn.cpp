@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace paramconfig {
+
 namespace {
 
 QString Tr(const char* text)
@@ -174,3 +176,5 @@ Result SignInOperator(const QString& typedId, const QString& typedPassword)
     Log(kLoginSystemTitle, QString());
     return {};
 }
+
+} // namespace paramconfig

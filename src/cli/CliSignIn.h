@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+namespace paramconfig {
+
 // The type of every LogOper row the command line writes; the window writes
 // the title there.
 inline const QString kCommandLineLogType = QStringLiteral("Command line");
@@ -29,3 +31,5 @@ bool ReadPasswordLine(std::FILE* stream, QString* password);
 // account is given) is refused: the operator chooses their own in the
 // window first. A refusal's message is the login window's own.
 Result SignInOperator(const QString& id, const QString& password);
+
+} // namespace paramconfig

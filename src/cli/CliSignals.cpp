@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace paramconfig {
+
 namespace {
 
 std::atomic<bool> g_stop{false};
@@ -43,3 +45,5 @@ int StopSignalFd()
 {
     return g_pipe[0];
 }
+
+} // namespace paramconfig

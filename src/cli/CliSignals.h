@@ -1,5 +1,7 @@
 #pragma once
 
+namespace paramconfig {
+
 // Ctrl+C and SIGTERM on the command line: taken as a request to stop at the next safe point, never as an
 // end in the middle of a write.
 
@@ -12,3 +14,5 @@ bool StopRequested();
 // A descriptor that becomes readable when a stop signal comes (for a
 // QSocketNotifier); -1 before CatchStopSignals.
 int StopSignalFd();
+
+} // namespace paramconfig

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+using namespace paramconfig;
+
 // paramconfig-cli: the program's core without a window. It keeps its files
 // where the window keeps them (the same application directory, Config.ini
 // and database), so both see the same operators and upload history.

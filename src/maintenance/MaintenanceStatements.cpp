@@ -4,6 +4,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace paramconfig {
+
 const QList<MaintenanceStep>& DataInitSteps()
 {
     static const QList<MaintenanceStep> steps = {
@@ -66,3 +68,5 @@ MaintenanceResult DeleteMeasurementData(const QSqlDatabase& db)
         steps.append({sql, {}});
     return RunMaintenanceSteps(db, steps);
 }
+
+} // namespace paramconfig

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace paramconfig {
+
 // The statements that empty the tables of the SQL Server (or Data.mdb)
 // database on the ODBC connection ADOConnect (store/DataModule.h). They run one
 // by one, each committed on its own: a run that fails part-way leaves the
@@ -49,3 +51,5 @@ MaintenanceResult RunMaintenanceSteps(const QSqlDatabase& db, const QList<Mainte
 // DataInitSteps() and DeleteMeasurementStatements() on db.
 MaintenanceResult InitialiseData(const QSqlDatabase& db, const ProgressFn& progress = {});
 MaintenanceResult DeleteMeasurementData(const QSqlDatabase& db);
+
+} // namespace paramconfig

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+namespace paramconfig {
+
 namespace {
 
 const QString kSection = QStringLiteral("style");
@@ -57,3 +59,5 @@ PrintSettingsProblem CheckPrintSettings(const PrintSettings& settings)
         return PrintSettingsProblem::YPointEmpty;
     return PrintSettingsProblem::None;
 }
+
+} // namespace paramconfig

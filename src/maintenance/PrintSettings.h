@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace paramconfig {
+
 // The label print settings kept in barcode.ini beside the program, section
 // "style": the label height in millimetres (one label and the gap to the
 // next) and the print offsets in eighths of a millimetre. The values are kept
@@ -36,3 +38,5 @@ PrintSettingsProblem CheckPrintSettings(const PrintSettings& settings);
 // A decimal number with the full stop as its decimal point (whatever the
 // computer's language), e.g. "60", "60.5", ".5", "6.", "-1", "1e2"; no blanks.
 bool IsDecimalNumber(const QString& text);
+
+} // namespace paramconfig

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <cmath>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -73,3 +75,5 @@ QString NotAWholeNumberMessage(const QString& text)
 {
     return Words::tr("'%1' is not a valid whole number.").arg(text);
 }
+
+} // namespace paramconfig

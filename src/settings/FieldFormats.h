@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace paramconfig {
+
 // The numbers of the alarm fields are shown and read in one fixed form,
 // whatever the system locale: a full stop as decimal separator and a comma
 // grouping from 1000 on. What the window shows, what the settings text writer
@@ -37,3 +39,5 @@ std::optional<QString> AlarmTimeCaption(const QString& timeText, int condition,
 // The messages naming a text that cannot be read.
 QString NotANumberMessage(const QString& text);
 QString NotAWholeNumberMessage(const QString& text);
+
+} // namespace paramconfig

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace paramconfig {
+
 QList<TAlarmRule> EffectiveAlarms(const AlarmRules& set)
 {
     QList<TAlarmRule> chain;
@@ -307,3 +309,5 @@ ValidationResult ValidateSettings(const TIndicatorSettings& s, OutputFormatRule 
                      Words::tr("Please choose at least one record type: Temperature or Humidity!"));
     return result;
 }
+
+} // namespace paramconfig

@@ -6,6 +6,8 @@
 #include <QString>
 #include <array>
 
+namespace paramconfig {
+
 // One alarm row of a set. Numbers are held as the text typed.
 struct TAlarmRule
 {
@@ -144,3 +146,5 @@ enum class OutputFormatRule { Optional, Required };
 // records neither temperature nor humidity (checked last): its logger would
 // record nothing.
 ValidationResult ValidateSettings(const TIndicatorSettings& settings, OutputFormatRule outputFormat);
+
+} // namespace paramconfig

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -151,3 +153,5 @@ bool ProfileLineSource::fill()
     m_sawBytes = true;
     return true;
 }
+
+} // namespace paramconfig

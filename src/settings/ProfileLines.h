@@ -9,6 +9,8 @@
 
 class QIODevice;
 
+namespace paramconfig {
+
 // What every profile reader needs from a settings text: its lines, the
 // characters at the writer's fixed positions, and its numbers read back in
 // the form the windows show them.
@@ -66,3 +68,5 @@ private:
     int m_number = 0;
     QString m_error;
 };
+
+} // namespace paramconfig

@@ -12,6 +12,8 @@
 #include <limits>
 #include <optional>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -458,3 +460,5 @@ QString DescribeProfileFailure(const ProfileReadResult& result)
         return result.reason;
     return Words::tr("Line %1 of the profile cannot be read: %2.").arg(result.line).arg(result.reason);
 }
+
+} // namespace paramconfig

@@ -11,6 +11,8 @@
 
 class QIODevice;
 
+namespace paramconfig {
+
 // A profile as read over a configuration: the configuration its lines leave,
 // and what the lines said that the record cannot tell. Every field changes
 // only where its line is recognised; the alarm part is reset first (every rule
@@ -81,3 +83,5 @@ Result ProfileLoadResult(const ProfileReadResult& result);
 // it (ProfileLoadResult; nothing is shown here): *profile gets the profile
 // only when it reads to its end, and a failed load leaves it as it was.
 Result ReadProfileWhole(const QString& path, const TIndicatorSettings& current, ProfileSettings* profile);
+
+} // namespace paramconfig

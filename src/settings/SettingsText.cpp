@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -395,3 +397,5 @@ Result WriteProfileBytes(const QByteArray& bytes, const QString& path)
     qWarning("Writing the settings text %s failed: %s", qUtf8Printable(path), qUtf8Printable(error));
     return Result::Failure(Words::tr("Save failed!"), ExplainWriteFailure(path, bytes.size(), error));
 }
+
+} // namespace paramconfig

@@ -15,6 +15,8 @@
 
 class QIODevice;
 
+namespace paramconfig {
+
 // Keeps only the digits and the full stop, in order.
 QString FilterNumberChars(const QString& text);
 // Whole number zero-padded to width; empty when the text holds no number.
@@ -85,3 +87,5 @@ Result WriteSettingsText(const TIndicatorSettings& settings, const QString& path
 // The write step of a profile in either format: the bytes written atomically,
 // told as WriteSettingsText tells it.
 Result WriteProfileBytes(const QByteArray& bytes, const QString& path);
+
+} // namespace paramconfig

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QtDebug>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -197,3 +199,5 @@ WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const Q
         return SaveFailed(ExplainWriteFailure(path, bytes.size(), error));
     return {};
 }
+
+} // namespace paramconfig

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace paramconfig {
+
 enum class WorkbookVariant { Full, TemperatureOnly };
 
 // The template that lies in the application directory.
@@ -32,3 +34,5 @@ QString ReplaceFilesQuestion(const QStringList& paths);
 // replacing a file that is there. Shows nothing.
 WorkbookResult WriteSettingsWorkbook(const TIndicatorSettings& settings, const QString& path,
                                      WorkbookVariant variant);
+
+} // namespace paramconfig

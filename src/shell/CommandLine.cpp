@@ -6,6 +6,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+namespace paramconfig {
+
 void SetApplicationIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral(PARAM_PROGRAM));
@@ -161,3 +163,5 @@ void RunServerCommand(CommandLineAnswer* answer)
     if (!result.reason.isEmpty())
         answer->error += QStringLiteral("%1: %2\n").arg(program, result.reason);
 }
+
+} // namespace paramconfig

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace paramconfig {
+
 // The program's name and version on the application object. The name,
 // "paramconfig", also names the per-user folders QStandardPaths gives; the
 // title "Parameter configuration software" is the GUI's display name.
@@ -50,3 +52,5 @@ Result RunServerCommand(ServerCommand command, const QString& argument, const QS
 // up), and fills in what it printed and the exit code. With a server user the
 // password is libpq's own (PGPASSWORD or ~/.pgpass), not the desks' one.
 void RunServerCommand(CommandLineAnswer* answer);
+
+} // namespace paramconfig

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace paramconfig {
+
 namespace {
 
 // Loads the first file of this name for the locale found in the folders and
@@ -48,3 +50,5 @@ QStringList InstallTranslations(const QLocale& locale, const QStringList& folder
         installed << qt;
     return installed;
 }
+
+} // namespace paramconfig

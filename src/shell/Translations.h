@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QStringList>
 
+namespace paramconfig {
+
 // A site adds a language without changing the program: it puts
 // paramconfig_<language>.qm into a translations/ folder beside the program
 // (the portable build) or among the installed defaults
@@ -18,3 +20,5 @@ QStringList TranslationFolders();
 // Qt's translations folder) so that the standard buttons follow. Returns the
 // files installed; nothing happens for a language that has no translation.
 QStringList InstallTranslations(const QLocale& locale, const QStringList& folders);
+
+} // namespace paramconfig

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -155,3 +157,5 @@ bool IsPostgreSqlMode(const QString& mode)
 {
     return mode == QLatin1String("3");
 }
+
+} // namespace paramconfig

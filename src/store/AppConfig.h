@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace paramconfig {
+
 // The values of Config.ini the program keeps in memory, read once at start-up
 // by LoadAppConfig and never reloaded. Each field holds at most the number of
 // characters noted; a longer stored value is cut.
@@ -82,3 +84,5 @@ bool SurvivesConfigScramble(const QString& plain);
 // Whether a mode keeps the whole store (accounts, sign-in guard, log, upload
 // history) on a PostgreSQL server: "3".
 bool IsPostgreSqlMode(const QString& mode);
+
+} // namespace paramconfig

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -420,3 +422,5 @@ void CloseDatabase()
         QSqlDatabase::removeDatabase(name);
     }
 }
+
+} // namespace paramconfig

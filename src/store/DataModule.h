@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+namespace paramconfig {
+
 struct TAppConfig;
 
 // The data module: the program's database connections. One instance lives from
@@ -131,3 +133,5 @@ void CloseDatabase();
 constexpr int kDatabaseBusyTimeoutMs = 2000;
 void SetDatabaseBusyTimeout(std::chrono::milliseconds wait);
 std::chrono::milliseconds DatabaseBusyTimeout();
+
+} // namespace paramconfig

@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+namespace paramconfig {
+
 namespace {
 
 // The texts are split into statements at their semicolons (SplitSqlScript);
@@ -468,3 +470,5 @@ SchemaUpdate UpdateSchema(QSqlDatabase& db)
     result.ok = true;
     return result;
 }
+
+} // namespace paramconfig

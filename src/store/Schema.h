@@ -14,6 +14,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace paramconfig {
+
 // One step of the schema: the statements that take a database from
 // version - 1 to version.
 struct Migration
@@ -54,3 +56,5 @@ struct SchemaUpdate : Result
 // records the version reached. A database of a later version (a newer
 // program's) is left as it is.
 SchemaUpdate UpdateSchema(QSqlDatabase& db);
+
+} // namespace paramconfig

@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace paramconfig {
+
 namespace {
 
 QAtomicInt g_counter;
@@ -300,3 +302,5 @@ Result GrantDeskRole(const ServerSettings& server, const QString& role)
     }
     return Result::Success(Tr("The role %1 may now do what a desk does, and nothing else.").arg(role));
 }
+
+} // namespace paramconfig

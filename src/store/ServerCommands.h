@@ -10,6 +10,8 @@
 
 #include <QString>
 
+namespace paramconfig {
+
 // Brings the server database's tables up to date with the program's
 // migrations (store/Schema.h), in one transaction under the schema's advisory
 // lock. Run as the role that owns the schema; desks' roles need not be able
@@ -35,3 +37,5 @@ Result CopyDatabaseToServer(const QString& sqliteFile, const ServerSettings& ser
 // schema's owner. Refused for the owner itself and for a superuser, whose
 // rights this would cut or could not limit.
 Result GrantDeskRole(const ServerSettings& server, const QString& role);
+
+} // namespace paramconfig

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace paramconfig {
+
 QString SqliteDatabasePath()
 {
     const QString site = SiteConfigPath();
@@ -32,3 +34,5 @@ QString SiteName()
     }
     return {};
 }
+
+} // namespace paramconfig

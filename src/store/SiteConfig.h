@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace paramconfig {
+
 // A site-wide Config.ini (found by SetUpAppDirectory, base/AppDir.h) may point
 // every user of the computer at one shared SQLite database:
 //   [Site]
@@ -23,3 +25,5 @@ QString SqliteDatabasePath();
 // The site's name for the reports it prints (the trail's), from the site
 // file's [Site] Name=, else from Config.ini's; empty when neither names one.
 QString SiteName();
+
+} // namespace paramconfig

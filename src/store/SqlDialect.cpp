@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+namespace paramconfig {
+
 namespace {
 
 // Why a statement failed; a lost server connection is closed, so that the
@@ -125,3 +127,5 @@ QString ServerBusyText(const QSqlError& error)
                                        "longer than it may wait (%1).")
         .arg(error.text().trimmed());
 }
+
+} // namespace paramconfig

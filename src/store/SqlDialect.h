@@ -12,6 +12,8 @@
 
 class QSqlError;
 
+namespace paramconfig {
+
 bool IsPostgreSql(const QSqlDatabase& db);
 
 // Which of the named tables the database holds, named as asked (the server
@@ -60,3 +62,5 @@ inline constexpr int OperatorIds = 0x50430003;
 // Appending to a trail table's chain (item: the table).
 inline constexpr int Trail = 0x50430004;
 } // namespace AdvisoryLock
+
+} // namespace paramconfig

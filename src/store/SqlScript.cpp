@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace paramconfig {
+
 namespace {
 
 bool IsWordChar(QChar c)
@@ -64,3 +66,5 @@ QStringList SplitSqlScript(const QString& script)
         statements << current.trimmed();
     return statements;
 }
+
+} // namespace paramconfig

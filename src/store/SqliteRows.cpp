@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+namespace paramconfig {
+
 sqlite3* SqliteConnection(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -118,3 +120,5 @@ qint64 SqliteRows::toLongLong(int column) const
         return value(column).toLongLong();
     }
 }
+
+} // namespace paramconfig

@@ -18,6 +18,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace paramconfig {
+
 // The embedded database's own connection behind Qt's, or null on a server.
 sqlite3* SqliteConnection(const QSqlDatabase& db);
 
@@ -56,3 +58,5 @@ private:
     bool m_failed = false;
     QString m_error;
 };
+
+} // namespace paramconfig

@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace paramconfig {
+
 namespace {
 
 bool Fail(QString* error, const QSqlDatabase& db, const QSqlQuery& query)
@@ -46,3 +48,5 @@ bool RunStatement(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, 
         query.addBindValue(value);
     return query.exec() || Fail(error, db, query);
 }
+
+} // namespace paramconfig

@@ -11,6 +11,8 @@
 class QSqlError;
 class QSqlQuery;
 
+namespace paramconfig {
+
 // Why a statement failed, in words a user can act on: a lost server
 // connection is closed here (so that the next statement opens it again) and
 // said as such; a table the database lacks is named; a closed connection,
@@ -24,3 +26,5 @@ QString DescribeStatementFailure(const QSqlDatabase& db, const QSqlError& error)
 // server prepares no SAVEPOINT or BEGIN.
 bool RunStatement(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantList& values,
                   QString* error);
+
+} // namespace paramconfig

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace paramconfig {
+
 using namespace TrailDetail;
 
 namespace {
@@ -91,3 +93,5 @@ TrailValues TrailTimeValues(const QDateTime& when)
     return {{QStringLiteral("UtcTime"), at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))},
             {QStringLiteral("ZoneOffset"), zone}};
 }
+
+} // namespace paramconfig

@@ -47,6 +47,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace paramconfig {
+
 namespace TrailTables {
 inline const QString Operations = QStringLiteral("LogOper");
 inline const QString Uploads = QStringLiteral("UploadHistory");
@@ -130,3 +132,5 @@ struct TrailVerification : Result
 // however well, loses the heads printed after that row.
 TrailVerification VerifyTrail(const QSqlDatabase& db, const QStringList& knownHeads = {},
                               qint64 lastRows = 0);
+
+} // namespace paramconfig

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <type_traits>
 
+namespace paramconfig {
+
 namespace TrailDetail {
 
 QString Tr(const char* text)
@@ -424,3 +426,5 @@ bool ReadTrailHead(const QSqlDatabase& db, const QString& table, TrailHead* head
 {
     return TrailDetail::ReadHead(db, table, head, error);
 }
+
+} // namespace paramconfig

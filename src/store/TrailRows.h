@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+namespace paramconfig {
+
 namespace TrailDetail {
 
 QString Tr(const char* text);
@@ -117,3 +119,5 @@ std::unique_ptr<ChainReader> OpenChainReader(const QSqlDatabase& db, const QStri
                                              qint64 last, QString* error);
 
 } // namespace TrailDetail
+
+} // namespace paramconfig

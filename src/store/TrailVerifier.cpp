@@ -13,6 +13,8 @@
 #include <future>
 #include <system_error>
 
+namespace paramconfig {
+
 using namespace TrailDetail;
 
 namespace {
@@ -337,3 +339,5 @@ TrailVerification VerifyTrail(const QSqlDatabase& db, const QStringList& knownHe
     result.reason = findings.join(QLatin1Char('\n'));
     return result;
 }
+
+} // namespace paramconfig

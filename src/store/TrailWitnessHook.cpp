@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace paramconfig {
+
 namespace {
 
 struct WitnessState
@@ -51,3 +53,5 @@ TrailWriteScope::~TrailWriteScope()
     if (state.witness && m_db.isOpen())
         state.witness(m_db);
 }
+
+} // namespace paramconfig

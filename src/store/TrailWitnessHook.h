@@ -16,6 +16,8 @@
 
 #include <functional>
 
+namespace paramconfig {
+
 using TrailWitness = std::function<void(const QSqlDatabase& db)>;
 
 // The program and the command line install the desk's witness; without
@@ -36,3 +38,5 @@ public:
 private:
     QSqlDatabase m_db;
 };
+
+} // namespace paramconfig

@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace paramconfig {
+
 using namespace TrailDetail;
 
 namespace {
@@ -145,3 +147,5 @@ bool AppendTrailRowAlone(const QSqlDatabase& db, const QString& table, const Tra
     connection.rollback();
     return false;
 }
+
+} // namespace paramconfig

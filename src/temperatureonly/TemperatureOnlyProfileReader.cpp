@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -209,3 +211,5 @@ Result ReadTemperatureOnlyProfileWhole(const QString& path, const TIndicatorSett
         *read = trial;
     return ProfileLoadResult(result);
 }
+
+} // namespace paramconfig

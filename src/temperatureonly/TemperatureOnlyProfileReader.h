@@ -9,6 +9,8 @@
 
 class QIODevice;
 
+namespace paramconfig {
+
 // Reads an older settings text (a profile) over `settings` (its recording
 // fields and temperature rules; rows are numbered 1 to 8). The first three
 // lines are looked at for the recording days, interval and delay at the
@@ -36,3 +38,5 @@ ProfileReadResult ReadTemperatureOnlyProfile(QIODevice& device, TIndicatorSettin
 // leaves it as it was.
 Result ReadTemperatureOnlyProfileWhole(const QString& path, const TIndicatorSettings& current,
                                        TIndicatorSettings* read);
+
+} // namespace paramconfig

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -122,3 +124,5 @@ Result WriteTemperatureOnlySettingsText(const TIndicatorSettings& settings, cons
 {
     return WriteProfileBytes(BuildTemperatureOnlySettingsText(settings), path);
 }
+
+} // namespace paramconfig

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace paramconfig {
+
 // The older, shorter settings text of the temperature-only window: the three
 // recording lines first, each ending in CR CR LF, then one line per rule of
 // the temperature alarm chain, each ending in CR LF. Only the recording
@@ -33,3 +35,5 @@ ValidationResult CheckTemperatureOnlySettings(const TIndicatorSettings& settings
 // failure: "Save failed!" with the reason in plain words. Onto a logger the text goes through UploadBytes
 // (upload/Upload.h), which checks the drive and reads it back.
 Result WriteTemperatureOnlySettingsText(const TIndicatorSettings& settings, const QString& path);
+
+} // namespace paramconfig

@@ -16,6 +16,8 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -512,3 +514,5 @@ TrailReportCheck TrailVerificationForReport(const QSqlDatabase& db)
         verified.reason.isEmpty() ? verified.message : verified.message + u' ' + verified.reason;
     return {Words::tr("NOT verified: %1").arg(why.trimmed()), heads.join(QStringLiteral("; ")), signedHeads};
 }
+
+} // namespace paramconfig

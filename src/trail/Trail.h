@@ -14,6 +14,8 @@
 
 #include <optional>
 
+namespace paramconfig {
+
 // What a row of the trail records, told by its table and, for a log row, its
 // OperTitle (TrailKindOfTitle).
 enum class TrailKind {
@@ -151,3 +153,5 @@ struct TrailReportCheck
 TrailReportCheck TrailVerificationForReport(const QSqlDatabase& db);
 // How the outcome of a trail that verified begins.
 QString TrailVerifiedText();
+
+} // namespace paramconfig

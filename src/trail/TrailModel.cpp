@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+namespace paramconfig {
+
 TrailModel::TrailModel(const QSqlDatabase& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {}
 
 TrailModel::~TrailModel() = default;
@@ -98,3 +100,5 @@ void TrailModel::fetchMore(const QModelIndex& parent)
     m_rows += page;
     endInsertRows();
 }
+
+} // namespace paramconfig

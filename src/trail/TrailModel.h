@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace paramconfig {
+
 // The rows of one filter, read a page at a time as the view scrolls
 // (canFetchMore/fetchMore); never the whole trail at once. A page that cannot
 // be read ends the list there and is told by readFailed; setFilter starts
@@ -49,3 +51,5 @@ private:
     QList<TrailEntry> m_rows;
     bool m_failed = false;
 };
+
+} // namespace paramconfig

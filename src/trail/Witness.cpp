@@ -28,6 +28,8 @@
 #include <sodium.h>
 #include <unistd.h>
 
+namespace paramconfig {
+
 namespace {
 
 QString Tr(const char* text)
@@ -594,3 +596,5 @@ QStringList OwnWitnessedHeads(const QSqlDatabase& db, QStringList* problems)
     *problems = journal.problems;
     return WitnessedHeadsFor(db, journal, own);
 }
+
+} // namespace paramconfig

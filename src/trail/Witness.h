@@ -29,6 +29,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace paramconfig {
+
 struct WitnessedHead
 {
     QString database; // WitnessTarget of the database it was read from
@@ -122,3 +124,5 @@ QStringList OwnWitnessedHeads(const QSqlDatabase& db, QStringList* problems);
 // onlyKey, signed by that key), the latest of each chain.
 QStringList WitnessedHeadsFor(const QSqlDatabase& db, const WitnessJournal& journal,
                               const QByteArray& onlyKey = QByteArray());
+
+} // namespace paramconfig

@@ -3,6 +3,8 @@
 #include "base/Clock.h"
 #include "upload/UploadHistory.h"
 
+namespace paramconfig {
+
 QString AutoUploadedLogger::result() const
 {
     return done.outcome.ok ? kUploadConfigured : done.outcome.reason;
@@ -47,3 +49,5 @@ void AutoUploadSession::onDriveAppeared(const DriveInfo& drive)
     logger.failed = m_failed;
     emit loggerUploaded(logger);
 }
+
+} // namespace paramconfig

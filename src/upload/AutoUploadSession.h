@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QSqlDatabase>
 
+namespace paramconfig {
+
 // One logger the automatic upload came to.
 struct AutoUploadedLogger
 {
@@ -71,3 +73,5 @@ private:
     int m_configured = 0;
     int m_failed = 0;
 };
+
+} // namespace paramconfig

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -291,3 +293,5 @@ Result CheckLoggerDirectory(const QString& directory, const QStringList& ownDisk
     }
     return Result::Success();
 }
+
+} // namespace paramconfig

@@ -11,6 +11,8 @@
 
 class QSocketNotifier;
 
+namespace paramconfig {
+
 // A mounted filesystem on a removable drive: where a logger shows up.
 struct DriveInfo
 {
@@ -132,3 +134,5 @@ private:
 // the program's folder): a directory on one of them is never a logger.
 // Never creates anything.
 Result CheckLoggerDirectory(const QString& directory, const QStringList& ownDisks);
+
+} // namespace paramconfig

@@ -11,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -134,3 +136,5 @@ UploadOutcome UploadBytes(const QByteArray& bytes, const QString& directory, Upl
         return Failed(path, problem);
     return WriteAndReadBack(path, bytes, before);
 }
+
+} // namespace paramconfig

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace paramconfig {
+
 struct DriveInfo;
 
 // Writing a configuration onto a logger, without any message: the upload
@@ -64,3 +66,5 @@ UploadOutcome UploadBytes(const QByteArray& bytes, const QString& directory, Upl
 // a drive pulled out at that moment or one that keeps other bytes would.
 // An empty function removes it.
 void SetUploadAfterWriteHook(std::function<void(const QString& target)> hook);
+
+} // namespace paramconfig

@@ -22,6 +22,8 @@
 #include <QStringList>
 #include <QUuid>
 
+namespace paramconfig {
+
 namespace {
 
 constexpr const char* kTimeFormat = "yyyy-MM-dd HH:mm:ss";
@@ -463,3 +465,5 @@ bool ExportUploadHistoryCsv(const QSqlDatabase& db, const QString& path, QString
         *rows = lines.rows();
     return true;
 }
+
+} // namespace paramconfig

@@ -10,6 +10,8 @@
 #include "accounts/Operator.h"
 #include "upload/Upload.h"
 
+namespace paramconfig {
+
 struct DriveInfo;
 struct TIndicatorSettings;
 
@@ -100,3 +102,5 @@ Result LogUploadHistoryExport(const QString& path, qint64 rows);
 // One field of a CSV line: quoted where needed, and a leading = + - @ made
 // harmless so that a spreadsheet never takes a path or a name for a formula.
 QString CsvField(const QString& value);
+
+} // namespace paramconfig

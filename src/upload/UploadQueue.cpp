@@ -22,6 +22,8 @@
 #include <csignal>
 #include <sys/types.h>
 
+namespace paramconfig {
+
 namespace {
 
 constexpr const char* kTimeFormat = "yyyy-MM-dd HH:mm:ss";
@@ -414,3 +416,5 @@ RecordedUpload UploadAndRecord(const QSqlDatabase& db, const TIndicatorSettings&
         },
         drive, profile, approvalId, by);
 }
+
+} // namespace paramconfig

@@ -46,6 +46,8 @@
 
 #include <functional>
 
+namespace paramconfig {
+
 // AppFilePath("UploadQueue.jsonl").
 QString UploadQueuePath();
 
@@ -102,3 +104,5 @@ Result SendQueuedUploads(const QSqlDatabase& db, int* sent = nullptr);
 
 // The rows waiting in the queue, oldest first (unreadable lines left out).
 QList<UploadRecord> QueuedUploads(QString* error = nullptr);
+
+} // namespace paramconfig

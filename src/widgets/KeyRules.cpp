@@ -1,5 +1,7 @@
 #include "KeyRules.h"
 
+namespace paramconfig {
+
 namespace {
 
 bool IsDigit(QChar key)
@@ -65,3 +67,5 @@ bool KeyPasses(KeyRule rule, QChar key, const FieldState& field)
     }
     return false;
 }
+
+} // namespace paramconfig

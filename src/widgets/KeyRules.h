@@ -4,6 +4,8 @@
 
 #include <QChar>
 
+namespace paramconfig {
+
 // The typing rules of the numeric edit boxes. A refused character is dropped
 // silently; pasted text does not pass through them. Only typed characters are
 // judged (see TypedText): editing and navigation keys always pass.
@@ -26,3 +28,5 @@ enum class KeyRule {
 // Backspace, tab and enter always pass; the decimal point is always the full
 // stop.
 bool KeyPasses(KeyRule rule, QChar key, const FieldState& field);
+
+} // namespace paramconfig

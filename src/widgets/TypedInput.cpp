@@ -1,5 +1,7 @@
 #include "TypedInput.h"
 
+namespace paramconfig {
+
 QString TypedText(Qt::KeyboardModifiers modifiers, const QString& text)
 {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
@@ -115,3 +117,5 @@ QChar FilterQuoteKey(QChar key)
         return QChar();
     return key;
 }
+
+} // namespace paramconfig

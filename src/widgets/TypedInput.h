@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace paramconfig {
+
 // The decisions behind the edit boxes' key filters and typing limits, kept
 // free of widgets so that they can be checked as tables. The windows' event
 // filters only gather the field's state and apply the answer.
@@ -61,3 +63,5 @@ LimitedEdit LimitTypedEdit(const QString& before, const QString& after, qsizetyp
 // among them), the key itself otherwise. Edit boxes install it through
 // InstallQuoteKeyFilter (widgets/ui/QuoteKeyFilter.h).
 QChar FilterQuoteKey(QChar key);
+
+} // namespace paramconfig

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace paramconfig {
+
 std::string ColumnLetters(int column)
 {
     std::string letters;
@@ -270,3 +272,5 @@ QString ShiftFormulaReferences(const QString& formula, int rows, int columns)
 {
     return FormulaShifter(formula, rows, columns).run();
 }
+
+} // namespace paramconfig

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace paramconfig {
+
 // Cell addresses of a worksheet ("C7") and the references in its formulas.
 
 inline constexpr int kSheetMaxRows = 1048576;
@@ -52,3 +54,5 @@ CellArea ParseCellArea(std::string_view ref);
 // and function names are left alone. A reference pushed off the sheet
 // becomes #REF!, as the spreadsheet programs write it.
 QString ShiftFormulaReferences(const QString& formula, int rows, int columns);
+
+} // namespace paramconfig

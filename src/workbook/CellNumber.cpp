@@ -1,5 +1,7 @@
 #include "CellNumber.h"
 
+namespace paramconfig {
+
 namespace {
 
 constexpr qsizetype kMaxDigits = 15;
@@ -46,3 +48,5 @@ std::optional<CellNumber> ReadCellNumber(const QString& text)
         number.format += '.' + std::string(size_t(fraction.size()), '0');
     return number;
 }
+
+} // namespace paramconfig

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace paramconfig {
+
 // A cell text that a spreadsheet can hold as a number and still show exactly
 // as it was typed: the value to store and the number format that shows it.
 struct CellNumber
@@ -21,3 +23,5 @@ struct CellNumber
 // sides, more than 15 digits (what a spreadsheet keeps exactly) or a
 // negative zero (shown without its sign).
 std::optional<CellNumber> ReadCellNumber(const QString& text);
+
+} // namespace paramconfig

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -962,3 +964,5 @@ QString OoxmlWorkbook::errorString() const
 {
     return d->error;
 }
+
+} // namespace paramconfig

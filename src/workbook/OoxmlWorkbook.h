@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace paramconfig {
+
 // A spreadsheet package (.xlsx) held in memory: opened from a template, texts
 // and numbers written into cells of the sheet the package marks active, then
 // saved whole.
@@ -46,3 +48,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+} // namespace paramconfig

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+namespace paramconfig {
+
 namespace {
 
 struct Words
@@ -173,3 +175,5 @@ QByteArray WriteZipParts(const std::vector<ZipPart>& parts, QString* error)
         Fail(error, QStringLiteral("Cannot create the package"));
     return bytes;
 }
+
+} // namespace paramconfig

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace paramconfig {
+
 // One entry of a zip archive, held in memory.
 struct ZipPart
 {
@@ -34,3 +36,5 @@ bool ReadZipParts(const QByteArray& archive, std::vector<ZipPart>* parts, QStrin
 // The archive of the parts, in their order, compressed; empty with the reason
 // on failure.
 QByteArray WriteZipParts(const std::vector<ZipPart>& parts, QString* error);
+
+} // namespace paramconfig

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 using Outcome = SignInResult::Outcome;
 
 Q_DECLARE_METATYPE(Outcome)

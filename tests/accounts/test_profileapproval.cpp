@@ -12,6 +12,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 13), QTime(9, 30), Qt::UTC);

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 
 constexpr QFile::Permissions kModeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |

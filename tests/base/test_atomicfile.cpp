@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+using namespace paramconfig;
+
 Q_DECLARE_METATYPE(AtomicWriteStep)
 
 // A write that fails at each step of the atomic write, as a failing device

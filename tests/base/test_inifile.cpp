@@ -14,6 +14,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace paramconfig;
+
 namespace {
 
 const QString kAbsent = QStringLiteral("<absent>");

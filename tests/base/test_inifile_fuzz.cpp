@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+using namespace paramconfig;
+
 namespace {
 
 const QList<QString> kSections = {

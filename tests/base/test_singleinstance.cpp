@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace paramconfig;
+
 // One running copy per application directory, with real processes: a copy of
 // the program in a folder of its own (a portable folder), started twice.
 class TestSingleInstance : public QObject

@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+using namespace paramconfig;
+
 namespace {
 
 const QString kOperator = QStringLiteral("002");

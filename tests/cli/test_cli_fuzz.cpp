@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QtTest>
 
+using namespace paramconfig;
+
 namespace {
 
 // Words the command line is made of, and some it is not.

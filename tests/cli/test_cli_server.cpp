@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+using namespace paramconfig;
+
 namespace {
 
 QString Text(const QByteArray& bytes)

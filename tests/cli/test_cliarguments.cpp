@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace paramconfig;
+
 Q_DECLARE_METATYPE(CliCommand)
 
 // What the command line asks for, read without touching any file: each

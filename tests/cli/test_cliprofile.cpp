@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+using namespace paramconfig;
+
 // The settings check in the command line's words: each fault names the
 // field by the caption the editor window shows beside it.
 class TestCliProfile : public QObject

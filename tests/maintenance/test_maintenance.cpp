@@ -12,6 +12,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 
 const QStringList kDataInitStatements = {

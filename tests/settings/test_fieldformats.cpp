@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace paramconfig;
+
 // The fixed number form of the alarm fields, whatever the system locale.
 class TestFieldFormats : public QObject
 {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+using namespace paramconfig;
+
 using Edit = std::function<void(TIndicatorSettings&)>;
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(SettingsField)

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+using namespace paramconfig;
+
 namespace {
 
 // A window that has been used before the load: every field the example sets

@@ -16,6 +16,8 @@
 
 #include <tuple>
 
+using namespace paramconfig;
+
 namespace {
 
 const QDateTime kNow(QDate(2025, 12, 9), QTime(9, 30), QTimeZone::utc());

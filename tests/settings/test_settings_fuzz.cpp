@@ -11,6 +11,8 @@
 
 #include <limits>
 
+using namespace paramconfig;
+
 namespace {
 
 // A quarter of the records are wild: choices outside their items, numbers

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace paramconfig;
+
 using Edit = std::function<void(TIndicatorSettings&)>;
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(AtomicWriteStep)

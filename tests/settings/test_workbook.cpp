@@ -20,6 +20,8 @@
 #include <sstream>
 #include <tuple>
 
+using namespace paramconfig;
+
 using Edit = std::function<void(TIndicatorSettings&)>;
 using CellTexts = QMap<QString, QString>;
 using Parts = QMap<QString, QByteArray>;

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QtTest>
 
+using namespace paramconfig;
+
 namespace {
 
 const QList<QByteArray> kTokens = {

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QtTest>
 
+using namespace paramconfig;
+
 Q_DECLARE_METATYPE(CommandLineStep)
 Q_DECLARE_METATYPE(ServerCommand)
 

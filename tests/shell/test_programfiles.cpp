@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QtTest>
 
+using namespace paramconfig;
+
 // Which saves would replace one of the program's own files.
 class TestProgramFiles : public QObject
 {

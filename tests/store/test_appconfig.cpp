@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QtTest>
 
+using namespace paramconfig;
+
 namespace {
 
 // A text whose only scrambled character is c at the given position (from 1):

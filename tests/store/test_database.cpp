@@ -28,6 +28,8 @@
 #include <memory>
 #include <optional>
 
+using namespace paramconfig;
+
 namespace {
 
 // A port on this machine where nothing listens.

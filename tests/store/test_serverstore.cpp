@@ -38,6 +38,8 @@
 #include <limits>
 #include <memory>
 
+using namespace paramconfig;
+
 using Outcome = SignInResult::Outcome;
 
 namespace {

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 
 const QString kDatabase = QStringLiteral("tls");

@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+using namespace paramconfig;
+
 namespace {
 
 QString RandomText(SeededRandom& r)

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+using namespace paramconfig;
+
 // For a test that meets a database another connection holds locked: the
 // connections ConnectDatabase opens from now on wait kShortBusyTimeout for the
 // lock instead of the program's two seconds, until the returned guard goes.

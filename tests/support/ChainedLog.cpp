@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace paramconfig;
+
 bool FillChainedLog(const QSqlDatabase& db, qint64 rows, QString* error)
 {
     QSqlDatabase connection = db;

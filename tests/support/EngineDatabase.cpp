@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+using namespace paramconfig;
+
 QString EngineName(Engine engine)
 {
     return engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");

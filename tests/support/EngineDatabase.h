@@ -9,6 +9,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 // The two engines the store runs on, for tests and benchmarks that run the
 // same cases on both: the program's ParamConfig.db and a PostgreSQL server
 // (the private cluster of PgCluster).

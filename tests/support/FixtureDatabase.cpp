@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+using namespace paramconfig;
+
 namespace {
 QAtomicInt g_counter;
 // Fixtures alive now, and the hash cost in force before the first of them.

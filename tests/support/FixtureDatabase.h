@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+using namespace paramconfig;
+
 // A ParamConfig.db (or a server database) for one test, made like the delivered one (every
 // migration of store/Schema.h, then the administrator "001" with password
 // "472", stored hashed), and a side connection of its own to arrange and

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+using namespace paramconfig;
+
 namespace {
 
 QString Printable(const QString& text)

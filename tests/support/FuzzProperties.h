@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+using namespace paramconfig;
+
 // The properties the fuzz targets (bench/fuzz_*.cpp) and the seeded fuzz
 // tests check, in one place. Each returns an empty string when the property
 // holds for the input, otherwise what broke; none shows a message box or

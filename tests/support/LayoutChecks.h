@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QStringList>
 
+using namespace paramconfig;
+
 // The visible controls an operator reads or uses; the line edit inside a
 // combo box is part of the combo box.
 inline QList<QWidget*> VisibleControls(QWidget* root)

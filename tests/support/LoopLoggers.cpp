@@ -8,6 +8,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+using namespace paramconfig;
+
 namespace {
 
 bool MakeFile(const QString& path, const QByteArray& bytes)

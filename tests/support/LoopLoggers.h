@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+using namespace paramconfig;
+
 // Loggers for tests that need real mounted drives: small FAT images (ext2
 // where the kernel has no FAT) on loop
 // devices, mounted one at a time under a temporary folder. Loop devices are

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace paramconfig;
+
 MaintenanceDatabase::MaintenanceDatabase(const QString& dir)
     : m_tablesPath(QDir(dir).filePath(QStringLiteral("sqlserver.db"))),
       m_name(QStringLiteral("maintenance-side"))

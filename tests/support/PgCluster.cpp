@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+using namespace paramconfig;
+
 namespace {
 
 // Debian's server binaries; 15 first, the version the tests are meant for.

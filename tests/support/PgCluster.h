@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+using namespace paramconfig;
+
 class PgCluster
 {
 public:

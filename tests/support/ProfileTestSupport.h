@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+using namespace paramconfig;
+
 Q_DECLARE_METATYPE(TIndicatorSettings)
 
 // The names and values of the fields in which two records differ, e.g.

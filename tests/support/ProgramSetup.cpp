@@ -5,6 +5,8 @@
 #include "base/Clock.h"
 #include "store/DataModule.h"
 
+using namespace paramconfig;
+
 ProgramSetup::ProgramSetup(const QDateTime& clock)
 {
     if (!m_files.isValid()) {

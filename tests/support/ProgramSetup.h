@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 // What the windows and operations that keep a history start from in a test:
 // a test application folder, the program's ParamConfig.db in it connected as
 // the program connects it with operator 002 "Jane" signed in

@@ -7,6 +7,8 @@
 #include <QSqlResult>
 #include <QVariant>
 
+using namespace paramconfig;
+
 namespace {
 
 class RecordingResult final : public QSqlResult

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+using namespace paramconfig;
+
 ScriptedDialogs::ScriptedDialogs()
 {
     m_previous = SetFileDialogs(this);

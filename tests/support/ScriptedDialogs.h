@@ -5,6 +5,8 @@
 #include <QList>
 #include <QQueue>
 
+using namespace paramconfig;
+
 // Answers file and folder requests from a queue and records each request.
 // A request with nothing queued is answered as cancelled and recorded as a
 // problem. Installs itself and restores the previous implementation.

@@ -2,6 +2,8 @@
 
 #include "upload/RemovableDrives.h"
 
+using namespace paramconfig;
+
 // A drive source whose drives the test sets; plugging and unplugging
 // announce the change as the system's mount table does.
 class ScriptedDrives final : public DriveSource

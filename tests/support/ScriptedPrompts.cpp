@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace paramconfig;
+
 ScriptedPrompts::ScriptedPrompts()
 {
     m_previous = SetPromptHandler(this);

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using namespace paramconfig;
+
 // Records every message box (text, caption, flags as the Windows number,
 // detail) and answers from a queue.
 // Boxes with a single OK button need no queued answer; a question (OK/Cancel,

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+using namespace paramconfig;
+
 QString BuiltAppDir()
 {
     return qEnvironmentVariable("PARAM_APP_DIR");

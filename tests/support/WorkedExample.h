@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QDateTime>
 
+using namespace paramconfig;
+
 // 9 Dec 2025 09:30:00 UTC: 10:30 on a computer at UTC+01:00 in winter,
 // 17:30 in the example's zone.
 inline const QDateTime kWorkedExampleUtc(QDate(2025, 12, 9), QTime(9, 30), Qt::UTC);

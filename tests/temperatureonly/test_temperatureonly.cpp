@@ -11,6 +11,8 @@
 
 #include <functional>
 
+using namespace paramconfig;
+
 using Edit = std::function<void(TIndicatorSettings&)>;
 Q_DECLARE_METATYPE(Edit)
 

@@ -28,6 +28,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 
 const QString kDatabase = QStringLiteral("trail");

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 class TestWitness : public QObject
 {
     Q_OBJECT

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 // The session's counts are what the command line's `watch` prints when it
 // stops (and its exit status) and what the window's line says when the box is
 // cleared: they stay after a stop and start again from zero with the next

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace paramconfig;
+
 Q_DECLARE_METATYPE(MountEntry)
 
 namespace {

@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 
 UploadRecord Upload(int second, const QString& target, bool ok, const QString& outcome)

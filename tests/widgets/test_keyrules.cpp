@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace paramconfig;
+
 Q_DECLARE_METATYPE(KeyRule)
 
 // The typing rules of the number fields, one table over every rule. The

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace paramconfig;
+
 // Which keys are typing, and how a typing limit treats an edit, without any
 // window: the edit boxes' filters only apply these answers.
 class TestTypedInput : public QObject

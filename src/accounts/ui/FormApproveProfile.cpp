@@ -20,6 +20,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 
 QString Caption()

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 const QString AdministratorPassword = QStringLiteral("350746");
 
 namespace {

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 namespace {
 
 QString PromptCaption()

@@ -10,9 +10,12 @@
 
 class QAbstractButton;
 class QTableView;
+
 class LockoutPolicyBox;
 class OperatorDetailsBox;
+namespace paramconfig {
 class OperatorListModel;
+}
 class SiteSettingsBox;
 
 // Operators management: the grid of Operators and the detail fields with
@@ -72,8 +75,8 @@ private:
     // A modification is logged with the reason given.
     bool writeOperator(Editing mode, const QString& reason, QString* savedId);
 
-    OperatorStore m_store; // the accounts of this desk's connection, also for the boxes below
-    OperatorListModel* zqryUser = nullptr;
+    paramconfig::OperatorStore m_store; // the accounts of this desk's connection, also for the boxes below
+    paramconfig::OperatorListModel* zqryUser = nullptr;
     QTableView* Edb_UserM = nullptr;
     QAbstractButton* btn_Add = nullptr;
     QAbstractButton* btn_modify = nullptr;

@@ -19,6 +19,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 namespace {
 
 QString PromptCaption()

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 QString ResumedAfterIdleRemark()
 {
     return QStringLiteral("resumed after idle sign-out");

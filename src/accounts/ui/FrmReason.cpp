@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 namespace {
 
 // Long enough for a sentence; the log row keeps it whole.

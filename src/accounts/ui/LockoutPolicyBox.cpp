@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+using namespace paramconfig;
+
 LockoutPolicyBox::LockoutPolicyBox(const OperatorStore& store, QWidget* parent)
     : QGroupBox(tr("Sign-in lock-out (all operators)"), parent), m_store(store)
 {

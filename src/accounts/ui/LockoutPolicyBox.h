@@ -20,13 +20,13 @@ class LockoutPolicyBox : public QGroupBox
 
 public:
     // Reads and stores the limits through store.
-    explicit LockoutPolicyBox(const OperatorStore& store, QWidget* parent = nullptr);
+    explicit LockoutPolicyBox(const paramconfig::OperatorStore& store, QWidget* parent = nullptr);
     ~LockoutPolicyBox() override;
 
     void btnSaveLockoutClick();
 
 private:
-    OperatorStore m_store;
+    paramconfig::OperatorStore m_store;
     QSpinBox* spn_MaxFailedLogins = nullptr;
     QSpinBox* spn_MinPasswordLength = nullptr;
     QSpinBox* spn_FailureWindowMinutes = nullptr;

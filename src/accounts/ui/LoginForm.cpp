@@ -30,6 +30,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 // A clickable picture that grows a little while the pointer is over its middle.
 class PictureButton final : public QAbstractButton
 {

@@ -11,6 +11,7 @@ class QDateTime;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+
 class PictureButton;
 
 // The login window of the start-up sequence. Ends with Accepted only after a
@@ -71,4 +72,4 @@ void LogSignIn(const QString& remark = QString());
 // Tells why a password check of `id` did not sign in, as the login does,
 // and logs the failed sign-in ("Login failed") and a lock it brought
 // ("Account locked"); nothing for SignedIn.
-void TellRefusedSignIn(const SignInResult& attempt, const QString& id);
+void TellRefusedSignIn(const paramconfig::SignInResult& attempt, const QString& id);

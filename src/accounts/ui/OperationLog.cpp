@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+using namespace paramconfig;
+
 void LogOperation(const QString& operTitle, const QString& operType, const QString& operMem,
                   const QString& subjectId)
 {

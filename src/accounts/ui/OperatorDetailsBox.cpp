@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+using namespace paramconfig;
+
 namespace {
 
 const QString kAdministratorId = QStringLiteral("001");

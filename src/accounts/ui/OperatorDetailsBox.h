@@ -21,11 +21,11 @@ class OperatorDetailsBox : public QGroupBox
 
 public:
     // Checks a new password against the lock-out settings of store.
-    explicit OperatorDetailsBox(const OperatorStore& store, QWidget* parent = nullptr);
+    explicit OperatorDetailsBox(const paramconfig::OperatorStore& store, QWidget* parent = nullptr);
     ~OperatorDetailsBox() override;
 
     // Shows an operator as stored (not trimmed), the password empty.
-    void showOperator(const OperatorRecord& account);
+    void showOperator(const paramconfig::OperatorRecord& account);
     void clear();
     // Fills the fields for a new operator: the ID proposed, the default
     // password and the operators' role.
@@ -42,7 +42,7 @@ public:
     QString password() const;
     // What the fields hold, trimmed, with the role chosen (0 when none) and
     // the version of the operator last shown.
-    OperatorRecord enteredOperator() const;
+    paramconfig::OperatorRecord enteredOperator() const;
     // What the fields hold as typed, to tell whether anything was.
     QStringList enteredValues() const;
 
@@ -63,7 +63,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    OperatorStore m_store;
+    paramconfig::OperatorStore m_store;
     QLineEdit* edt_UserId = nullptr;
     QLineEdit* edt_UserName = nullptr;
     QComboBox* cbbRoleType = nullptr;

@@ -12,6 +12,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 SiteSettingsBox::SiteSettingsBox(const QSqlDatabase& db, QWidget* parent)
     : QGroupBox(tr("Site settings (all desks)"), parent), m_db(db)
 {

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+using namespace paramconfig;
+
 MsgResult QtPromptHandler::show(const PromptMessage& message)
 {
     QMessageBox box(QApplication::activeWindow());

@@ -4,15 +4,15 @@
 #include "base/Prompt.h"
 
 // Message boxes on QMessageBox, owned by the active window.
-class QtPromptHandler final : public PromptHandler
+class QtPromptHandler final : public paramconfig::PromptHandler
 {
 public:
-    MsgResult show(const PromptMessage& message) override;
+    paramconfig::MsgResult show(const paramconfig::PromptMessage& message) override;
 };
 
 // File and folder dialogs on QFileDialog. Overwriting is never confirmed by
 // the dialog itself: the flows that care ask their own question.
-class QtFileDialogs final : public FileDialogs
+class QtFileDialogs final : public paramconfig::FileDialogs
 {
 public:
     QString ask(QWidget* parent, const Request& request) override;

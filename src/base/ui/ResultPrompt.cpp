@@ -1,5 +1,7 @@
 #include "ResultPrompt.h"
 
+using namespace paramconfig;
+
 MsgResult ShowResult(const Result& result, const QString& caption, MsgFlags flags)
 {
     return ShowPrompt(result.message, caption, flags, result.reason);

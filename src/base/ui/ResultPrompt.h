@@ -6,4 +6,5 @@
 // Shows what a core operation returned: its message as the box's text and its
 // reason as the detail, with the caption and flags the window states. Returns
 // the button pressed.
-MsgResult ShowResult(const Result& result, const QString& caption, MsgFlags flags);
+paramconfig::MsgResult ShowResult(const paramconfig::Result& result, const QString& caption,
+                                  paramconfig::MsgFlags flags);

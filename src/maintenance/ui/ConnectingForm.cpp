@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 namespace {
 std::chrono::milliseconds g_connectDelay = TConnectingForm::kConnectDelay;
 } // namespace

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QTimer;
+
 class Spinner;
 
 // The splash shown while the database connection opens at start-up. One

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 namespace {
 
 const QString kServer = QStringLiteral("Server");

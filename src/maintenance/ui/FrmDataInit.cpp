@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 namespace {
 
 QString Caption()

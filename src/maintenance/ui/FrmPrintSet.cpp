@@ -14,6 +14,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 namespace {
 
 QString Caption()

@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QStyle>
 
+using namespace paramconfig;
+
 namespace {
 
 // Positions within a row's band; the first line holds the switch, the

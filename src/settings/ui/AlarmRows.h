@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QWidget;
+
 class RadioGroup;
 class UpDown;
 enum class StepArrow;
@@ -34,20 +35,20 @@ struct AlarmRowStyle
     int firstMinimum = -100;
     int minimum = -100;
     int maximum = 100;
-    KeyRule thresholdRule = KeyRule::TemperatureThreshold;
+    paramconfig::KeyRule thresholdRule = paramconfig::KeyRule::TemperatureThreshold;
     // How the time caption reads the time text.
-    NumberForm timeForm = NumberForm::Filtered;
+    paramconfig::NumberForm timeForm = paramconfig::NumberForm::Filtered;
     // Off: a threshold spinner click adds or takes 0.1 whatever its limits.
     bool stepWithinLimits = true;
 
-    static AlarmRowStyle ForSet(SettingsField::Set set);
+    static AlarmRowStyle ForSet(paramconfig::SettingsField::Set set);
 };
 
 // The controls of one alarm row, placed in its 96-pixel band of the set's
 // panel. Names carry the row number and, for humidity, the suffix "_HU".
 struct AlarmRow
 {
-    AlarmRow(QWidget* panel, SettingsField::Set set, int number, const AlarmRowStyle& style);
+    AlarmRow(QWidget* panel, paramconfig::SettingsField::Set set, int number, const AlarmRowStyle& style);
 
     int number = 0;
     QFrame* bvl = nullptr; // rows 2 to 8 only
@@ -67,7 +68,7 @@ struct AlarmRow
     void setShown(bool shown) const;
     void setValuesEnabled(bool enabled) const;
 
-    TAlarmRule rule() const;
+    paramconfig::TAlarmRule rule() const;
 };
 
 // One alarm set: eight rows on the panel inside the tab's scroll area. Rows
@@ -90,15 +91,16 @@ public:
     // Builds the scroll area (named scrlbxAlarm or scrlbxAlarm_HU) with its
     // panel and rows. The panels of both sets are sized against the height of
     // heightReference, the temperature set's scroll area (nullptr: this set's own).
-    AlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference, QWidget* parent,
-                const AlarmRowStyle& style);
-    AlarmRowSet(SettingsField::Set set, int areaHeight, QScrollArea* heightReference, QWidget* parent)
+    AlarmRowSet(paramconfig::SettingsField::Set set, int areaHeight, QScrollArea* heightReference,
+                QWidget* parent, const AlarmRowStyle& style);
+    AlarmRowSet(paramconfig::SettingsField::Set set, int areaHeight, QScrollArea* heightReference,
+                QWidget* parent)
         : AlarmRowSet(set, areaHeight, heightReference, parent, AlarmRowStyle::ForSet(set))
     {
     }
     ~AlarmRowSet() override;
 
-    SettingsField::Set set() const { return m_set; }
+    paramconfig::SettingsField::Set set() const { return m_set; }
     QScrollArea* scrollArea() const { return m_scrollArea; }
     QWidget* panel() const { return m_panel; }
     const AlarmRow& row(int number) const { return *m_rows.at(number - 1); }
@@ -120,7 +122,7 @@ public:
     // Texts that are no number are left as they are and reported one by one.
     void convertThresholds(double (*convert)(double));
 
-    AlarmRules rules() const;
+    paramconfig::AlarmRules rules() const;
     int visibleRows() const;
 
 private:
@@ -129,7 +131,7 @@ private:
     void stretchSeparators();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    SettingsField::Set m_set;
+    paramconfig::SettingsField::Set m_set;
     AlarmRowStyle m_style;
     QScrollArea* m_scrollArea = nullptr;
     QScrollArea* m_heightReference = nullptr;

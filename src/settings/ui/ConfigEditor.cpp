@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 namespace {
 
 QWidget* AlarmControl(const AlarmRow& row, SettingsField::Kind kind)

@@ -18,6 +18,7 @@ class QLineEdit;
 class QScrollArea;
 class QTabWidget;
 class QVBoxLayout;
+
 class AlarmRowSet;
 class RadioGroup;
 class UpDown;
@@ -53,29 +54,29 @@ public:
     void FormResize();
 
     // The configuration held by the controls.
-    TIndicatorSettings settings() const;
+    paramconfig::TIndicatorSettings settings() const;
     // Puts a profile read over settings() into the controls as the operator's
     // clicks would, so their handlers run: the rules it lists switched on in
     // order with their values; the other rules keep what they show, which a
     // change of unit converts as the unit's own click does. The temperature
     // alarm tab shows only when the profile lists the temperature alarms.
-    void loadProfile(const ProfileSettings& profile);
+    void loadProfile(const paramconfig::ProfileSettings& profile);
     // Puts a whole record into the controls the same way: only the alarm
     // chain (rules 1 to n, all on) is switched on; later rules get their
     // values with their rows off (WithAlarmChainOnly).
-    void load(const TIndicatorSettings& settings);
+    void load(const paramconfig::TIndicatorSettings& settings);
 
     // The control that edits a field (nullptr for None).
-    QWidget* fieldControl(const SettingsField& field) const;
+    QWidget* fieldControl(const paramconfig::SettingsField& field) const;
     // Brings the field's tab forward and focuses the control when it is
     // visible and enabled.
-    void focusField(const SettingsField& field);
+    void focusField(const paramconfig::SettingsField& field);
     // The configuration when it passes the check before a write. Otherwise
     // the field at fault gets the focus, the operator is told (the check's own
     // message, or incompleteMessage) and nothing is returned.
-    std::optional<TIndicatorSettings> checkedSettings(const QString& incompleteMessage);
+    std::optional<paramconfig::TIndicatorSettings> checkedSettings(const QString& incompleteMessage);
 
-    AlarmRowSet& alarms(SettingsField::Set set) const;
+    AlarmRowSet& alarms(paramconfig::SettingsField::Set set) const;
     QTabWidget* pages() const { return m_pages; }
     // Places a panel under the alarm tabs (the upload window's bottom panel).
     void addBelowTabs(QWidget* panel);
@@ -96,8 +97,8 @@ protected:
 private:
     struct PdfTextControls
     {
-        QString TIndicatorSettings::*text = nullptr;
-        bool TIndicatorSettings::*shown = nullptr;
+        QString paramconfig::TIndicatorSettings::*text = nullptr;
+        bool paramconfig::TIndicatorSettings::*shown = nullptr;
         QCheckBox* check = nullptr;
         QLineEdit* edit = nullptr;
     };
@@ -107,7 +108,7 @@ private:
     enum class RuleValues { SwitchedOn, All };
     // The one way a configuration reaches the controls, in the order a
     // profile's lines come.
-    void put(const TIndicatorSettings& s, bool temperatureAlarmsShown, RuleValues values);
+    void put(const paramconfig::TIndicatorSettings& s, bool temperatureAlarmsShown, RuleValues values);
     void setTabShown(QWidget* page, bool shown);
 
     QWidget* buildGeneralSettings();

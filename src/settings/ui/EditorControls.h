@@ -139,4 +139,5 @@ struct NumberWithSpinner
     UpDown* spinner = nullptr;
 };
 NumberWithSpinner MakeNumberWithSpinner(QWidget* parent, const char* editName, const char* spinnerName,
-                                        KeyRule rule, int maxLength, int minimum, int maximum, int initial);
+                                        paramconfig::KeyRule rule, int maxLength, int minimum, int maximum,
+                                        int initial);

@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 TParamConfigFrm::TParamConfigFrm(QWidget* parent) : TEditorWindow(parent)
 {
     setObjectName(QStringLiteral("ParamConfigFrm"));

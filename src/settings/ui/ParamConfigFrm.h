@@ -5,6 +5,7 @@
 #include "settings/ui/EditorWindow.h"
 
 class QPushButton;
+
 class ConfigEditor;
 
 // The parameter configuration window: the shared editor and a bottom bar

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QWidget;
+
 class ConfigEditor;
 
 // The saving flows the configuration windows share; each window passes its
@@ -25,8 +26,8 @@ bool RefusedAsProgramFile(const QString& path);
 // and tells the operator of a failure: a template that cannot be used as an
 // error, any other failure as "Save failed!", each with its reason as the
 // detail, which failureNote, when given, ends. Returns whether it was written.
-bool SaveWorkbook(const TIndicatorSettings& settings, const QString& path, WorkbookVariant variant,
-                  const QString& failureNote = QString());
+bool SaveWorkbook(const paramconfig::TIndicatorSettings& settings, const QString& path,
+                  paramconfig::WorkbookVariant variant, const QString& failureNote = QString());
 
 // Writes the operation log's row of a profile saved by the signed-in
 // operator: the settings text's path and SHA-256, and the workbook's when it
@@ -45,10 +46,11 @@ bool ConfirmReplacing(const QString& textPath, const QString& bookPath);
 // the flow with nothing written; the writers report their failures, and a
 // failed workbook's message says that the text was written.
 void SaveEditorAsProfile(QWidget* parent, ConfigEditor& editor, const QString& incompleteMessage,
-                         WorkbookVariant variant);
+                         paramconfig::WorkbookVariant variant);
 
 // "Save As Excel": proposes "Thermal indicator settings, USER-" + date +
 // ".xlsx" (a bare name, no folder) and, when confirmed, writes the workbook of
 // the variant; the full workbook asks before it replaces a file. It checks
 // nothing and reports no success.
-void SaveAsExcel(QWidget* parent, const TIndicatorSettings& settings, WorkbookVariant variant);
+void SaveAsExcel(QWidget* parent, const paramconfig::TIndicatorSettings& settings,
+                 paramconfig::WorkbookVariant variant);

@@ -47,6 +47,8 @@
 #include <memory>
 #include <vector>
 
+using namespace paramconfig;
+
 namespace {
 
 // The application's style, except that the menu bar entry the keys or the

@@ -11,9 +11,14 @@ class QDialog;
 class QAction;
 class QLabel;
 class QTimer;
+
+namespace paramconfig {
 class TFDM;
+}
 class IdleWatch;
+namespace paramconfig {
 struct TrailVerification;
+}
 
 // The main window: the menu that opens every other window, the status bar
 // with the operator and a clock, and the close confirmation.
@@ -61,7 +66,7 @@ private:
     // How many of the trail's last rows the start checks.
     static constexpr qint64 kStartTrailRows = 1000;
     void Timer1Timer();
-    void WarnTrailFailed(const TrailVerification& trail);
+    void WarnTrailFailed(const paramconfig::TrailVerification& trail);
     void N9Click();
     void Parameterconfiguration1Click();
     void UploadToDevice1Click();
@@ -85,7 +90,7 @@ private:
     QAction* AuditTrail1 = nullptr;
     QTimer* m_timer = nullptr;
     QLabel* m_panels[2] = {nullptr, nullptr};
-    std::unique_ptr<TFDM> m_fdm;
+    std::unique_ptr<paramconfig::TFDM> m_fdm;
     ModalRunner m_runModal;
     bool m_started = false;
     IdleWatch* m_idle = nullptr;

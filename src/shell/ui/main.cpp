@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+using namespace paramconfig;
+
 namespace {
 
 // Prints the command line's answer; true when the program ends with it.

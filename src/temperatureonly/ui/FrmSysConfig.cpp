@@ -35,6 +35,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 namespace {
 
 QString PromptCaption()

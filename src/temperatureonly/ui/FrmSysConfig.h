@@ -14,6 +14,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+
 class AlarmRowSet;
 class UpDown;
 
@@ -37,13 +38,13 @@ public:
 
     // drives: where the plugged-in drives come from; the system's own when
     // none is given.
-    explicit TFrmSysConfig(QWidget* parent = nullptr, std::unique_ptr<DriveSource> drives = {});
+    explicit TFrmSysConfig(QWidget* parent = nullptr, std::unique_ptr<paramconfig::DriveSource> drives = {});
     ~TFrmSysConfig() override;
 
     AlarmRowSet& alarms() const { return *m_alarms; }
     // The configuration the controls hold: the recording fields and the
     // temperature alarms; the delay always counts.
-    TIndicatorSettings settings() const;
+    paramconfig::TIndicatorSettings settings() const;
 
 protected:
     void FormShow() override;
@@ -64,13 +65,13 @@ private:
     // operator's input would, so their handlers run: each recording field and
     // each rule it changed (the rule switched on, then its values). A
     // profile only sets and switches on, so nothing is switched off here.
-    void loadProfile(const TIndicatorSettings& read);
+    void loadProfile(const paramconfig::TIndicatorSettings& read);
 
     // The configuration when the older format can hold it; otherwise the
     // field at fault gets the focus, the operator is told and nothing is
     // returned.
-    std::optional<TIndicatorSettings> writableSettings();
-    void focusField(const SettingsField& field);
+    std::optional<paramconfig::TIndicatorSettings> writableSettings();
+    void focusField(const paramconfig::SettingsField& field);
     // The folder for a profile, created when the operator agrees; empty when
     // the flow is to end.
     QString profileFolder();
@@ -86,8 +87,8 @@ private:
     QLineEdit* edtDevicePath = nullptr;
     QCheckBox* chkAnyFolder = nullptr;
 
-    std::unique_ptr<DriveSource> m_drives;
-    QString m_loadedProfile;             // the profile the controls came from, if any
-    TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
-    QString m_loadedSha256;              // of the profile's bytes right after loading it
+    std::unique_ptr<paramconfig::DriveSource> m_drives;
+    QString m_loadedProfile;                          // the profile the controls came from, if any
+    paramconfig::TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
+    QString m_loadedSha256;                           // of the profile's bytes right after loading it
 };

@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 TFrmDesks::TFrmDesks(const QSqlDatabase& db, QWidget* parent) : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("FrmDesks"));

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 namespace {
 
 QString PromptCaption()

@@ -14,7 +14,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+
+namespace paramconfig {
 class TrailModel;
+}
 
 // Opened by administrators only (the main window offers it to no one else).
 // The filters (period, operator, kind, search) apply when Enter is pressed or
@@ -34,7 +37,7 @@ private:
     QWidget* buildFilters();
     // The typed filters as a filter; nullopt, after telling what is wrong
     // with the field, which then has the focus, when a date cannot be read.
-    std::optional<TrailFilter> typedFilter();
+    std::optional<paramconfig::TrailFilter> typedFilter();
     void btnSearchClick();
     void btnDesksClick();
     void btnVerifyClick();
@@ -42,7 +45,7 @@ private:
     void btnExportPdfClick();
     void showDetail();
     void showCount();
-    void onReadFailed(const Result& result);
+    void onReadFailed(const paramconfig::Result& result);
 
     // The program's database, whose trail the window reads, checks and exports.
     QSqlDatabase m_db;
@@ -55,5 +58,5 @@ private:
     QTableView* grdTrail = nullptr;
     QPlainTextEdit* txtDetail = nullptr;
     QLabel* lblStatus = nullptr;
-    TrailModel* m_model = nullptr;
+    paramconfig::TrailModel* m_model = nullptr;
 };

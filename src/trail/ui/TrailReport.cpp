@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QTextOption>
 
+using namespace paramconfig;
+
 namespace {
 
 struct Words

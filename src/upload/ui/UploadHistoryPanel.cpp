@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+using namespace paramconfig;
+
 namespace {
 
 constexpr int kHistoryRows = 50;

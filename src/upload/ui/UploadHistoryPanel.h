@@ -7,7 +7,10 @@
 
 class QLabel;
 class QTableWidget;
+
+namespace paramconfig {
 struct KeptUpload;
+}
 
 // The latest uploads of every desk, newest first, with a status line that
 // says what keeps them from the database: the uploads kept on this computer
@@ -28,7 +31,7 @@ public:
     void refresh();
     // Reads it again after an upload, whose row the status line follows when
     // the database did not take it.
-    void showUpload(const KeptUpload& kept);
+    void showUpload(const paramconfig::KeptUpload& kept);
 
     void btnExportHistoryClick();
 

@@ -37,6 +37,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using namespace paramconfig;
+
 namespace {
 
 QString PromptCaption()

@@ -22,12 +22,21 @@ class QPushButton;
 class QSplitter;
 class QTableWidget;
 class QTabWidget;
+
+namespace paramconfig {
 class AutoUploadSession;
+}
 class ConfigEditor;
 class UploadHistoryPanel;
+namespace paramconfig {
 struct AutoUploadedLogger;
+}
+namespace paramconfig {
 struct UploadOutcome;
+}
+namespace paramconfig {
 enum class UploadTarget;
+}
 
 // The upload window: the shared editor above a bar that stays in view. The
 // bar loads a saved profile into the editor, chooses the logger's directory
@@ -49,7 +58,8 @@ public:
 
     // drives: where the plugged-in drives come from; the system's own when
     // none is given.
-    explicit TUploadToDeviceFrm(QWidget* parent = nullptr, std::unique_ptr<DriveSource> drives = {});
+    explicit TUploadToDeviceFrm(QWidget* parent = nullptr,
+                                std::unique_ptr<paramconfig::DriveSource> drives = {});
     ~TUploadToDeviceFrm() override;
 
     ConfigEditor* editor() const { return m_editor; }
@@ -79,7 +89,7 @@ private:
     // Whether the configuration about to be uploaded may be, under the site
     // setting "only approved profiles" (ApproveUpload); a refusal is shown.
     // *approvalId names the approval the upload relies on (0 for none).
-    bool uploadAllowed(const TIndicatorSettings& settings, qint64* approvalId);
+    bool uploadAllowed(const paramconfig::TIndicatorSettings& settings, qint64* approvalId);
     // Shows where the loaded profile stands with its approval; `changed`: the
     // configuration to upload is no longer what was loaded.
     void showApproval(bool changed = false);
@@ -95,17 +105,18 @@ private:
     void chooseDeviceDirectory();
     void refreshDrives();
     // One logger of the automatic upload: listed, counted, its history shown.
-    void onLoggerUploaded(const AutoUploadedLogger& logger);
+    void onLoggerUploaded(const paramconfig::AutoUploadedLogger& logger);
     // Uploads to the directory and keeps the upload in the history
     // (UploadAndRecord): in the database, else on this computer until the
     // database takes it (UploadQueue.h). Either, and a row that could not be
     // kept, is told in the history's status line, never in a box that would
     // stop the next logger.
-    RecordedUpload uploadAndRecord(const TIndicatorSettings& settings, const QString& directory,
-                                   const DriveInfo& drive, qint64 approvalId);
+    paramconfig::RecordedUpload uploadAndRecord(const paramconfig::TIndicatorSettings& settings,
+                                                const QString& directory, const paramconfig::DriveInfo& drive,
+                                                qint64 approvalId);
     // The controls now hold the profile at path, as loaded.
     void markLoaded(const QString& path);
-    UploadTarget uploadTarget() const;
+    paramconfig::UploadTarget uploadTarget() const;
     void lockForAutoUpload(bool locked);
 
     // The program's database, where the uploads, their history and the
@@ -129,11 +140,11 @@ private:
     QLabel* lblApproval = nullptr; // the loaded profile's approval
     UploadHistoryPanel* m_history = nullptr;
 
-    std::unique_ptr<DriveSource> m_drives;
-    AutoUploadSession* m_autoUpload = nullptr;
-    QList<DriveInfo> m_driveList;        // as listed in cbbDrives, after its first item
-    QString m_loadedProfile;             // the profile the controls came from, if any
-    TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
-    QString m_loadedSha256;              // of the profile's bytes right after loading it
-    bool m_approvalShowsEdited = false;  // the approval line was shown for an edited configuration
+    std::unique_ptr<paramconfig::DriveSource> m_drives;
+    paramconfig::AutoUploadSession* m_autoUpload = nullptr;
+    QList<paramconfig::DriveInfo> m_driveList;        // as listed in cbbDrives, after its first item
+    QString m_loadedProfile;                          // the profile the controls came from, if any
+    paramconfig::TIndicatorSettings m_loadedSettings; // what the controls held right after loading it
+    QString m_loadedSha256;                           // of the profile's bytes right after loading it
+    bool m_approvalShowsEdited = false; // the approval line was shown for an edited configuration
 };

@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+using namespace paramconfig;
+
 void InstallKeyFilter(QLineEdit* edit, KeyRule rule)
 {
     InstallCharacterFilter(

@@ -9,4 +9,4 @@ class QLineEdit;
 
 // Filters the characters typed into the box by the rule (KeyRules.h); keys
 // that type nothing pass untouched.
-void InstallKeyFilter(QLineEdit* edit, KeyRule rule);
+void InstallKeyFilter(QLineEdit* edit, paramconfig::KeyRule rule);

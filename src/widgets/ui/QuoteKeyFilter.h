@@ -1,8 +1,8 @@
 #pragma once
 
-// The key filter of the edit boxes that feed the operator tables.
-
 class QWidget;
+
+// The key filter of the edit boxes that feed the operator tables.
 
 // Drops the typed characters refused by FilterQuoteKey (widgets/TypedInput.h) before
 // they reach the edit box, from the keyboard or an input method; editing and

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QValidator>
 
+using namespace paramconfig;
+
 namespace {
 
 class CharacterFilter final : public QObject

@@ -12,11 +12,11 @@ class QWidget;
 // characters are judged (TypedText): editing and navigation keys (Delete,
 // Backspace, the arrows, Home, End, the Page keys, Escape, Tab, Enter) and
 // shortcuts (select all, copy, cut, paste, undo) always reach the box.
-void InstallCharacterFilter(QWidget* edit, CharacterTest passes);
+void InstallCharacterFilter(QWidget* edit, paramconfig::CharacterTest passes);
 
 // The state of an edit box as a key filter sees it (empty for a control
 // that is not a line edit).
-FieldState FieldStateOf(const QWidget* edit);
+paramconfig::FieldState FieldStateOf(const QWidget* edit);
 
 // Limits what the operator adds to a number of characters, however it gets
 // in: typed, however fast, committed by an input method, pasted or dropped.

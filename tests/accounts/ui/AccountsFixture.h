@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 class AccountsFixture
 {
 public:

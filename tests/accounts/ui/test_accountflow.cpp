@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace paramconfig;
+
 class TestAccountFlow : public QObject
 {
     Q_OBJECT

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace paramconfig;
+
 namespace {
 
 const QString kPrompt = QStringLiteral("Prompt");

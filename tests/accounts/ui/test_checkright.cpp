@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace paramconfig;
+
 namespace {
 
 const QString kCaption = QStringLiteral("系统提示");

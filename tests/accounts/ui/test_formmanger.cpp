@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+using namespace paramconfig;
+
 namespace {
 
 const QString kPrompt = QStringLiteral("Prompt");

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 using Message = ScriptedPrompts::Message;
 
 namespace {

@@ -26,6 +26,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 using Message = ScriptedPrompts::Message;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+using namespace paramconfig;
+
 using Message = ScriptedPrompts::Message;
 
 namespace {

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 using Message = ScriptedPrompts::Message;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace paramconfig;
+
 Q_DECLARE_METATYPE(SettingsField::Set)
 
 namespace {

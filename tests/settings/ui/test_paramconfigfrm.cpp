@@ -40,6 +40,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace paramconfig;
+
 namespace {
 
 const QString kIncomplete =

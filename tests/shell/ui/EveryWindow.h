@@ -26,6 +26,8 @@
 
 #include <functional>
 
+using namespace paramconfig;
+
 using WindowFactory = std::function<QWidget*(QWidget* mainWindow)>;
 
 // One data row per window, in the column "open".

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 // What a screen reader says for each control: every input is named by its
 // label (a buddy or an accessible name) and every button by its caption or
 // accessible name, each name once in its window, so that the operator who

@@ -23,6 +23,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 
 // Whether a window is covered whole by the idle cover.

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+using namespace paramconfig;
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT

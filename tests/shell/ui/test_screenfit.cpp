@@ -33,6 +33,8 @@
 #include <functional>
 #include <memory>
 
+using namespace paramconfig;
+
 // Every window on the screen it opens on. The test runs on several offscreen
 // screens and scale factors (see tests/shell/CMakeLists.txt): each window must
 // lie inside the screen's available area, open at its designed size where

@@ -34,6 +34,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 using Message = ScriptedPrompts::Message;
 
 namespace {

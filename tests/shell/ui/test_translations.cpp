@@ -26,6 +26,8 @@
 #include <functional>
 #include <memory>
 
+using namespace paramconfig;
+
 // The program's texts all go through the translation mechanism. The build
 // makes a pseudo-translation from the translation template (every text
 // between the marks ⟦ and ⟧, see cmake/PseudoTranslation.cmake); with it

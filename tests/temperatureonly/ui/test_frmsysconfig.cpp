@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace paramconfig;
+
 namespace {
 
 const QString kPrompt = QStringLiteral("Prompt");

@@ -26,6 +26,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+using namespace paramconfig;
+
 namespace {
 
 const QDateTime kClock(QDate(2026, 3, 10), QTime(12, 0));

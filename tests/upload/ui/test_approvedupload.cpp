@@ -27,6 +27,8 @@
 
 #include <memory>
 
+using namespace paramconfig;
+
 namespace {
 
 const QDateTime kClock(QDate(2026, 12, 13), QTime(9, 30), Qt::UTC);

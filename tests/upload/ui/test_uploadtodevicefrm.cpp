@@ -54,6 +54,8 @@
 #include <functional>
 #include <memory>
 
+using namespace paramconfig;
+
 using Edit = std::function<void(TIndicatorSettings&)>;
 
 namespace {
