@@ -4,7 +4,7 @@
 # scripts/tidy.sh runs clang-tidy: GCC's precompiled headers left out, any
 # finding fails. Levels 0 and 1 without non-pod-global-static, which flags
 # every constant QString at file scope, a price the program pays once at start.
-# Not part of .ci/run; about a minute on two cores.
+# scripts/tidy.sh runs it after clang-tidy; about two minutes on two cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clazy-standalone >/dev/null || { echo "clazy is not installed: apt-get install clazy" >&2; exit 1; }

@@ -23,7 +23,7 @@ PACKAGES=(
 )
 for group in "$@"; do
     case "$group" in
-    ci) PACKAGES+=(clang libclang-rt-dev python3 clang-format clang-tidy dpkg-dev file desktop-file-utils appstream appstream-util lintian xdotool x11-utils) ;;
+    ci) PACKAGES+=(clang libclang-rt-dev python3 clang-format clang-tidy clazy dpkg-dev file desktop-file-utils appstream appstream-util lintian xdotool x11-utils) ;;
     screenshots) PACKAGES+=(xdotool x11-utils imagemagick openbox) ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 1 ;;
     esac

@@ -42,7 +42,7 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 signals:
-    void readFailed(const Result& result);
+    void readFailed(const paramconfig::Result& result);
 
 private:
     QSqlDatabase m_db;

@@ -62,7 +62,7 @@ public:
     int failed() const { return m_failed; }
 
 signals:
-    void loggerUploaded(const AutoUploadedLogger& logger);
+    void loggerUploaded(const paramconfig::AutoUploadedLogger& logger);
 
 private:
     void onDriveAppeared(const DriveInfo& drive);

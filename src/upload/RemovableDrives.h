@@ -116,7 +116,7 @@ public:
     bool running() const { return m_running; }
 
 signals:
-    void driveAppeared(const DriveInfo& drive);
+    void driveAppeared(const paramconfig::DriveInfo& drive);
 
 private:
     void check();
