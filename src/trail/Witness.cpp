@@ -180,6 +180,33 @@ QString LatestPath()
     return QDir(WitnessFolder()).filePath(QStringLiteral("latest.json"));
 }
 
+// A signed head as a line of the journal keeps it, and back.
+QJsonObject HeadLine(const WitnessedHead& head)
+{
+    return {{QStringLiteral("database"), head.database},
+            {QStringLiteral("table"), head.table},
+            {QStringLiteral("seq"), head.seq},
+            {QStringLiteral("chain"), head.chain},
+            {QStringLiteral("utc"), head.utc},
+            {QStringLiteral("desk"), head.desk},
+            {QStringLiteral("key"), QString::fromLatin1(head.publicKey.toBase64())},
+            {QStringLiteral("sig"), QString::fromLatin1(head.signature.toBase64())}};
+}
+
+WitnessedHead HeadOfLine(const QJsonObject& object)
+{
+    WitnessedHead head;
+    head.database = object.value(QStringLiteral("database")).toString();
+    head.table = object.value(QStringLiteral("table")).toString();
+    head.seq = object.value(QStringLiteral("seq")).toInteger();
+    head.chain = object.value(QStringLiteral("chain")).toString();
+    head.utc = object.value(QStringLiteral("utc")).toString();
+    head.desk = object.value(QStringLiteral("desk")).toString();
+    head.publicKey = QByteArray::fromBase64(object.value(QStringLiteral("key")).toString().toLatin1());
+    head.signature = QByteArray::fromBase64(object.value(QStringLiteral("sig")).toString().toLatin1());
+    return head;
+}
+
 QJsonObject ReadLatest()
 {
     QFile file(LatestPath());
@@ -353,17 +380,9 @@ Result WitnessTrail(const QSqlDatabase& db, QList<WitnessedHead>* heads)
         head.desk = DeskName();
         head.publicKey = publicKey;
         SignWitnessedHead(&head, secret);
-        const QJsonObject line{{QStringLiteral("database"), head.database},
-                               {QStringLiteral("table"), head.table},
-                               {QStringLiteral("seq"), head.seq},
-                               {QStringLiteral("chain"), head.chain},
-                               {QStringLiteral("utc"), head.utc},
-                               {QStringLiteral("desk"), head.desk},
-                               {QStringLiteral("key"), QString::fromLatin1(head.publicKey.toBase64())},
-                               {QStringLiteral("sig"), QString::fromLatin1(head.signature.toBase64())}};
+        const QJsonObject line = HeadLine(head);
         lines += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-        latest.insert(place,
-                      QJsonObject{{QStringLiteral("seq"), head.seq}, {QStringLiteral("chain"), head.chain}});
+        latest.insert(place, line);
         signedNow << head;
         told << head;
     }
@@ -532,16 +551,7 @@ bool ReadWitnessJournal(const QString& path, WitnessJournal* journal, QString* e
         ++number;
         if (line.isEmpty())
             continue;
-        const QJsonObject object = QJsonDocument::fromJson(line).object();
-        WitnessedHead head;
-        head.database = object.value(QStringLiteral("database")).toString();
-        head.table = object.value(QStringLiteral("table")).toString();
-        head.seq = object.value(QStringLiteral("seq")).toInteger();
-        head.chain = object.value(QStringLiteral("chain")).toString();
-        head.utc = object.value(QStringLiteral("utc")).toString();
-        head.desk = object.value(QStringLiteral("desk")).toString();
-        head.publicKey = QByteArray::fromBase64(object.value(QStringLiteral("key")).toString().toLatin1());
-        head.signature = QByteArray::fromBase64(object.value(QStringLiteral("sig")).toString().toLatin1());
+        const WitnessedHead head = HeadOfLine(QJsonDocument::fromJson(line).object());
         if (head.table.isEmpty() || head.seq <= 0 || head.publicKey.size() != crypto_sign_PUBLICKEYBYTES ||
             head.signature.size() != crypto_sign_BYTES) {
             journal->problems
@@ -589,11 +599,30 @@ QStringList OwnWitnessedHeads(const QSqlDatabase& db, QStringList* problems)
     QByteArray own;
     WitnessJournal journal;
     QString error;
-    if (!DeskPublicKey(&own, &error) || !ReadWitnessJournal(WitnessJournalPath(), &journal, &error)) {
+    if (!DeskPublicKey(&own, &error)) {
         *problems << error;
         return {};
     }
-    *problems = journal.problems;
+    // The latest heads are kept, signed, beside the journal: the start reads
+    // those few instead of a journal that grows with every write. A journal
+    // without them (kept by `trail witness` alone before) is read whole.
+    if (QFileInfo::exists(LatestPath())) {
+        const QJsonObject latest = ReadLatest();
+        for (auto place = latest.constBegin(); place != latest.constEnd(); ++place) {
+            const WitnessedHead head = HeadOfLine(place.value().toObject());
+            if (VerifySignature(head))
+                journal.heads << head;
+            else
+                *problems << Tr("The latest head %1 of this desk's witness journal does not hold its "
+                                "signature: it was altered.")
+                                 .arg(QString(place.key()).replace(u'\n', u' '));
+        }
+    } else if (!ReadWitnessJournal(WitnessJournalPath(), &journal, &error)) {
+        *problems << error;
+        return {};
+    } else {
+        *problems = journal.problems;
+    }
     return WitnessedHeadsFor(db, journal, own);
 }
 

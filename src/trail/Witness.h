@@ -113,10 +113,12 @@ bool ReadRecordedHeads(const QSqlDatabase& db, WitnessJournal* heads, QString* e
 // where no administrator registered the key.
 QStringList KnownHeadsOf(const QList<WitnessedHead>& heads, const QList<WitnessDesk>& desks = {});
 
-// The latest heads this desk signed of the database, from its own journal
-// and with its own key: the start's quiet check holds the trail to them.
-// None where there is no journal yet; *problems tells of a journal that
-// cannot be read or of an altered line.
+// The latest heads this desk signed of the database, with its own key: the
+// start's quiet check holds the trail to them. Read from the signed copy of
+// the latest heads kept beside the journal (a few lines, however long the
+// journal has grown); the journal itself where there is no such copy. None
+// where there is no journal yet; *problems tells of one that cannot be read
+// or of an altered head.
 QStringList OwnWitnessedHeads(const QSqlDatabase& db, QStringList* problems);
 
 // The heads a trail is held to (VerifyTrail's known heads, "TABLE SEQ

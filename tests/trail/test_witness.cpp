@@ -254,6 +254,38 @@ private slots:
                  qPrintable(recorded.problems.first()));
     }
 
+    // The start reads the signed copy of the latest heads, not the whole
+    // journal: the journal's heads and the copy's agree, and a copy whose
+    // head was changed is a finding.
+    void startReadsTheSignedLatestHeads()
+    {
+        appendLog(2);
+        QVERIFY(WitnessTrail(db()).ok);
+        appendLog(1);
+        QVERIFY(WitnessTrail(db()).ok);
+        QStringList problems;
+        const QStringList own = OwnWitnessedHeads(db(), &problems);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        WitnessJournal journal;
+        QString error;
+        QVERIFY2(ReadWitnessJournal(WitnessJournalPath(), &journal, &error), qPrintable(error));
+        QCOMPARE(own, WitnessedHeadsFor(db(), journal));
+
+        QFile latest(m_dir->filePath(QStringLiteral("witness/latest.json")));
+        QVERIFY(latest.open(QIODevice::ReadOnly));
+        QByteArray text = latest.readAll();
+        latest.close();
+        QVERIFY(text.contains("\"seq\":3"));
+        text.replace("\"seq\":3", "\"seq\":2");
+        QVERIFY(latest.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        latest.write(text);
+        latest.close();
+        QVERIFY(OwnWitnessedHeads(db(), &problems).isEmpty());
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains(QStringLiteral("does not hold its signature")),
+                 qPrintable(problems.first()));
+    }
+
     // Only an administrator registers the desk, once, logged with the key's
     // fingerprint; its heads are then no longer marked as a stranger's.
     void onlyAnAdministratorRegistersADesk()
