@@ -538,11 +538,7 @@ int RunTrail(const CliRequest& request)
         return Fail(
             Result::Failure(Tr(QT_TRANSLATE_NOOP("Cli", "The witness journals cannot be read.")), error));
     TrailVerification verified = VerifyTrail(ZConnection(), heads);
-    if (!problems.isEmpty() && !verified.chains.isEmpty()) {
-        verified.ok = false;
-        verified.message = Tr(QT_TRANSLATE_NOOP("Cli", "The trail does not verify."));
-        verified.reason = (QStringList(problems) << verified.reason).join(u'\n').trimmed();
-    }
+    AddTrailFindings(&verified, problems);
     if (verified.chains.isEmpty())
         return Fail(verified);
     for (const ChainCheck& check : verified.chains) {

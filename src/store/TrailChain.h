@@ -133,4 +133,10 @@ struct TrailVerification : Result
 TrailVerification VerifyTrail(const QSqlDatabase& db, const QStringList& knownHeads = {},
                               qint64 lastRows = 0);
 
+// Findings met outside the chains (an altered witness journal line or signed
+// head) counted as the check's own: the trail then does not verify, and they
+// come first in its reason. A check that could not read the trail is left as
+// it is.
+void AddTrailFindings(TrailVerification* verified, const QStringList& findings);
+
 } // namespace paramconfig

@@ -340,4 +340,13 @@ TrailVerification VerifyTrail(const QSqlDatabase& db, const QStringList& knownHe
     return result;
 }
 
+void AddTrailFindings(TrailVerification* verified, const QStringList& findings)
+{
+    if (findings.isEmpty() || verified->chains.isEmpty())
+        return;
+    verified->ok = false;
+    verified->message = Tr("The trail does not verify.");
+    verified->reason = (QStringList(findings) << verified->reason).join(u'\n').trimmed();
+}
+
 } // namespace paramconfig

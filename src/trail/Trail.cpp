@@ -497,11 +497,7 @@ TrailReportCheck TrailVerificationForReport(const QSqlDatabase& db)
     }
     known << signedHeads;
     TrailVerification verified = VerifyTrail(db, known);
-    if (!problems.isEmpty() && !verified.chains.isEmpty()) {
-        verified.ok = false;
-        verified.message = Words::tr("The trail does not verify.");
-        verified.reason = (problems << verified.reason).join(u'\n').trimmed();
-    }
+    AddTrailFindings(&verified, problems);
     QStringList heads;
     for (const ChainCheck& check : verified.chains)
         heads << QStringLiteral("%1 %2 %3")

@@ -336,11 +336,7 @@ bool TFrmMain::FormCreate()
     QStringList journalProblems;
     const QStringList ownHeads = OwnWitnessedHeads(ZConnection(), &journalProblems);
     TrailVerification trail = VerifyTrail(ZConnection(), ownHeads, kStartTrailRows);
-    if (!journalProblems.isEmpty() && !trail.chains.isEmpty()) {
-        trail.ok = false;
-        trail.message = tr("The trail does not verify.");
-        trail.reason = (journalProblems << trail.reason).join(u'\n').trimmed();
-    }
+    AddTrailFindings(&trail, journalProblems);
     bool replaceDefaultPassword = false;
     {
         TLoginForm login;
